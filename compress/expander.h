@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/exception.h"
+#include "base/stream.h"
+#include "compress/item_header.h"
+
+namespace vqx::compress {
+
+// The expander's failures; each carries only its message.
+class BadDecodeTable : public base::Exception { public: using Exception::Exception; };
+class UnableToCompress : public base::Exception { public: using Exception::Exception; };
+class UnrecognizedMethod : public base::Exception { public: using Exception::Exception; };
+class InvalidArchiveType : public base::Exception { public: using Exception::Exception; };
+class BadChecksum : public base::Exception { public: using Exception::Exception; };
+class InvalidKey : public base::Exception { public: using Exception::Exception; };
+
+// An item whose FullSize is negative or above this bound is refused before anything is allocated. No
+// page, image, sound or library of a document comes near it.
+inline constexpr int32_t kMaxExpandedSize = 256 * 1024 * 1024;
+
+enum class ProcessMode { Compress, Expand };
+
+class Expander;
+using ShowProgressEvent = std::function<void(Expander& sender, int32_t& PercentageDone)>;
+using RecognizeEvent = std::function<void(Expander& sender, const std::string& CompressID, bool& recognized)>;
+using ExpandEvent = std::function<void(Expander& sender, base::Stream& dest, base::Stream& source, int32_t Sourcesize,
+                                       int32_t Destsize, const std::string& CompressID, int32_t& checksum)>;
+using CompressEvent = std::function<void(Expander& sender, base::Stream& dest, base::Stream& source,
+                                         std::string& CompressID, int32_t& Outputsize, int32_t& checksum)>;
+using FilenameCheckEvent = std::function<void(Expander& sender, std::string& filepath, ProcessMode mode)>;
+
+// Expands compressed items. Each expansion keeps its working state in an object of its own, so
+// expanders do not share storage; one expansion at a time per expander is still the rule, and an
+// event handler must not start another expansion on the same expander.
+class Expander {
+public:
+    CompressEvent OnCompress;
+    ExpandEvent OnExpand;
+    RecognizeEvent OnRecognize;
+    FilenameCheckEvent OnCheckFile;
+    ShowProgressEvent OnShowProgress;
+
+    const std::string& TargetPath() const { return targetPath_; }
+    void SetTargetPath(const std::string& path);  // appends a backslash to a non-empty path without one
+    bool MakeDirectories = false;
+    int32_t Key = 0;
+    bool ExceptionOnFileError = false;
+    bool CheckSpaceBeforeExpand = false;
+
+    // Source is positioned at the start of an item that runs to its end; expands into Dest at Dest's
+    // current position.
+    void ExpandItem(base::Stream& Dest, base::Stream& Source);
+    // source is positioned at the first stored byte; Sourcesize stored bytes expand to Destsize bytes.
+    void ExpandData(base::Stream& dest, base::Stream& source, int32_t Sourcesize, int32_t Destsize, uint32_t checksum,
+                    CompressionMethod Method, const std::string& CompressID, int32_t Locked);
+    CompressionMethod RecognizeMethod(const std::string& CompressID);
+
+private:
+    std::string targetPath_;
+};
+
+}  // namespace vqx::compress

@@ -1,0 +1,80 @@
+#include "compress/item_header.h"
+
+#include <cstring>
+
+namespace vqx::compress {
+
+std::string CompressIdOf(CompressionMethod method)
+{
+    switch (method) {
+    case CompressionMethod::coNone: return "NON";
+    case CompressionMethod::coRLE: return "RLE";
+    case CompressionMethod::coLZH: return "LZH";
+    case CompressionMethod::coCustom: return "CUS";
+    case CompressionMethod::coLZH5: return "LH5";
+    }
+    return {};
+}
+
+static uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+static void PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+ItemHeader ItemHeader::Parse(const uint8_t* bytes)
+{
+    ItemHeader h;
+    std::memcpy(h.signature.data(), bytes, 5);
+    h.CompressID.assign(reinterpret_cast<const char*>(bytes + 5), 3);
+    h.FullSize = static_cast<int32_t>(GetU32(bytes + 8));
+    h.ArchiveType = bytes[12];
+    h.CheckSum = GetU32(bytes + 13);
+    h.Locked = static_cast<int32_t>(GetU32(bytes + 17));
+    return h;
+}
+
+void ItemHeader::Serialize(uint8_t* bytes) const
+{
+    std::memcpy(bytes, signature.data(), 5);
+    std::string id = CompressID;
+    id.resize(3, ' ');
+    std::memcpy(bytes + 5, id.data(), 3);
+    PutU32(bytes + 8, static_cast<uint32_t>(FullSize));
+    bytes[12] = ArchiveType;
+    PutU32(bytes + 13, CheckSum);
+    PutU32(bytes + 17, static_cast<uint32_t>(Locked));
+}
+
+void ItemHeader::Write(base::Stream& dest) const
+{
+    uint8_t bytes[kSize];
+    Serialize(bytes);
+    dest.WriteBuffer(bytes, kSize);
+}
+
+uint32_t ByteSum(const uint8_t* data, size_t size, uint32_t sum)
+{
+    for (size_t i = 0; i < size; ++i)
+        sum += data[i];
+    return sum;
+}
+
+void ApplyKeyLock(uint8_t* data, size_t size, int32_t key, size_t firstPosition)
+{
+    const uint32_t k = static_cast<uint32_t>(key);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k >> 16),
+                              static_cast<uint8_t>(k >> 24)};
+    for (size_t i = 0; i < size; ++i)
+        data[i] ^= bytes[(firstPosition + i) & 3];
+}
+
+}  // namespace vqx::compress

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of a fuzz build for the given number of seconds, each on a working copy of
+# its seed corpus (new findings stay out of the committed corpus unless somebody adds them on purpose).
+set -euo pipefail
+build=${1:-build/fuzz}
+seconds=${2:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+status=0
+for corpus in "$root"/fuzz/corpus/*/; do
+  name=$(basename "$corpus")
+  binary=$(find "$build/fuzz" -maxdepth 1 -type f -name "$name" -perm -u+x | head -n 1)
+  [ -n "$binary" ] || { echo "no fuzz binary for $name"; status=1; continue; }
+  work="$root/fuzz/corpus-work/$name"
+  mkdir -p "$work"
+  cp -n "$corpus"/* "$work"/ 2>/dev/null || true
+  echo "== $name for ${seconds}s"
+  (cd "$work" && "$binary" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 .) \
+    || status=1
+done
+exit $status

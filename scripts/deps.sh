@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs, with Debian's apt-get, everything the build, the tests, the benchmarks and the fuzzers need.
+# Quick when everything is there: only missing packages reach apt-get.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ make pkg-config
+  # Qt 6: widgets, printing, multimedia, and the platform plugins (offscreen, xcb)
+  qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6svg6
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # fonts that lay pages out as their authors designed them
+  fonts-liberation
+  # tests, benchmarks, fuzzing
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libfuzzer-14-dev
+  # peers that keep the compression engine honest, and yardsticks for the benchmarks
+  lhasa jlha-utils libdeflate-tools gzip hyperfine
+  # reading documents as a person would: text dumps and PDF pages
+  w3m poppler-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

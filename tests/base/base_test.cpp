@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "base/mul_div.h"
+#include "base/owning_list.h"
+#include "base/short_text.h"
+#include "base/string_list.h"
+
+using namespace vqx::base;
+
+namespace {
+
+TEST(MulDivTest, RoundsToNearestLikeThePlatform)
+{
+    struct Case {
+        int32_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        {10, 24, 12, 20},      // a 24-point nominal run at base size 10
+        {14, 15, 12, 18},      // 17.5 rounds up
+        {10, 3, 4, 8},         // 7.5 rounds up
+        {12, 3, 4, 9},
+        {-10, 3, 4, -8},       // halves away from zero
+        {7, 1, 2, 4},
+        {100000, 100000, 100000, 100000},  // the product needs more than 32 bits
+        {5, 5, 0, -1},         // the platform's answer for a zero denominator
+        {0x7FFFFFFF, 2, 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+}
+
+TEST(ShortTextTest, CutsAt255AndFoldsOnlyAscii)
+{
+    EXPECT_EQ(ShortText(std::string(300, 'a')).size(), 255u);
+    EXPECT_EQ(ShortText("abc"), "abc");
+    EXPECT_TRUE(SameTextAscii("Index.HTM", "index.htm"));
+    EXPECT_FALSE(SameTextAscii("\xC9t\xE9", "\xE9t\xE9"));  // Latin-1 É and é are different names
+    EXPECT_EQ(AsciiUpper("a\xE9z"), "A\xE9Z");
+    EXPECT_EQ(TrimSpaces("  x y\t\n"), "x y");
+}
+
+TEST(StringListTest, KeepsAnObjectPerEntryAndFindsTheFirstMatch)
+{
+    StringList<int> list;
+    list.Add("Index.htm", 1);
+    list.Add("index.HTM", 2);
+    EXPECT_EQ(list.IndexOf("index.HTM"), 1u);
+    EXPECT_EQ(list.IndexOfText("INDEX.HTM"), 0u);
+    EXPECT_EQ(list.ObjectAt(list.IndexOfText("INDEX.HTM")), 1);
+    EXPECT_EQ(list.IndexOf("other"), StringList<int>::npos);
+    list.Delete(0);
+    EXPECT_EQ(list.IndexOfText("INDEX.HTM"), 0u);
+}
+
+struct Counted {
+    explicit Counted(int* alive) : alive(alive) { ++*alive; }
+    ~Counted() { --*alive; }
+    int* alive;
+};
+
+TEST(OwningListTest, FreesItsItemsOnClearAndDestruction)
+{
+    int alive = 0;
+    {
+        OwningList<Counted> list;
+        list.Emplace(&alive);
+        list.Emplace(&alive);
+        EXPECT_EQ(alive, 2);
+        auto taken = list.Extract(0);
+        list.Clear();
+        EXPECT_EQ(alive, 1);
+        list.Add(std::move(taken));
+        list.Emplace(&alive);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "base/stream.h"
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "base/exception.h"
+
+using namespace vqx::base;
+
+namespace {
+
+// Every Stream behaves alike; each case runs on a memory stream and on a file stream.
+class StreamTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("vqx_stream_test_" + std::to_string(::getpid()) + ".bin");
+            stream_ = std::make_unique<FileStream>(path_.string(), FileMode::Create);
+        } else {
+            stream_ = std::make_unique<MemoryStream>();
+        }
+    }
+    void TearDown() override
+    {
+        stream_.reset();
+        if (!path_.empty())
+            std::filesystem::remove(path_);
+    }
+    std::unique_ptr<Stream> stream_;
+    std::filesystem::path path_;
+};
+
+TEST_P(StreamTest, PositionsFromBeginningCurrentAndEnd)
+{
+    stream_->WriteBuffer("abcdefghij", 10);
+    EXPECT_EQ(stream_->Size(), 10);
+    EXPECT_EQ(stream_->Seek(2, SeekOrigin::Beginning), 2);
+    EXPECT_EQ(stream_->Seek(3, SeekOrigin::Current), 5);
+    EXPECT_EQ(stream_->Seek(-1, SeekOrigin::End), 9);
+    EXPECT_EQ(stream_->ReadU8(), 'j');
+    EXPECT_THROW(stream_->Seek(-11, SeekOrigin::End), Exception);
+}
+
+TEST_P(StreamTest, ShortReadRaisesWithWhatWasRead)
+{
+    stream_->WriteBuffer("abc", 3);
+    stream_->SetPosition(1);
+    char buffer[8];
+    EXPECT_EQ(stream_->Read(buffer, 8), 2u);
+    stream_->SetPosition(1);
+    try {
+        stream_->ReadBuffer(buffer, 8, "item header");
+        FAIL() << "no exception";
+    } catch (const ReadError& e) {
+        EXPECT_STREQ(e.what(), "Stream read error: item header ends after 2 of 8 bytes");
+    }
+}
+
+TEST_P(StreamTest, LittleEndianNumbersAndSetSize)
+{
+    stream_->WriteU32(0x01E05727);
+    stream_->WriteU16(0xBEEF);
+    stream_->WriteI32(-2);
+    stream_->SetPosition(0);
+    EXPECT_EQ(stream_->ReadU8(), 0x27);
+    stream_->SetPosition(0);
+    EXPECT_EQ(stream_->ReadU32(), 0x01E05727u);
+    EXPECT_EQ(stream_->ReadU16(), 0xBEEF);
+    EXPECT_EQ(stream_->ReadI32(), -2);
+    stream_->SetSize(3);
+    EXPECT_EQ(stream_->Size(), 3);
+    EXPECT_LE(stream_->Position(), 3);
+    stream_->SetSize(100);
+    EXPECT_EQ(stream_->Size(), 100);
+}
+
+TEST_P(StreamTest, CopyFromZeroCopiesTheWholeSourceFromItsStart)
+{
+    MemoryStream source(std::string(70000, 'x') + "end");
+    source.SetPosition(500);
+    EXPECT_EQ(stream_->CopyFrom(source, 0), 70003);
+    EXPECT_EQ(stream_->Size(), 70003);
+    source.SetPosition(0);
+    EXPECT_THROW(stream_->CopyFrom(source, 70004), ReadError);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndFile, StreamTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "File" : "Memory"; });
+
+TEST(FileStreamTest, OpeningAMissingFileNamesIt)
+{
+    try {
+        FileStream stream("/nonexistent/dir/file.vqx", FileMode::OpenRead);
+        FAIL() << "no exception";
+    } catch (const FileOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/file.vqx"), std::string::npos);
+    }
+}
+
+TEST(MemoryStreamTest, WritingPastTheEndFillsTheGapWithZeros)
+{
+    MemoryStream stream;
+    stream.SetPosition(4);
+    stream.WriteBuffer("z", 1);
+    EXPECT_EQ(stream.Text(), std::string("\0\0\0\0z", 5));
+}
+
+}  // namespace
