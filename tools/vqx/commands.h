@@ -19,4 +19,6 @@ struct Command {
 // The commands, in the order --help lists them.
 const std::vector<Command>& Commands();
 
+int RunCompress(const CommandArgs& args);
+
 }  // namespace vqx::tool

@@ -13,6 +13,7 @@ namespace vqx::tool {
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
+        {"compress", "FILE -o ITEM [--method LH5|NON] [--key N]", "compress one file into one item", RunCompress},
     };
     return commands;
 }
