@@ -10,9 +10,12 @@
 
 namespace vqx::tool {
 
+int RunExpand(const CommandArgs& args);
+
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
+        {"expand", "ITEM [-o OUT] [--key N]", "expand one compressed item to OUT or standard output", RunExpand},
     };
     return commands;
 }
