@@ -20,5 +20,6 @@ struct Command {
 const std::vector<Command>& Commands();
 
 int RunCompress(const CommandArgs& args);
+int RunExpand(const CommandArgs& args);
 
 }  // namespace vqx::tool

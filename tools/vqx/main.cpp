@@ -14,6 +14,7 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
         {"compress", "FILE -o ITEM [--method LH5|NON] [--key N]", "compress one file into one item", RunCompress},
+        {"expand", "ITEM [-o OUT] [--key N]", "expand one compressed item to OUT or standard output", RunExpand},
     };
     return commands;
 }
