@@ -277,52 +277,112 @@ void WriteBlock(BitWriter& out, const Token* tokens, size_t count, const BlockPl
     }
 }
 
-// Collects the symbols of the stream and sends them in blocks of up to 65535 symbols.
+// Symbol counts of a stretch of tokens.
+struct Histogram {
+    std::array<uint32_t, NC> c{};
+    std::array<uint32_t, NP> p{};
+
+    void Add(const Token* tokens, size_t count)
+    {
+        for (size_t k = 0; k < count; ++k) {
+            ++c[tokens[k].c];
+            if (tokens[k].c >= 256)
+                ++p[PositionSymbol(tokens[k].distance)];
+        }
+    }
+    void Add(const Histogram& other)
+    {
+        for (size_t s = 0; s < NC; ++s)
+            c[s] += other.c[s];
+        for (size_t s = 0; s < NP; ++s)
+            p[s] += other.p[s];
+    }
+    uint64_t Bits() const { return PlanBlock(c.data(), p.data(), nullptr).bits; }
+};
+
+// Collects the symbols of the stream and sends them in blocks of up to 65535 symbols. Symbols are
+// judged in chunks: a chunk joins the open block unless sending it as a block of its own, tables and
+// all, is cheaper, which is where the data changes its character (text after code, a picture after
+// a page).
 class BlockWriter {
 public:
-    BlockWriter(BitWriter& out, Lh5EncodeStats* stats) : out_(out), stats_(stats) { tokens_.reserve(kMaxBlockSymbols); }
+    BlockWriter(BitWriter& out, Lh5EncodeStats* stats) : out_(out), stats_(stats)
+    {
+        tokens_.reserve(kMaxBlockSymbols + kChunk);
+    }
 
     void Literal(uint8_t byte)
     {
         tokens_.push_back({byte, 0});
-        if (tokens_.size() == kMaxBlockSymbols)
-            Flush();
+        if (tokens_.size() - blockEnd_ == kChunk)
+            TakeChunk();
     }
 
     void Match(size_t length, size_t offset)
     {
         tokens_.push_back({static_cast<uint16_t>(length + kLengthOffset), static_cast<uint16_t>(offset - 1)});
-        if (tokens_.size() == kMaxBlockSymbols)
-            Flush();
+        if (tokens_.size() - blockEnd_ == kChunk)
+            TakeChunk();
     }
 
-    void Flush()
+    // Sends everything still held.
+    void Finish()
     {
-        if (tokens_.empty())
-            return;
-        std::array<uint32_t, NC> cCounts{};
-        std::array<uint32_t, NP> pCounts{};
-        for (const Token& t : tokens_) {
-            ++cCounts[t.c];
-            if (t.c >= 256)
-                ++pCounts[PositionSymbol(t.distance)];
-        }
-        BlockPlan plan = PlanBlock(cCounts.data(), pCounts.data(), stats_);
-        WriteBlock(out_, tokens_.data(), tokens_.size(), plan);
-        if (stats_) {
-            ++stats_->blocks;
-            for (size_t s = 0; s < 256; ++s)
-                stats_->literals += cCounts[s];
-            for (size_t s = 256; s < NC; ++s)
-                stats_->matches += cCounts[s];
-        }
-        tokens_.clear();
+        if (tokens_.size() > blockEnd_)
+            TakeChunk();
+        SendBlock();
     }
 
 private:
+    static constexpr size_t kChunk = 4096;
+
+    // The chunk is tokens_[blockEnd_, end).
+    void TakeChunk()
+    {
+        Histogram chunk;
+        chunk.Add(tokens_.data() + blockEnd_, tokens_.size() - blockEnd_);
+        if (blockEnd_ > 0) {
+            bool split = tokens_.size() > kMaxBlockSymbols;
+            if (!split) {
+                Histogram joined = block_;
+                joined.Add(chunk);
+                const uint64_t chunkBits = chunk.Bits();
+                split = joined.Bits() > blockBits_ + chunkBits;
+            }
+            if (split)
+                SendBlock();
+        }
+        block_.Add(chunk);
+        blockEnd_ = tokens_.size();
+        blockBits_ = block_.Bits();
+    }
+
+    // Sends tokens_[0, blockEnd_) as one block and keeps the rest.
+    void SendBlock()
+    {
+        if (blockEnd_ == 0)
+            return;
+        BlockPlan plan = PlanBlock(block_.c.data(), block_.p.data(), stats_);
+        WriteBlock(out_, tokens_.data(), blockEnd_, plan);
+        if (stats_) {
+            ++stats_->blocks;
+            for (size_t s = 0; s < 256; ++s)
+                stats_->literals += block_.c[s];
+            for (size_t s = 256; s < NC; ++s)
+                stats_->matches += block_.c[s];
+        }
+        tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(blockEnd_));
+        blockEnd_ = 0;
+        block_ = Histogram();
+        blockBits_ = 0;
+    }
+
     BitWriter& out_;
     Lh5EncodeStats* stats_;
-    std::vector<Token> tokens_;
+    std::vector<Token> tokens_;  // the open block, then the chunk being collected
+    size_t blockEnd_ = 0;
+    Histogram block_;
+    uint64_t blockBits_ = 0;
 };
 
 // Hash chains over the window: for every position the most recent earlier position with the same
@@ -468,7 +528,7 @@ std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats*
             stats->longestMatchOffset = std::max(stats->longestMatchOffset, offset);
         pos += length;
     }
-    blocks.Flush();
+    blocks.Finish();
     bits.Finish();
     return out;
 }
