@@ -306,22 +306,23 @@ struct Histogram {
 // a page).
 class BlockWriter {
 public:
-    BlockWriter(BitWriter& out, Lh5EncodeStats* stats) : out_(out), stats_(stats)
+    BlockWriter(BitWriter& out, Lh5EncodeStats* stats, Lh5Blocks mode)
+        : out_(out), stats_(stats), chunk_(mode == Lh5Blocks::Full ? kMaxBlockSymbols : kChunk)
     {
-        tokens_.reserve(kMaxBlockSymbols + kChunk);
+        tokens_.reserve(kMaxBlockSymbols + chunk_);
     }
 
     void Literal(uint8_t byte)
     {
         tokens_.push_back({byte, 0});
-        if (tokens_.size() - blockEnd_ == kChunk)
+        if (tokens_.size() - blockEnd_ == chunk_)
             TakeChunk();
     }
 
     void Match(size_t length, size_t offset)
     {
         tokens_.push_back({static_cast<uint16_t>(length + kLengthOffset), static_cast<uint16_t>(offset - 1)});
-        if (tokens_.size() - blockEnd_ == kChunk)
+        if (tokens_.size() - blockEnd_ == chunk_)
             TakeChunk();
     }
 
@@ -379,6 +380,7 @@ private:
 
     BitWriter& out_;
     Lh5EncodeStats* stats_;
+    const size_t chunk_;
     std::vector<Token> tokens_;  // the open block, then the chunk being collected
     size_t blockEnd_ = 0;
     Histogram block_;
@@ -479,7 +481,7 @@ bool WorthMatching(size_t length, size_t offset)
 
 }  // namespace
 
-std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats* stats)
+std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats* stats, Lh5Blocks blockMode)
 {
     if (size > static_cast<size_t>(kMaxExpandedSize))
         throw UnableToCompress("Data of " + std::to_string(size) + " bytes is too large to compress (at most " +
@@ -489,7 +491,7 @@ std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats*
         return out;
     out.reserve(size / 2 + 64);
     BitWriter bits(out);
-    BlockWriter blocks(bits, stats);
+    BlockWriter blocks(bits, stats, blockMode);
     MatchFinder finder(data, size);
 
     size_t inserted = 0;  // positions below this are in the chains

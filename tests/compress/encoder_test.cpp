@@ -45,9 +45,9 @@ private:
     std::string bits_;
 };
 
-Bytes Encode(const Bytes& data, Lh5EncodeStats* stats = nullptr)
+Bytes Encode(const Bytes& data, Lh5EncodeStats* stats = nullptr, Lh5Blocks blocks = Lh5Blocks::Adaptive)
 {
-    return EncodeLh5(data.data(), data.size(), stats);
+    return EncodeLh5(data.data(), data.size(), stats, blocks);
 }
 
 TEST(EncodeLh5, OneByteIsABlockOfSingleSymbolTables)
@@ -113,21 +113,24 @@ TEST(EncodeLh5, ExercisesEveryTableForm)
     struct Case {
         std::string name;
         Bytes data;
+        Lh5Blocks blocks;
         void (*check)(const Lh5EncodeStats&);
     };
     const std::vector<Case> cases = {
-        {"a long run: one literal, matches of 256 at distance 0", Bytes(1 + 256 * 390, 'x'),
+        {"a long run: one literal, matches of 256 at distance 0", Bytes(1 + 256 * 390, 'x'), Lh5Blocks::Adaptive,
          [](const Lh5EncodeStats& s) {
              EXPECT_EQ(s.literals, 1u);
              EXPECT_GE(s.singleSymbolTables, 1u);  // one position symbol
              EXPECT_GE(s.twoSymbolTables, 1u);     // 'x' and the length 256
          }},
-        {"random bytes: several full blocks", testing::RandomBytes(300000, 2),
+        {"random bytes: several blocks", testing::RandomBytes(300000, 2), Lh5Blocks::Adaptive,
          [](const Lh5EncodeStats& s) {
              EXPECT_GE(s.blocks, 300000u / 65535u + 1);
              EXPECT_LT(s.matches, 1000u);
          }},
-        {"Fibonacci match lengths: the code must be limited", testing::FibonacciMatches(3),
+        {"full blocks of random bytes", testing::RandomBytes(3 * 65535, 2), Lh5Blocks::Full,
+         [](const Lh5EncodeStats& s) { EXPECT_EQ(s.blocks, 3u); }},
+        {"Fibonacci match lengths: the code must be limited", testing::FibonacciMatches(3), Lh5Blocks::Full,
          [](const Lh5EncodeStats& s) {
              EXPECT_GT(s.longestUnlimitedCode, 16);
              EXPECT_GE(s.limitedTables, 1u);
@@ -137,9 +140,25 @@ TEST(EncodeLh5, ExercisesEveryTableForm)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Lh5EncodeStats stats;
-        Encode(c.data, &stats);
+        Encode(c.data, &stats, c.blocks);
         c.check(stats);
     }
+}
+
+TEST(EncodeLh5, EndsBlocksWhereTheDataChanges)
+{
+    // Text, then bytes of 16 values, then text again: each part wants codes of its own.
+    Bytes data = testing::WordText(100000, 6);
+    const Bytes noise = testing::RandomBytes(60000, 6, 16);
+    data.insert(data.end(), noise.begin(), noise.end());
+    const Bytes more = testing::WordText(100000, 7);
+    data.insert(data.end(), more.begin(), more.end());
+
+    Lh5EncodeStats adaptive, full;
+    const size_t adaptiveSize = Encode(data, &adaptive).size();
+    const size_t fullSize = Encode(data, &full, Lh5Blocks::Full).size();
+    EXPECT_GE(adaptive.blocks, 3u);
+    EXPECT_LT(adaptiveSize, fullSize);
 }
 
 TEST(EncodeLh5, FindsTheRepeatsOfText)

@@ -66,6 +66,7 @@ void AddMember(Bytes& archive, const std::string& name, const Bytes& original, c
 struct Member {
     std::string name;
     Bytes data;
+    Lh5Blocks blocks = Lh5Blocks::Adaptive;
 };
 
 class LhasaPeer : public ::testing::Test {
@@ -89,7 +90,7 @@ protected:
     {
         Bytes archive;
         for (const Member& m : members)
-            AddMember(archive, m.name, m.data, EncodeLh5(m.data.data(), m.data.size()));
+            AddMember(archive, m.name, m.data, EncodeLh5(m.data.data(), m.data.size(), nullptr, m.blocks));
         archive.push_back(0);  // end of archive
         const fs::path path = dir_ / "test.lzh";
         {
@@ -147,14 +148,15 @@ TEST_F(LhasaPeer, ReadsTheEdgesOfTheFormat)
         {"long_run", Bytes(200000, 0)},
         {"two_symbols", Alternating(50000)},
         {"random", testing::RandomBytes(300000, 8)},
-        {"one_full_block", testing::RandomBytes(65535, 9)},
-        {"one_past_a_block", testing::RandomBytes(65536, 9)},
+        {"one_full_block", testing::RandomBytes(65535, 9), Lh5Blocks::Full},
+        {"one_past_a_block", testing::RandomBytes(65536, 9), Lh5Blocks::Full},
+        {"full_blocks_of_text", testing::WordText(1 << 20, 9), Lh5Blocks::Full},
         {"few_values", testing::RandomBytes(100000, 10, 3)},
         {"runs", testing::Runs(150000, 11)},
         {"text", testing::WordText(400000, 12)},
         {"whole_window_back", window},
         {"copies", testing::WithCopies(300000, 13)},
-        {"limited_code", testing::FibonacciMatches(14)},
+        {"limited_code", testing::FibonacciMatches(14), Lh5Blocks::Full},
         {"binary", OwnExecutable(1 << 20)},
     });
 }
