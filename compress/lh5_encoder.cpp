@@ -342,20 +342,25 @@ private:
     {
         Histogram chunk;
         chunk.Add(tokens_.data() + blockEnd_, tokens_.size() - blockEnd_);
-        if (blockEnd_ > 0) {
-            bool split = tokens_.size() > kMaxBlockSymbols;
-            if (!split) {
-                Histogram joined = block_;
-                joined.Add(chunk);
-                const uint64_t chunkBits = chunk.Bits();
-                split = joined.Bits() > blockBits_ + chunkBits;
-            }
-            if (split)
+        if (blockEnd_ == 0 || tokens_.size() > kMaxBlockSymbols) {
+            SendBlock();
+            block_ = chunk;
+            blockBits_ = chunk_ == kChunk ? chunk.Bits() : 0;
+        } else {
+            Histogram joined = block_;
+            joined.Add(chunk);
+            const uint64_t joinedBits = joined.Bits();
+            const uint64_t chunkBits = chunk.Bits();
+            if (joinedBits > blockBits_ + chunkBits) {
                 SendBlock();
+                block_ = chunk;
+                blockBits_ = chunkBits;
+            } else {
+                block_ = joined;
+                blockBits_ = joinedBits;
+            }
         }
-        block_.Add(chunk);
         blockEnd_ = tokens_.size();
-        blockBits_ = block_.Bits();
     }
 
     // Sends tokens_[0, blockEnd_) as one block and keeps the rest.
@@ -388,18 +393,26 @@ private:
 };
 
 // Hash chains over the window: for every position the most recent earlier position with the same
-// three bytes ahead. Positions are absolute; the chain slot of a position is reused 8192 bytes later,
-// which is when that position leaves the window anyway.
+// four bytes ahead, and for every three bytes the latest position they were seen at. Chains of four
+// bytes stay short in text, where chains of three ("the", "e t") would be walked for every byte; a
+// 3-byte match pays only when it is near, and the latest one is the nearest. Positions are absolute;
+// the chain slot of a position is reused 8192 bytes later, when that position leaves the window.
 class MatchFinder {
 public:
-    MatchFinder(const uint8_t* data, size_t size) : data_(data), size_(size), head_(kHashSize, -1) {}
+    MatchFinder(const uint8_t* data, size_t size)
+        : data_(data), size_(size), head4_(kHash4Size, -1), head3_(kHash3Size, -1)
+    {
+    }
 
     // pos + 3 <= size
     void Insert(size_t pos)
     {
-        const uint32_t h = Hash(pos);
-        prev_[pos & (kWindowSize - 1)] = head_[h];
-        head_[h] = static_cast<int32_t>(pos);
+        head3_[Hash3(pos)] = static_cast<int32_t>(pos);
+        if (pos + 4 <= size_) {
+            const uint32_t h = Hash4(pos);
+            prev_[pos & (kWindowSize - 1)] = head4_[h];
+            head4_[h] = static_cast<int32_t>(pos);
+        }
     }
 
     // The longest match for pos among the inserted positions, longer than `atLeast`; 0 if none.
@@ -414,38 +427,60 @@ public:
             return 0;
         size_t found = 0;
         const int64_t oldest = static_cast<int64_t>(pos) - static_cast<int64_t>(kMaxOffset);
-        int64_t cand = head_[Hash(pos)];
-        int chain = kMaxChain;
-        while (cand >= oldest && cand >= 0 && chain-- > 0) {
-            const uint8_t* there = data_ + cand;
-            // The byte that would make this candidate longer than the best decides most of them.
-            if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
-                const size_t len = MatchLength(there, here, limit);
-                if (len > best) {
-                    best = len;
-                    found = len;
+        if (limit >= 4) {
+            const uint32_t head = Load32(here);
+            int64_t cand = head4_[Hash4(pos)];
+            int chain = kMaxChain;
+            while (cand >= oldest && cand >= 0 && chain-- > 0) {
+                const uint8_t* there = data_ + cand;
+                // The byte that would make this candidate longer than the best decides most of them.
+                if (there[best] == here[best] && Load32(there) == head) {
+                    const size_t len = MatchLength(there, here, limit);
+                    if (len > best) {
+                        best = len;
+                        found = len;
+                        offset = pos - static_cast<size_t>(cand);
+                        if (len >= kNiceLength || len == limit)
+                            break;
+                    }
+                }
+                const int64_t next = prev_[static_cast<size_t>(cand) & (kWindowSize - 1)];
+                if (next >= cand)
+                    break;
+                cand = next;
+            }
+        }
+        if (found == 0 && best < kMinMatch) {
+            const int64_t cand = head3_[Hash3(pos)];
+            if (cand >= oldest && cand >= 0) {
+                const uint8_t* there = data_ + cand;
+                if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
+                    found = MatchLength(there, here, limit);
                     offset = pos - static_cast<size_t>(cand);
-                    if (len >= kNiceLength || len == limit)
-                        break;
                 }
             }
-            const int64_t next = prev_[static_cast<size_t>(cand) & (kWindowSize - 1)];
-            if (next >= cand)
-                break;
-            cand = next;
         }
         return found;
     }
 
 private:
-    static constexpr int kHashBits = 15;
-    static constexpr size_t kHashSize = size_t{1} << kHashBits;
+    static constexpr int kHash4Bits = 15;
+    static constexpr size_t kHash4Size = size_t{1} << kHash4Bits;
+    static constexpr int kHash3Bits = 14;
+    static constexpr size_t kHash3Size = size_t{1} << kHash3Bits;
 
-    uint32_t Hash(size_t pos) const
+    static uint32_t Load32(const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    uint32_t Hash4(size_t pos) const { return (Load32(data_ + pos) * 2654435761u) >> (32 - kHash4Bits); }
+    uint32_t Hash3(size_t pos) const
     {
         const uint32_t v = static_cast<uint32_t>(data_[pos]) | (static_cast<uint32_t>(data_[pos + 1]) << 8) |
                            (static_cast<uint32_t>(data_[pos + 2]) << 16);
-        return (v * 2654435761u) >> (32 - kHashBits);
+        return (v * 2654435761u) >> (32 - kHash3Bits);
     }
 
     static size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit)
@@ -470,7 +505,8 @@ private:
 
     const uint8_t* data_;
     size_t size_;
-    std::vector<int32_t> head_;
+    std::vector<int32_t> head4_;
+    std::vector<int32_t> head3_;
     std::array<int32_t, kWindowSize> prev_{};
 };
 
