@@ -153,14 +153,19 @@ std::vector<uint8_t> MakeBinary(size_t size)
     if (dladdr(reinterpret_cast<void*>(&qVersion), &info) == 0 || info.dli_fname == nullptr)
         return {};
     const fs::path dir = fs::path(info.dli_fname).parent_path();
-    std::vector<fs::path> libraries;
+    // The Qt libraries first, then the other shared libraries beside them, until there is enough.
+    std::vector<fs::path> libraries, others;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("libQt6", 0) == 0 && name.find(".so.6.") != std::string::npos && entry.is_regular_file())
-            libraries.push_back(entry.path());
+        if (name.rfind("lib", 0) != 0 || name.find(".so.") == std::string::npos || !entry.is_regular_file(ec) ||
+            entry.is_symlink(ec))
+            continue;
+        (name.rfind("libQt6", 0) == 0 ? libraries : others).push_back(entry.path());
     }
     std::sort(libraries.begin(), libraries.end());
+    std::sort(others.begin(), others.end());
+    libraries.insert(libraries.end(), others.begin(), others.end());
     std::vector<uint8_t> out;
     for (const fs::path& library : libraries) {
         if (out.size() >= size)

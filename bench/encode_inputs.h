@@ -10,8 +10,8 @@ namespace vqx::bench {
 
 std::vector<uint8_t> MakeText(size_t size);
 std::vector<uint8_t> MakeHtml(size_t size);
-// The Qt libraries this program is linked with, and their siblings, one after another; empty when
-// none can be found.
+// The Qt libraries this program is linked with, then the other shared libraries beside them, one
+// after another; empty when none can be found.
 std::vector<uint8_t> MakeBinary(size_t size);
 
 }  // namespace vqx::bench

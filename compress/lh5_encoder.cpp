@@ -32,9 +32,11 @@ constexpr int kLengthOffset = 253;  // symbol = length + 253
 // never holds 65536 symbols.
 constexpr size_t kMaxBlockSymbols = 65535;
 
-// Match search effort: chains are followed this far; a match this long ends the search; a match
-// this long is taken without looking one byte further for a better one.
+// Match search effort: chains are followed this far, and a third as far when looking one byte on
+// for something better than the match in hand (which rarely pays for a long walk); a match this
+// long ends the search; a match this long is taken without looking one byte further.
 constexpr int kMaxChain = 96;
+constexpr int kLazyChain = 32;
 constexpr size_t kNiceLength = 128;
 constexpr size_t kLazyLimit = 64;
 // A 3-byte match further back than this costs more bits than three literals in typical data.
@@ -430,7 +432,7 @@ public:
         if (limit >= 4) {
             const uint32_t head = Load32(here);
             int64_t cand = head4_[Hash4(pos)];
-            int chain = kMaxChain;
+            int chain = atLeast >= kMinMatch ? kLazyChain : kMaxChain;
             while (cand >= oldest && cand >= 0 && chain-- > 0) {
                 const uint8_t* there = data_ + cand;
                 // The byte that would make this candidate longer than the best decides most of them.
