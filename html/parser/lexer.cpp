@@ -32,6 +32,9 @@ bool EndsPendingParagraph(Symbol symbol)
     }
 }
 
+// Tokens are set with assign(count, char) rather than from a literal: GCC 12 at -O3 warns falsely
+// (-Wrestrict) on assigning a literal to a member string here.
+
 void AppendCapped(std::string& text, std::string_view more, size_t cap)
 {
     if (text.size() < cap)
@@ -290,7 +293,7 @@ void Lexer::ReadTag()
         NextChar();
     } else if (!IsLetter(curUpper_)) {
         curSym_ = symText;  // a "<" that starts no tag is text; what follows it stays current
-        tokenText_ = "<";
+        tokenText_.assign(1, '<');
         return;
     }
 
@@ -436,7 +439,7 @@ void Lexer::ReadEntity()
         size_t count = 0;
         while (IsDigit(curChar_)) {
             if (count == sizeof digits) {  // a seventh digit: no reference; it stays current
-                tokenText_.assign("&#").append(digits, count);
+                tokenText_.assign(1, '&').append(1, '#').append(digits, count);
                 return;
             }
             digits[count++] = static_cast<char>(curChar_);
@@ -450,7 +453,7 @@ void Lexer::ReadEntity()
             for (size_t i = 0; i < count; ++i)
                 code = code * 10 + (digits[i] - '0');
             if (code == 9) {
-                tokenText_ = " ";
+                tokenText_.assign(1, ' ');
                 return;
             }
             if (code == 10 || (code >= 32 && code <= 255)) {
@@ -458,7 +461,7 @@ void Lexer::ReadEntity()
                 return;
             }
         }
-        tokenText_.assign("&#").append(digits, count);
+        tokenText_.assign(1, '&').append(1, '#').append(digits, count);
         if (semicolon)
             tokenText_.push_back(';');
         return;
@@ -470,7 +473,7 @@ void Lexer::ReadEntity()
         name[count++] = static_cast<char>(curChar_);
         NextChar();
         if (count == sizeof name) {  // longer than any entity: kept as written, ";" and all
-            tokenText_.assign("&").append(name, count);
+            tokenText_.assign(1, '&').append(name, count);
             return;
         }
     }
@@ -482,7 +485,7 @@ void Lexer::ReadEntity()
         tokenText_.assign(1, static_cast<char>(code));
         return;
     }
-    tokenText_.assign("&").append(name, count);
+    tokenText_.assign(1, '&').append(name, count);
     if (semicolon)
         tokenText_.push_back(';');
 }
@@ -526,7 +529,7 @@ void Lexer::NextTextAreaSymbol()
     if (curChar_ == '<') {
         // Every tag but the end of the text area is part of the text. The rest of the end tag, up to
         // its ">", is the builder's to skip.
-        tokenText_ = "<";
+        tokenText_.assign(1, '<');
         NextChar();
         while (curChar_ != ' ' && curChar_ != kCr && curChar_ != '>' && curChar_ != kEndMarker &&
                tokenText_.size() < kMaxTagName) {
@@ -562,7 +565,7 @@ void Lexer::NextScriptSymbol()
     }
     if (curChar_ == '<') {
         // Long enough to see "</script>"; anything else, "<" included, stays script text.
-        tokenText_ = "<";
+        tokenText_.assign(1, '<');
         NextChar();
         for (int i = 0; i < 7 && (curUpper_ == '/' || IsLetter(curUpper_)); ++i) {
             tokenText_.push_back(static_cast<char>(curChar_));
