@@ -17,7 +17,6 @@ constexpr uint8_t kLf = 10;
 
 bool IsLetter(uint8_t upper) { return upper >= 'A' && upper <= 'Z'; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 // The symbols that put something on the page end a pending paragraph: a paragraph tag followed only by
 // other tags gives one paragraph space.
@@ -137,36 +136,23 @@ uint8_t Lexer::RefillSourceChar()
 
 // --- Characters ---
 
-void Lexer::GetChar()
+// CR LF, LF CR, and a lone CR or LF are all one line end.
+uint8_t Lexer::ReadLineEnd(uint8_t first)
 {
-    uint8_t c;
-    if (hasPushedBack_) {
-        c = pushedBack_;
-        hasPushedBack_ = false;
-    } else {
-        c = ReadSourceChar();
-    }
-    if (c == kCr || c == kLf) {
-        // CR LF, LF CR, and a lone CR or LF are all one line end.
-        uint8_t next = ReadSourceChar();
-        if (!((c == kCr && next == kLf) || (c == kLf && next == kCr)))
-            PushBack(next);
-        c = kCr;
-    } else if (c == '\t') {
-        c = ' ';
-    }
-    curChar_ = c;
-    curUpper_ = Upper(c);
-    if (c == kEndMarker && inComment_)
-        throw ParseError("Open Comment at End of HTML File");
+    uint8_t next = ReadSourceChar();
+    if (!((first == kCr && next == kLf) || (first == kLf && next == kCr)))
+        PushBack(next);
+    return kCr;
 }
 
-void Lexer::NextChar()
+void Lexer::RaiseOpenComment()
 {
-    for (;;) {
-        GetChar();
-        if (curUpper_ != '<' || ScriptMode)
-            return;
+    throw ParseError("Open Comment at End of HTML File");
+}
+
+void Lexer::CheckMarkup()
+{
+    do {
         uint8_t peeked = ReadSourceChar();
         if (peeked != '!') {
             PushBack(peeked);  // the "<" stays current
@@ -174,7 +160,8 @@ void Lexer::NextChar()
         }
         // A run of comments is skipped as one: the character after the last ">" becomes current.
         SkipMarkup();
-    }
+        GetChar();
+    } while (curUpper_ == '<');
 }
 
 void Lexer::SkipBlanks()
@@ -261,6 +248,19 @@ void Lexer::ProcessInclude()
     sourceKind_ = skInclude;
     pos_ = reinterpret_cast<const uint8_t*>(includeText_.data());
     end_ = pos_ + includeText_.size();
+}
+
+// NextChar for the common case inside a text run: a next character in the buffer that no rule of
+// GetChar or NextChar changes (printable, not "<") is taken directly.
+void Lexer::AdvancePlain()
+{
+    if (!hasPushedBack_ && pos_ < end_ && *pos_ >= ' ' && *pos_ != '<') {
+        const uint8_t c = *pos_++;
+        curChar_ = c;
+        curUpper_ = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+        return;
+    }
+    NextChar();
 }
 
 // --- Symbols ---
@@ -503,7 +503,7 @@ bool Lexer::ReadText()
             SkipBlanks();
         } else {
             tokenText_.push_back(static_cast<char>(c));
-            NextChar();
+            AdvancePlain();
         }
     }
     if (tokenText_.empty())
