@@ -1,5 +1,6 @@
 // vqx compress: one file into one compressed item, as the authoring side writes them.
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,10 @@ namespace vqx::tool {
 
 int RunCompress(const CommandArgs& words)
 {
-    Args args(words, {"-o", "--output", "--method", "--key"}, {});
+    Args args(words, {"-o", "--method", "--key"}, {});
     args.ExpectPositional(1, 1);
     const std::string input = args.Positional()[0];
-    const std::string output = args.Has("-o") ? args.Value("-o") : args.Value("--output");
+    const std::string output = args.Value("-o");
     if (output.empty())
         throw UsageError("the output item is missing (-o ITEM)");
     const std::string methodName = args.Value("--method", "LH5");
@@ -27,7 +28,8 @@ int RunCompress(const CommandArgs& words)
         method = compress::CompressionMethod::coNone;
     else
         throw UsageError("option --method needs LH5 or NON, not \"" + methodName + "\"");
-    const auto key = static_cast<int32_t>(args.Number("--key", 0, 0, INT32_MAX));
+    // Only a key above 0 locks an item, so a negative one is refused rather than silently ignored.
+    const auto key = static_cast<int32_t>(args.Number("--key", 0, 0, std::numeric_limits<int32_t>::max()));
 
     std::vector<uint8_t> data;
     {
@@ -47,9 +49,10 @@ int RunCompress(const CommandArgs& words)
     compress::WriteItem(item, data.data(), data.size(), method, key);
     base::FileStream out(output, base::FileMode::Create);
     out.WriteBuffer(item.Memory(), item.Bytes().size());
+    // WriteItem stores empty data as "LH5" whatever was asked; say what was written.
+    const std::string written(reinterpret_cast<const char*>(item.Memory()) + 5, 3);
     std::printf("%s: %zu bytes -> %zu bytes (%s%s)\n", input.c_str(), data.size(), item.Bytes().size(),
-                data.empty() ? "LH5" : methodName == "NON" || methodName == "non" ? "NON" : "LH5",
-                key > 0 ? ", locked" : "");
+                written.c_str(), key > 0 ? ", locked" : "");
     return 0;
 }
 

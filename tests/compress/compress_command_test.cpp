@@ -1,0 +1,117 @@
+// vqx compress as a user runs it: usage errors, and items that vqx expand reads back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/compress/sample_inputs.h"
+
+namespace vqx::compress {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+
+class CompressCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vqx_ = fs::path(VQX_BINARY_DIR) / "tools" / "vqx" / "vqx";
+        ASSERT_TRUE(fs::exists(vqx_)) << vqx_ << " is not built";
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("vqx_compress_cmd_" + std::to_string(rd()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The exit code of vqx with these arguments (already quoted as needed).
+    int Run(const std::string& arguments) const
+    {
+        const std::string command = "'" + vqx_.string() + "' " + arguments + " >'" + (dir_ / "out.log").string() +
+                                    "' 2>'" + (dir_ / "err.log").string() + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+    void Write(const std::string& name, const Bytes& data) const
+    {
+        std::ofstream f(dir_ / name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    Bytes Read(const std::string& name) const
+    {
+        std::ifstream f(dir_ / name, std::ios::binary);
+        return Bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    std::string Errors() const
+    {
+        Bytes e = Read("err.log");
+        return std::string(e.begin(), e.end());
+    }
+
+    fs::path vqx_, dir_;
+};
+
+TEST_F(CompressCommand, BadUsageExitsWith2)
+{
+    Write("in", {1, 2, 3});
+    const std::string in = Path("in"), item = Path("item");
+    const std::string to = " -o " + item;
+    const std::vector<std::string> usages = {
+        "compress",                          // no input
+        "compress " + in,                    // no output
+        "compress " + in + " -o",            // -o without its value
+        "compress -o " + item,               // no input
+        "compress " + in + " " + in + to,    // two inputs
+        "compress " + in + to + " --method RLE",
+        "compress " + in + to + " --key -1",  // a key below 1 would not lock
+        "compress " + in + to + " --key 12x",
+        "compress " + in + to + " --level 9",
+    };
+    for (const std::string& args : usages) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Run(args), 2);
+        EXPECT_NE(Errors().find("Usage: vqx compress"), std::string::npos) << Errors();
+        EXPECT_FALSE(fs::exists(dir_ / "item"));
+    }
+}
+
+TEST_F(CompressCommand, AMissingInputFailsWith1)
+{
+    EXPECT_EQ(Run("compress " + Path("nothing") + " -o " + Path("item")), 1);
+    EXPECT_FALSE(Errors().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "item"));
+}
+
+TEST_F(CompressCommand, ItemsReadBackThroughVqxExpand)
+{
+    const Bytes text = testing::WordText(100000, 21);
+    Write("text", text);
+    struct Case {
+        std::string options;
+        std::string expandOptions;
+        std::string id;
+    };
+    for (const Case& c : {Case{"", "", "LH5"}, Case{"--method LH5 --key 5318", "--key 5318", "LH5"},
+                          Case{"--method NON", "", "NON"}, Case{"--method NON --key 77", "--key 77", "NON"}}) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(Run("compress " + Path("text") + " -o " + Path("item") + " " + c.options), 0) << Errors();
+        const Bytes item = Read("item");
+        ASSERT_GT(item.size(), 21u);
+        EXPECT_EQ(std::string(item.begin() + 5, item.begin() + 8), c.id);
+        ASSERT_EQ(Run("expand " + Path("item") + " -o " + Path("back") + " " + c.expandOptions), 0) << Errors();
+        EXPECT_TRUE(Read("back") == text);
+    }
+}
+
+}  // namespace
+}  // namespace vqx::compress
