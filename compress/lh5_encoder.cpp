@@ -512,6 +512,14 @@ private:
     std::array<int32_t, kWindowSize> prev_{};
 };
 
+// The reader refuses items above kMaxExpandedSize, so none is written.
+void RefuseTooLarge(size_t size)
+{
+    if (size > static_cast<size_t>(kMaxExpandedSize))
+        throw UnableToCompress("Data of " + std::to_string(size) + " bytes is too large to compress (at most " +
+                               std::to_string(kMaxExpandedSize) + " bytes)");
+}
+
 bool WorthMatching(size_t length, size_t offset)
 {
     return length >= kMinMatch && (length > kMinMatch || offset <= kFarThreeByteMatch);
@@ -521,9 +529,7 @@ bool WorthMatching(size_t length, size_t offset)
 
 std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats* stats, Lh5Blocks blockMode)
 {
-    if (size > static_cast<size_t>(kMaxExpandedSize))
-        throw UnableToCompress("Data of " + std::to_string(size) + " bytes is too large to compress (at most " +
-                               std::to_string(kMaxExpandedSize) + " bytes)");
+    RefuseTooLarge(size);
     std::vector<uint8_t> out;
     if (size == 0)
         return out;
@@ -581,9 +587,7 @@ CompressedData CompressData(const uint8_t* data, size_t size, CompressionMethod 
                                (id.empty() ? std::to_string(static_cast<int>(method)) : "\"" + id + "\"") +
                                ": only LH5 and NON can be written");
     }
-    if (size > static_cast<size_t>(kMaxExpandedSize))
-        throw UnableToCompress("Data of " + std::to_string(size) + " bytes is too large to compress (at most " +
-                               std::to_string(kMaxExpandedSize) + " bytes)");
+    RefuseTooLarge(size);
     CompressedData result;
     result.method = method;
     result.fullSize = static_cast<int32_t>(size);
