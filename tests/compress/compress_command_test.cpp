@@ -36,12 +36,24 @@ protected:
     // The exit code of vqx with these arguments (already quoted as needed).
     int Run(const std::string& arguments) const
     {
-        const std::string command = "'" + vqx_.string() + "' " + arguments + " >'" + (dir_ / "out.log").string() +
-                                    "' 2>'" + (dir_ / "err.log").string() + "'";
+        std::string command = Quoted(vqx_);
+        command += ' ';
+        command += arguments;
+        command += " >";
+        command += Quoted(dir_ / "out.log");
+        command += " 2>";
+        command += Quoted(dir_ / "err.log");
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+    static std::string Quoted(const fs::path& path)
+    {
+        std::string quoted(1, '\'');
+        quoted += path.string();
+        quoted += '\'';
+        return quoted;
+    }
+    std::string Path(const std::string& name) const { return Quoted(dir_ / name); }
     void Write(const std::string& name, const Bytes& data) const
     {
         std::ofstream f(dir_ / name, std::ios::binary);
