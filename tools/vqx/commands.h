@@ -19,4 +19,7 @@ struct Command {
 // The commands, in the order --help lists them.
 const std::vector<Command>& Commands();
 
+int RunCompress(const CommandArgs& args);
+int RunExpand(const CommandArgs& args);
+
 }  // namespace vqx::tool

@@ -14,6 +14,8 @@ namespace vqx::tool {
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
+        {"compress", "FILE -o ITEM [--method LH5|NON] [--key N]", "compress one file into one item", RunCompress},
+        {"expand", "ITEM [-o OUT] [--key N]", "expand one compressed item to OUT or standard output", RunExpand},
         {"info", "PKG [--key N]", "show the settings of a document (never its password)", RunInfo},
         {"list", "PKG [--long] [--key N]", "list the members with sizes, method and lock", RunList},
         {"cat", "PKG NAME [--key N]", "write one member to stdout, found as the viewer finds names", RunCat},

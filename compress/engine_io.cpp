@@ -1,0 +1,86 @@
+#include "compress/engine_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compress/item_header.h"
+
+namespace vqx::compress {
+
+int32_t Percent(int32_t done, int32_t total)
+{
+    if (total > 100000)
+        return done / (total / 100);
+    return done * 100 / total;
+}
+
+ByteSource::ByteSource(base::Stream& source, int32_t budget, Expander& sender, const ShowProgressEvent& progress,
+                       bool unscramble, int32_t key)
+    : source_(source), budget_(std::max<int32_t>(budget, 0)), sender_(sender), progress_(progress),
+      unscramble_(unscramble), key_(key), buffer_(kEngineChunkSize)
+{
+}
+
+bool ByteSource::NextChunk(std::span<const uint8_t>& chunk)
+{
+    ended_ = true;
+    if (budget_ == 0)
+        return false;
+    size_t got = source_.Read(buffer_.data(), std::min<size_t>(kEngineChunkSize, static_cast<size_t>(budget_)));
+    // A stream that claims more than it was asked for cannot be trusted with the budget either.
+    got = std::min<size_t>(got, std::min<size_t>(kEngineChunkSize, static_cast<size_t>(budget_)));
+    budget_ -= static_cast<int32_t>(got);
+    if (got == 0)
+        return false;
+    const int32_t position = bytesRead_;  // key position of the chunk's first byte
+    bytesRead_ += static_cast<int32_t>(got);
+    if (progress_) {
+        int32_t percentageDone = Percent(bytesRead_, bytesRead_ + budget_);
+        progress_(sender_, percentageDone);
+        if (percentageDone == -1)
+            return false;
+    }
+    if (unscramble_)
+        ApplyKeyLock(buffer_.data(), got, key_, static_cast<size_t>(position));
+    ended_ = false;
+    chunk = std::span<const uint8_t>(buffer_.data(), got);
+    return true;
+}
+
+ByteSink::ByteSink(base::Stream& dest) : dest_(dest), buffer_(kEngineChunkSize) {}
+
+void ByteSink::WriteChunk(const uint8_t* data, size_t size)
+{
+      sum_ = ByteSum(data, size, sum_);
+    dest_.WriteBuffer(data, size);
+}
+
+void ByteSink::Append(const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        if (count_ == 0 && size >= kEngineChunkSize) {
+            WriteChunk(data, kEngineChunkSize);
+            data += kEngineChunkSize;
+            size -= kEngineChunkSize;
+            continue;
+        }
+        size_t n = std::min(size, kEngineChunkSize - count_);
+        std::memcpy(buffer_.data() + count_, data, n);
+        count_ += n;
+        data += n;
+        size -= n;
+        if (count_ == kEngineChunkSize) {
+            WriteChunk(buffer_.data(), count_);
+            count_ = 0;
+        }
+    }
+}
+
+void ByteSink::Finish()
+{
+    if (count_ > 0)
+        WriteChunk(buffer_.data(), count_);
+    count_ = 0;
+}
+
+}  // namespace vqx::compress

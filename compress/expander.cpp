@@ -1,0 +1,163 @@
+#include "compress/expander.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "compress/engine_io.h"
+#include "compress/lh5_decoder.h"
+
+namespace vqx::compress {
+
+namespace {
+
+const char* const kLockedMessage = "File locked -- valid key required";
+
+void CheckExpandedSize(int64_t size)
+{
+    if (size < 0 || size > kMaxExpandedSize)
+        throw base::Exception("Item size out of range: " + std::to_string(size) + " bytes");
+}
+
+// One run of the engine over the stored data of one item; everything it needs lives here and goes
+// when it returns or raises. Returns the sum of the bytes written.
+uint32_t RunEngine(Expander& sender, base::Stream& dest, base::Stream& source, int32_t Sourcesize, int32_t Destsize,
+                   CompressionMethod Method, bool unscramble)
+{
+    const ShowProgressEvent progress = sender.OnShowProgress;
+    if (progress) {
+        int32_t percentageDone = 0;
+        progress(sender, percentageDone);
+        if (percentageDone == -1)
+            return 0;
+    }
+    ByteSource input(source, Sourcesize, sender, progress, unscramble, sender.Key);
+    ByteSink output(dest);
+    switch (Method) {
+    case CompressionMethod::coNone: {
+        // The stored bytes are the data; Destsize plays no part.
+        std::span<const uint8_t> chunk;
+        while (input.NextChunk(chunk))
+            output.Append(chunk.data(), chunk.size());
+        break;
+    }
+    case CompressionMethod::coRLE:
+        throw UnrecognizedMethod("RLE expansion disabled in this build");
+    case CompressionMethod::coLZH:
+        throw UnrecognizedMethod("LZH1 expansion disabled in this build");
+    case CompressionMethod::coLZH5: {
+        auto decoder = std::make_unique<Lh5Decoder>(input, output);
+        decoder->Decode(Destsize);
+        break;
+    }
+    default:
+        // coCustom never comes here; an ordinal beyond the known ones (from a member record) expands
+        // to nothing.
+        break;
+    }
+    output.Finish();
+    const uint32_t sum = output.Sum();
+    if (progress) {
+        int32_t percentageDone = 100;
+        progress(sender, percentageDone);
+    }
+    return sum;
+}
+
+}  // namespace
+
+void Expander::SetTargetPath(const std::string& path)
+{
+    targetPath_ = path;
+    if (!targetPath_.empty() && targetPath_.back() != '\\')
+        targetPath_ += '\\';
+}
+
+CompressionMethod Expander::RecognizeMethod(const std::string& CompressID)
+{
+    static const char* const kIds[] = {"NON", "RLE", "LZH", "CUS", "LH5"};
+    for (int i = 0; i < 5; ++i)
+        if (CompressID == kIds[i])
+            return static_cast<CompressionMethod>(i);
+    if (OnRecognize) {
+        bool recognized = false;
+        OnRecognize(*this, CompressID, recognized);
+        if (recognized)
+            return CompressionMethod::coCustom;
+    }
+    throw UnrecognizedMethod("Unrecognized compression method: \"" + CompressID + "\" in header");
+}
+
+void Expander::ExpandData(base::Stream& dest, base::Stream& source, int32_t Sourcesize, int32_t Destsize,
+                          uint32_t checksum, CompressionMethod Method, const std::string& CompressID, int32_t Locked)
+{
+    if (Locked > 0 && Key == 0)
+        throw InvalidKey(kLockedMessage);
+    // The decoder writes Destsize bytes whatever the stored data holds; a size no item can have would
+    // only fill memory.
+    if (Method == CompressionMethod::coLZH5)
+        CheckExpandedSize(Destsize);
+
+    uint32_t sum = 0;
+    if (Method == CompressionMethod::coCustom) {
+        if (OnExpand) {
+            int32_t handlerSum = 0;
+            OnExpand(*this, dest, source, Sourcesize, Destsize, CompressID, handlerSum);
+            sum = static_cast<uint32_t>(handlerSum);
+        }
+    } else {
+        try {
+            sum = RunEngine(*this, dest, source, Sourcesize, Destsize, Method,
+                            Key != 0 && Locked == ItemHeader::kLockedWithKey);
+        } catch (const BadDecodeTable&) {
+            // A wrong key garbles the code tables before it garbles anything else.
+            if (Locked > 0)
+                throw InvalidKey(kLockedMessage);
+            throw;
+        }
+    }
+
+    if (sum == checksum)
+        return;
+    if (checksum == 0 && Method == CompressionMethod::coNone)
+        return;
+    if (Locked > 0) {
+        if (sum + static_cast<uint32_t>(Key) == checksum)
+            return;
+        throw InvalidKey(kLockedMessage);
+    }
+    throw BadChecksum("Bad checksum during expansion -- data may be invalid");
+}
+
+void Expander::ExpandItem(base::Stream& Dest, base::Stream& Source)
+{
+    const int64_t start = Source.Position();
+    const int64_t remaining = Source.Size() - start;
+    if (remaining <= static_cast<int64_t>(ItemHeader::kSize)) {
+        ExpandData(Dest, Source, static_cast<int32_t>(std::max<int64_t>(remaining, 0)), 0, 0,
+                   CompressionMethod::coNone, "", 0);
+        return;
+    }
+    uint8_t bytes[ItemHeader::kSize];
+    Source.ReadBuffer(bytes, sizeof bytes, "item header");
+    const ItemHeader header = ItemHeader::Parse(bytes);
+    if (!header.HasSignature()) {
+        // Data stored without a header passes through as it is.
+        Source.SetPosition(start);
+        Dest.CopyFrom(Source, remaining);
+        return;
+    }
+    if (header.ArchiveType != 0)
+        throw InvalidArchiveType("Expand can't handle caMulti archive type in compressed header");
+    const CompressionMethod method = RecognizeMethod(header.CompressID);
+    const int64_t sourceSize = remaining - static_cast<int64_t>(ItemHeader::kSize);
+    if (sourceSize > std::numeric_limits<int32_t>::max())
+        throw base::Exception("Item data out of range: " + std::to_string(sourceSize) + " bytes");
+    CheckExpandedSize(header.FullSize);
+    if (auto* memory = dynamic_cast<base::MemoryStream*>(&Dest))
+        memory->SetSize(memory->Size() + header.FullSize);
+    ExpandData(Dest, Source, static_cast<int32_t>(sourceSize), header.FullSize, header.CheckSum, method,
+               header.CompressID, header.Locked);
+}
+
+}  // namespace vqx::compress

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compress/engine_io.h"
+
+namespace vqx::compress {
+
+// Expands an -lh5- stream: LZ77 over an 8192-byte window with static Huffman codes sent per block.
+//
+// The stream is taken from a ByteSource and given to a ByteSink. What a caller can see of the work is
+// fixed by the byte-at-a-time decoder this one replaces: that decoder keeps the next 16 input bits
+// visible and takes a new byte exactly when it advances past them, so a chunk is read (with its
+// progress event) at a known bit of the stream, and expanded chunks are written before the next chunk
+// is read. This decoder keeps those points exact and is fast between them.
+class Lh5Decoder {
+public:
+    static constexpr unsigned kWindowSize = 8192;
+    static constexpr unsigned NC = 510;  // 256 literals + 254 match lengths (3..256)
+    static constexpr unsigned NP = 14;   // distance bit-lengths 0..13
+    static constexpr unsigned NT = 19;   // the code-length alphabet
+    static constexpr unsigned CBIT = 9;
+    static constexpr unsigned PBIT = 4;
+    static constexpr unsigned TBIT = 5;
+    static constexpr unsigned kLengthOffset = 253;  // a symbol v >= 256 is a match of v - 253 bytes
+    static constexpr unsigned kNodes = 1020;        // tree nodes of codes longer than a lookup
+
+    Lh5Decoder(ByteSource& source, ByteSink& sink);
+
+    // Writes Destsize bytes, or up to 255 more when the last match runs past it. Raises BadDecodeTable
+    // on a code table that is not a complete prefix code or that a sound stream cannot hold.
+    void Decode(int32_t Destsize);
+
+private:
+    // --- Bit reader -----------------------------------------------------------------------------
+    // bitBuf_ holds the next input bits from bit 63 down; bitCount_ of them are valid. Below them may
+    // lie bits of bytes still in the chunk (a refill reads 8 bytes but accounts only for whole bytes
+    // that fit); they are the same bits a later refill puts there, so OR-ing them in again is harmless.
+    // Past the end of input every bit is zero, and bitCount_ is kept at 64.
+    uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(bitBuf_ >> (64 - n)); }  // 1 <= n <= 32
+    void Skip(unsigned n)  // n <= bitCount_
+    {
+        bitBuf_ <<= n;
+        bitCount_ -= n;
+    }
+    // Precondition: at least 8 bytes left in the chunk and bitCount_ < 64. Afterwards bitCount_ >= 56.
+    void RefillFast();
+    // Moves whole bytes of the current chunk into the buffer (up to 63 bits); reads no new chunk.
+    void RefillSlow();
+    // Keeps 16 bits visible the way the byte-at-a-time decoder does: a new chunk is read only when the
+    // bits buffered and left in the chunk drop below 16.
+    void Settle();
+    void Advance(unsigned n)  // the careful path: n <= 16, and 16 bits are visible afterwards
+    {
+        Skip(n);
+        Settle();
+    }
+    uint32_t GetBits(unsigned n)  // 1 <= n <= 16
+    {
+        uint32_t v = Peek(n);
+        Advance(n);
+        return v;
+    }
+
+    // --- Code tables ----------------------------------------------------------------------------
+    void ReadBlockHeader();
+    void ReadPtLen(unsigned nn, unsigned nbit, int special);
+    void ReadCLen();
+    void MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table);
+    // Finishes a lookup that landed on a tree node: window holds the next 16 bits, tablebits of which
+    // the lookup used. Returns the symbol; raises on a walk that a complete code cannot produce.
+    unsigned WalkTree(unsigned j, uint32_t window, unsigned tablebits, unsigned nchar) const;
+
+    // --- Output ---------------------------------------------------------------------------------
+    // out_ is one straight buffer: kWindowSize bytes of history (spaces at the start), then the bytes
+    // being produced. Whole 8192-byte chunks from emitted_ on go to the sink; when the buffer is nearly
+    // full its last kWindowSize bytes slide back to the front.
+    void MakeRoom();
+    void FlushComplete();
+    void CopyMatch(unsigned length, unsigned distance);
+    void DecodeSlow();  // one symbol with every input point exact
+    void DecodeFast(uint8_t* limit);
+
+    ByteSource& source_;
+    ByteSink& sink_;
+
+    uint64_t bitBuf_ = 0;
+    unsigned bitCount_ = 0;
+    const uint8_t* in_ = nullptr;  // the unread rest of the current chunk
+    const uint8_t* inEnd_ = nullptr;
+    bool ended_ = false;
+
+    uint32_t blockLeft_ = 0;  // symbols left in the current block
+
+    std::array<uint8_t, NC> cLen_{};
+    std::array<uint16_t, 4096> cTable_{};
+    std::array<uint8_t, NT> ptLen_{};
+    std::array<uint16_t, 256> ptTable_{};
+    std::array<uint16_t, kNodes> left_{};
+    std::array<uint16_t, kNodes> right_{};
+
+    std::vector<uint8_t> out_;
+    uint8_t* outPos_ = nullptr;
+    uint8_t* emitted_ = nullptr;
+};
+
+}  // namespace vqx::compress

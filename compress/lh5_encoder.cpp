@@ -1,0 +1,524 @@
+#include "compress/lh5_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "compress/expander.h"
+#include "compress/huffman_builder.h"
+
+namespace vqx::compress {
+
+namespace {
+
+// The -lh5- format's constants: an 8192-byte window, matches of 3..256 bytes, and the three
+// alphabets with the widths of their counts.
+constexpr size_t kWindowSize = 8192;
+constexpr size_t kMinMatch = 3;
+constexpr size_t kMaxMatch = 256;
+// The reader copies from (position - distance - 1), so an offset of 1..8192 bytes back is sent as a
+// distance of 0..8191, the most that the 14 position symbols reach.
+constexpr size_t kMaxOffset = kWindowSize;
+constexpr size_t NC = 510;  // 256 literals + the lengths 3..256
+constexpr size_t NP = 14;   // distance bit-lengths 0..13
+constexpr size_t NT = 19;   // code lengths 0..16 shifted up by 2, and the three zero-run codes
+constexpr int CBIT = 9;
+constexpr int PBIT = 4;
+constexpr int TBIT = 5;
+constexpr int kLengthOffset = 253;  // symbol = length + 253
+// The symbol count of a block is 16 bits; readers differ on what a count of 0 means, so a block
+// never holds 65536 symbols.
+constexpr size_t kMaxBlockSymbols = 65535;
+
+// Match search effort: chains are followed this far; a match this long ends the search; a match
+// this long is taken without looking one byte further for a better one.
+constexpr int kMaxChain = 96;
+constexpr size_t kNiceLength = 128;
+constexpr size_t kLazyLimit = 64;
+// A 3-byte match further back than this costs more bits than three literals in typical data.
+constexpr size_t kFarThreeByteMatch = 2048;
+
+// Bits go out most significant first, as the reader takes them.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+
+    // count <= 32
+    void Put(uint32_t value, int count)
+    {
+        if (count == 0)
+            return;
+        acc_ = (acc_ << count) | (value & (0xFFFFFFFFu >> (32 - count)));
+        bits_ += count;
+        if (bits_ >= 32) {
+            bits_ -= 32;
+            const uint32_t word = static_cast<uint32_t>(acc_ >> bits_);
+            const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                                      static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+            out_.insert(out_.end(), bytes, bytes + 4);
+        }
+    }
+
+    // Pads the last byte with zero bits, which is also what the reader supplies past the end.
+    void Finish()
+    {
+        while (bits_ > 0) {
+            const int take = std::min(bits_, 8);
+            uint8_t byte = static_cast<uint8_t>((acc_ >> (bits_ - take)) << (8 - take));
+            out_.push_back(byte);
+            bits_ -= take;
+        }
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    uint64_t acc_ = 0;
+    int bits_ = 0;
+};
+
+// One symbol of a block: a literal (c < 256) or a match (c = length + 253) with its distance.
+struct Token {
+    uint16_t c;
+    uint16_t distance;  // offset - 1
+};
+
+int PositionSymbol(uint32_t distance)
+{
+    return distance == 0 ? 0 : std::bit_width(distance);
+}
+
+// A Huffman table of one block as it will be sent.
+struct Table {
+    std::vector<uint8_t> lengths;
+    std::vector<uint16_t> words;
+    int single = -1;  // the symbol of a single-symbol table (0 for an empty one), else -1
+};
+
+Table MakeTable(const uint32_t* counts, size_t alphabetSize, Lh5EncodeStats* stats)
+{
+    Table t;
+    size_t present = 0;
+    int last = 0;
+    for (size_t s = 0; s < alphabetSize; ++s)
+        if (counts[s] > 0) {
+            ++present;
+            last = static_cast<int>(s);
+        }
+    if (present < 2) {
+        t.single = present == 1 ? last : 0;
+        t.lengths.assign(alphabetSize, 0);
+        t.words.assign(alphabetSize, 0);
+        if (stats)
+            ++stats->singleSymbolTables;
+        return t;
+    }
+    t.lengths = BuildCodeLengths(counts, alphabetSize);
+    if (stats) {
+        // Without a limit the lengths would be as deep as the tree; ask for that once to learn
+        // whether limiting changed anything.
+        std::vector<uint8_t> unlimited = BuildCodeLengths(counts, alphabetSize, 31);
+        int deepest = *std::max_element(unlimited.begin(), unlimited.end());
+        stats->longestUnlimitedCode = std::max(stats->longestUnlimitedCode, deepest);
+        if (deepest > kMaxCodeLength)
+            ++stats->limitedTables;
+        if (present == 2)
+            ++stats->twoSymbolTables;
+    }
+    t.words = MakeCodeWords(t.lengths.data(), alphabetSize);
+    return t;
+}
+
+// Walks the c lengths as they are sent: a length k as the code-length symbol k + 2, zero runs as the
+// symbols 0 (one zero), 1 (3..18 zeros, 4 more bits) and 2 (20..531 zeros, 9 more bits). Runs of 2
+// are two single zeros and a run of 19 is one single zero and a run of 18. Only the first n lengths
+// are sent (up to the last nonzero one), so a run never passes the end of the table.
+template <typename Emit>
+void WalkCodeLengths(const std::vector<uint8_t>& cLengths, Emit&& emit)
+{
+    size_t n = cLengths.size();
+    while (n > 0 && cLengths[n - 1] == 0)
+        --n;
+    size_t i = 0;
+    while (i < n) {
+        if (cLengths[i] != 0) {
+            emit(cLengths[i] + 2, 0, 0);
+            ++i;
+            continue;
+        }
+        size_t run = 0;
+        while (i + run < n && cLengths[i + run] == 0)
+            ++run;
+        i += run;
+        if (run <= 2) {
+            for (size_t k = 0; k < run; ++k)
+                emit(0, 0, 0);
+        } else if (run <= 18) {
+            emit(1, static_cast<uint32_t>(run - 3), 4);
+        } else if (run == 19) {
+            emit(0, 0, 0);
+            emit(1, 15, 4);
+        } else {
+            emit(2, static_cast<uint32_t>(run - 20), CBIT);
+        }
+    }
+}
+
+size_t SentCount(const std::vector<uint8_t>& lengths)
+{
+    size_t n = lengths.size();
+    while (n > 0 && lengths[n - 1] == 0)
+        --n;
+    return n;
+}
+
+// The lengths of the code-length and position codes: 3 bits each up to 6, and from 7 on the escape
+// 111 followed by (length - 7) one bits and a zero. After the entry at index special - 1, two bits
+// say how many of the next entries (at most 3) are zero and skipped.
+template <typename Put>
+void WritePtLengths(const Table& t, int nbit, size_t special, Put&& put)
+{
+    if (t.single >= 0) {
+        put(0, nbit);
+        put(static_cast<uint32_t>(t.single), nbit);
+        return;
+    }
+    const size_t n = SentCount(t.lengths);
+    put(static_cast<uint32_t>(n), nbit);
+    size_t i = 0;
+    while (i < n) {
+        const int len = t.lengths[i];
+        if (len <= 6)
+            put(static_cast<uint32_t>(len), 3);
+        else
+            put(0xFFFFFFFEu, len - 3);  // 111, then len - 7 ones, then a zero
+        ++i;
+        if (i == special) {
+            size_t zeros = 0;
+            while (zeros < 3 && i + zeros < n && t.lengths[i + zeros] == 0)
+                ++zeros;
+            put(static_cast<uint32_t>(zeros), 2);
+            i += zeros;
+        }
+    }
+}
+
+// The three tables of one block, with the bits the block will take.
+struct BlockPlan {
+    Table c, p, t;
+    uint64_t bits = 0;
+};
+
+BlockPlan PlanBlock(const uint32_t* cCounts, const uint32_t* pCounts, Lh5EncodeStats* stats)
+{
+    BlockPlan plan;
+    plan.c = MakeTable(cCounts, NC, stats);
+    plan.p = MakeTable(pCounts, NP, stats);
+    std::array<uint32_t, NT> tCounts{};
+    if (plan.c.single < 0) {
+        WalkCodeLengths(plan.c.lengths, [&](int sym, uint32_t, int) { ++tCounts[sym]; });
+        plan.t = MakeTable(tCounts.data(), NT, stats);
+    } else {
+        plan.t.single = 0;
+        plan.t.lengths.assign(NT, 0);
+        plan.t.words.assign(NT, 0);
+    }
+
+    uint64_t bits = 16;
+    auto count = [&](uint32_t, int n) { bits += static_cast<uint64_t>(n); };
+    WritePtLengths(plan.t, TBIT, 3, count);
+    if (plan.c.single >= 0) {
+        bits += 2 * CBIT;
+    } else {
+        bits += CBIT;
+        WalkCodeLengths(plan.c.lengths,
+                        [&](int sym, uint32_t, int extra) { bits += plan.t.lengths[sym] + extra; });
+    }
+    WritePtLengths(plan.p, PBIT, SIZE_MAX, count);
+    bits += CodedBits(cCounts, plan.c.lengths.data(), NC);
+    bits += CodedBits(pCounts, plan.p.lengths.data(), NP);
+    for (size_t j = 2; j < NP; ++j)
+        bits += static_cast<uint64_t>(pCounts[j]) * (j - 1);
+    plan.bits = bits;
+    return plan;
+}
+
+void WriteBlock(BitWriter& out, const Token* tokens, size_t count, const BlockPlan& plan)
+{
+    auto put = [&](uint32_t v, int n) { out.Put(v, n); };
+    out.Put(static_cast<uint32_t>(count), 16);
+    WritePtLengths(plan.t, TBIT, 3, put);
+    if (plan.c.single >= 0) {
+        out.Put(0, CBIT);
+        out.Put(static_cast<uint32_t>(plan.c.single), CBIT);
+    } else {
+        out.Put(static_cast<uint32_t>(SentCount(plan.c.lengths)), CBIT);
+        WalkCodeLengths(plan.c.lengths, [&](int sym, uint32_t extra, int extraBits) {
+            out.Put(plan.t.words[sym], plan.t.lengths[sym]);
+            out.Put(extra, extraBits);
+        });
+    }
+    WritePtLengths(plan.p, PBIT, SIZE_MAX, put);
+
+    const uint8_t* cLen = plan.c.lengths.data();
+    const uint16_t* cWord = plan.c.words.data();
+    const uint8_t* pLen = plan.p.lengths.data();
+    const uint16_t* pWord = plan.p.words.data();
+    for (size_t k = 0; k < count; ++k) {
+        const Token tok = tokens[k];
+        out.Put(cWord[tok.c], cLen[tok.c]);
+        if (tok.c < 256)
+            continue;
+        const int j = PositionSymbol(tok.distance);
+        out.Put(pWord[j], pLen[j]);
+        if (j > 1)
+            out.Put(tok.distance - (1u << (j - 1)), j - 1);
+    }
+}
+
+// Collects the symbols of the stream and sends them in blocks of up to 65535 symbols.
+class BlockWriter {
+public:
+    BlockWriter(BitWriter& out, Lh5EncodeStats* stats) : out_(out), stats_(stats) { tokens_.reserve(kMaxBlockSymbols); }
+
+    void Literal(uint8_t byte)
+    {
+        tokens_.push_back({byte, 0});
+        if (tokens_.size() == kMaxBlockSymbols)
+            Flush();
+    }
+
+    void Match(size_t length, size_t offset)
+    {
+        tokens_.push_back({static_cast<uint16_t>(length + kLengthOffset), static_cast<uint16_t>(offset - 1)});
+        if (tokens_.size() == kMaxBlockSymbols)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (tokens_.empty())
+            return;
+        std::array<uint32_t, NC> cCounts{};
+        std::array<uint32_t, NP> pCounts{};
+        for (const Token& t : tokens_) {
+            ++cCounts[t.c];
+            if (t.c >= 256)
+                ++pCounts[PositionSymbol(t.distance)];
+        }
+        BlockPlan plan = PlanBlock(cCounts.data(), pCounts.data(), stats_);
+        WriteBlock(out_, tokens_.data(), tokens_.size(), plan);
+        if (stats_) {
+            ++stats_->blocks;
+            for (size_t s = 0; s < 256; ++s)
+                stats_->literals += cCounts[s];
+            for (size_t s = 256; s < NC; ++s)
+                stats_->matches += cCounts[s];
+        }
+        tokens_.clear();
+    }
+
+private:
+    BitWriter& out_;
+    Lh5EncodeStats* stats_;
+    std::vector<Token> tokens_;
+};
+
+// Hash chains over the window: for every position the most recent earlier position with the same
+// three bytes ahead. Positions are absolute; the chain slot of a position is reused 8192 bytes later,
+// which is when that position leaves the window anyway.
+class MatchFinder {
+public:
+    MatchFinder(const uint8_t* data, size_t size) : data_(data), size_(size), head_(kHashSize, -1) {}
+
+    // pos + 3 <= size
+    void Insert(size_t pos)
+    {
+        const uint32_t h = Hash(pos);
+        prev_[pos & (kWindowSize - 1)] = head_[h];
+        head_[h] = static_cast<int32_t>(pos);
+    }
+
+    // The longest match for pos among the inserted positions, longer than `atLeast`; 0 if none.
+    size_t Find(size_t pos, size_t atLeast, size_t& offset) const
+    {
+        const size_t limit = std::min(kMaxMatch, size_ - pos);
+        if (limit < kMinMatch)
+            return 0;
+        const uint8_t* here = data_ + pos;
+        size_t best = std::max(atLeast, kMinMatch - 1);
+        if (best >= limit)
+            return 0;
+        size_t found = 0;
+        const int64_t oldest = static_cast<int64_t>(pos) - static_cast<int64_t>(kMaxOffset);
+        int64_t cand = head_[Hash(pos)];
+        int chain = kMaxChain;
+        while (cand >= oldest && cand >= 0 && chain-- > 0) {
+            const uint8_t* there = data_ + cand;
+            // The byte that would make this candidate longer than the best decides most of them.
+            if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
+                const size_t len = MatchLength(there, here, limit);
+                if (len > best) {
+                    best = len;
+                    found = len;
+                    offset = pos - static_cast<size_t>(cand);
+                    if (len >= kNiceLength || len == limit)
+                        break;
+                }
+            }
+            const int64_t next = prev_[static_cast<size_t>(cand) & (kWindowSize - 1)];
+            if (next >= cand)
+                break;
+            cand = next;
+        }
+        return found;
+    }
+
+private:
+    static constexpr int kHashBits = 15;
+    static constexpr size_t kHashSize = size_t{1} << kHashBits;
+
+    uint32_t Hash(size_t pos) const
+    {
+        const uint32_t v = static_cast<uint32_t>(data_[pos]) | (static_cast<uint32_t>(data_[pos + 1]) << 8) |
+                           (static_cast<uint32_t>(data_[pos + 2]) << 16);
+        return (v * 2654435761u) >> (32 - kHashBits);
+    }
+
+    static size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit)
+    {
+        size_t len = 0;
+        while (len + 8 <= limit) {
+            uint64_t x, y;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little)
+                    return len + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+                else
+                    return len + static_cast<size_t>(std::countl_zero(x ^ y) / 8);
+            }
+            len += 8;
+        }
+        while (len < limit && a[len] == b[len])
+            ++len;
+        return len;
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    std::vector<int32_t> head_;
+    std::array<int32_t, kWindowSize> prev_{};
+};
+
+bool WorthMatching(size_t length, size_t offset)
+{
+    return length >= kMinMatch && (length > kMinMatch || offset <= kFarThreeByteMatch);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats* stats)
+{
+    if (size > static_cast<size_t>(kMaxExpandedSize))
+        throw UnableToCompress("Data of " + std::to_string(size) + " bytes is too large to compress (at most " +
+                               std::to_string(kMaxExpandedSize) + " bytes)");
+    std::vector<uint8_t> out;
+    if (size == 0)
+        return out;
+    out.reserve(size / 2 + 64);
+    BitWriter bits(out);
+    BlockWriter blocks(bits, stats);
+    MatchFinder finder(data, size);
+
+    size_t inserted = 0;  // positions below this are in the chains
+    auto insertUpTo = [&](size_t end) {
+        end = std::min(end, size >= kMinMatch ? size - kMinMatch + 1 : 0);
+        for (; inserted < end; ++inserted)
+            finder.Insert(inserted);
+    };
+    auto findAt = [&](size_t pos, size_t atLeast, size_t& offset) {
+        insertUpTo(pos);
+        return finder.Find(pos, atLeast, offset);
+    };
+
+    size_t pos = 0;
+    while (pos < size) {
+        size_t offset = 0;
+        size_t length = findAt(pos, 0, offset);
+        if (!WorthMatching(length, offset)) {
+            blocks.Literal(data[pos]);
+            ++pos;
+            continue;
+        }
+        // Lazy matching: a longer match one byte on is worth a literal first.
+        while (length < kLazyLimit && pos + 1 < size) {
+            size_t nextOffset = 0;
+            const size_t nextLength = findAt(pos + 1, length, nextOffset);
+            if (nextLength <= length || !WorthMatching(nextLength, nextOffset))
+                break;
+            blocks.Literal(data[pos]);
+            ++pos;
+            length = nextLength;
+            offset = nextOffset;
+        }
+        blocks.Match(length, offset);
+        if (stats)
+            stats->longestMatchOffset = std::max(stats->longestMatchOffset, offset);
+        pos += length;
+    }
+    blocks.Flush();
+    bits.Finish();
+    return out;
+}
+
+CompressedData CompressData(const uint8_t* data, size_t size, CompressionMethod method, int32_t key)
+{
+    if (method != CompressionMethod::coLZH5 && method != CompressionMethod::coNone) {
+        const std::string id = CompressIdOf(method);
+        throw UnableToCompress("Unable to compress with method " +
+                               (id.empty() ? std::to_string(static_cast<int>(method)) : "\"" + id + "\"") +
+                               ": only LH5 and NON can be written");
+    }
+    if (size > static_cast<size_t>(kMaxExpandedSize))
+        throw UnableToCompress("Data of " + std::to_string(size) + " bytes is too large to compress (at most " +
+                               std::to_string(kMaxExpandedSize) + " bytes)");
+    CompressedData result;
+    result.method = method;
+    result.fullSize = static_cast<int32_t>(size);
+    result.checkSum = ByteSum(data, size);
+    if (method == CompressionMethod::coLZH5)
+        result.stored = EncodeLh5(data, size);
+    else
+        result.stored.assign(data, data + size);
+    if (key > 0) {
+        ApplyKeyLock(result.stored.data(), result.stored.size(), key);
+        result.checkSum += static_cast<uint32_t>(key);
+        result.locked = ItemHeader::kLockedWithKey;
+    }
+    return result;
+}
+
+void WriteItem(base::Stream& dest, const uint8_t* data, size_t size, CompressionMethod method, int32_t key)
+{
+    if (size == 0 && (method == CompressionMethod::coNone || method == CompressionMethod::coLZH5))
+        method = CompressionMethod::coLZH5;
+    CompressedData compressed = CompressData(data, size, method, key);
+    if (compressed.stored.empty()) {
+        uint8_t pad = 0;
+        if (key > 0)
+            ApplyKeyLock(&pad, 1, key);
+        compressed.stored.push_back(pad);
+    }
+    ItemHeader header;
+    header.CompressID = CompressIdOf(compressed.method);
+    header.FullSize = compressed.fullSize;
+    header.ArchiveType = 0;
+    header.CheckSum = compressed.checkSum;
+    header.Locked = compressed.locked;
+    header.Write(dest);
+    dest.WriteBuffer(compressed.stored.data(), compressed.stored.size());
+}
+
+}  // namespace vqx::compress

@@ -1,0 +1,157 @@
+#include "html/layout/fonts.h"
+
+#include <algorithm>
+
+#include "base/mul_div.h"
+
+namespace vqx::html {
+
+int16_t NominalSizeOfStep(int step, bool fixedPitch)
+{
+    const auto& column = fixedPitch ? kFixedPitchSizes : kProportionalSizes;
+    return column[static_cast<size_t>(std::clamp(step, 1, 7) - 1)];
+}
+
+std::optional<int> ProportionalStepOf(int nominalSize)
+{
+    for (size_t i = 0; i < kProportionalSizes.size(); ++i)
+        if (kProportionalSizes[i] == nominalSize)
+            return static_cast<int>(i) + 1;
+    return std::nullopt;
+}
+
+int16_t ScriptNominalSize(int nominalSize) { return static_cast<int16_t>(base::MulDiv(nominalSize, 3, 4)); }
+
+namespace {
+
+int ScaledSize(const FontDefaults& document, int nominalSize)
+{
+    return base::MulDiv(document.FontSize, nominalSize, 12);
+}
+
+}  // namespace
+
+void DocFont::Assign(const platform::Font& source)
+{
+    if (auto* doc = dynamic_cast<const DocFont*>(&source)) {
+        NominalSize = doc->NominalSize;
+        IsFixed = doc->IsFixed;
+    }
+    platform::Font::Assign(source);
+}
+
+void DocFont::SetNominalSize(const FontDefaults& document, int16_t nominalSize)
+{
+    NominalSize = nominalSize;
+    SetSize(ScaledSize(document, nominalSize));
+}
+
+void DocFont::ApplyDefaults(const FontDefaults& document, platform::Color color)
+{
+    // One change notice for face, size and colour together, so the run reads its metrics once.
+    platform::FontSpec spec = Spec();
+    spec.face = IsFixed ? document.PreFontName : document.FontName;
+    spec.size = ScaledSize(document, NominalSize);
+    spec.color = color.PaletteRelative();
+    platform::Font::Assign(platform::Font(std::move(spec)));
+}
+
+FontRun::FontRun(std::unique_ptr<DocFont> font, int startPos, platform::Canvas& screen)
+    : StartPos(startPos), font_(std::move(font)), screen_(screen)
+{
+    if (!font_)
+        font_ = std::make_unique<DocFont>();
+    Follow();
+    RefreshMetrics();
+}
+
+std::unique_ptr<FontRun> FontRun::Clone(const FontRun& source)
+{
+    auto font = std::make_unique<DocFont>();
+    font->Assign(source.Font());
+    auto run = std::make_unique<FontRun>(std::move(font), source.StartPos, source.screen_);
+    run->ScriptKind = source.ScriptKind;
+    run->Link.Assign(source.Link.Url, source.Link.Target);
+    return run;
+}
+
+void FontRun::Follow()
+{
+    font_->SetOnChange([this] { RefreshMetrics(); });
+}
+
+void FontRun::RefreshMetrics()
+{
+    platform::FontSpec previous = screen_.Font();
+    screen_.SetFont(font_->Spec());
+    platform::TextMetrics metrics = screen_.Metrics();
+    screen_.SetFont(previous);
+    charHeight_ = metrics.height;
+    lineHeight_ = metrics.height + metrics.externalLeading;
+    descent_ = metrics.descent;
+    overhang_ = metrics.overhang;
+}
+
+void FontRun::ApplyDocumentDefaults(const FontDefaults& document)
+{
+    font_->ApplyDefaults(document, IsLink() ? document.HotSpotColor : document.FontColor);
+}
+
+int FontRun::ScriptOffset() const
+{
+    switch (ScriptKind) {
+    case Script::Superscript:
+        return -(lineHeight_ / 3);
+    case Script::Subscript:
+        return descent_ / 2 + 1;
+    case Script::Normal:
+        break;
+    }
+    return 0;
+}
+
+FontRunList::RunPosition FontRunList::RunAt(int pos) const
+{
+    if (Empty())
+        return {};
+    // Walk to the first run that starts at or after pos; the run in effect is that one when it starts
+    // exactly at pos, else the one before it.
+    size_t i = 0;
+    while (i < Count() && (*this)[i].StartPos < pos)
+        ++i;
+    if (i == Count() || (*this)[i].StartPos > pos)
+        i = i > 0 ? i - 1 : 0;
+    return {At(i), static_cast<int>(i)};
+}
+
+FontRunList::FontPosition FontRunList::FontAt(int pos) const
+{
+    RunPosition found = RunAt(pos);
+    if (!found.run)
+        return {};
+    return {&found.run->Font(), found.run->Overhang()};
+}
+
+int FontRunList::CharsToNextRun(int pos, int length) const
+{
+    for (const auto& run : *this)
+        if (run->StartPos > pos)
+            return run->StartPos - pos;
+    return length - pos;
+}
+
+void FontRunList::UpdateRunFonts(const FontDefaults& document)
+{
+    for (auto& run : *this)
+        run->ApplyDocumentDefaults(document);
+}
+
+FontRunList FontRunList::Clone(const FontRunList& source)
+{
+    FontRunList copy;
+    for (const auto& run : source)
+        copy.Add(FontRun::Clone(*run));
+    return copy;
+}
+
+}  // namespace vqx::html

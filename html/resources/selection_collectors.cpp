@@ -1,0 +1,56 @@
+#include "html/resources/selection_collectors.h"
+
+namespace vqx::html {
+
+void SelectionCounter::Add(std::string_view text)
+{
+    for (char c : text)
+        if (!IsPlaceHolder(c))
+            ++count_;
+}
+
+int32_t SelectionCounter::Finish() { return count_; }
+
+void SelectionCounter::AddLine(std::string_view text)
+{
+    Add(text);
+    Add("\r\n");
+}
+
+void SelectionBuffer::Add(std::string_view text)
+{
+    const int32_t limit = BufferSize() - 1;
+    for (char c : text) {
+        if (count_ >= limit)
+            return;
+        if (!IsPlaceHolder(c))
+            buffer_[static_cast<size_t>(count_++)] = c;
+    }
+}
+
+int32_t SelectionBuffer::Terminate()
+{
+    // The limit in Add keeps count_ below the buffer's size, so the terminator always fits when the
+    // buffer has any room at all.
+    if (buffer_.empty())
+        return 0;
+    buffer_[static_cast<size_t>(count_)] = '\0';
+    return count_ + 1;
+}
+
+int32_t SelectionBuffer::Finish() { return Terminate(); }
+
+ClipboardCollector::ClipboardCollector(platform::Clipboard& clipboard)
+    : SelectionBuffer({}), storage_(kBufferSize), clipboard_(clipboard)
+{
+    buffer_ = storage_;
+}
+
+int32_t ClipboardCollector::Finish()
+{
+    int32_t used = Terminate();
+    clipboard_.SetText(std::string_view(storage_.data(), static_cast<size_t>(count_)));
+    return used;
+}
+
+}  // namespace vqx::html

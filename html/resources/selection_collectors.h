@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/clipboard.h"
+
+namespace vqx::html {
+
+// Sections hand their selected text, piece by piece, to one collector: it counts the characters, fills
+// a caller's buffer, or gathers them for the clipboard. The place-holders that stand for images (4) and
+// form controls (2) in section text are never collected.
+class SelectionCounter {
+public:
+    SelectionCounter() = default;
+    SelectionCounter(const SelectionCounter&) = delete;
+    SelectionCounter& operator=(const SelectionCounter&) = delete;
+    virtual ~SelectionCounter() = default;
+
+    virtual void Add(std::string_view text);
+    // The number of characters collected.
+    virtual int32_t Finish();
+    // text, then a carriage return and a line feed.
+    void AddLine(std::string_view text);
+
+    int32_t Count() const { return count_; }
+
+    static bool IsPlaceHolder(char c) { return c == 2 || c == 4; }
+
+protected:
+    int32_t count_ = 0;
+};
+
+// Copies the collected characters into the caller's buffer while room for them and a terminator
+// remains; later characters are dropped silently.
+class SelectionBuffer : public SelectionCounter {
+public:
+    explicit SelectionBuffer(std::span<char> buffer) : buffer_(buffer) {}
+
+    void Add(std::string_view text) override;
+    // Writes the terminator; the number of bytes used, terminator included. A buffer without room even
+    // for the terminator is left untouched and 0 is answered.
+    int32_t Finish() override;
+
+    int32_t BufferSize() const { return static_cast<int32_t>(buffer_.size()); }
+
+protected:
+    int32_t Terminate();
+
+    std::span<char> buffer_;
+};
+
+// Gathers up to 32499 characters in a buffer of its own and puts them on the clipboard as plain text.
+class ClipboardCollector : public SelectionBuffer {
+public:
+    static constexpr int32_t kBufferSize = 32500;
+
+    explicit ClipboardCollector(platform::Clipboard& clipboard);
+
+    // Writes the terminator, replaces the clipboard's contents with the text and answers the bytes used,
+    // terminator included.
+    int32_t Finish() override;
+
+private:
+    // The base class is built first, so it is pointed at this storage in the constructor body.
+    std::vector<char> storage_;
+    platform::Clipboard& clipboard_;
+};
+
+}  // namespace vqx::html

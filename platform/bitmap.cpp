@@ -1,0 +1,33 @@
+#include "platform/bitmap.h"
+
+#include <string>
+
+#include "base/exception.h"
+
+namespace vqx::platform {
+
+void CheckBitmapSize(int width, int height)
+{
+    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
+        static_cast<int64_t>(width) * height > kMaxBitmapPixels)
+        throw base::Exception("Picture size " + std::to_string(width) + " x " + std::to_string(height) +
+                              " is out of range");
+}
+
+Bitmap::Bitmap(int width, int height, Color fill)
+{
+    CheckBitmapSize(width, height);
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill.RgbOnly().Value());
+}
+
+Mask::Mask(int width, int height, bool transparent)
+{
+    CheckBitmapSize(width, height);
+    width_ = width;
+    height_ = height;
+    bits_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), transparent ? 1 : 0);
+}
+
+}  // namespace vqx::platform

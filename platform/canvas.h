@@ -1,0 +1,123 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/mul_div.h"
+#include "platform/bitmap.h"
+#include "platform/color.h"
+#include "platform/font.h"
+#include "platform/geometry.h"
+
+namespace vqx::platform {
+
+enum class PenStyle { Solid, Dash, Dot, Clear, InsideFrame };
+
+struct Pen {
+    Color color = kBlack;
+    int width = 1;
+    PenStyle style = PenStyle::Solid;
+    friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+enum class BrushStyle { Solid, Clear };
+
+struct Brush {
+    Color color = kWhite;
+    BrushStyle style = BrushStyle::Solid;
+    friend bool operator==(const Brush&, const Brush&) = default;
+};
+
+// Where the Y of TextOut lies: at the top of the character cell or on the baseline.
+enum class TextAlign { Top, Baseline };
+
+// Whether text paints the background colour behind its glyphs.
+enum class BackgroundMode { Transparent, Opaque };
+
+enum class DeviceKind { Screen, Printer, Image };
+
+// What a canvas draws on.
+struct DeviceCaps {
+    DeviceKind kind = DeviceKind::Screen;
+    int colorBits = 24;         // 1 on a monochrome printer
+    int pixelsPerInchX = 96;
+    int pixelsPerInchY = 96;
+
+    bool IsPrinter() const { return kind == DeviceKind::Printer; }
+    // The number of distinct colours, as the engine asks it ("at most 2 colours" means monochrome).
+    int64_t ColorCount() const { return colorBits >= 32 ? (int64_t{1} << 32) : (int64_t{1} << colorBits); }
+};
+
+// The engine's drawing surface: a screen widget, an image in memory or a printer page.
+//
+// Units are logical pixels. By default they are device pixels; SetLogicalResolution makes one logical
+// unit 1/ppi inch, which is how a page laid out for a 96-pixel-per-inch screen is printed unchanged on
+// a 600-pixel-per-inch printer. Font sizes are points at the logical resolution.
+//
+// Every rectangle is right- and bottom-exclusive. Shapes are outlined with the pen and filled with the
+// brush; a Clear pen or brush draws nothing of that part.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    // --- fonts and text
+    virtual void SetFont(const FontSpec& font) = 0;
+    virtual const FontSpec& Font() const = 0;
+    virtual TextMetrics Metrics() = 0;
+    // The extent of text in the selected font, overhang included.
+    virtual Size TextExtent(std::string_view latin1) = 0;
+    virtual void SetTextAlign(TextAlign align) = 0;
+    virtual TextAlign GetTextAlign() const = 0;
+    virtual void SetBackgroundMode(BackgroundMode mode) = 0;
+    virtual BackgroundMode GetBackgroundMode() const = 0;
+    // The colour behind opaque text.
+    virtual void SetBackgroundColor(Color color) = 0;
+    virtual Color BackgroundColor() const = 0;
+    // Text in the selected font and its colour at p, by the text alignment and background mode.
+    virtual void TextOut(Point p, std::string_view latin1) = 0;
+    // The same, with nothing drawn outside clip.
+    virtual void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) = 0;
+
+    // --- pens, brushes and shapes
+    virtual void SetPen(const Pen& pen) = 0;
+    virtual const Pen& GetPen() const = 0;
+    virtual void SetBrush(const Brush& brush) = 0;
+    virtual const Brush& GetBrush() const = 0;
+    virtual void Rectangle(const Rect& r) = 0;
+    // Fills r with the brush, no outline.
+    virtual void FillRect(const Rect& r) = 0;
+    // A line from `from` up to, not including, `to`.
+    virtual void Line(Point from, Point to) = 0;
+    virtual void Polyline(std::span<const Point> points) = 0;
+    virtual void Ellipse(const Rect& bounds) = 0;
+    // The part of the ellipse in bounds drawn counter-clockwise from the ray towards start to the ray
+    // towards end.
+    virtual void Arc(const Rect& bounds, Point start, Point end) = 0;
+
+    // --- pictures
+    virtual void StretchDraw(const Rect& dest, const Bitmap& bitmap) = 0;
+    // bitmap stretched to dest; destination pixels under 1-bits of mask (stretched alike) stay as they are.
+    // Precondition: mask has the bitmap's size.
+    virtual void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) = 0;
+
+    // --- clipping: none means the whole device
+    virtual void SetClipRect(std::optional<Rect> clip) = 0;
+    virtual void IntersectClipRect(const Rect& r) = 0;
+    virtual std::optional<Rect> ClipRect() const = 0;
+
+    // --- mapping from logical units to device pixels
+    // ppi 0 makes logical units device pixels again.
+    virtual void SetLogicalResolution(int ppi) = 0;
+    // Logical point that appears at the device's top left.
+    virtual void SetOrigin(Point logical) = 0;
+    virtual Point Origin() const = 0;
+
+    // --- the device
+    virtual DeviceCaps Device() const = 0;
+};
+
+// A font size in points as pixels at pixelsPerInch, rounded to the nearest pixel.
+inline int PointsToPixels(int points, int pixelsPerInch) { return base::MulDiv(points, pixelsPerInch, 72); }
+
+}  // namespace vqx::platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace vqx::platform {
+
+// A DOS name as documents write them (backslashes, perhaps a drive letter, ISO-8859-1 characters) as a
+// path of this host, for names that reach the file system: links to files outside the package and
+// temporary copies. Backslashes become the host's separators and the characters become the host's
+// encoding. A relative name is taken relative to folder; a drive letter is dropped, so "C:\DOCS\A.TXT"
+// names /DOCS/A.TXT. Member names inside a package never pass through here.
+std::filesystem::path HostPathFromDosName(std::string_view dosName, const std::filesystem::path& folder = {});
+
+// ISO-8859-1 bytes as UTF-8, the encoding of host file names and of the toolkit's texts.
+std::string Latin1ToUtf8(std::string_view latin1);
+
+}  // namespace vqx::platform

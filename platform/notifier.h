@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace vqx::platform {
+
+// Message boxes with one OK button; they return when the reader has closed them.
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void ShowInformation(const std::string& latin1Text) = 0;
+    virtual void ShowError(const std::string& latin1Text) = 0;
+};
+
+}  // namespace vqx::platform

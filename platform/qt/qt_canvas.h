@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+#include <optional>
+
+#include "platform/canvas.h"
+#include "platform/color.h"
+
+namespace vqx::platform::qt {
+
+// The canvas on a QPainter: a widget in its paint event, an image, a printer or PDF page. The painter
+// must be active for the canvas's life. The canvas owns the painter's pen, brush, font, clip and
+// transform while it exists; the caller's device facts say what the device is (the screen counts 96
+// pixels per inch whatever the monitor reports, so pages lay out as on the desktop they were written
+// for).
+class QtCanvas : public Canvas {
+public:
+    QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors = {});
+
+    void SetFont(const FontSpec& font) override;
+    const FontSpec& Font() const override { return font_; }
+    TextMetrics Metrics() override;
+    Size TextExtent(std::string_view latin1) override;
+    void SetTextAlign(TextAlign align) override { align_ = align; }
+    TextAlign GetTextAlign() const override { return align_; }
+    void SetBackgroundMode(BackgroundMode mode) override { mode_ = mode; }
+    BackgroundMode GetBackgroundMode() const override { return mode_; }
+    void SetBackgroundColor(Color color) override { background_ = color; }
+    Color BackgroundColor() const override { return background_; }
+    void TextOut(Point p, std::string_view latin1) override;
+    void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
+
+    void SetPen(const Pen& pen) override { pen_ = pen; }
+    const Pen& GetPen() const override { return pen_; }
+    void SetBrush(const Brush& brush) override { brush_ = brush; }
+    const Brush& GetBrush() const override { return brush_; }
+    void Rectangle(const Rect& r) override;
+    void FillRect(const Rect& r) override;
+    void Line(Point from, Point to) override;
+    void Polyline(std::span<const Point> points) override;
+    void Ellipse(const Rect& bounds) override;
+    void Arc(const Rect& bounds, Point start, Point end) override;
+
+    void StretchDraw(const Rect& dest, const Bitmap& bitmap) override;
+    void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) override;
+
+    void SetClipRect(std::optional<Rect> clip) override;
+    void IntersectClipRect(const Rect& r) override;
+    std::optional<Rect> ClipRect() const override { return clip_; }
+
+    void SetLogicalResolution(int ppi) override;
+    void SetOrigin(Point logical) override;
+    Point Origin() const override { return origin_; }
+
+    DeviceCaps Device() const override { return device_; }
+
+    // The QFont that a font spec selects at this canvas's resolution.
+    QFont ToQFont(const FontSpec& font) const;
+
+private:
+    QColor Q(Color c) const;
+    QPen QtPen() const;
+    void ApplyTransform();
+    void DrawText(Point p, std::string_view latin1);
+    int FontPixelsPerInch() const;
+
+    QPainter& painter_;
+    DeviceCaps device_;
+    SystemColors systemColors_;
+    FontSpec font_;
+    QFont qfont_;
+    TextAlign align_ = TextAlign::Top;
+    BackgroundMode mode_ = BackgroundMode::Opaque;
+    Color background_ = kWhite;
+    Pen pen_;
+    Brush brush_;
+    std::optional<Rect> clip_;
+    int logicalPpi_ = 0;
+    Point origin_;
+};
+
+// A picture in memory with a canvas on it, for drawing without a window (rendering pages to PNG, tests).
+class ImageCanvas {
+public:
+    // A white image; pixelsPerInch is the resolution its canvas reports.
+    ImageCanvas(int width, int height, int pixelsPerInch = 96, SystemColors systemColors = {});
+    ~ImageCanvas();
+
+    Canvas& GetCanvas() { return *canvas_; }
+    // The pixels drawn so far.
+    const QImage& Image() const { return image_; }
+    Color PixelAt(int x, int y) const;
+
+private:
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QtCanvas> canvas_;
+};
+
+}  // namespace vqx::platform::qt

@@ -1,0 +1,64 @@
+#include "platform/qt/qt_conversions.h"
+
+#include <exception>
+
+namespace vqx::platform::qt {
+
+QColor ToQColor(Color color, const SystemColors& system)
+{
+    Color rgb = ToRgb(color, system);
+    return QColor(rgb.Red(), rgb.Green(), rgb.Blue());
+}
+
+QImage ToQImage(const Bitmap& bitmap)
+{
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint32_t* from = bitmap.Row(y);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            Color c(from[x]);
+            to[x] = qRgb(c.Red(), c.Green(), c.Blue());
+        }
+    }
+    return image;
+}
+
+Result<Bitmap> FromQImage(const QImage& image)
+{
+    if (image.isNull())
+        return Error{"The picture is empty"};
+    try {
+        Bitmap bitmap(image.width(), image.height());
+        QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        if (rgb.isNull())
+            return Error{"Not enough memory for the picture"};
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            uint32_t* to = bitmap.Row(y);
+            for (int x = 0; x < rgb.width(); ++x)
+                to[x] = Color::Rgb(static_cast<uint8_t>(qRed(from[x])), static_cast<uint8_t>(qGreen(from[x])),
+                                   static_cast<uint8_t>(qBlue(from[x])))
+                            .Value();
+        }
+        return bitmap;
+    } catch (const std::exception& e) {
+        return Error{e.what()};
+    }
+}
+
+QImage ToMaskedQImage(const Bitmap& bitmap, const Mask& mask)
+{
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint32_t* from = bitmap.Row(y);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            Color c(from[x]);
+            to[x] = mask.IsTransparent(x, y) ? qRgba(0, 0, 0, 0) : qRgb(c.Red(), c.Green(), c.Blue());
+        }
+    }
+    return image;
+}
+
+}  // namespace vqx::platform::qt

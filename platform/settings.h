@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/color.h"
+
+namespace vqx::platform {
+
+// Facts the engine once asked of its 16-bit system, kept as settings so that every branch that depends
+// on them can be reached from a test. The defaults are what a modern desktop has.
+struct PlatformSettings {
+    int screenColorBits = 24;          // 8 or less would ask for the engine's own palette
+    int screenPixelsPerInch = 96;
+    bool isWindows31 = false;          // the old system's quirks are never wanted on this desktop
+    bool runningFromNetworkPath = false;
+    SystemColors systemColors;
+};
+
+}  // namespace vqx::platform

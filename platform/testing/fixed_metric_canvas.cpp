@@ -1,0 +1,197 @@
+#include "platform/testing/fixed_metric_canvas.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/short_text.h"
+
+namespace vqx::platform::testing {
+
+namespace {
+
+std::string Hex(Color c)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%08X", c.Value());
+    return buffer;
+}
+
+std::string Of(Point p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+
+std::string Of(const Rect& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+std::string Of(const Pen& pen)
+{
+    static const char* const styles[] = {"solid", "dash", "dot", "clear", "inside"};
+    return "pen " + Hex(pen.color) + " " + std::to_string(pen.width) + " " + styles[static_cast<int>(pen.style)];
+}
+
+std::string Of(const Brush& brush)
+{
+    return brush.style == BrushStyle::Clear ? std::string("brush clear") : "brush " + Hex(brush.color);
+}
+
+std::string Of(const FontSpec& font)
+{
+    std::string styles;
+    if (font.style.Has(FontStyle::Bold))
+        styles += 'B';
+    if (font.style.Has(FontStyle::Italic))
+        styles += 'I';
+    if (font.style.Has(FontStyle::Underline))
+        styles += 'U';
+    if (font.style.Has(FontStyle::StrikeOut))
+        styles += 'S';
+    return font.face + " " + std::to_string(font.size) + (styles.empty() ? "" : " " + styles) + " " +
+           Hex(font.color);
+}
+
+}  // namespace
+
+FixedMetricCanvas::FixedMetricCanvas(DeviceCaps device) : device_(device) {}
+
+bool FixedMetricCanvas::IsFixedPitchFace(const std::string& face)
+{
+    for (std::string_view fixed : {"Courier New", "Courier", "Liberation Mono", "Lucida Console"})
+        if (base::SameTextAscii(face, fixed))
+            return true;
+    return false;
+}
+
+namespace {
+
+int PixelsOf(const FontSpec& font, int ppi)
+{
+    int h = PointsToPixels(std::abs(font.size), ppi);
+    return h < 1 ? 1 : h;
+}
+
+}  // namespace
+
+int FixedMetricCanvas::GlyphWidth(const FontSpec& font, int ppi, char c)
+{
+    int h = PixelsOf(font, ppi);
+    int width;
+    if (IsFixedPitchFace(font.face))
+        width = h * 3 / 5;
+    else if (std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
+        width = h / 4;
+    else if (std::string_view("MWmw").find(c) != std::string_view::npos)
+        width = h * 3 / 4;
+    else
+        width = h / 2;
+    if (width < 1)
+        width = 1;
+    if (font.style.Has(FontStyle::Bold))
+        ++width;
+    return width;
+}
+
+int FixedMetricCanvas::FontPixels() const
+{
+    return PixelsOf(font_, logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY);
+}
+
+TextMetrics FixedMetricCanvas::Metrics()
+{
+    int h = FontPixels();
+    TextMetrics m;
+    m.height = h;
+    m.descent = h / 5;
+    m.ascent = h - m.descent;
+    m.externalLeading = h / 8;
+    m.overhang = font_.style.Has(FontStyle::Italic) ? (h / 8 < 1 ? 1 : h / 8) : 0;
+    return m;
+}
+
+Size FixedMetricCanvas::TextExtent(std::string_view latin1)
+{
+    int ppi = logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY;
+    int width = 0;
+    for (char c : latin1)
+        width += GlyphWidth(font_, ppi, c);
+    return Size{width + Metrics().overhang, FontPixels()};
+}
+
+void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
+{
+    TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip};
+    std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(font_) + "] " +
+                       (align_ == TextAlign::Baseline ? "baseline" : "top");
+    line += mode_ == BackgroundMode::Opaque ? " opaque " + Hex(background_) : " transparent";
+    if (clip)
+        line += " clip " + Of(*clip);
+    Record(std::move(line));
+    texts_.push_back(std::move(drawn));
+}
+
+void FixedMetricCanvas::TextOut(Point p, std::string_view latin1) { DrawText(clip_, p, latin1); }
+
+void FixedMetricCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
+{
+    DrawText(clip_ ? clip.Intersected(*clip_) : clip, p, latin1);
+}
+
+void FixedMetricCanvas::Rectangle(const Rect& r) { Record("rect " + Of(r) + " " + Of(pen_) + " " + Of(brush_)); }
+
+void FixedMetricCanvas::FillRect(const Rect& r) { Record("fill " + Of(r) + " " + Of(brush_)); }
+
+void FixedMetricCanvas::Line(Point from, Point to) { Record("line " + Of(from) + "-" + Of(to) + " " + Of(pen_)); }
+
+void FixedMetricCanvas::Polyline(std::span<const Point> points)
+{
+    std::string line = "polyline";
+    for (Point p : points)
+        line += " " + Of(p);
+    Record(line + " " + Of(pen_));
+}
+
+void FixedMetricCanvas::Ellipse(const Rect& bounds) { Record("ellipse " + Of(bounds) + " " + Of(pen_) + " " + Of(brush_)); }
+
+void FixedMetricCanvas::Arc(const Rect& bounds, Point start, Point end)
+{
+    Record("arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(pen_));
+}
+
+void FixedMetricCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
+{
+    Record("bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()));
+}
+
+void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)
+{
+    Record("masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
+           " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height()));
+}
+
+void FixedMetricCanvas::SetClipRect(std::optional<Rect> clip)
+{
+    clip_ = clip;
+    Record(clip ? "clip " + Of(*clip) : std::string("clip none"));
+}
+
+void FixedMetricCanvas::IntersectClipRect(const Rect& r)
+{
+    SetClipRect(clip_ ? r.Intersected(*clip_) : r);
+}
+
+std::string FixedMetricCanvas::Dump() const
+{
+    std::string out;
+    for (const std::string& line : operations_)
+        out += line + "\n";
+    return out;
+}
+
+void FixedMetricCanvas::ClearRecord()
+{
+    operations_.clear();
+    texts_.clear();
+}
+
+}  // namespace vqx::platform::testing

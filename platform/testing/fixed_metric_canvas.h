@@ -1,0 +1,105 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace vqx::platform::testing {
+
+// A canvas whose fonts have metrics derived from their size by fixed rules, so that a line break or a
+// height comes out the same on every machine, and which records what is drawn instead of drawing it.
+//
+// The rules, with h = the font size in points as pixels at the canvas's resolution (at least 1):
+//   descent = h / 5, ascent = h − descent, height = h, external leading = h / 8,
+//   overhang = h / 8 (at least 1) for italic, else 0;
+//   glyph width on a fixed-pitch face = h × 3 / 5 for every character;
+//   on any other face: h / 4 for the narrow characters " !',.:;Iijl|", h × 3 / 4 for "MWmw",
+//   h / 2 for all others; every width at least 1;
+//   bold adds one pixel to every glyph;
+//   the extent of a string is the sum of its glyph widths plus the overhang, its height h.
+// Fixed-pitch faces: "Courier New", "Courier", "Liberation Mono", "Lucida Console" (any letter case).
+class FixedMetricCanvas : public Canvas {
+public:
+    // Something drawn with text: where, what, and the state it was drawn in.
+    struct TextDrawn {
+        Point at;
+        std::string text;
+        FontSpec font;
+        TextAlign align;
+        BackgroundMode mode;
+        Color background;
+        std::optional<Rect> clip;  // of TextOutClipped, intersected with the canvas's clip
+    };
+
+    explicit FixedMetricCanvas(DeviceCaps device = {});
+
+    static bool IsFixedPitchFace(const std::string& face);
+    // The width of one character in font, by the rules above, in pixels at ppi.
+    static int GlyphWidth(const FontSpec& font, int ppi, char c);
+
+    // One line per drawing operation, in the order they happened (see Dump for the form).
+    const std::vector<std::string>& Operations() const { return operations_; }
+    const std::vector<TextDrawn>& Texts() const { return texts_; }
+    // The operations, one a line, each ending in a line feed.
+    std::string Dump() const;
+    void ClearRecord();
+
+    void SetFont(const FontSpec& font) override { font_ = font; }
+    const FontSpec& Font() const override { return font_; }
+    TextMetrics Metrics() override;
+    Size TextExtent(std::string_view latin1) override;
+    void SetTextAlign(TextAlign align) override { align_ = align; }
+    TextAlign GetTextAlign() const override { return align_; }
+    void SetBackgroundMode(BackgroundMode mode) override { mode_ = mode; }
+    BackgroundMode GetBackgroundMode() const override { return mode_; }
+    void SetBackgroundColor(Color color) override { background_ = color; }
+    Color BackgroundColor() const override { return background_; }
+    void TextOut(Point p, std::string_view latin1) override;
+    void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
+
+    void SetPen(const Pen& pen) override { pen_ = pen; }
+    const Pen& GetPen() const override { return pen_; }
+    void SetBrush(const Brush& brush) override { brush_ = brush; }
+    const Brush& GetBrush() const override { return brush_; }
+    void Rectangle(const Rect& r) override;
+    void FillRect(const Rect& r) override;
+    void Line(Point from, Point to) override;
+    void Polyline(std::span<const Point> points) override;
+    void Ellipse(const Rect& bounds) override;
+    void Arc(const Rect& bounds, Point start, Point end) override;
+
+    void StretchDraw(const Rect& dest, const Bitmap& bitmap) override;
+    void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) override;
+
+    void SetClipRect(std::optional<Rect> clip) override;
+    void IntersectClipRect(const Rect& r) override;
+    std::optional<Rect> ClipRect() const override { return clip_; }
+
+    void SetLogicalResolution(int ppi) override { logicalPpi_ = ppi; }
+    void SetOrigin(Point logical) override { origin_ = logical; }
+    Point Origin() const override { return origin_; }
+
+    DeviceCaps Device() const override { return device_; }
+
+private:
+    int FontPixels() const;
+    void DrawText(std::optional<Rect> clip, Point p, std::string_view text);
+    void Record(std::string line) { operations_.push_back(std::move(line)); }
+
+    DeviceCaps device_;
+    FontSpec font_;
+    TextAlign align_ = TextAlign::Top;
+    BackgroundMode mode_ = BackgroundMode::Opaque;
+    Color background_ = kWhite;
+    Pen pen_;
+    Brush brush_;
+    std::optional<Rect> clip_;
+    int logicalPpi_ = 0;
+    Point origin_;
+    std::vector<std::string> operations_;
+    std::vector<TextDrawn> texts_;
+};
+
+}  // namespace vqx::platform::testing

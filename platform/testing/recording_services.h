@@ -1,0 +1,80 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/notifier.h"
+#include "platform/screen.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+
+namespace vqx::platform::testing {
+
+// A clipboard in memory that remembers every text put on it.
+class RecordingClipboard : public Clipboard {
+public:
+    void SetText(std::string_view latin1) override { history.emplace_back(latin1); }
+    std::string Text() const override { return history.empty() ? std::string() : history.back(); }
+
+    std::vector<std::string> history;
+};
+
+// A shell that records what it was asked to do and answers with the outcomes a test queued (success
+// when none is queued).
+class RecordingShell : public Shell {
+public:
+    enum class Kind { OpenAddress, OpenFile, StartProgram };
+    struct Request {
+        Kind kind;
+        std::string target;  // the address, or the file or program as a host path
+        std::vector<std::string> arguments;
+        std::filesystem::path workingFolder;
+    };
+
+    Status OpenAddress(const std::string& address) override;
+    Status OpenFile(const std::filesystem::path& file) override;
+    Status StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& workingFolder = {}) override;
+
+    std::vector<Request> requests;
+    std::deque<Status> outcomes;
+
+private:
+    Status Answer(Request request);
+};
+
+// Message boxes that are never shown, only remembered.
+class RecordingNotifier : public Notifier {
+public:
+    enum class Kind { Information, Error };
+    struct Message {
+        Kind kind;
+        std::string text;
+    };
+
+    void ShowInformation(const std::string& latin1Text) override { messages.push_back({Kind::Information, latin1Text}); }
+    void ShowError(const std::string& latin1Text) override { messages.push_back({Kind::Error, latin1Text}); }
+
+    std::vector<Message> messages;
+};
+
+// A screen described by the platform settings.
+class FixedScreen : public Screen {
+public:
+    explicit FixedScreen(PlatformSettings settings = {}, Size resolution = {1920, 1080})
+        : settings_(settings), resolution_(resolution) {}
+
+    int PixelsPerInch() const override { return settings_.screenPixelsPerInch; }
+    int ColorBits() const override { return settings_.screenColorBits; }
+    Size Resolution() const override { return resolution_; }
+    Color SystemColorValue(SystemColor which) const override { return settings_.systemColors[which]; }
+
+private:
+    PlatformSettings settings_;
+    Size resolution_;
+};
+
+}  // namespace vqx::platform::testing
