@@ -133,14 +133,15 @@ TEST_F(ReadSettingsTest, LaterFormatVersionIsToldOnceAndTheRecordIsUsed)
 
 TEST_F(ReadSettingsTest, ShortSettingsLeaveTheRestEmpty)
 {
-    // 300 bytes reach into HomePage's field (at 271) but not its end; the password lies beyond.
+    // 300 bytes reach into HomePage's field (at 271) but not its end; the missing bytes read as 0, and
+    // the password lies beyond.
     const std::string path = Make("short.vqx", [](PackageWriter& w) {
         w.Settings.HomePage = std::string(100, 'H');
         w.Settings.Password = "pw";
         w.Layout.settingsBytes = 300;
     });
     const DocSettings s = ReadFrom(path, false);
-    EXPECT_EQ(s.HomePage, std::string(28, 'H'));
+    EXPECT_EQ(s.HomePage, std::string(28, 'H') + std::string(72, '\0'));
     EXPECT_EQ(s.Password, "");
 
     const std::string tiny = Make("tiny.vqx", [](PackageWriter& w) { w.Layout.settingsBytes = 3; });
