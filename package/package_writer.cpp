@@ -11,6 +11,13 @@ namespace vqx::package {
 
 using compress::CompressionMethod;
 
+// An empty vector's data() may be null, which a file write must not be handed even for 0 bytes.
+static void Put(base::Stream& dest, const void* data, size_t size)
+{
+    if (size > 0)
+        dest.WriteBuffer(data, size);
+}
+
 bool IsStoredMember(const std::string& name)
 {
     return name.size() >= 4 && base::SameTextAscii(std::string_view(name).substr(name.size() - 4), ".GIF");
@@ -76,7 +83,7 @@ void PackageWriter::AddMember(const std::string& name, const uint8_t* data, size
     record.Serialize(bytes);
     dest_.WriteBuffer(bytes, sizeof bytes);
     dest_.WriteBuffer(name.data(), name.size());
-    dest_.WriteBuffer(item.stored.data(), item.stored.size());
+    Put(dest_, item.stored.data(), item.stored.size());
     PackageOffsetHere();  // the member must still end inside the 32-bit range
     offsets_.push_back(offset);
     names_.push_back(name);
@@ -107,7 +114,7 @@ void PackageWriter::Finish(bool embedded)
         dest_.WriteBuffer(directory.Memory(), directory.Bytes().size());
 
     const std::vector<uint8_t> filler(Layout.fillerBytes, 0xEE);
-    dest_.WriteBuffer(filler.data(), filler.size());
+    Put(dest_, filler.data(), filler.size());
 
     const int64_t settingsAt = dest_.Position();
     const auto record = Settings.Serialize();

@@ -26,7 +26,8 @@ int RunCat(const CommandArgs& words)
     base::MemoryStream member;
     pkg.ExpandMember(name, member);
     const auto& bytes = member.Bytes();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+        std::fflush(stdout) != 0) {
         std::fprintf(stderr, "vqx cat: cannot write to the standard output\n");
         return 1;
     }

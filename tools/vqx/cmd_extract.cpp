@@ -111,7 +111,8 @@ int RunExtract(const CommandArgs& words)
             fs::create_directories(target.parent_path());
             // Replaces a link at target itself rather than writing through it.
             WriteFileAtomically(target, [&member](base::Stream& file) {
-                file.WriteBuffer(member.Memory(), member.Bytes().size());
+                if (!member.Bytes().empty())
+                    file.WriteBuffer(member.Memory(), member.Bytes().size());
             });
             ++extracted;
         } catch (const std::bad_alloc&) {
