@@ -86,6 +86,14 @@ std::optional<std::filesystem::path> HostPathOf(std::string_view memberName, std
     return path;
 }
 
+static std::string Quoted(const std::filesystem::path& path)
+{
+    std::string text = "\"";
+    text += path.string();
+    text += '"';
+    return text;
+}
+
 std::optional<std::string> MemberNameOf(const std::filesystem::path& relative, std::string* why)
 {
     std::string name;
@@ -93,13 +101,13 @@ std::optional<std::string> MemberNameOf(const std::filesystem::path& relative, s
         const std::string text = part.string();
         if (text.empty() || text == "." || text == "..") {
             if (why)
-                *why = "the path \"" + relative.string() + "\" is not plainly inside the folder";
+                *why = "the path " + Quoted(relative) + " is not plainly inside the folder";
             return std::nullopt;
         }
         auto latin1 = Utf8ToLatin1(text);
         if (!latin1) {
             if (why)
-                *why = "\"" + relative.string() + "\" has characters that a member name cannot hold";
+                *why = Quoted(relative) + " has characters that a member name cannot hold";
             return std::nullopt;
         }
         if (!name.empty())
@@ -108,7 +116,7 @@ std::optional<std::string> MemberNameOf(const std::filesystem::path& relative, s
     }
     if (name.size() > base::kShortTextMax) {
         if (why)
-            *why = "\"" + relative.string() + "\" is longer than the 255 characters of a member name";
+            *why = Quoted(relative) + " is longer than the 255 characters of a member name";
         return std::nullopt;
     }
     return name;

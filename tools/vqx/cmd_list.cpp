@@ -12,8 +12,12 @@ namespace vqx::tool {
 
 static std::string MethodName(compress::CompressionMethod method)
 {
-    std::string id = compress::CompressIdOf(method);
-    return id.empty() ? "#" + std::to_string(static_cast<int>(method)) : id;
+    const std::string id = compress::CompressIdOf(method);
+    if (!id.empty())
+        return id;
+    char ordinal[8];  // a method byte without an identifier
+    std::snprintf(ordinal, sizeof ordinal, "#%d", static_cast<int>(method));
+    return ordinal;
 }
 
 static std::string LockName(int32_t locked)

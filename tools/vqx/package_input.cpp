@@ -42,8 +42,10 @@ std::string Printable(std::string_view latin1)
 
 void WriteFileAtomically(const std::filesystem::path& path, const std::function<void(base::Stream&)>& write)
 {
-    const std::filesystem::path temp =
-        path.parent_path() / ("." + path.filename().string() + ".part" + std::to_string(::getpid()));
+    std::string tempName = ".";
+    tempName += path.filename().string();
+    tempName += ".part" + std::to_string(::getpid());
+    const std::filesystem::path temp = path.parent_path() / tempName;
     try {
         {
             base::FileStream file(temp.string(), base::FileMode::Create);
