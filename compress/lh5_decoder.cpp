@@ -255,7 +255,10 @@ void Lh5Decoder::CopyMatch(unsigned length, unsigned distance)
         for (unsigned k = 0; k < length; k += 8)
             std::memcpy(dst + k, src + k, 8);
     } else if (distance == 0) {
-        std::memset(dst, *src, length);
+        // A run of one byte value, common in binaries: whole words instead of a call to memset.
+        const uint64_t run = 0x0101010101010101ull * *src;
+        for (unsigned k = 0; k < length; k += 8)
+            std::memcpy(dst + k, &run, 8);
     } else {
         for (unsigned k = 0; k < length; ++k)
             dst[k] = src[k];
@@ -293,45 +296,49 @@ void Lh5Decoder::DecodeSlow()
     CopyMatch(length, distance);
 }
 
-// Decodes while the chunk holds at least 16 more bytes and outPos_ is below limit. Each symbol takes
-// at most 16 + 16 + 12 bits, so after one refill (bitCount_ >= 56) a whole symbol is buffered, and
-// with 9 or more bytes still in the chunk afterwards the byte-at-a-time decoder would not have read a
-// new chunk either. limit leaves room for a whole match.
+// Decodes while the chunk holds at least 16 more bytes and outPos_ is below limit. A symbol takes at
+// most 16 + 16 + 12 = 44 bits, so after one refill (bitCount_ >= 56) a whole symbol is buffered, and
+// more follow from the same refill while 44 bits are left. With 9 or more bytes still in the chunk
+// after the refill, the byte-at-a-time decoder would not have read a new chunk during these symbols
+// either. limit leaves room for a whole match.
 void Lh5Decoder::DecodeFast(uint8_t* limit)
 {
+    constexpr unsigned kMaxSymbolBits = 16 + 16 + 12;
     uint8_t* out = outPos_;
     while (out < limit && blockLeft_ != 0 && inEnd_ - in_ >= 16) {
         RefillFast();
-        --blockLeft_;
-        uint32_t window = Peek(16);
-        unsigned j = cTable_[window >> 4];
-        if (j >= NC) [[unlikely]] {
-            j = WalkTree(j, window, 12, NC);
-            if (cLen_[j] < 12)
-                BadTable();
-        }
-        Skip(cLen_[j]);
-        if (j < 256) {
-            *out++ = static_cast<uint8_t>(j);
-            continue;
-        }
-        const unsigned length = j - kLengthOffset;
-        window = Peek(16);
-        unsigned p = ptTable_[window >> 8];
-        if (p >= NP) [[unlikely]] {
-            p = WalkTree(p, window, 8, NP);
-            if (ptLen_[p] < 8)
-                BadTable();
-        }
-        Skip(ptLen_[p]);
-        unsigned distance = p;
-        if (p > 1) {
-            distance = (1u << (p - 1)) + Peek(p - 1);
-            Skip(p - 1);
-        }
-        outPos_ = out;
-        CopyMatch(length, distance);
-        out = outPos_;
+        do {
+            --blockLeft_;
+            uint32_t window = Peek(16);
+            unsigned j = cTable_[window >> 4];
+            if (j >= NC) [[unlikely]] {
+                j = WalkTree(j, window, 12, NC);
+                if (cLen_[j] < 12)
+                    BadTable();
+            }
+            Skip(cLen_[j]);
+            if (j < 256) {
+                *out++ = static_cast<uint8_t>(j);
+                continue;
+            }
+            const unsigned length = j - kLengthOffset;
+            window = Peek(16);
+            unsigned p = ptTable_[window >> 8];
+            if (p >= NP) [[unlikely]] {
+                p = WalkTree(p, window, 8, NP);
+                if (ptLen_[p] < 8)
+                    BadTable();
+            }
+            Skip(ptLen_[p]);
+            unsigned distance = p;
+            if (p > 1) {
+                distance = (1u << (p - 1)) + Peek(p - 1);
+                Skip(p - 1);
+            }
+            outPos_ = out;
+            CopyMatch(length, distance);
+            out = outPos_;
+        } while (bitCount_ >= kMaxSymbolBits && out < limit && blockLeft_ != 0);
     }
     outPos_ = out;
 }

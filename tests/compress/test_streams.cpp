@@ -138,17 +138,25 @@ size_t ShortReadStream::Read(void* buffer, size_t count)
     return MemoryStream::Read(buffer, n);
 }
 
+// Built by appending: gcc 12 warns falsely (-Wrestrict) about a literal + std::to_string at -O3.
+static std::string Event(char kind, size_t count)
+{
+    std::string event(1, kind);
+    event += std::to_string(count);
+    return event;
+}
+
 size_t LoggingStream::Read(void* buffer, size_t count)
 {
     size_t n = shortReads_ ? std::min<size_t>(count, 1 + (next_++ % 7)) : count;
     size_t got = MemoryStream::Read(buffer, n);
-    log_.events.push_back("r" + std::to_string(got));
+    log_.events.push_back(Event('r', got));
     return got;
 }
 
 size_t LoggingStream::Write(const void* buffer, size_t count)
 {
-    log_.events.push_back("w" + std::to_string(count));
+    log_.events.push_back(Event('w', count));
     return MemoryStream::Write(buffer, count);
 }
 
