@@ -358,6 +358,20 @@ void Lh5Decoder::Decode(int32_t Destsize)
     Settle();  // the first 16 bits
 
     int64_t count = 0;
+    try {
+        Run(Destsize, count);
+    } catch (const BadDecodeTable&) {
+        // Whole chunks reach the destination as soon as they are full, also when the stream turns
+        // out to be damaged later.
+        FlushComplete();
+        throw;
+    }
+    FlushComplete();
+    sink_.Append(emitted_, static_cast<size_t>(outPos_ - emitted_));
+}
+
+void Lh5Decoder::Run(int32_t Destsize, int64_t& count)
+{
     while (count < Destsize) {
         MakeRoom();  // also writes finished chunks before any more input is read
         Settle();    // reads no chunk here: 16 bits are always visible between symbols
@@ -374,8 +388,6 @@ void Lh5Decoder::Decode(int32_t Destsize)
             DecodeSlow();
         count += outPos_ - before;
     }
-    FlushComplete();
-    sink_.Append(emitted_, static_cast<size_t>(outPos_ - emitted_));
 }
 
 }  // namespace vqx::compress

@@ -110,6 +110,7 @@ private:
     void MakeRoom();
     void FlushComplete();
     void CopyMatch(unsigned length, unsigned distance);
+    void Run(int32_t Destsize, int64_t& count);  // the main loop
     void DecodeSlow();  // one symbol with every input point exact
     void DecodeFast(uint8_t* limit);
 

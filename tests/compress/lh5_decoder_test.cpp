@@ -358,6 +358,20 @@ TEST(Lh5Decoder, BehavesExactlyLikeTheByteAtATimeDecoder)
     EXPECT_EQ(Decode(stream, size).bytes.size(), static_cast<size_t>(size));
 }
 
+TEST(Lh5Decoder, ChunksDecodedBeforeADamagedMatchAreWritten)
+{
+    // The position code is one symbol outside the alphabet, which only the first match finds out.
+    Lh5Writer w;
+    w.Block(20001, AllSymbolsCLengths(), {}, 0, 15);
+    for (int i = 0; i < 20000; ++i)
+        w.Literal(static_cast<uint8_t>('a' + i % 26));
+    w.Match(3, 0);
+    Outcome out = Decode(w.Bytes(), 30000);
+    EXPECT_EQ(out.error, kBadTable);
+    EXPECT_EQ(out.bytes.size(), 16384u);
+    ExpectSameAsReference(w.Bytes(), 30000, {});
+}
+
 TEST(Lh5Decoder, DamagedStreamsFailLikeTheByteAtATimeDecoder)
 {
     int32_t size = 0;
