@@ -360,16 +360,17 @@ TEST(Lh5Decoder, BehavesExactlyLikeTheByteAtATimeDecoder)
 
 TEST(Lh5Decoder, ChunksDecodedBeforeADamagedMatchAreWritten)
 {
-    // The position code is one symbol outside the alphabet, which only the first match finds out.
+    // 'a' has a 1-bit code, so 30000 of them fit in one input chunk; the position code is one symbol
+    // outside the alphabet, which only the first match finds out.
     Lh5Writer w;
-    w.Block(20001, AllSymbolsCLengths(), {}, 0, 15);
-    for (int i = 0; i < 20000; ++i)
-        w.Literal(static_cast<uint8_t>('a' + i % 26));
-    w.Match(3, 0);
-    Outcome out = Decode(w.Bytes(), 30000);
+    w.Block(30001, Lengths({{'a', 1}, {300, 1}}), {}, 0, 15);
+    for (int i = 0; i < 30000; ++i)
+        w.Literal('a');
+    w.Match(300 - 253, 0);
+    Outcome out = Decode(w.Bytes(), 40000);
     EXPECT_EQ(out.error, kBadTable);
-    EXPECT_EQ(out.bytes.size(), 16384u);
-    ExpectSameAsReference(w.Bytes(), 30000, {});
+    EXPECT_EQ(out.bytes, std::vector<uint8_t>(3 * 8192, 'a'));
+    ExpectSameAsReference(w.Bytes(), 40000, {});
 }
 
 TEST(Lh5Decoder, DamagedStreamsFailLikeTheByteAtATimeDecoder)
