@@ -367,10 +367,12 @@ TEST(Lh5Decoder, ChunksDecodedBeforeADamagedMatchAreWritten)
     for (int i = 0; i < 30000; ++i)
         w.Literal('a');
     w.Match(300 - 253, 0);
-    Outcome out = Decode(w.Bytes(), 40000);
+    std::vector<uint8_t> stream = w.Bytes();
+    stream.resize(stream.size() + 64, 0);  // more input after the match, as a longer stream would have
+    Outcome out = Decode(stream, 40000);
     EXPECT_EQ(out.error, kBadTable);
     EXPECT_EQ(out.bytes, std::vector<uint8_t>(3 * 8192, 'a'));
-    ExpectSameAsReference(w.Bytes(), 40000, {});
+    ExpectSameAsReference(stream, 40000, {});
 }
 
 TEST(Lh5Decoder, DamagedStreamsFailLikeTheByteAtATimeDecoder)
