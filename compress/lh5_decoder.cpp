@@ -311,6 +311,7 @@ void Lh5Decoder::DecodeFast(uint8_t* limit)
             unsigned len = j >> 10;
             j &= 1023;
             if (j >= NC) [[unlikely]] {
+                outPos_ = out;  // what is done stays done if the walk fails
                 j = WalkTree(j, window, 12, NC);
                 len = cLen_[j];
                 if (len < 12)
@@ -327,6 +328,7 @@ void Lh5Decoder::DecodeFast(uint8_t* limit)
             len = p >> 10;
             p &= 1023;
             if (p >= NP) [[unlikely]] {
+                outPos_ = out;
                 p = WalkTree(p, window, 8, NP);
                 len = ptLen_[p];
                 if (len < 8)
