@@ -32,9 +32,11 @@ constexpr int kLengthOffset = 253;  // symbol = length + 253
 // never holds 65536 symbols.
 constexpr size_t kMaxBlockSymbols = 65535;
 
-// Match search effort: chains are followed this far; a match this long ends the search; a match
-// this long is taken without looking one byte further for a better one.
+// Match search effort: chains are followed this far, and a third as far when looking one byte on
+// for something better than the match in hand (which rarely pays for a long walk); a match this
+// long ends the search; a match this long is taken without looking one byte further.
 constexpr int kMaxChain = 96;
+constexpr int kLazyChain = 32;
 constexpr size_t kNiceLength = 128;
 constexpr size_t kLazyLimit = 64;
 // A 3-byte match further back than this costs more bits than three literals in typical data.
@@ -277,67 +279,142 @@ void WriteBlock(BitWriter& out, const Token* tokens, size_t count, const BlockPl
     }
 }
 
-// Collects the symbols of the stream and sends them in blocks of up to 65535 symbols.
+// Symbol counts of a stretch of tokens.
+struct Histogram {
+    std::array<uint32_t, NC> c{};
+    std::array<uint32_t, NP> p{};
+
+    void Add(const Token* tokens, size_t count)
+    {
+        for (size_t k = 0; k < count; ++k) {
+            ++c[tokens[k].c];
+            if (tokens[k].c >= 256)
+                ++p[PositionSymbol(tokens[k].distance)];
+        }
+    }
+    void Add(const Histogram& other)
+    {
+        for (size_t s = 0; s < NC; ++s)
+            c[s] += other.c[s];
+        for (size_t s = 0; s < NP; ++s)
+            p[s] += other.p[s];
+    }
+    uint64_t Bits() const { return PlanBlock(c.data(), p.data(), nullptr).bits; }
+};
+
+// Collects the symbols of the stream and sends them in blocks of up to 65535 symbols. Symbols are
+// judged in chunks: a chunk joins the open block unless sending it as a block of its own, tables and
+// all, is cheaper, which is where the data changes its character (text after code, a picture after
+// a page).
 class BlockWriter {
 public:
-    BlockWriter(BitWriter& out, Lh5EncodeStats* stats) : out_(out), stats_(stats) { tokens_.reserve(kMaxBlockSymbols); }
+    BlockWriter(BitWriter& out, Lh5EncodeStats* stats, Lh5Blocks mode)
+        : out_(out), stats_(stats), chunk_(mode == Lh5Blocks::Full ? kMaxBlockSymbols : kChunk)
+    {
+        tokens_.reserve(kMaxBlockSymbols + chunk_);
+    }
 
     void Literal(uint8_t byte)
     {
         tokens_.push_back({byte, 0});
-        if (tokens_.size() == kMaxBlockSymbols)
-            Flush();
+        if (tokens_.size() - blockEnd_ == chunk_)
+            TakeChunk();
     }
 
     void Match(size_t length, size_t offset)
     {
         tokens_.push_back({static_cast<uint16_t>(length + kLengthOffset), static_cast<uint16_t>(offset - 1)});
-        if (tokens_.size() == kMaxBlockSymbols)
-            Flush();
+        if (tokens_.size() - blockEnd_ == chunk_)
+            TakeChunk();
     }
 
-    void Flush()
+    // Sends everything still held.
+    void Finish()
     {
-        if (tokens_.empty())
-            return;
-        std::array<uint32_t, NC> cCounts{};
-        std::array<uint32_t, NP> pCounts{};
-        for (const Token& t : tokens_) {
-            ++cCounts[t.c];
-            if (t.c >= 256)
-                ++pCounts[PositionSymbol(t.distance)];
-        }
-        BlockPlan plan = PlanBlock(cCounts.data(), pCounts.data(), stats_);
-        WriteBlock(out_, tokens_.data(), tokens_.size(), plan);
-        if (stats_) {
-            ++stats_->blocks;
-            for (size_t s = 0; s < 256; ++s)
-                stats_->literals += cCounts[s];
-            for (size_t s = 256; s < NC; ++s)
-                stats_->matches += cCounts[s];
-        }
-        tokens_.clear();
+        if (tokens_.size() > blockEnd_)
+            TakeChunk();
+        SendBlock();
     }
 
 private:
+    static constexpr size_t kChunk = 4096;
+
+    // The chunk is tokens_[blockEnd_, end).
+    void TakeChunk()
+    {
+        Histogram chunk;
+        chunk.Add(tokens_.data() + blockEnd_, tokens_.size() - blockEnd_);
+        if (blockEnd_ == 0 || tokens_.size() > kMaxBlockSymbols) {
+            SendBlock();
+            block_ = chunk;
+            blockBits_ = chunk_ == kChunk ? chunk.Bits() : 0;
+        } else {
+            Histogram joined = block_;
+            joined.Add(chunk);
+            const uint64_t joinedBits = joined.Bits();
+            const uint64_t chunkBits = chunk.Bits();
+            if (joinedBits > blockBits_ + chunkBits) {
+                SendBlock();
+                block_ = chunk;
+                blockBits_ = chunkBits;
+            } else {
+                block_ = joined;
+                blockBits_ = joinedBits;
+            }
+        }
+        blockEnd_ = tokens_.size();
+    }
+
+    // Sends tokens_[0, blockEnd_) as one block and keeps the rest.
+    void SendBlock()
+    {
+        if (blockEnd_ == 0)
+            return;
+        BlockPlan plan = PlanBlock(block_.c.data(), block_.p.data(), stats_);
+        WriteBlock(out_, tokens_.data(), blockEnd_, plan);
+        if (stats_) {
+            ++stats_->blocks;
+            for (size_t s = 0; s < 256; ++s)
+                stats_->literals += block_.c[s];
+            for (size_t s = 256; s < NC; ++s)
+                stats_->matches += block_.c[s];
+        }
+        tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(blockEnd_));
+        blockEnd_ = 0;
+        block_ = Histogram();
+        blockBits_ = 0;
+    }
+
     BitWriter& out_;
     Lh5EncodeStats* stats_;
-    std::vector<Token> tokens_;
+    const size_t chunk_;
+    std::vector<Token> tokens_;  // the open block, then the chunk being collected
+    size_t blockEnd_ = 0;
+    Histogram block_;
+    uint64_t blockBits_ = 0;
 };
 
 // Hash chains over the window: for every position the most recent earlier position with the same
-// three bytes ahead. Positions are absolute; the chain slot of a position is reused 8192 bytes later,
-// which is when that position leaves the window anyway.
+// four bytes ahead, and for every three bytes the latest position they were seen at. Chains of four
+// bytes stay short in text, where chains of three ("the", "e t") would be walked for every byte; a
+// 3-byte match pays only when it is near, and the latest one is the nearest. Positions are absolute;
+// the chain slot of a position is reused 8192 bytes later, when that position leaves the window.
 class MatchFinder {
 public:
-    MatchFinder(const uint8_t* data, size_t size) : data_(data), size_(size), head_(kHashSize, -1) {}
+    MatchFinder(const uint8_t* data, size_t size)
+        : data_(data), size_(size), head4_(kHash4Size, -1), head3_(kHash3Size, -1)
+    {
+    }
 
     // pos + 3 <= size
     void Insert(size_t pos)
     {
-        const uint32_t h = Hash(pos);
-        prev_[pos & (kWindowSize - 1)] = head_[h];
-        head_[h] = static_cast<int32_t>(pos);
+        head3_[Hash3(pos)] = static_cast<int32_t>(pos);
+        if (pos + 4 <= size_) {
+            const uint32_t h = Hash4(pos);
+            prev_[pos & (kWindowSize - 1)] = head4_[h];
+            head4_[h] = static_cast<int32_t>(pos);
+        }
     }
 
     // The longest match for pos among the inserted positions, longer than `atLeast`; 0 if none.
@@ -352,38 +429,60 @@ public:
             return 0;
         size_t found = 0;
         const int64_t oldest = static_cast<int64_t>(pos) - static_cast<int64_t>(kMaxOffset);
-        int64_t cand = head_[Hash(pos)];
-        int chain = kMaxChain;
-        while (cand >= oldest && cand >= 0 && chain-- > 0) {
-            const uint8_t* there = data_ + cand;
-            // The byte that would make this candidate longer than the best decides most of them.
-            if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
-                const size_t len = MatchLength(there, here, limit);
-                if (len > best) {
-                    best = len;
-                    found = len;
+        if (limit >= 4) {
+            const uint32_t head = Load32(here);
+            int64_t cand = head4_[Hash4(pos)];
+            int chain = atLeast >= kMinMatch ? kLazyChain : kMaxChain;
+            while (cand >= oldest && cand >= 0 && chain-- > 0) {
+                const uint8_t* there = data_ + cand;
+                // The byte that would make this candidate longer than the best decides most of them.
+                if (there[best] == here[best] && Load32(there) == head) {
+                    const size_t len = MatchLength(there, here, limit);
+                    if (len > best) {
+                        best = len;
+                        found = len;
+                        offset = pos - static_cast<size_t>(cand);
+                        if (len >= kNiceLength || len == limit)
+                            break;
+                    }
+                }
+                const int64_t next = prev_[static_cast<size_t>(cand) & (kWindowSize - 1)];
+                if (next >= cand)
+                    break;
+                cand = next;
+            }
+        }
+        if (found == 0 && best < kMinMatch) {
+            const int64_t cand = head3_[Hash3(pos)];
+            if (cand >= oldest && cand >= 0) {
+                const uint8_t* there = data_ + cand;
+                if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
+                    found = MatchLength(there, here, limit);
                     offset = pos - static_cast<size_t>(cand);
-                    if (len >= kNiceLength || len == limit)
-                        break;
                 }
             }
-            const int64_t next = prev_[static_cast<size_t>(cand) & (kWindowSize - 1)];
-            if (next >= cand)
-                break;
-            cand = next;
         }
         return found;
     }
 
 private:
-    static constexpr int kHashBits = 15;
-    static constexpr size_t kHashSize = size_t{1} << kHashBits;
+    static constexpr int kHash4Bits = 15;
+    static constexpr size_t kHash4Size = size_t{1} << kHash4Bits;
+    static constexpr int kHash3Bits = 14;
+    static constexpr size_t kHash3Size = size_t{1} << kHash3Bits;
 
-    uint32_t Hash(size_t pos) const
+    static uint32_t Load32(const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    uint32_t Hash4(size_t pos) const { return (Load32(data_ + pos) * 2654435761u) >> (32 - kHash4Bits); }
+    uint32_t Hash3(size_t pos) const
     {
         const uint32_t v = static_cast<uint32_t>(data_[pos]) | (static_cast<uint32_t>(data_[pos + 1]) << 8) |
                            (static_cast<uint32_t>(data_[pos + 2]) << 16);
-        return (v * 2654435761u) >> (32 - kHashBits);
+        return (v * 2654435761u) >> (32 - kHash3Bits);
     }
 
     static size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit)
@@ -408,7 +507,8 @@ private:
 
     const uint8_t* data_;
     size_t size_;
-    std::vector<int32_t> head_;
+    std::vector<int32_t> head4_;
+    std::vector<int32_t> head3_;
     std::array<int32_t, kWindowSize> prev_{};
 };
 
@@ -419,7 +519,7 @@ bool WorthMatching(size_t length, size_t offset)
 
 }  // namespace
 
-std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats* stats)
+std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats* stats, Lh5Blocks blockMode)
 {
     if (size > static_cast<size_t>(kMaxExpandedSize))
         throw UnableToCompress("Data of " + std::to_string(size) + " bytes is too large to compress (at most " +
@@ -429,7 +529,7 @@ std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats*
         return out;
     out.reserve(size / 2 + 64);
     BitWriter bits(out);
-    BlockWriter blocks(bits, stats);
+    BlockWriter blocks(bits, stats, blockMode);
     MatchFinder finder(data, size);
 
     size_t inserted = 0;  // positions below this are in the chains
@@ -468,7 +568,7 @@ std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats*
             stats->longestMatchOffset = std::max(stats->longestMatchOffset, offset);
         pos += length;
     }
-    blocks.Flush();
+    blocks.Finish();
     bits.Finish();
     return out;
 }

@@ -22,9 +22,14 @@ struct Lh5EncodeStats {
     size_t twoSymbolTables = 0;     // tables with exactly two codes of length 1
 };
 
+// How the stream is cut into blocks: where the data changes, so that each block's codes fit it
+// (the default), or every 65535 symbols, as the simplest writers do.
+enum class Lh5Blocks { Adaptive, Full };
+
 // An -lh5- stream of the bytes: LZ77 over the 8192-byte window, static Huffman codes per block. Any
 // -lh5- reader expands it, given the size. An empty input gives an empty stream.
-std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats* stats = nullptr);
+std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, Lh5EncodeStats* stats = nullptr,
+                               Lh5Blocks blocks = Lh5Blocks::Adaptive);
 
 // The stored data of an item and the header values that describe it.
 struct CompressedData {
