@@ -94,15 +94,19 @@ void PrepareInput(const std::string& folder)
     std::fprintf(stderr, "lexer input: %s, repeated to %zu bytes\n", g_description.c_str(), g_input.size());
 }
 
+bool g_endedInComment = false;
+
 size_t LexAll(Lexer& lexer)
 {
     size_t symbols = 0;
+    g_endedInComment = false;
     try {
         lexer.NextChar();
         for (lexer.NextSymbol(); lexer.CurSym() != symEof; lexer.NextSymbol())
             ++symbols;
     } catch (const ParseError&) {
         // A page of the input ends inside a comment: everything after it was one comment.
+        g_endedInComment = true;
     }
     return symbols;
 }
@@ -118,6 +122,7 @@ void BM_LexerBuffer(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_input.size()));
     state.counters["symbols"] = static_cast<double>(symbols);
+    state.counters["ended_in_comment"] = g_endedInComment ? 1 : 0;
 }
 BENCHMARK(BM_LexerBuffer)->Unit(benchmark::kMillisecond);
 

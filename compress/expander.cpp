@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "compress/engine_io.h"
 #include "compress/lh5_decoder.h"
@@ -62,6 +63,34 @@ uint32_t RunEngine(Expander& sender, base::Stream& dest, base::Stream& source, i
         progress(sender, percentageDone);
     }
     return sum;
+}
+
+// Streams may hand out fewer bytes than asked for at a time; what the item needs is read in full.
+size_t ReadFully(base::Stream& source, uint8_t* buffer, size_t count)
+{
+    size_t got = 0;
+    while (got < count) {
+        size_t n = source.Read(buffer + got, count - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Data without an item header goes to Dest as it is.
+void CopyPlain(base::Stream& dest, base::Stream& source, int64_t count)
+{
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(count, 61440)));
+    while (count > 0) {
+        size_t want = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(chunk.size())));
+        size_t got = ReadFully(source, chunk.data(), want);
+        if (got != want)
+            throw base::ReadError("Stream read error: data ends " + std::to_string(count - static_cast<int64_t>(got)) +
+                                  " bytes early");
+        dest.WriteBuffer(chunk.data(), got);
+        count -= static_cast<int64_t>(got);
+    }
 }
 
 }  // namespace
@@ -139,12 +168,13 @@ void Expander::ExpandItem(base::Stream& Dest, base::Stream& Source)
         return;
     }
     uint8_t bytes[ItemHeader::kSize];
-    Source.ReadBuffer(bytes, sizeof bytes, "item header");
+    if (ReadFully(Source, bytes, sizeof bytes) != sizeof bytes)
+        throw base::ReadError("Stream read error: item header ends early");
     const ItemHeader header = ItemHeader::Parse(bytes);
     if (!header.HasSignature()) {
         // Data stored without a header passes through as it is.
         Source.SetPosition(start);
-        Dest.CopyFrom(Source, remaining);
+        CopyPlain(Dest, Source, remaining);
         return;
     }
     if (header.ArchiveType != 0)

@@ -29,41 +29,24 @@ constexpr size_t kSlideAt = kHistory + kRegion - kMaxMatch;
 
 Lh5Decoder::Lh5Decoder(ByteSource& source, ByteSink& sink) : source_(source), sink_(sink) {}
 
-void Lh5Decoder::RefillFast()
-{
-    uint64_t v;
-    std::memcpy(&v, in_, 8);
-    bitBuf_ |= __builtin_bswap64(v) >> bitCount_;
-    in_ += (63 - bitCount_) >> 3;
-    bitCount_ |= 56;
-}
-
-void Lh5Decoder::RefillSlow()
-{
-    while (bitCount_ < 56 && in_ < inEnd_) {  // stays below 64 for RefillFast
-        bitBuf_ |= static_cast<uint64_t>(*in_++) << (56 - bitCount_);
-        bitCount_ += 8;
-    }
-}
-
 void Lh5Decoder::Settle()
 {
     for (;;) {
         if (ended_) {
-            bitCount_ = 64;
+            bits_.count = 64;
             return;
         }
-        RefillSlow();
-        // Bytes left in the chunk would have been moved above, so bitCount_ is all that is visible.
-        if (bitCount_ >= 16)
+        bits_.RefillSlow();
+        // Bytes left in the chunk would have been moved above, so count is all that is visible.
+        if (bits_.count >= 16)
             return;
         std::span<const uint8_t> chunk;
         if (source_.NextChunk(chunk)) {
-            in_ = chunk.data();
-            inEnd_ = in_ + chunk.size();
+            bits_.in = chunk.data();
+            bits_.end = bits_.in + chunk.size();
         } else {
             ended_ = true;
-            in_ = inEnd_ = nullptr;
+            bits_.in = bits_.end = nullptr;
         }
     }
 }
@@ -77,6 +60,18 @@ void Lh5Decoder::ReadBlockHeader()
     ReadPtLen(NT, TBIT, 3);
     ReadCLen();
     ReadPtLen(NP, PBIT, -1);
+    MakeFastTable(cTable_, cLen_.data(), NC, cFast_);
+    MakeFastTable(ptTable_, ptLen_.data(), NP, pFast_);
+}
+
+template <size_t N>
+void Lh5Decoder::MakeFastTable(const std::array<uint16_t, N>& table, const uint8_t* bitlen, unsigned nchar,
+                               std::array<uint16_t, N>& fast)
+{
+    for (size_t i = 0; i < N; ++i) {
+        const unsigned v = table[i];
+        fast[i] = static_cast<uint16_t>(v < nchar ? v | bitlen[v] << 10 : v);
+    }
 }
 
 void Lh5Decoder::ReadPtLen(unsigned nn, unsigned nbit, int special)
@@ -255,7 +250,10 @@ void Lh5Decoder::CopyMatch(unsigned length, unsigned distance)
         for (unsigned k = 0; k < length; k += 8)
             std::memcpy(dst + k, src + k, 8);
     } else if (distance == 0) {
-        std::memset(dst, *src, length);
+        // A run of one byte value, common in binaries: whole words instead of a call to memset.
+        const uint64_t run = 0x0101010101010101ull * *src;
+        for (unsigned k = 0; k < length; k += 8)
+            std::memcpy(dst + k, &run, 8);
     } else {
         for (unsigned k = 0; k < length; ++k)
             dst[k] = src[k];
@@ -293,47 +291,63 @@ void Lh5Decoder::DecodeSlow()
     CopyMatch(length, distance);
 }
 
-// Decodes while the chunk holds at least 16 more bytes and outPos_ is below limit. Each symbol takes
-// at most 16 + 16 + 12 bits, so after one refill (bitCount_ >= 56) a whole symbol is buffered, and
-// with 9 or more bytes still in the chunk afterwards the byte-at-a-time decoder would not have read a
-// new chunk either. limit leaves room for a whole match.
+// Decodes while the chunk holds at least 16 more bytes and outPos_ is below limit. A symbol takes at
+// most 16 + 16 + 12 = 44 bits, so after one refill (count >= 56) a whole symbol is buffered, and
+// more follow from the same refill while 44 bits are left. With 9 or more bytes still in the chunk
+// after the refill, the byte-at-a-time decoder would not have read a new chunk during these symbols
+// either. limit leaves room for a whole match.
 void Lh5Decoder::DecodeFast(uint8_t* limit)
 {
+    constexpr unsigned kMaxSymbolBits = 16 + 16 + 12;
     uint8_t* out = outPos_;
-    while (out < limit && blockLeft_ != 0 && inEnd_ - in_ >= 16) {
-        RefillFast();
-        --blockLeft_;
-        uint32_t window = Peek(16);
-        unsigned j = cTable_[window >> 4];
-        if (j >= NC) [[unlikely]] {
-            j = WalkTree(j, window, 12, NC);
-            if (cLen_[j] < 12)
-                BadTable();
-        }
-        Skip(cLen_[j]);
-        if (j < 256) {
-            *out++ = static_cast<uint8_t>(j);
-            continue;
-        }
-        const unsigned length = j - kLengthOffset;
-        window = Peek(16);
-        unsigned p = ptTable_[window >> 8];
-        if (p >= NP) [[unlikely]] {
-            p = WalkTree(p, window, 8, NP);
-            if (ptLen_[p] < 8)
-                BadTable();
-        }
-        Skip(ptLen_[p]);
-        unsigned distance = p;
-        if (p > 1) {
-            distance = (1u << (p - 1)) + Peek(p - 1);
-            Skip(p - 1);
-        }
-        outPos_ = out;
-        CopyMatch(length, distance);
-        out = outPos_;
+    BitReader bits = bits_;
+    uint32_t blockLeft = blockLeft_;
+    while (out < limit && blockLeft != 0 && bits.BytesLeft() >= 16) {
+        bits.RefillFast();
+        do {
+            --blockLeft;
+            uint32_t window = bits.Peek(16);
+            unsigned j = cFast_[window >> 4];
+            unsigned len = j >> 10;
+            j &= 1023;
+            if (j >= NC) [[unlikely]] {
+                outPos_ = out;  // what is done stays done if the walk fails
+                j = WalkTree(j, window, 12, NC);
+                len = cLen_[j];
+                if (len < 12)
+                    BadTable();
+            }
+            bits.Skip(len);
+            if (j < 256) {
+                *out++ = static_cast<uint8_t>(j);
+                continue;
+            }
+            const unsigned length = j - kLengthOffset;
+            window = bits.Peek(16);
+            unsigned p = pFast_[window >> 8];
+            len = p >> 10;
+            p &= 1023;
+            if (p >= NP) [[unlikely]] {
+                outPos_ = out;
+                p = WalkTree(p, window, 8, NP);
+                len = ptLen_[p];
+                if (len < 8)
+                    BadTable();
+            }
+            bits.Skip(len);
+            unsigned distance = p;
+            if (p > 1) {
+                distance = (1u << (p - 1)) + bits.Peek(p - 1);
+                bits.Skip(p - 1);
+            }
+            outPos_ = out;
+            CopyMatch(length, distance);
+            out = outPos_;
+        } while (bits.count >= kMaxSymbolBits && out < limit && blockLeft != 0);
     }
     outPos_ = out;
+    bits_ = bits;
+    blockLeft_ = blockLeft;
 }
 
 void Lh5Decoder::Decode(int32_t Destsize)
@@ -346,13 +360,27 @@ void Lh5Decoder::Decode(int32_t Destsize)
     Settle();  // the first 16 bits
 
     int64_t count = 0;
+    try {
+        Run(Destsize, count);
+    } catch (const BadDecodeTable&) {
+        // Whole chunks reach the destination as soon as they are full, also when the stream turns
+        // out to be damaged later.
+        FlushComplete();
+        throw;
+    }
+    FlushComplete();
+    sink_.Append(emitted_, static_cast<size_t>(outPos_ - emitted_));
+}
+
+void Lh5Decoder::Run(int32_t Destsize, int64_t& count)
+{
     while (count < Destsize) {
         MakeRoom();  // also writes finished chunks before any more input is read
         Settle();    // reads no chunk here: 16 bits are always visible between symbols
         if (blockLeft_ == 0)
             ReadBlockHeader();
         uint8_t* before = outPos_;
-        if (inEnd_ - in_ >= 16) {
+        if (bits_.BytesLeft() >= 16) {
             uint8_t* limit = out_.data() + kSlideAt;
             if (Destsize - count < limit - outPos_)
                 limit = outPos_ + (Destsize - count);
@@ -362,8 +390,6 @@ void Lh5Decoder::Decode(int32_t Destsize)
             DecodeSlow();
         count += outPos_ - before;
     }
-    FlushComplete();
-    sink_.Append(emitted_, static_cast<size_t>(outPos_ - emitted_));
 }
 
 }  // namespace vqx::compress

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "compress/engine_io.h"
@@ -36,26 +37,51 @@ public:
 
 private:
     // --- Bit reader -----------------------------------------------------------------------------
-    // bitBuf_ holds the next input bits from bit 63 down; bitCount_ of them are valid. Below them may
-    // lie bits of bytes still in the chunk (a refill reads 8 bytes but accounts only for whole bytes
-    // that fit); they are the same bits a later refill puts there, so OR-ing them in again is harmless.
-    // Past the end of input every bit is zero, and bitCount_ is kept at 64.
-    uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(bitBuf_ >> (64 - n)); }  // 1 <= n <= 32
-    void Skip(unsigned n)  // n <= bitCount_
-    {
-        bitBuf_ <<= n;
-        bitCount_ -= n;
-    }
-    // Precondition: at least 8 bytes left in the chunk and bitCount_ < 64. Afterwards bitCount_ >= 56.
-    void RefillFast();
-    // Moves whole bytes of the current chunk into the buffer (up to 63 bits); reads no new chunk.
-    void RefillSlow();
+    // buf holds the next input bits from bit 63 down; count of them are valid. Below them may lie bits
+    // of bytes still in the chunk (a refill reads 8 bytes but accounts only for whole bytes that fit);
+    // they are the same bits a later refill puts there, so OR-ing them in again is harmless. Past the
+    // end of input every bit is zero, and count is kept at 64. [in, end) is the unread rest of the
+    // current chunk. The fast loop works on a local copy, which the compiler can keep in registers
+    // (the bytes it writes could otherwise alias these fields).
+    struct BitReader {
+        uint64_t buf = 0;
+        unsigned count = 0;
+        const uint8_t* in = nullptr;
+        const uint8_t* end = nullptr;
+
+        uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(buf >> (64 - n)); }  // 1 <= n <= 32
+        void Skip(unsigned n)  // n <= count
+        {
+            buf <<= n;
+            count -= n;
+        }
+        // Precondition: at least 8 bytes left in the chunk and count < 64. Afterwards count >= 56.
+        void RefillFast()
+        {
+            uint64_t v;
+            std::memcpy(&v, in, 8);
+            buf |= __builtin_bswap64(v) >> count;
+            in += (63 - count) >> 3;
+            count |= 56;
+        }
+        // Moves whole bytes of the chunk into buf, up to 63 bits (so RefillFast may follow).
+        void RefillSlow()
+        {
+            while (count < 56 && in < end) {
+                buf |= static_cast<uint64_t>(*in++) << (56 - count);
+                count += 8;
+            }
+        }
+        ptrdiff_t BytesLeft() const { return end - in; }
+    };
+
+    uint32_t Peek(unsigned n) const { return bits_.Peek(n); }
     // Keeps 16 bits visible the way the byte-at-a-time decoder does: a new chunk is read only when the
     // bits buffered and left in the chunk drop below 16.
     void Settle();
     void Advance(unsigned n)  // the careful path: n <= 16, and 16 bits are visible afterwards
     {
-        Skip(n);
+        bits_.Skip(n);
         Settle();
     }
     uint32_t GetBits(unsigned n)  // 1 <= n <= 16
@@ -70,6 +96,9 @@ private:
     void ReadPtLen(unsigned nn, unsigned nbit, int special);
     void ReadCLen();
     void MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table);
+    template <size_t N>
+    static void MakeFastTable(const std::array<uint16_t, N>& table, const uint8_t* bitlen, unsigned nchar,
+                              std::array<uint16_t, N>& fast);
     // Finishes a lookup that landed on a tree node: window holds the next 16 bits, tablebits of which
     // the lookup used. Returns the symbol; raises on a walk that a complete code cannot produce.
     unsigned WalkTree(unsigned j, uint32_t window, unsigned tablebits, unsigned nchar) const;
@@ -81,16 +110,14 @@ private:
     void MakeRoom();
     void FlushComplete();
     void CopyMatch(unsigned length, unsigned distance);
+    void Run(int32_t Destsize, int64_t& count);  // the main loop
     void DecodeSlow();  // one symbol with every input point exact
     void DecodeFast(uint8_t* limit);
 
     ByteSource& source_;
     ByteSink& sink_;
 
-    uint64_t bitBuf_ = 0;
-    unsigned bitCount_ = 0;
-    const uint8_t* in_ = nullptr;  // the unread rest of the current chunk
-    const uint8_t* inEnd_ = nullptr;
+    BitReader bits_;
     bool ended_ = false;
 
     uint32_t blockLeft_ = 0;  // symbols left in the current block
@@ -101,6 +128,10 @@ private:
     std::array<uint16_t, 256> ptTable_{};
     std::array<uint16_t, kNodes> left_{};
     std::array<uint16_t, kNodes> right_{};
+    // The lookups of the fast loop: symbol | code length << 10, so that one load gives both; an entry
+    // whose symbol part is a tree node has length 0 and sends the loop to the tree walk.
+    std::array<uint16_t, 4096> cFast_{};
+    std::array<uint16_t, 256> pFast_{};
 
     std::vector<uint8_t> out_;
     uint8_t* outPos_ = nullptr;

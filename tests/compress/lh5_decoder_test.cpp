@@ -1,0 +1,422 @@
+#include "compress/lh5_decoder.h"
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "compress/expander.h"
+#include "tests/compress/reference_lh5.h"
+#include "tests/compress/test_streams.h"
+
+using namespace vqx;
+using namespace vqx::compress;
+using namespace vqx::compress::testing;
+
+namespace {
+
+const std::string kBadTable = "Bad decode table in archive!";
+
+struct Outcome {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    std::vector<std::string> events;  // reads, writes and progress values in order
+    int64_t sourcePosition = 0;
+};
+
+struct RunOptions {
+    bool shortReads = false;
+    int stopAtEvent = -1;  // the progress event that answers -1; -1: none; -2: no handler at all
+    int32_t key = 0;       // unscrambles with this key
+};
+
+// Decodes stored bytes with Decoder (the real one or the reference) through the engine's byte source
+// and sink, recording everything a caller could see.
+template <typename Decoder>
+Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {})
+{
+    Outcome result;
+    EventLog log;
+    LoggingStream source(log, stored, options.shortReads), dest(log, {});
+    Expander sender;
+    ShowProgressEvent progress;
+    int events = 0;
+    if (options.stopAtEvent != -2)
+        progress = [&](Expander&, int32_t& p) {
+            log.events.push_back("p" + std::to_string(p));
+            if (++events - 1 == options.stopAtEvent)
+                p = -1;
+        };
+    ByteSource input(source, static_cast<int32_t>(stored.size()), sender, progress, options.key != 0, options.key);
+    ByteSink output(dest);
+    try {
+        Decoder decoder(input, output);
+        decoder.Decode(destSize);
+        output.Finish();
+        result.events.push_back("sum" + std::to_string(output.Sum()));
+    } catch (const BadDecodeTable& e) {
+        result.error = e.what();
+    }
+    result.bytes = dest.Bytes();
+    result.events.insert(result.events.begin(), log.events.begin(), log.events.end());
+    result.sourcePosition = source.Position();
+    return result;
+}
+
+Outcome Decode(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {})
+{
+    return Run<Lh5Decoder>(stored, destSize, options);
+}
+
+std::vector<uint8_t> Repeat(const std::string& text, size_t times)
+{
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i < times; ++i)
+        b.insert(b.end(), text.begin(), text.end());
+    return b;
+}
+
+std::vector<unsigned> Lengths(std::initializer_list<std::pair<unsigned, unsigned>> symbolLengths, size_t size = 510)
+{
+    std::vector<unsigned> l(size, 0);
+    for (auto [s, len] : symbolLengths)
+        l[s] = len;
+    return l;
+}
+
+// The decisions of the format that a stream can see, each on a crafted stream.
+TEST(Lh5Decoder, DecisionsAStreamCanObserve)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Lh5Writer&)> write;
+        int32_t destSize;
+        std::vector<uint8_t> expected;
+    };
+    const auto all = AllSymbolsCLengths();
+    const auto allP = AllPositionsPLengths();
+    // Codes of 1 to 16 bits, so that lookups end in the trees: literals 'A'..'O' take 1..15 bits,
+    // 'Z' and the match of 6 take 16; positions 0..11 take 1..12 bits, 12 and 13 take 13.
+    std::vector<unsigned> deepC(510, 0), deepP(14, 0);
+    for (unsigned i = 0; i < 15; ++i)
+        deepC['A' + i] = i + 1;
+    deepC['Z'] = deepC[6 + 253] = 16;
+    for (unsigned i = 0; i < 12; ++i)
+        deepP[i] = i + 1;
+    deepP[12] = deepP[13] = 13;
+
+    std::vector<uint8_t> big(65536, 'x');
+    big.push_back('y');
+    const std::vector<Case> cases = {
+        {"literals", [&](Lh5Writer& w) {
+             w.Block(3, all, allP);
+             for (char c : std::string("abc")) w.Literal(c);
+         }, 3, Bytes("abc")},
+        {"a distance before the first byte copies the spaces of the window", [&](Lh5Writer& w) {
+             w.Block(2, all, allP);
+             w.Match(4, 9);
+             w.Literal('x');
+         }, 5, Bytes("    x")},
+        {"position symbol 0 repeats the byte before", [&](Lh5Writer& w) {
+             w.Block(2, all, allP);
+             w.Literal('a');
+             w.Match(5, 0);
+         }, 6, Bytes("aaaaaa")},
+        {"overlapping match repeats a short pattern", [&](Lh5Writer& w) {
+             w.Block(3, all, allP);
+             w.Literal('a');
+             w.Literal('b');
+             w.Match(200, 1);
+         }, 202, Repeat("ab", 101)},
+        {"a one-symbol block spends no bits per symbol", [&](Lh5Writer& w) {
+             w.Block(3, {}, {}, 'Q');
+             w.Block(2, {}, {}, 'R');
+         }, 5, Bytes("QQQRR")},
+        {"block count 0 means 65536 symbols", [&](Lh5Writer& w) {
+             w.Block(0, {}, {}, 'x');
+             w.Block(1, {}, {}, 'y');
+         }, 65537, big},
+        {"the last match is copied whole past Destsize", [&](Lh5Writer& w) {
+             w.Block(8, all, allP);
+             for (char c : std::string("0123456")) w.Literal(c);
+             w.Match(13, 6);
+         }, 10, Bytes("01234560123456012345")},
+        {"after the stored bytes the stream reads as zero bits", [&](Lh5Writer& w) {
+             w.Block(6, Lengths({{'a', 1}, {'b', 1}}), allP);
+             for (int i = 0; i < 3; ++i) w.Literal('b');
+         }, 6, Bytes("bbbaaa")},
+        {"codes longer than the lookups walk the trees", [&](Lh5Writer& w) {
+             w.Block(9, deepC, deepP);
+             for (char c : std::string("ZAO")) w.Literal(c);
+             w.Match(6, 8000);  // position 13: a 13-bit code and 12 extra bits
+             w.Literal('N');
+             w.Match(6, 2100);  // position 12
+             w.Literal('A');
+             w.Match(6, 2);
+             w.Literal('Z');
+         }, 24, Bytes("ZAO      N      A  A  AZ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lh5Writer w;
+        c.write(w);
+        Outcome out = Decode(w.Bytes(), c.destSize);
+        EXPECT_EQ(out.error, "");
+        EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()),
+                  std::string(c.expected.begin(), c.expected.end()));
+    }
+}
+
+TEST(Lh5Decoder, DestsizeZeroReadsAndWritesNothing)
+{
+    Outcome out = Decode(Bytes("\xff\xff\xff garbage"), 0);
+    EXPECT_TRUE(out.bytes.empty());
+    EXPECT_EQ(out.sourcePosition, 0);
+    EXPECT_EQ(out.events, (std::vector<std::string>{"sum0"}));
+}
+
+// Every way a code table can be refused, each on a tiny stream.
+TEST(Lh5Decoder, BadDecodeTables)
+{
+    // The fixed code-length code of Lh5Writer, sent by hand so that what follows can be damaged.
+    auto validT = [](Lh5Writer& w) {
+        w.bits.Put(19, 5);
+        for (unsigned i = 0; i < 19; ++i) {
+            w.PutPtLength(i < 13 ? 4 : 5);
+            if (i == 2)
+                w.bits.Put(0, 2);
+        }
+    };
+    // A character code of two 1-bit literals, sent through that code (T symbol 3 = length 1 has code
+    // 0011; T symbol 0 = one zero length has code 0000).
+    auto validC = [](Lh5Writer& w) {
+        w.bits.Put(2, 9);
+        w.bits.Put(0b0011, 4);
+        w.bits.Put(0b0011, 4);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Lh5Writer&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"code-length code over-full", [](Lh5Writer& w) {
+             w.bits.Put(19, 5);
+             for (unsigned i = 0; i < 19; ++i) {
+                 w.PutPtLength(1);
+                 if (i == 2) w.bits.Put(0, 2);
+             }
+         }},
+        {"code-length code over-full by exactly one code space", [](Lh5Writer& w) {
+             w.bits.Put(4, 5);  // four 1-bit codes: twice the space, which wraps to 0 in 16 bits
+             for (unsigned i = 0; i < 4; ++i) {
+                 w.PutPtLength(1);
+                 if (i == 2) w.bits.Put(0, 2);
+             }
+         }},
+        {"code-length code incomplete", [](Lh5Writer& w) {
+             w.bits.Put(2, 5);
+             w.PutPtLength(1);
+             w.PutPtLength(2);
+         }},
+        {"code-length count above 19", [](Lh5Writer& w) { w.bits.Put(20, 5); }},
+        {"code length above 16", [](Lh5Writer& w) {
+             w.bits.Put(1, 5);
+             w.bits.Put(7, 3);
+             w.bits.Put(0b1111111111, 10);  // 7 + 10 = 17
+             w.bits.Put(0, 1);
+         }},
+        {"character count above 510", [&](Lh5Writer& w) {
+             validT(w);
+             w.bits.Put(511, 9);
+         }},
+        {"zero run past 510", [&](Lh5Writer& w) {
+             validT(w);
+             w.bits.Put(510, 9);
+             w.bits.Put(0b0010, 4);  // T symbol 2: 20 + 9 bits zeros
+             w.bits.Put(500, 9);
+         }},
+        {"zero run past 510 after some lengths", [&](Lh5Writer& w) {
+             validT(w);
+             w.bits.Put(510, 9);
+             for (int i = 0; i < 500; ++i)
+                 w.bits.Put(0b0011, 4);
+             w.bits.Put(0b0001, 4);  // T symbol 1: 3 + 4 bits zeros
+             w.bits.Put(15, 4);
+         }},
+        {"character code incomplete", [&](Lh5Writer& w) {
+             validT(w);
+             w.bits.Put(1, 9);
+             w.bits.Put(0b0011, 4);
+         }},
+        {"position count above 14", [&](Lh5Writer& w) {
+             validT(w);
+             validC(w);
+             w.bits.Put(15, 4);
+         }},
+        {"position code incomplete", [&](Lh5Writer& w) {
+             validT(w);
+             validC(w);
+             w.bits.Put(1, 4);
+             w.PutPtLength(1);
+         }},
+        {"position length above 16", [&](Lh5Writer& w) {
+             validT(w);
+             validC(w);
+             w.bits.Put(1, 4);
+             w.bits.Put(7, 3);
+             w.bits.Put(0b1111111111111, 13);  // as many 1-bits as can be counted: 20
+         }},
+        {"one character symbol outside the alphabet", [](Lh5Writer& w) {
+             w.bits.Put(0, 10);
+             w.bits.Put(0, 9);
+             w.bits.Put(511, 9);
+             w.bits.Put(0, 8);
+         }},
+        {"one position symbol outside the alphabet, used by a match", [](Lh5Writer& w) {
+             w.bits.Put(0, 10);
+             w.bits.Put(0, 9);
+             w.bits.Put(300, 9);
+             w.bits.Put(0, 4);
+             w.bits.Put(15, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lh5Writer w;
+        w.bits.Put(100, 16);  // block size
+        c.write(w);
+        std::vector<uint8_t> stream = w.Bytes();
+        stream.resize(stream.size() + 4, 0);  // a little more to read than the header
+        Outcome out = Decode(stream, 100);
+        EXPECT_EQ(out.error, kBadTable);
+        EXPECT_TRUE(out.bytes.empty());
+        // The same stream as a locked item read with a key: the lock is blamed.
+        Expander e;
+        e.Key = 1234;
+        base::MemoryStream source(MakeItem("LH5", 100, 0, 2, stream, 1234)), dest;
+        try {
+            e.ExpandItem(dest, source);
+            ADD_FAILURE() << "expanded";
+        } catch (const InvalidKey& error) {
+            EXPECT_STREQ(error.what(), "File locked -- valid key required");
+        }
+    }
+}
+
+// A stream of random literals and matches over several blocks: good for comparing the decoder with
+// the byte-at-a-time reference in everything a caller can see.
+std::vector<uint8_t> RandomStream(uint32_t seed, int blocks, int symbolsPerBlock, int32_t& size)
+{
+    std::mt19937 random(seed);
+    Lh5Writer w;
+    size = 0;
+    for (int b = 0; b < blocks; ++b) {
+        w.Block(static_cast<unsigned>(symbolsPerBlock), AllSymbolsCLengths(), AllPositionsPLengths());
+        for (int s = 0; s < symbolsPerBlock; ++s) {
+            if (random() % 3 == 0) {
+                unsigned length = 3 + random() % (random() % 8 == 0 ? 254 : 20);
+                unsigned distance = random() % 4 == 0 ? random() % 8192 : random() % 64;
+                w.Match(length, distance);
+                size += static_cast<int32_t>(length);
+            } else {
+                w.Literal(static_cast<uint8_t>('a' + random() % 26));
+                ++size;
+            }
+        }
+    }
+    return w.Bytes();
+}
+
+void ExpectSameAsReference(const std::vector<uint8_t>& stream, int32_t destSize, RunOptions options)
+{
+    Outcome real = Run<Lh5Decoder>(stream, destSize, options);
+    Outcome reference = Run<ReferenceLh5>(stream, destSize, options);
+    EXPECT_EQ(real.error, reference.error);
+    EXPECT_EQ(real.bytes, reference.bytes);
+    EXPECT_EQ(real.events, reference.events);
+}
+
+TEST(Lh5Decoder, BehavesExactlyLikeTheByteAtATimeDecoder)
+{
+    int32_t size = 0;
+    const std::vector<uint8_t> stream = RandomStream(1, 4, 6000, size);
+    ASSERT_GT(stream.size(), 3 * 8192u);  // several chunks
+    struct Case {
+        const char* name;
+        int32_t destSize;
+        RunOptions options;
+    };
+    for (const Case& c : {Case{"whole", size, {}}, Case{"short reads", size, {true}},
+                          Case{"no progress handler", size, {false, -2}},
+                          Case{"stopped at the second chunk", size, {false, 2}},
+                          Case{"short reads stopped early", size, {true, 40}},
+                          Case{"Destsize beyond the stream", size + 30000, {}},
+                          Case{"Destsize short of the stream", size / 3, {}},
+                          Case{"unscrambled with a wrong key", size, {false, -1, 77}}}) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsReference(stream, c.destSize, c.options);
+    }
+    EXPECT_EQ(Decode(stream, size).bytes.size(), static_cast<size_t>(size));
+}
+
+TEST(Lh5Decoder, ChunksDecodedBeforeADamagedMatchAreWritten)
+{
+    // 'a' has a 1-bit code, so 30000 of them fit in one input chunk; the position code is one symbol
+    // outside the alphabet, which only the first match finds out.
+    Lh5Writer w;
+    w.Block(30001, Lengths({{'a', 1}, {300, 1}}), {}, 0, 15);
+    for (int i = 0; i < 30000; ++i)
+        w.Literal('a');
+    w.Match(300 - 253, 0);
+    std::vector<uint8_t> stream = w.Bytes();
+    stream.resize(stream.size() + 64, 0);  // more input after the match, as a longer stream would have
+    Outcome out = Decode(stream, 40000);
+    EXPECT_EQ(out.error, kBadTable);
+    EXPECT_EQ(out.bytes, std::vector<uint8_t>(3 * 8192, 'a'));
+    ExpectSameAsReference(stream, 40000, {});
+}
+
+TEST(Lh5Decoder, DamagedStreamsFailLikeTheByteAtATimeDecoder)
+{
+    int32_t size = 0;
+    const std::vector<uint8_t> stream = RandomStream(2, 3, 3000, size);
+    std::mt19937 random(99);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> damaged = stream;
+        for (int flips = 1 + round % 3; flips > 0; --flips)
+            damaged[random() % (round % 2 ? 64 : damaged.size())] ^= static_cast<uint8_t>(1 + random() % 255);
+        SCOPED_TRACE(round);
+        ExpectSameAsReference(damaged, size, {round % 5 == 0});
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+TEST(Lh5Decoder, LockedStreamExpandsWithTheRightKey)
+{
+    int32_t size = 0;
+    const std::vector<uint8_t> stream = RandomStream(3, 1, 2000, size);
+    const std::vector<uint8_t> plain = Decode(stream, size).bytes;
+    const uint32_t sum = ByteSum(plain.data(), plain.size());
+    for (int32_t key : {5318, -1, 0x01020304}) {
+        SCOPED_TRACE(key);
+        Expander e;
+        e.Key = key;
+        base::MemoryStream source(MakeItem("LH5", size, sum + static_cast<uint32_t>(key), 2, stream, key)), dest;
+        e.ExpandItem(dest, source);
+        EXPECT_EQ(dest.Bytes(), plain);
+        e.Key = key + 1;
+        base::MemoryStream again(MakeItem("LH5", size, sum + static_cast<uint32_t>(key), 2, stream, key)), dest2;
+        EXPECT_THROW(e.ExpandItem(dest2, again), InvalidKey);
+    }
+}
+
+TEST(Lh5Decoder, ItemOfFullSizeZeroReadsNothing)
+{
+    Expander e;
+    base::MemoryStream source(MakeItem("LH5", 0, 0, 0, Bytes("anything at all here"))), dest;
+    e.ExpandItem(dest, source);
+    EXPECT_EQ(dest.Size(), 0);
+    EXPECT_EQ(source.Position(), 21);
+}
+
+}  // namespace
