@@ -17,7 +17,15 @@ int64_t Stream::Remaining() const
 
 void Stream::ReadBuffer(void* buffer, size_t count, const char* what)
 {
-    size_t got = Read(buffer, count);
+    // A stream may hand out fewer bytes than asked without being at its end; only a read that
+    // returns nothing ends it.
+    size_t got = 0;
+    while (got < count) {
+        size_t n = Read(static_cast<uint8_t*>(buffer) + got, count - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
     if (got != count)
         throw ReadError("Stream read error: " + std::string(what) + " ends after " + std::to_string(got) +
                         " of " + std::to_string(count) + " bytes");

@@ -102,6 +102,22 @@ TEST(FileStreamTest, OpeningAMissingFileNamesIt)
     }
 }
 
+// Hands out at most three bytes per read, as a pipe or a device may.
+class TrickleStream : public MemoryStream {
+public:
+    using MemoryStream::MemoryStream;
+    size_t Read(void* buffer, size_t count) override { return MemoryStream::Read(buffer, count < 3 ? count : 3); }
+};
+
+TEST(StreamTest, ReadBufferGathersShortReadsUntilTheEnd)
+{
+    TrickleStream stream(std::string("0123456789"));
+    char buffer[10];
+    stream.ReadBuffer(buffer, 8, "header");
+    EXPECT_EQ(std::string(buffer, 8), "01234567");
+    EXPECT_THROW(stream.ReadBuffer(buffer, 3, "header"), ReadError);
+}
+
 TEST(MemoryStreamTest, WritingPastTheEndFillsTheGapWithZeros)
 {
     MemoryStream stream;
