@@ -318,8 +318,13 @@ bool TextSection::LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarg
         if (!run.IsLink())
             return false;
         link = run.Link;
-        if (image->IsMap())
-            link.Url += "?" + std::to_string(ix) + "," + std::to_string(iy);
+        if (image->IsMap()) {
+            // Appended piece by piece: GCC 12 warns wrongly about the chained concatenation.
+            link.Url += '?';
+            link.Url += std::to_string(ix);
+            link.Url += ',';
+            link.Url += std::to_string(iy);
+        }
         return true;
     }
 
