@@ -1,0 +1,585 @@
+#include "html/parser/lexer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/exception.h"
+#include "base/short_text.h"
+#include "html/resources/decimal.h"
+#include "html/resources/vocabulary.h"
+
+namespace vqx::html {
+
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+
+bool IsLetter(uint8_t upper) { return upper >= 'A' && upper <= 'Z'; }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+// The symbols that put something on the page end a pending paragraph: a paragraph tag followed only by
+// other tags gives one paragraph space.
+bool EndsPendingParagraph(Symbol symbol)
+{
+    switch (symbol) {
+    case symBr: case symH: case symHr: case symImg: case symText: case symTable: case symInput:
+    case symTextarea: case symSelect:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AppendCapped(std::string& text, std::string_view more, size_t cap)
+{
+    if (text.size() < cap)
+        text.append(more.substr(0, cap - text.size()));
+}
+
+}  // namespace
+
+// --- Sources ---
+
+void Lexer::StartSource(LexerSource kind)
+{
+    sourceKind_ = kind;
+    savedSourceKind_ = kind;
+    pos_ = end_ = nullptr;
+    hasPushedBack_ = false;
+    file_.reset();
+    stream_ = nullptr;
+    lines_ = nullptr;
+    nextLine_ = 0;
+}
+
+void Lexer::SetFileSource(const std::string& path)
+{
+    auto file = std::make_unique<base::FileStream>(path, base::FileMode::OpenRead);
+    StartSource(skFile);
+    file_ = std::move(file);
+}
+
+void Lexer::SetBufferSource(const char* first, const char* last)
+{
+    StartSource(skBuffer);
+    pos_ = reinterpret_cast<const uint8_t*>(first);
+    end_ = reinterpret_cast<const uint8_t*>(last);
+}
+
+void Lexer::SetStringsSource(const base::StringList<>& lines)
+{
+    StartSource(skStrings);
+    lines_ = &lines;
+}
+
+void Lexer::SetStreamSource(base::Stream& stream)
+{
+    StartSource(skStream);
+    stream_ = &stream;
+    stream.SetPosition(0);
+}
+
+// Called when the current buffer is used up: fills the next one from the source, or gives the end marker.
+uint8_t Lexer::RefillSourceChar()
+{
+    switch (sourceKind_) {
+    case skBuffer:
+        return kEndMarker;
+    case skFile: {
+        size_t got = file_ ? file_->Read(chunk_.data(), kFileBufferSize) : 0;
+        if (got == 0)
+            return kEndMarker;
+        pos_ = chunk_.data();
+        end_ = pos_ + got;
+        return *pos_++;
+    }
+    case skStrings: {
+        if (!lines_ || nextLine_ >= lines_->Count())
+            return kEndMarker;
+        // Each line ends with a carriage return, so line ends survive as the builder expects them.
+        lineBuffer_ = (*lines_)[nextLine_++];
+        lineBuffer_.push_back(static_cast<char>(kCr));
+        pos_ = reinterpret_cast<const uint8_t*>(lineBuffer_.data());
+        end_ = pos_ + lineBuffer_.size();
+        return *pos_++;
+    }
+    case skStream: {
+        if (!stream_)
+            return kEndMarker;
+        // A stream may hand out fewer bytes than asked before its end; only a read that gives
+        // nothing means the end.
+        size_t got = 0;
+        while (got < kStreamChunk) {
+            size_t n = stream_->Read(chunk_.data() + got, kStreamChunk - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
+        if (got < kStreamChunk)
+            chunk_[got++] = kEndMarker;
+        pos_ = chunk_.data();
+        end_ = pos_ + got;
+        return *pos_++;
+    }
+    case skInclude:
+        sourceKind_ = savedSourceKind_;
+        pos_ = savedPos_;
+        end_ = savedEnd_;
+        return ReadSourceChar();
+    }
+    return kEndMarker;
+}
+
+// --- Characters ---
+
+void Lexer::GetChar()
+{
+    uint8_t c;
+    if (hasPushedBack_) {
+        c = pushedBack_;
+        hasPushedBack_ = false;
+    } else {
+        c = ReadSourceChar();
+    }
+    if (c == kCr || c == kLf) {
+        // CR LF, LF CR, and a lone CR or LF are all one line end.
+        uint8_t next = ReadSourceChar();
+        if (!((c == kCr && next == kLf) || (c == kLf && next == kCr)))
+            PushBack(next);
+        c = kCr;
+    } else if (c == '\t') {
+        c = ' ';
+    }
+    curChar_ = c;
+    curUpper_ = Upper(c);
+    if (c == kEndMarker && inComment_)
+        throw ParseError("Open Comment at End of HTML File");
+}
+
+void Lexer::NextChar()
+{
+    for (;;) {
+        GetChar();
+        if (curUpper_ != '<' || ScriptMode)
+            return;
+        uint8_t peeked = ReadSourceChar();
+        if (peeked != '!') {
+            PushBack(peeked);  // the "<" stays current
+            return;
+        }
+        // A run of comments is skipped as one: the character after the last ">" becomes current.
+        SkipMarkup();
+    }
+}
+
+void Lexer::SkipBlanks()
+{
+    while (curChar_ == ' ' || curChar_ == kCr)
+        NextChar();
+}
+
+// Starts after "<!": a comment, an include directive inside a comment, or a declaration.
+void Lexer::SkipMarkup()
+{
+    const bool outer = inComment_;
+    inComment_ = true;
+    GetChar();
+    if (curChar_ == '-') {
+        GetChar();
+        if (curChar_ == '-') {
+            GetChar();
+            if (OnInclude && curChar_ == '#' && sourceKind_ != skInclude && !inDirective_)
+                ProcessInclude();
+            else
+                SkipComment();
+        } else {
+            SkipDeclaration();
+        }
+    } else {
+        SkipDeclaration();
+    }
+    inComment_ = outer;
+}
+
+// Starts on the first character after "<!--". Two or more hyphens close the comment when a ">" follows
+// them, also with blanks between.
+void Lexer::SkipComment()
+{
+    for (;;) {
+        while (curChar_ != '-')
+            GetChar();
+        GetChar();
+        if (curChar_ != '-')
+            continue;
+        while (curChar_ == '-')
+            GetChar();
+        while (curChar_ == ' ' || curChar_ == kCr)
+            GetChar();
+        if (curChar_ == '>')
+            return;
+    }
+}
+
+void Lexer::SkipDeclaration()
+{
+    while (curUpper_ != '>')
+        GetChar();
+}
+
+// Starts on the "#" after "<!--". The included text is read as if it stood in place of the directive;
+// it is not itself searched for directives.
+void Lexer::ProcessInclude()
+{
+    inDirective_ = true;
+    std::string command;
+    GetChar();
+    while (IsLetter(curUpper_)) {
+        if (command.size() < kMaxValue)
+            command.push_back(static_cast<char>(curChar_));
+        GetChar();
+    }
+    base::StringList<> params;
+    ReadAttr attr;
+    while (ReadAttribute(symUnknownTag, attr))
+        params.Add(attr.name + "=\"" + attr.text + "\"");
+    SkipComment();
+    inDirective_ = false;
+
+    std::string buffer;
+    OnInclude(Sender, command, std::move(params), buffer);
+    if (buffer.empty())
+        return;
+    includeText_ = std::move(buffer);
+    savedSourceKind_ = sourceKind_;
+    savedPos_ = pos_;
+    savedEnd_ = end_;
+    sourceKind_ = skInclude;
+    pos_ = reinterpret_cast<const uint8_t*>(includeText_.data());
+    end_ = pos_ + includeText_.size();
+}
+
+// --- Symbols ---
+
+void Lexer::NextSymbol()
+{
+    tokenText_.clear();
+    if (curChar_ == kEndMarker) {
+        curSym_ = symEof;
+    } else if (curUpper_ == '<') {
+        ReadTag();
+    } else if (curUpper_ == '&') {
+        ReadEntity();
+    } else if (!ReadText()) {
+        curSym_ = symOtherChar;
+        tokenText_.push_back(static_cast<char>(curChar_));
+        NextChar();
+    }
+    if (ParagraphPending && EndsPendingParagraph(curSym_))
+        ParagraphPending = false;
+}
+
+// Starts on "<".
+void Lexer::ReadTag()
+{
+    NextChar();
+    bool endTag = false;
+    if (curChar_ == '/') {
+        endTag = true;
+        NextChar();
+    } else if (!IsLetter(curUpper_)) {
+        curSym_ = symText;  // a "<" that starts no tag is text; what follows it stays current
+        tokenText_ = "<";
+        return;
+    }
+
+    curSym_ = symUnknownTag;
+    tagName_.clear();
+    while (IsLetter(curUpper_)) {
+        if (tagName_.size() < kMaxTagName)
+            tagName_.push_back(static_cast<char>(curUpper_));
+        NextChar();
+    }
+    if (const TagEntry* entry = FindTag(tagName_))
+        curSym_ = endTag ? entry->EndSymbol : entry->StartSymbol;
+
+    // H1 to H6 are one tag with a level; any other digit is dropped with the rest of the tag.
+    SkipBlanks();
+    headingLevel_ = 0;
+    if ((curSym_ == symH || curSym_ == symHEnd) && curChar_ >= '1' && curChar_ <= '6') {
+        headingLevel_ = curChar_ - '0';
+        NextChar();
+    }
+
+    const bool collect = CollectsAttributes(curSym_);
+    if (collect)
+        tagAttributes_.Clear();
+    while (ReadAttribute(curSym_, attr_))
+        if (collect)
+            tagAttributes_.Emplace(attr_.symbol, attr_.value, attr_.text);
+
+    while (curChar_ != '>' && curChar_ != kEndMarker)
+        NextChar();
+    if (curChar_ == '>')
+        NextChar();
+}
+
+// Reads one attribute of the tag whose symbol is tag; false when no attribute starts here.
+bool Lexer::ReadAttribute(Symbol tag, ReadAttr& attr)
+{
+    attr.symbol = symOtherAttribute;
+    SkipBlanks();
+    if (!IsLetter(curUpper_))
+        return false;
+    attr.name.clear();
+    while (IsLetter(curUpper_) || curUpper_ == '-') {
+        if (attr.name.size() < kMaxValue)
+            attr.name.push_back(static_cast<char>(curUpper_));
+        NextChar();
+    }
+    attr.symbol = FindAttribute(attr.name);
+
+    SkipBlanks();
+    attr.text.clear();
+    attr.value = attr.symbol == symBorder ? 1 : 0;  // a bare BORDER means a border of 1
+    if (curChar_ != '=')
+        return true;
+    NextChar();
+    SkipBlanks();
+    if (curChar_ == '"' || curChar_ == '\'')
+        ReadQuotedValue(tag, attr);
+    else if (curChar_ == '+' || curChar_ == '-' || IsDigit(curChar_))
+        ReadNumberValue(attr);
+    else
+        ReadBareValue(attr);
+    return true;
+}
+
+// Starts on the opening quote. Entities are expanded; line ends inside the quotes are dropped.
+void Lexer::ReadQuotedValue(Symbol tag, ReadAttr& attr)
+{
+    const uint8_t quote = curChar_;
+    // The entity reader works on the symbol and its text; the tag's own must survive it.
+    const Symbol savedSym = curSym_;
+    std::string savedText;
+    savedText.swap(tokenText_);
+
+    NextChar();
+    while (curChar_ != quote && curChar_ != kEndMarker) {
+        if (curChar_ == kCr) {
+            NextChar();
+        } else if (curUpper_ == '&') {
+            ReadEntity();
+            AppendCapped(attr.text, tokenText_, kMaxValue);
+        } else {
+            if (attr.text.size() < kMaxValue)
+                attr.text.push_back(static_cast<char>(curChar_));
+            NextChar();
+        }
+    }
+    if (curChar_ == quote)
+        NextChar();
+    curSym_ = savedSym;
+    tokenText_.swap(savedText);
+
+    attr.text = std::string(base::TrimSpaces(attr.text));
+    std::string_view number = attr.text;
+    if (!number.empty() && number.find('%') == number.size() - 1)
+        number.remove_suffix(1);
+    attr.value = ReadDecimal(number).value_or(0);
+
+    if (LinkPathHook && IsLinkTag(tag) && (attr.symbol == symHref || attr.symbol == symSrc))
+        attr.text = base::ShortText(LinkPathHook(attr.text));
+}
+
+// Starts on a sign or digit. SIZE=+2 gives "+2" and 2, WIDTH=50% "50%" and 50, WIDTH=10px "10PX" and 0.
+void Lexer::ReadNumberValue(ReadAttr& attr)
+{
+    if (curChar_ == '+' || curChar_ == '-') {
+        attr.text.push_back(static_cast<char>(curChar_));
+        NextChar();
+    }
+    while (curChar_ != ' ' && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '%' && curChar_ != '>') {
+        if (attr.text.size() < kMaxValue)
+            attr.text.push_back(static_cast<char>(curUpper_));
+        NextChar();
+    }
+    SkipBlanks();
+    attr.value = ReadDecimal(attr.text).value_or(0);
+    if (curChar_ == '%') {
+        if (attr.text.size() < kMaxValue)
+            attr.text.push_back('%');
+        NextChar();
+    }
+}
+
+// A value without quotes: case kept, no entities, up to a blank or the end of the tag.
+void Lexer::ReadBareValue(ReadAttr& attr)
+{
+    while (curChar_ != ' ' && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '>') {
+        if (attr.text.size() < kMaxValue)
+            attr.text.push_back(static_cast<char>(curChar_));
+        NextChar();
+    }
+}
+
+// Starts on "&". Always gives symText: the character named, or the reference as written when it names
+// none.
+void Lexer::ReadEntity()
+{
+    curSym_ = symText;
+    NextChar();
+    if (curChar_ == '#') {
+        NextChar();
+        char digits[6];
+        size_t count = 0;
+        while (IsDigit(curChar_)) {
+            if (count == sizeof digits) {  // a seventh digit: no reference; it stays current
+                tokenText_.assign("&#").append(digits, count);
+                return;
+            }
+            digits[count++] = static_cast<char>(curChar_);
+            NextChar();
+        }
+        const bool semicolon = curChar_ == ';';
+        if (semicolon)
+            NextChar();
+        if (count > 0) {
+            int code = 0;
+            for (size_t i = 0; i < count; ++i)
+                code = code * 10 + (digits[i] - '0');
+            if (code == 9) {
+                tokenText_ = " ";
+                return;
+            }
+            if (code == 10 || (code >= 32 && code <= 255)) {
+                tokenText_.assign(1, static_cast<char>(code));
+                return;
+            }
+        }
+        tokenText_.assign("&#").append(digits, count);
+        if (semicolon)
+            tokenText_.push_back(';');
+        return;
+    }
+
+    char name[7];
+    size_t count = 0;
+    while (IsDigit(curUpper_) || IsLetter(curUpper_)) {
+        name[count++] = static_cast<char>(curChar_);
+        NextChar();
+        if (count == sizeof name) {  // longer than any entity: kept as written, ";" and all
+            tokenText_.assign("&").append(name, count);
+            return;
+        }
+    }
+    const bool semicolon = curChar_ == ';';
+    if (semicolon)
+        NextChar();
+    const int code = FindEntity(std::string_view(name, count));
+    if (code >= 0) {
+        tokenText_.assign(1, static_cast<char>(code));
+        return;
+    }
+    tokenText_.assign("&").append(name, count);
+    if (semicolon)
+        tokenText_.push_back(';');
+}
+
+// A run of text up to a control character, "&" or "<". Outside preformatted text any run of blanks
+// and line ends becomes one space.
+bool Lexer::ReadText()
+{
+    while (tokenText_.size() < kMaxTextRun) {
+        const uint8_t c = curChar_;
+        if ((c < 32 && c != kCr) || c == '&' || c == '<')
+            break;
+        if (!PreMode && (c == ' ' || c == kCr)) {
+            tokenText_.push_back(' ');
+            SkipBlanks();
+        } else {
+            tokenText_.push_back(static_cast<char>(c));
+            NextChar();
+        }
+    }
+    if (tokenText_.empty())
+        return false;
+    curSym_ = symText;
+    return true;
+}
+
+// --- Text-area and script bodies ---
+
+void Lexer::NextTextAreaSymbol()
+{
+    tokenText_.clear();
+    if (curChar_ == kEndMarker) {
+        curSym_ = symEof;
+        return;
+    }
+    if (curChar_ == kCr) {
+        curSym_ = symEol;
+        NextChar();
+        return;
+    }
+    if (curChar_ == '<') {
+        // Every tag but the end of the text area is part of the text. The rest of the end tag, up to
+        // its ">", is the builder's to skip.
+        tokenText_ = "<";
+        NextChar();
+        while (curChar_ != ' ' && curChar_ != kCr && curChar_ != '>' && curChar_ != kEndMarker &&
+               tokenText_.size() < kMaxTagName) {
+            tokenText_.push_back(static_cast<char>(curChar_));
+            NextChar();
+        }
+        curSym_ = base::SameTextAscii(tokenText_, "</textarea") ? symTextareaEnd : symUnknownTag;
+        return;
+    }
+    if (curChar_ == '&') {
+        ReadEntity();
+        return;
+    }
+    while (tokenText_.size() < kMaxTextRun && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '&' &&
+           curChar_ != '<') {
+        tokenText_.push_back(static_cast<char>(curChar_));
+        NextChar();
+    }
+    curSym_ = symText;
+}
+
+void Lexer::NextScriptSymbol()
+{
+    tokenText_.clear();
+    if (curChar_ == kEndMarker) {
+        curSym_ = symEof;
+        return;
+    }
+    if (curChar_ == kCr) {
+        curSym_ = symEol;
+        NextChar();
+        return;
+    }
+    if (curChar_ == '<') {
+        // Long enough to see "</script>"; anything else, "<" included, stays script text.
+        tokenText_ = "<";
+        NextChar();
+        for (int i = 0; i < 7 && (curUpper_ == '/' || IsLetter(curUpper_)); ++i) {
+            tokenText_.push_back(static_cast<char>(curChar_));
+            NextChar();
+        }
+        if (curChar_ == '>') {
+            tokenText_.push_back('>');
+            NextChar();
+        }
+        curSym_ = base::SameTextAscii(tokenText_, "</script>") ? symScriptEnd : symUnknownTag;
+        return;
+    }
+    while (tokenText_.size() < kMaxTextRun && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '<') {
+        tokenText_.push_back(static_cast<char>(curChar_));
+        NextChar();
+    }
+    curSym_ = symText;
+}
+
+}  // namespace vqx::html

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/stream.h"
+#include "base/string_list.h"
+#include "html/parser/parse_error.h"
+#include "html/resources/attribute.h"
+#include "html/resources/symbols.h"
+
+namespace vqx::html {
+
+// Where the lexer's characters come from. skInclude is entered by an include directive and left, back
+// to the source that held the directive, when the included text is used up.
+enum LexerSource { skFile, skBuffer, skStrings, skStream, skInclude };
+
+// The include event: Command is the directive's name ("include"), Params one line per parameter in the
+// form NAME="value". The handler puts the text to read in place of the directive into Buffer; the lexer
+// keeps its own copy, so the handler need not keep it alive. Sender is the viewer that owns the parse.
+using IncludeType = std::function<void(void* Sender, const std::string& Command, base::StringList<> Params,
+                                       std::string& Buffer)>;
+
+// Rewrites a quoted HREF or SRC value of an A, IMG, FRAME or BGSOUND tag (value in, replacement out).
+using LinkPathHookType = std::function<std::string(const std::string& value)>;
+
+// Turns an HTML source into symbols for the document builder. One lexer belongs to one parse from its
+// start to its end: the builder sets the source and the events, primes it with NextChar and NextSymbol,
+// and reads CurSym, TokenText, HeadingLevel and TagAttributes after each step. Texts are ISO-8859-1
+// bytes. The source is not owned and must outlive the parse.
+class Lexer {
+public:
+    // Every source gives this character when it has no more; one inside a source ends the document.
+    static constexpr uint8_t kEndMarker = 26;
+    static constexpr size_t kMaxTextRun = 100;
+    static constexpr size_t kMaxTagName = 150;
+    static constexpr size_t kMaxValue = 255;
+    static constexpr size_t kFileBufferSize = 2000;
+    static constexpr size_t kStreamChunk = 250;
+
+    Lexer() = default;
+    Lexer(const Lexer&) = delete;
+    Lexer& operator=(const Lexer&) = delete;
+
+    // Choosing a source starts reading from its beginning. A file that cannot be opened raises
+    // base::FileOpenError.
+    void SetFileSource(const std::string& path);
+    void SetBufferSource(const char* first, const char* last);
+    void SetStringsSource(const base::StringList<>& lines);
+    void SetStreamSource(base::Stream& stream);  // positions the stream at 0
+
+    // Set by the owner of the parse before it starts.
+    LinkPathHookType LinkPathHook;
+    IncludeType OnInclude;
+    void* Sender = nullptr;
+
+    // Modes the document builder switches.
+    bool PreMode = false;           // text runs keep spaces and line ends
+    bool ScriptMode = false;        // a script body is read: "<!" starts no comment
+    bool ParagraphPending = false;  // cleared by the next symbol that puts something on the page
+
+    char CurChar() const { return static_cast<char>(curChar_); }
+    char CurUpper() const { return static_cast<char>(curUpper_); }
+    Symbol CurSym() const { return curSym_; }
+    const std::string& TokenText() const { return tokenText_; }
+    int32_t HeadingLevel() const { return headingLevel_; }
+    AttributeList& TagAttributes() { return tagAttributes_; }
+    const AttributeList& TagAttributes() const { return tagAttributes_; }
+    LexerSource SourceKind() const { return sourceKind_; }
+
+    // The next raw character of the current source, no normalisation.
+    uint8_t ReadSourceChar()
+    {
+        if (pos_ < end_)
+            return *pos_++;
+        return RefillSourceChar();
+    }
+    // The next character with line ends and tabs normalised.
+    void GetChar();
+    // GetChar, with comments and declarations removed and include directives expanded.
+    void NextChar();
+    void SkipBlanks();
+
+    void NextSymbol();
+    // The bodies of TEXTAREA and SCRIPT, read line by line until their end tag.
+    void NextTextAreaSymbol();
+    void NextScriptSymbol();
+
+private:
+    struct ReadAttr {
+        Symbol symbol = symOtherAttribute;
+        int32_t value = 0;
+        std::string name;
+        std::string text;
+    };
+
+    uint8_t RefillSourceChar();
+    void StartSource(LexerSource kind);
+    void PushBack(uint8_t c)
+    {
+        pushedBack_ = c;
+        hasPushedBack_ = true;
+    }
+
+    void SkipMarkup();
+    void SkipComment();
+    void SkipDeclaration();
+    void ProcessInclude();
+
+    void ReadTag();
+    bool ReadAttribute(Symbol tag, ReadAttr& attr);
+    void ReadQuotedValue(Symbol tag, ReadAttr& attr);
+    void ReadNumberValue(ReadAttr& attr);
+    void ReadBareValue(ReadAttr& attr);
+    void ReadEntity();
+    bool ReadText();
+
+    // The current character.
+    uint8_t curChar_ = kEndMarker;
+    uint8_t curUpper_ = kEndMarker;
+    // One character of look-ahead given back. A flag beside it rather than 0 for none, so that a NUL
+    // in the source is not lost.
+    uint8_t pushedBack_ = 0;
+    bool hasPushedBack_ = false;
+    // Inside "<!" ... ">": the end of the source there is an error.
+    bool inComment_ = false;
+    // Reading a directive's parameters: a directive inside them is a plain comment.
+    bool inDirective_ = false;
+
+    Symbol curSym_ = symEof;
+    std::string tokenText_;
+    int32_t headingLevel_ = 0;
+    AttributeList tagAttributes_;
+    std::string tagName_;  // kept between tags to spare an allocation per tag
+    ReadAttr attr_;
+
+    // The source. pos_..end_ is the part of the current buffer not read yet; each kind refills it.
+    LexerSource sourceKind_ = skBuffer;
+    LexerSource savedSourceKind_ = skBuffer;
+    const uint8_t* pos_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    const uint8_t* savedPos_ = nullptr;
+    const uint8_t* savedEnd_ = nullptr;
+    std::unique_ptr<base::FileStream> file_;
+    base::Stream* stream_ = nullptr;
+    const base::StringList<>* lines_ = nullptr;
+    size_t nextLine_ = 0;
+    std::string lineBuffer_;
+    std::array<uint8_t, kFileBufferSize> chunk_{};
+    std::string includeText_;
+};
+
+}  // namespace vqx::html

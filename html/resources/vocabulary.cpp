@@ -1,0 +1,285 @@
+#include "html/resources/vocabulary.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+#include "base/short_text.h"
+
+namespace vqx::html {
+
+namespace {
+
+constexpr Symbol kNoEnd = symUnknownTag;
+
+constexpr std::array<TagEntry, kTagCount> kTags{{
+    {"HTML", symHtml, symHtmlEnd},
+    {"TITLE", symTitle, symTitleEnd},
+    {"BODY", symBody, symBodyEnd},
+    {"HEAD", symHead, symHeadEnd},
+    {"B", symB, symBEnd},
+    {"I", symI, symIEnd},
+    {"H", symH, symHEnd},
+    {"EM", symEm, symEmEnd},
+    {"STRONG", symStrong, symStrongEnd},
+    {"U", symU, symUEnd},
+    {"CITE", symCite, symCiteEnd},
+    {"VAR", symVar, symVarEnd},
+    {"TT", symTt, symTtEnd},
+    {"CODE", symCode, symCodeEnd},
+    {"KBD", symKbd, symKbdEnd},
+    {"SAMP", symSamp, symSampEnd},
+    {"OL", symOl, symOlEnd},
+    {"UL", symUl, symUlEnd},
+    {"DIR", symDir, symDirEnd},
+    {"MENU", symMenu, symMenuEnd},
+    {"DL", symDl, symDlEnd},
+    {"A", symA, symAEnd},
+    {"ADDRESS", symAddress, symAddressEnd},
+    {"BLOCKQUOTE", symBlockquote, symBlockquoteEnd},
+    {"PRE", symPre, symPreEnd},
+    {"CENTER", symCenter, symCenterEnd},
+    {"TABLE", symTable, symTableEnd},
+    {"TD", symTd, symTdEnd},
+    {"TH", symTh, symThEnd},
+    {"CAPTION", symCaption, symCaptionEnd},
+    {"FORM", symForm, symFormEnd},
+    {"TEXTAREA", symTextarea, symTextareaEnd},
+    {"SELECT", symSelect, symSelectEnd},
+    {"OPTION", symOption, symOptionEnd},
+    {"FONT", symFont, symFontEnd},
+    {"SUB", symSub, symSubEnd},
+    {"SUP", symSup, symSupEnd},
+    {"BIG", symBig, symBigEnd},
+    {"SMALL", symSmall, symSmallEnd},
+    {"P", symP, symPEnd},
+    {"MAP", symMap, symMapEnd},
+    {"FRAMESET", symFrameset, symFramesetEnd},
+    {"NOFRAMES", symNoframes, symNoframesEnd},
+    {"SCRIPT", symScript, symScriptEnd},
+    {"DIV", symDiv, symDivEnd},
+    {"S", symS, symSEnd},
+    {"STRIKE", symStrike, symStrikeEnd},
+    {"TR", symTr, symTrEnd},
+    {"LI", symLi, kNoEnd},
+    {"BR", symBr, kNoEnd},
+    {"HR", symHr, kNoEnd},
+    {"DD", symDd, kNoEnd},
+    {"DT", symDt, kNoEnd},
+    {"IMG", symImg, kNoEnd},
+    {"BASE", symBase, kNoEnd},
+    {"BUTTON", symButton, kNoEnd},
+    {"INPUT", symInput, kNoEnd},
+    {"SELECTED", symSelected, kNoEnd},
+    {"BASEFONT", symBasefont, kNoEnd},
+    {"AREA", symArea, kNoEnd},
+    {"FRAME", symFrame, kNoEnd},
+    {"PAGE", symPage, kNoEnd},
+    {"BGSOUND", symBgsound, kNoEnd},
+    {"WRAP", symWrap, kNoEnd},
+    {"META", symMeta, kNoEnd},
+}};
+
+constexpr std::array<AttributeEntry, 58> kAttributes{{
+    {"HREF", symHref},
+    {"NAME", symName},
+    {"SRC", symSrc},
+    {"ALT", symAlt},
+    {"ALIGN", symAlign},
+    {"TEXT", symText},
+    {"BGCOLOR", symBgcolor},
+    {"LINK", symLink},
+    {"BACKGROUND", symBackground},
+    {"COLSPAN", symColspan},
+    {"ROWSPAN", symRowspan},
+    {"BORDER", symBorder},
+    {"CELLPADDING", symCellpadding},
+    {"CELLSPACING", symCellspacing},
+    {"VALIGN", symValign},
+    {"WIDTH", symWidth},
+    {"START", symStart},
+    {"VALUE", symValue},
+    {"TYPE", symType},
+    {"CHECKBOX", symCheckbox},
+    {"RADIO", symRadio},
+    {"METHOD", symMethod},
+    {"ACTION", symAction},
+    {"CHECKED", symChecked},
+    {"SIZE", symSize},
+    {"MAXLENGTH", symMaxlength},
+    {"COLS", symCols},
+    {"ROWS", symRows},
+    {"MULTIPLE", symMultiple},
+    {"VALUE", symValue},  // the table has always carried VALUE twice; both give the same symbol
+    {"SELECTED", symSelected},
+    {"FACE", symFace},
+    {"COLOR", symColor},
+    {"TRANSP", symTransp},
+    {"CLEAR", symClear},
+    {"ISMAP", symIsmap},
+    {"BORDERCOLOR", symBordercolor},
+    {"USEMAP", symUsemap},
+    {"SHAPE", symShape},
+    {"COORDS", symCoords},
+    {"NOHREF", symNohref},
+    {"HEIGHT", symHeight},
+    {"PLAIN", symPlain},
+    {"TARGET", symTarget},
+    {"NORESIZE", symNoresize},
+    {"SCROLLING", symScrolling},
+    {"HSPACE", symHspace},
+    {"LANGUAGE", symLanguage},
+    {"FRAMEBORDER", symFrameborder},
+    {"MARGINWIDTH", symMarginwidth},
+    {"MARGINHEIGHT", symMarginheight},
+    {"LOOP", symLoop},
+    {"ONCLICK", symOnclick},
+    {"WRAP", symWrap},
+    {"NOSHADE", symNoshade},
+    {"HTTP-EQUIV", symHttpEquiv},
+    {"CONTENT", symContent},
+    {"ENCTYPE", symEnctype},
+}};
+
+constexpr bool TagTableFollowsSymbols()
+{
+    for (int i = 0; i < kTagCount; ++i) {
+        if (kTags[i].StartSymbol != symHtml + i)
+            return false;
+        if (kTags[i].EndSymbol != (i < kTagsWithEndCount ? symHtmlEnd + i : kNoEnd))
+            return false;
+    }
+    return true;
+}
+static_assert(TagTableFollowsSymbols());
+
+// The first four entities stand for the characters that markup itself uses; the other 96 name the
+// codes 160 to 255 in order.
+constexpr std::array<std::string_view, 100> kEntityNames{
+    "amp",    "lt",     "gt",     "quot",   "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",
+    "brvbar", "sect",   "uml",    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",
+    "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",
+    "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute",
+    "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",
+    "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",
+    "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde",
+    "ouml",   "divide", "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+
+constexpr std::array<EntityEntry, 100> MakeEntities()
+{
+    std::array<EntityEntry, 100> entities{};
+    constexpr uint8_t kMarkupCodes[4] = {'&', '<', '>', '"'};
+    for (size_t i = 0; i < entities.size(); ++i)
+        entities[i] = {kEntityNames[i], i < 4 ? kMarkupCodes[i] : static_cast<uint8_t>(i + 156)};
+    return entities;
+}
+
+constexpr std::array<EntityEntry, 100> kEntities = MakeEntities();
+static_assert(kEntities[4].Code == 160 && kEntities[99].Code == 255);
+
+// Indexes of a table's entries in name order, computed by the compiler.
+template <typename Entry, size_t N>
+constexpr std::array<uint8_t, N> NameOrder(const std::array<Entry, N>& table)
+{
+    std::array<uint8_t, N> order{};
+    for (size_t i = 0; i < N; ++i)
+        order[i] = static_cast<uint8_t>(i);
+    std::sort(order.begin(), order.end(), [&table](uint8_t a, uint8_t b) { return table[a].Name < table[b].Name; });
+    return order;
+}
+
+constexpr auto kTagOrder = NameOrder(kTags);
+constexpr auto kAttributeOrder = NameOrder(kAttributes);
+constexpr auto kEntityOrder = NameOrder(kEntities);
+
+template <typename Entry, size_t N>
+const Entry* FindByName(const std::array<Entry, N>& table, const std::array<uint8_t, N>& order,
+                        std::string_view name)
+{
+    auto it = std::lower_bound(order.begin(), order.end(), name,
+                               [&table](uint8_t index, std::string_view n) { return table[index].Name < n; });
+    if (it == order.end() || table[*it].Name != name)
+        return nullptr;
+    return &table[*it];
+}
+
+constexpr std::array<bool, symCount> MakeCollectors()
+{
+    std::array<bool, symCount> collects{};
+    for (Symbol s : {symBody, symP, symBr, symH, symHr, symBase, symOl, symUl, symImg, symA, symTable, symTd,
+                     symTr, symTh, symCaption, symInput, symForm, symTextarea, symSelect, symOption, symFont,
+                     symBasefont, symMap, symArea, symFrameset, symFrame, symScript, symDiv, symBgsound, symWrap,
+                     symMeta})
+        collects[s] = true;
+    return collects;
+}
+
+constexpr std::array<bool, symCount> kCollectors = MakeCollectors();
+
+std::string MixedCase(std::string_view upperName)
+{
+    std::string name(upperName);
+    for (size_t i = 1; i < name.size(); ++i)
+        name[i] = base::AsciiLower(name[i]);
+    return name;
+}
+
+}  // namespace
+
+std::span<const TagEntry> TagTable() { return kTags; }
+std::span<const AttributeEntry> AttributeTable() { return kAttributes; }
+std::span<const EntityEntry> EntityTable() { return kEntities; }
+
+const TagEntry* FindTag(std::string_view upperName)
+{
+    return FindByName(kTags, kTagOrder, upperName);
+}
+
+Symbol FindAttribute(std::string_view upperName)
+{
+    const AttributeEntry* entry = FindByName(kAttributes, kAttributeOrder, upperName);
+    return entry ? entry->AttributeSymbol : symOtherAttribute;
+}
+
+int FindEntity(std::string_view name)
+{
+    const EntityEntry* entry = FindByName(kEntities, kEntityOrder, name);
+    return entry ? entry->Code : -1;
+}
+
+bool CollectsAttributes(Symbol symbol)
+{
+    return symbol < symCount && kCollectors[symbol];
+}
+
+bool IsLinkTag(Symbol symbol)
+{
+    return symbol == symImg || symbol == symA || symbol == symFrame || symbol == symBgsound;
+}
+
+std::string SymbolName(Symbol symbol)
+{
+    switch (symbol) {
+    case symText: return "symText";
+    case symEof: return "symEof";
+    case symOtherChar: return "symOtherChar";
+    case symUnknownTag: return "symUnknownTag";
+    case symOtherAttribute: return "symOtherAttribute";
+    case symEol: return "symEol";
+    case symHttpEquiv: return "symHttpEquiv";
+    default: break;
+    }
+    if (symbol >= symHtml && symbol <= symMeta)
+        return "sym" + MixedCase(kTags[symbol - symHtml].Name);
+    if (symbol >= symHtmlEnd && symbol <= symTrEnd)
+        return "sym" + MixedCase(kTags[symbol - symHtmlEnd].Name) + "End";
+    for (const AttributeEntry& entry : kAttributes)
+        if (entry.AttributeSymbol == symbol)
+            return "sym" + MixedCase(entry.Name);
+    return "sym?" + std::to_string(static_cast<int>(symbol));
+}
+
+}  // namespace vqx::html

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "html/resources/symbols.h"
+
+// The engine's HTML vocabulary: the tag, attribute and entity tables and what the lexer needs to know
+// about each tag. Lookups are binary searches over tables sorted once at compile time, so a page of
+// tags costs a handful of comparisons per tag.
+namespace vqx::html {
+
+struct TagEntry {
+    std::string_view Name;  // upper case, at most 12 characters
+    Symbol StartSymbol;
+    Symbol EndSymbol;  // symUnknownTag for the tags that have no end symbol
+};
+
+struct AttributeEntry {
+    std::string_view Name;  // upper case, at most 12 characters
+    Symbol AttributeSymbol;
+};
+
+struct EntityEntry {
+    std::string_view Name;  // compared with exact case
+    uint8_t Code;           // ISO-8859-1
+};
+
+// The tables in their own order (the tag table's first 48 entries have end symbols).
+std::span<const TagEntry> TagTable();
+std::span<const AttributeEntry> AttributeTable();
+std::span<const EntityEntry> EntityTable();
+
+// upperName: the name as collected, already upper case. nullptr when the tag is not in the table.
+const TagEntry* FindTag(std::string_view upperName);
+// symOtherAttribute when the name is not in the table.
+Symbol FindAttribute(std::string_view upperName);
+// The character code of a named entity (exact case), or -1.
+int FindEntity(std::string_view name);
+
+// Only these start tags refill the lexer's attribute list; every other tag's attributes are read and
+// dropped, and the list keeps the previous tag's attributes.
+bool CollectsAttributes(Symbol symbol);
+
+// The link hook rewrites HREF and SRC of these tags only: they name members the page refers to.
+bool IsLinkTag(Symbol symbol);
+
+// The symbol's name as the code writes it ("symTable", "symTableEnd", "symHttpEquiv"), for dumps and
+// messages.
+std::string SymbolName(Symbol symbol);
+
+}  // namespace vqx::html

@@ -1,0 +1,560 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/stream.h"
+#include "base/string_list.h"
+#include "html/parser/lexer.h"
+#include "html/resources/vocabulary.h"
+
+using namespace vqx;
+using namespace vqx::html;
+
+namespace {
+
+// One symbol as the dumps below write it: a text in quotes, a tag by its symbol name without "sym",
+// an H tag with its level, and a tag that collects attributes with them in brackets as NAME "text" value.
+std::string Describe(const Lexer& lexer)
+{
+    const Symbol sym = lexer.CurSym();
+    if (sym == symText)
+        return "\"" + lexer.TokenText() + "\"";
+    std::string out = SymbolName(sym).substr(3);
+    if ((sym == symH || sym == symHEnd) && lexer.HeadingLevel() > 0)
+        out += std::to_string(lexer.HeadingLevel());
+    if (sym == symOtherChar)
+        out += "(" + std::to_string(static_cast<unsigned char>(lexer.TokenText()[0])) + ")";
+    if (CollectsAttributes(sym) && !lexer.TagAttributes().Empty()) {
+        out += "[";
+        bool first = true;
+        for (const auto& attribute : lexer.TagAttributes()) {
+            if (!first)
+                out += ", ";
+            first = false;
+            out += SymbolName(attribute->Symbol).substr(3) + " \"" + attribute->Text + "\" " +
+                   std::to_string(attribute->Value);
+        }
+        out += "]";
+    }
+    return out;
+}
+
+// Primes the lexer as a parse does and describes every symbol up to the end of the source.
+std::string DumpSymbols(Lexer& lexer, size_t limit = 100000)
+{
+    std::string out;
+    lexer.NextChar();
+    lexer.NextSymbol();
+    for (size_t n = 0; lexer.CurSym() != symEof && n < limit; ++n) {
+        if (!out.empty())
+            out += " ";
+        out += Describe(lexer);
+        lexer.NextSymbol();
+    }
+    return out;
+}
+
+std::string Dump(const std::string& source, bool preMode = false)
+{
+    Lexer lexer;
+    lexer.PreMode = preMode;
+    lexer.SetBufferSource(source.data(), source.data() + source.size());
+    return DumpSymbols(lexer);
+}
+
+struct LexCase {
+    const char* name;
+    std::string source;
+    std::string expected;
+};
+
+void RunCases(const std::vector<LexCase>& cases)
+{
+    for (const LexCase& c : cases)
+        EXPECT_EQ(Dump(c.source), c.expected) << c.name << ": " << c.source;
+}
+
+TEST(LexerTest, TagsAndTheirNames)
+{
+    RunCases({
+        {"a < that starts no tag is text", "a <= b", "\"a \" \"<\" \"= b\""},
+        {"< at the very end", "a<", "\"a\" \"<\""},
+        {"> alone is text", "a>b", "\"a>b\""},
+        {"end tag with a blank after the slash", "</ b>x", "UnknownTag \"x\""},
+        {"blank before > of a start tag", "<b >x</b >", "B \"x\" BEnd"},
+        {"case does not matter", "<TaBlE></tAbLe>", "Table TableEnd"},
+        {"unknown tags and their ends", "<blink>x</blink>", "UnknownTag \"x\" UnknownTag"},
+        {"end tag of a tag without end symbol", "<br></br></li>", "Br UnknownTag UnknownTag"},
+        {"heading level and attribute", "<h2 align=center>T</h2>", "H2[Align \"center\" 0] \"T\" HEnd2"},
+        {"heading without a level", "<h>x", "H \"x\""},
+        {"H7: level 0, digit dropped with the tag", "<h7 align=left>x", "H \"x\""},
+        {"level after blanks", "<H 3>x", "H3 \"x\""},
+        {"digits end the name", "<b2>x", "B \"x\""},
+        {"overlong tag name", "<" + std::string(200, 'b') + ">x", "UnknownTag \"x\""},
+        {"a name of 150 letters is still compared", "<" + std::string(150, 'x') + "b>x", "UnknownTag \"x\""},
+        {"the tag ends at the end of the source", "<b x='1", "B"},
+        {"SELECTED and WRAP are tags too", "<selected><wrap cols=3>", "Selected Wrap[Cols \"3\" 3]"},
+        {"FRAMESET and FRAME", "<frameset rows=\"50%,*\"><frame src=a.htm>",
+         "Frameset[Rows \"50%,*\" 0] Frame[Src \"a.htm\" 0]"},
+        {"end tags of the last tag with one", "</tr></strike></s>", "TrEnd StrikeEnd SEnd"},
+    });
+}
+
+TEST(LexerTest, AttributeValues)
+{
+    RunCases({
+        {"BORDER without value", "<table border>", "Table[Border \"\" 1]"},
+        {"BORDER=0", "<table border=0>", "Table[Border \"0\" 0]"},
+        {"bare value keeps case", "<ol type=a><ol type=A>", "Ol[Type \"a\" 0] Ol[Type \"A\" 0]"},
+        {"quoted value keeps case", "<ol type=\"a\"><ol type='A'>", "Ol[Type \"a\" 0] Ol[Type \"A\" 0]"},
+        {"number with unit", "<td width=10px>", "Td[Width \"10PX\" 0]"},
+        {"percentage", "<td width=50%>", "Td[Width \"50%\" 50]"},
+        {"percentage after a blank", "<td width=50 %>", "Td[Width \"50%\" 50]"},
+        {"signed sizes", "<font size=+2><font size=-1>", "Font[Size \"+2\" 2] Font[Size \"-1\" -1]"},
+        {"a sign alone", "<font size=->", "Font[Size \"-\" 0]"},
+        {"colour as a bare value", "<font color=#ff0000>", "Font[Color \"#ff0000\" 0]"},
+        {"quoted number", "<td width=\" 50% \" height='5%0'>", "Td[Width \"50%\" 50, Height \"5%0\" 0]"},
+        {"entities and line ends in quotes", "<a href=\" x&amp;y\r\nz \">", "A[Href \"x&yz\" 0]"},
+        {"other quote inside quotes", "<img alt=\"it's\">", "Img[Alt \"it's\" 0]"},
+        {"blanks around =", "<img src = \"a\" alt= b\r\nwidth =3>", "Img[Src \"a\" 0, Alt \"b\" 0, Width \"3\" 3]"},
+        {"unknown attributes are kept", "<img foo=1 src=x data-x=\"y\">",
+         "Img[OtherAttribute \"1\" 1, Src \"x\" 0, OtherAttribute \"y\" 0]"},
+        {"hyphenated name", "<meta http-equiv=\"refresh\" content=\"5; URL=a.htm\">",
+         "Meta[HttpEquiv \"refresh\" 0, Content \"5; URL=a.htm\" 0]"},
+        {"attribute shared with a tag", "<option selected value=\"2\">", "Option[Selected \"\" 0, Value \"2\" 2]"},
+        {"TEXT attribute", "<body text=black>", "Body[Text \"black\" 0]"},
+        {"a value that stops at >", "<a href=x.htm>t", "A[Href \"x.htm\" 0] \"t\""},
+        {"empty bare value", "<a href=>t", "A[Href \"\" 0] \"t\""},
+        {"bare value takes quotes and = in", "<a href=a\"b=c>", "A[Href \"a\"b=c\" 0]"},
+        {"no entities in bare values", "<a href=a&amp;b>", "A[Href \"a&amp;b\" 0]"},
+        {"junk before the end of the tag", "<img src=a ! \"x\" src=b>", "Img[Src \"a\" 0]"},
+        {"unterminated quote runs to the end", "<img alt=\"abc", "Img[Alt \"abc\" 0]"},
+        {"value cut at 255", "<img alt=\"" + std::string(300, 'v') + "\">",
+         "Img[Alt \"" + std::string(255, 'v') + "\" 0]"},
+        {"number cut at 255", "<img width=" + std::string(300, '1') + ">",
+         "Img[Width \"" + std::string(255, '1') + "\" 0]"},
+        {"32-bit numbers only", "<img width=2147483647 height=2147483648>",
+         "Img[Width \"2147483647\" 2147483647, Height \"2147483648\" 0]"},
+    });
+}
+
+TEST(LexerTest, EntitiesAndNumericReferences)
+{
+    RunCases({
+        {"named with ;", "&amp;&lt;&gt;&quot;", "\"&\" \"<\" \">\" \"\"\""},
+        {"amp without ;", "&amp x", "\"&\" \" x\""},
+        {"a named entity before a blank keeps the blank", "&copy 1999", "\"\xA9\" \" 1999\""},
+        {"exact case", "&Auml;&auml;&AUML;", "\"\xC4\" \"\xE4\" \"&AUML;\""},
+        {"unknown name", "&foo;bar", "\"&foo;\" \"bar\""},
+        {"no name", "& b&;", "\"&\" \" b\" \"&;\""},
+        {"seven characters are no entity", "&abcdefgh;", "\"&abcdefg\" \"h;\""},
+        {"six are compared", "&frac12;", "\"\xBD\""},
+        {"digits belong to names", "&sup2;", "\"\xB2\""},
+        {"decimal", "&#65;&#65", "\"A\" \"A\""},
+        {"tab becomes a space", "&#9;", "\" \""},
+        {"line feed is kept", "&#10;", "\"\n\""},
+        {"codes outside 32..255 stay literal", "&#0;&#300;&#31", "\"&#0;\" \"&#300;\" \"&#31\""},
+        {"leading zeros", "&#000065;", "\"A\""},
+        {"a seventh digit stops the reference", "&#1234567;", "\"&#123456\" \"7;\""},
+        {"no digits", "&#;&#x41;", "\"&#;\" \"&#\" \"x41;\""},
+        {"entity at the end", "&amp", "\"&\""},
+        {"Latin-1 bytes are text", "caf\xE9", "\"caf\xE9\""},
+    });
+}
+
+TEST(LexerTest, TextRunsAndCharacters)
+{
+    RunCases({
+        {"blanks and line ends collapse", "a  \r\n\t  b", "\"a b\""},
+        {"leading blank", "  a", "\" a\""},
+        {"control characters stand alone", "a\x01" "b", "\"a\" OtherChar(1) \"b\""},
+        {"end marker ends the page", "a\x1a<b>b", "\"a\""},
+        {"long runs are split at 100", std::string(250, 'x'),
+         "\"" + std::string(100, 'x') + "\" \"" + std::string(100, 'x') + "\" \"" + std::string(50, 'x') + "\""},
+        {"a blank may end a full run", std::string(99, 'x') + "   y",
+         "\"" + std::string(99, 'x') + " \" \"y\""},
+    });
+    // Source with embedded NUL bytes needs explicit sizes.
+    const std::string withNul("a\r\n\0b", 5);
+    EXPECT_EQ(Dump(withNul), "\"a \" OtherChar(0) \"b\"");
+    const std::string lessNul("<\0b", 3);
+    EXPECT_EQ(Dump(lessNul), "\"<\" OtherChar(0) \"b\"");
+}
+
+TEST(LexerTest, LineEndsAndTabsInPreformattedText)
+{
+    // Every kind of line end becomes one carriage return; tabs become spaces.
+    EXPECT_EQ(Dump("a\r\nb\n\rc\rd\ne\tf  g", true), "\"a\rb\rc\rd\re f  g\"");
+    EXPECT_EQ(Dump("a\r\n\r\nb\n\nc\r\rd", true), "\"a\r\rb\r\rc\r\rd\"");
+    EXPECT_EQ(Dump("a\n\r\nb", true), "\"a\r\rb\"");  // LF CR, then a lone LF
+}
+
+TEST(LexerTest, CommentsAndDeclarations)
+{
+    RunCases({
+        {"declaration", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">x", "\"x\""},
+        {"comment", "a<!-- <b>not bold</b> -->b", "\"ab\""},
+        {"empty comment", "<!---->x", "\"x\""},
+        {"<!--> does not close", "<!-->x-->y", "\"y\""},
+        {"blanks before >", "<!-- a -- \r\n >b", "\"b\""},
+        {"more hyphens", "<!-- a ----->b", "\"b\""},
+        {"single hyphens inside", "<!-- a - b -> c -->d", "\"d\""},
+        {"a run of comments", "<!-- a --><!-- b --><!x>c", "\"c\""},
+        {"short declarations", "<!>a<!->b", "\"ab\""},
+        {"comment inside a tag", "<img <!-- x --> src=a>", "Img[Src \"a\" 0]"},
+        {"comment ends a text run, blank kept", "a <!-- x --> b", "\"a b\""},
+    });
+}
+
+TEST(LexerTest, EndOfSourceInsideACommentIsAnError)
+{
+    for (const std::string source : {"a<!-- never closed", "<!-- a -- b", "<!DOCTYPE", "<!", "<!-",
+                                      "x<!-- a \x1a -->", "<!-- a --"}) {
+        Lexer lexer;
+        lexer.SetBufferSource(source.data(), source.data() + source.size());
+        try {
+            DumpSymbols(lexer);
+            ADD_FAILURE() << "no error for " << source;
+        } catch (const ParseError& e) {
+            EXPECT_EQ(e.Message(), "Open Comment at End of HTML File") << source;
+        }
+    }
+}
+
+TEST(LexerTest, TagAttributesAreKeptFromTheLastCollectingTag)
+{
+    const std::string source = "<img src=a.gif><b class=x><i><td width=5>";
+    Lexer lexer;
+    lexer.SetBufferSource(source.data(), source.data() + source.size());
+    lexer.NextChar();
+    lexer.NextSymbol();
+    ASSERT_EQ(lexer.CurSym(), symImg);
+    lexer.NextSymbol();
+    ASSERT_EQ(lexer.CurSym(), symB);
+    ASSERT_EQ(lexer.TagAttributes().Count(), 1u);  // B's CLASS was read and dropped
+    EXPECT_EQ(lexer.TagAttributes()[0].Text, "a.gif");
+    lexer.NextSymbol();
+    ASSERT_EQ(lexer.TagAttributes().Count(), 1u);
+    lexer.NextSymbol();
+    ASSERT_EQ(lexer.CurSym(), symTd);
+    EXPECT_EQ(lexer.TagAttributes()[0].Symbol, symWidth);
+    lexer.NextSymbol();
+    EXPECT_EQ(lexer.CurSym(), symEof);
+    lexer.NextSymbol();  // the end stays the end
+    EXPECT_EQ(lexer.CurSym(), symEof);
+}
+
+TEST(LexerTest, ParagraphPendingIsClearedByWhatPutsSomethingOnThePage)
+{
+    struct Case {
+        const char* source;
+        bool stillPending;
+    };
+    const Case cases[] = {
+        {"<b>", true}, {"<p>", true}, {"</p>", true}, {"<font size=2>", true}, {"<li>", true},
+        {"<!-- x --><a name=x>", true}, {"\x01", true},
+        {"<br>", false}, {"<h1>", false}, {"<hr>", false}, {"<img src=x>", false}, {"x", false},
+        {"&amp;", false}, {"<table>", false}, {"<input>", false}, {"<textarea>", false}, {"<select>", false},
+        {"< ", false},  // a "<" as text is text
+    };
+    for (const Case& c : cases) {
+        std::string source = c.source;
+        Lexer lexer;
+        lexer.SetBufferSource(source.data(), source.data() + source.size());
+        lexer.NextChar();
+        lexer.ParagraphPending = true;
+        lexer.NextSymbol();
+        EXPECT_EQ(lexer.ParagraphPending, c.stillPending) << c.source;
+    }
+}
+
+TEST(LexerTest, LinkPathHookRewritesQuotedLinksOfLinkTags)
+{
+    const std::string source =
+        "<a href=\"x.htm\" name=\"n\"><img src='p.gif'><frame src=\"f.htm\"><bgsound src=\"s.wav\">"
+        "<a href=bare.htm><td background=\"b.gif\"><form action=\"act\"><area href=\"m.htm\">";
+    Lexer lexer;
+    std::vector<std::string> seen;
+    lexer.LinkPathHook = [&seen](const std::string& value) {
+        seen.push_back(value);
+        return "dir/" + value;
+    };
+    lexer.SetBufferSource(source.data(), source.data() + source.size());
+    EXPECT_EQ(DumpSymbols(lexer),
+              "A[Href \"dir/x.htm\" 0, Name \"n\" 0] Img[Src \"dir/p.gif\" 0] Frame[Src \"dir/f.htm\" 0] "
+              "Bgsound[Src \"dir/s.wav\" 0] A[Href \"bare.htm\" 0] Td[Background \"b.gif\" 0] "
+              "Form[Action \"act\" 0] Area[Href \"m.htm\" 0]");
+    EXPECT_EQ(seen, (std::vector<std::string>{"x.htm", "p.gif", "f.htm", "s.wav"}));
+}
+
+// --- Include directives ---
+
+struct IncludeCall {
+    std::string command;
+    std::vector<std::string> params;
+};
+
+std::string DumpWithIncludes(const std::string& source, std::vector<IncludeCall>& calls,
+                             const std::vector<std::string>& replies)
+{
+    Lexer lexer;
+    int sender = 0;
+    lexer.Sender = &sender;
+    lexer.OnInclude = [&](void* s, const std::string& command, base::StringList<> params, std::string& buffer) {
+        EXPECT_EQ(s, &sender);
+        IncludeCall call{command, {}};
+        for (const auto& entry : params)
+            call.params.push_back(entry.text);
+        buffer = calls.size() < replies.size() ? replies[calls.size()] : "";
+        calls.push_back(call);
+    };
+    lexer.LinkPathHook = [](const std::string& value) { return "hooked/" + value; };
+    lexer.SetBufferSource(source.data(), source.data() + source.size());
+    return DumpSymbols(lexer);
+}
+
+TEST(LexerTest, IncludeDirectivesReadTheHandlersTextInTheirPlace)
+{
+    std::vector<IncludeCall> calls;
+    EXPECT_EQ(DumpWithIncludes("a<!--#include file=\"head.htm\" -->b", calls, {"<b>x</b>"}), "\"a\" B \"x\" BEnd \"b\"");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].command, "include");
+    EXPECT_EQ(calls[0].params, (std::vector<std::string>{"FILE=\"head.htm\""}));  // no link hook on directives
+
+    calls.clear();
+    EXPECT_EQ(DumpWithIncludes("<!--#Exec cmd='ls -l' Arg=x width=5\r\n-->.", calls, {""}), "\".\"");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].command, "Exec");  // the command keeps its case, parameter names are upper case
+    EXPECT_EQ(calls[0].params, (std::vector<std::string>{"CMD=\"ls -l\"", "ARG=\"x\"", "WIDTH=\"5\""}));
+
+    // A bare value runs over the comment's end; the directive then closes at the next one.
+    calls.clear();
+    EXPECT_EQ(DumpWithIncludes("<!--#include file=a.htm-->rest -->z", calls, {"!"}), "\"!z\"");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].params, (std::vector<std::string>{"FILE=\"a.htm--\""}));
+
+    calls.clear();
+    EXPECT_EQ(DumpWithIncludes("<!--#echo-->z", calls, {"[&amp;]"}), "\"[\" \"&\" \"]z\"");
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST(LexerTest, IncludedTextIsNotSearchedForDirectives)
+{
+    std::vector<IncludeCall> calls;
+    // The included text holds a directive: it is a plain comment there, and the handler runs once.
+    EXPECT_EQ(DumpWithIncludes("<!--#include file=\"a\"-->!", calls, {"x<!--#include file=b-->y", "never"}),
+              "\"xy!\"");
+    EXPECT_EQ(calls.size(), 1u);
+    // A comment opened in the included text goes on into the page.
+    calls.clear();
+    EXPECT_EQ(DumpWithIncludes("<!--#include file=\"a\"--> c -->d", calls, {"x<!-- "}), "\"xd\"");
+    // Two directives in a row.
+    calls.clear();
+    EXPECT_EQ(DumpWithIncludes("<!--#a--><!--#b-->.", calls, {"1", "2"}), "\"12.\"");
+    EXPECT_EQ(calls.size(), 2u);
+    // A directive inside a directive's parameters is a comment, not a second directive.
+    calls.clear();
+    EXPECT_EQ(DumpWithIncludes("<!--#a x=\"<!--#b-->\" y=1 -->.", calls, {"1", "2"}), "\"1.\"");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].params, (std::vector<std::string>{"X=\"\"", "Y=\"1\""}));
+}
+
+TEST(LexerTest, DirectivesWithoutHandlerAreCommentsAndMustClose)
+{
+    EXPECT_EQ(Dump("a<!--#include file=\"x\"-->b"), "\"ab\"");
+
+    std::vector<IncludeCall> calls;
+    EXPECT_THROW(DumpWithIncludes("<!--#include file=\"x", calls, {"never"}), ParseError);
+    EXPECT_THROW(DumpWithIncludes("<!--#include file=x", calls, {"never"}), ParseError);
+    EXPECT_TRUE(calls.empty());
+}
+
+// --- Text-area and script bodies ---
+
+// Reads a body the way the builder does after the start tag: texts joined per line, then the symbol
+// that ended the body.
+std::string ReadBody(const std::string& source, bool script, std::vector<std::string>& lines)
+{
+    Lexer lexer;
+    lexer.SetBufferSource(source.data(), source.data() + source.size());
+    lexer.NextChar();
+    lexer.NextSymbol();
+    lexer.ScriptMode = script;
+    std::string line;
+    auto next = [&] { script ? lexer.NextScriptSymbol() : lexer.NextTextAreaSymbol(); };
+    const Symbol end = script ? symScriptEnd : symTextareaEnd;
+    for (next(); lexer.CurSym() != end && lexer.CurSym() != symEof; next()) {
+        if (lexer.CurSym() == symEol) {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += lexer.TokenText();
+        }
+    }
+    lines.push_back(line);
+    std::string ended = SymbolName(lexer.CurSym()) + " " + lexer.TokenText();
+    lexer.ScriptMode = false;
+    if (!script) {  // the builder skips the rest of the end tag
+        while (lexer.CurChar() != '>' && lexer.CurChar() != Lexer::kEndMarker)
+            lexer.NextChar();
+        lexer.NextChar();
+    }
+    lexer.NextSymbol();
+    return ended + " | " + Describe(lexer);
+}
+
+TEST(LexerTest, TextAreaBodyKeepsTagsAsText)
+{
+    std::vector<std::string> lines;
+    EXPECT_EQ(ReadBody("<textarea name=t>\r\nline <b>bold</b> &amp; x\r\n\tdone</TEXTAREA >after", false, lines),
+              "symTextareaEnd </TEXTAREA | \"after\"");
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "line <b>bold</b> & x", " done"}));
+
+    lines.clear();
+    EXPECT_EQ(ReadBody("<textarea>a</textareas>b</TextArea>c", false, lines), "symTextareaEnd </TextArea | \"c\"");
+    EXPECT_EQ(lines, (std::vector<std::string>{"a</textareas>b"}));
+
+    lines.clear();
+    EXPECT_EQ(ReadBody("<textarea>never closed\r\n", false, lines), "symEof  | Eof");
+    EXPECT_EQ(lines, (std::vector<std::string>{"never closed", ""}));
+}
+
+TEST(LexerTest, ScriptBodyKeepsCommentsAndTags)
+{
+    std::vector<std::string> lines;
+    EXPECT_EQ(ReadBody("<script language=\"JavaScript\">\r\nif (a<b) s = \"<!-- x -->&amp;\";\r\n"
+                       "w(\"<b>\", '</scripts>')</SCRIPT>after",
+                       true, lines),
+              "symScriptEnd </SCRIPT> | \"after\"");
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "if (a<b) s = \"<!-- x -->&amp;\";", "w(\"<b>\", '</scripts>')"}));
+
+    // The end tag must be written tight: a blank before its ">" leaves it in the script.
+    lines.clear();
+    EXPECT_EQ(ReadBody("<script>x</script >y", true, lines), "symEof  | Eof");
+    EXPECT_EQ(lines, (std::vector<std::string>{"x</script >y"}));
+}
+
+// --- The five sources ---
+
+// Hands out a stream's bytes a few at a time, as a slow device would.
+class FragmentingStream : public base::MemoryStream {
+public:
+    using MemoryStream::MemoryStream;
+    size_t Read(void* buffer, size_t count) override
+    {
+        step_ = step_ % 7 + 1;
+        return MemoryStream::Read(buffer, std::min(count, step_));
+    }
+
+private:
+    size_t step_ = 0;
+};
+
+std::string SamplePage()
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">\r\n"
+        "<HTML><HEAD><TITLE>Sources &amp; symbols</TITLE></HEAD>\r\n"
+        "<BODY BGCOLOR=#FFFFFF TEXT=\"black\">\r\n"
+        "<!-- a comment\r\nover two lines -->\r\n"
+        "<H1 ALIGN=center>Caf&eacute;</H1>\r\n"
+        "<P>Text\twith a tab, &lt;tags&gt; &#169; and &unknown;.\r\n"
+        "<TABLE BORDER WIDTH=80%><TR><TD VALIGN=top>cell</TD></TR></TABLE>\r\n"
+        "<PRE>\r\n  keep   spaces\r\n</PRE>\r\n";
+    // Lines longer than a short text must come through whole from every source.
+    page += "<P>" + std::string(300, 'w') + " end of a long line\r\n";
+    for (int i = 0; i < 40; ++i)
+        page += "<A HREF=\"page" + std::to_string(i) + ".htm\">link " + std::to_string(i) + "</A><BR>\r\n";
+    page += "</BODY></HTML>\r\n";
+    return page;
+}
+
+base::StringList<> SplitLines(const std::string& text)
+{
+    base::StringList<> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.Add(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+TEST(LexerTest, AllFiveSourcesGiveTheSameSymbols)
+{
+    const std::string page = SamplePage();
+    const std::string expected = Dump(page);
+    ASSERT_NE(expected.find("\"" + std::string(100, 'w') + "\""), std::string::npos);
+    ASSERT_NE(expected.find("A[Href \"page39.htm\" 0]"), std::string::npos);
+
+    {
+        base::StringList<> lines = SplitLines(page);
+        Lexer lexer;
+        lexer.SetStringsSource(lines);
+        EXPECT_EQ(DumpSymbols(lexer), expected) << "strings";
+    }
+    {
+        base::MemoryStream stream(page);
+        stream.SetPosition(17);  // the lexer reads from the start whatever the position
+        Lexer lexer;
+        lexer.SetStreamSource(stream);
+        EXPECT_EQ(DumpSymbols(lexer), expected) << "stream";
+    }
+    {
+        FragmentingStream stream(page);
+        Lexer lexer;
+        lexer.SetStreamSource(stream);
+        EXPECT_EQ(DumpSymbols(lexer), expected) << "stream with short reads";
+    }
+    {
+        const std::filesystem::path path = std::filesystem::path(VQX_BINARY_DIR) / "lexer_test_page.htm";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << page;
+        }
+        Lexer lexer;
+        lexer.SetFileSource(path.string());
+        EXPECT_EQ(DumpSymbols(lexer), expected) << "file";
+        std::filesystem::remove(path);
+    }
+    {
+        const std::string directive = "<!--#include file=\"page.htm\"-->";
+        Lexer lexer;
+        lexer.OnInclude = [&page](void*, const std::string&, base::StringList<>, std::string& buffer) {
+            buffer = page;
+        };
+        lexer.SetBufferSource(directive.data(), directive.data() + directive.size());
+        EXPECT_EQ(DumpSymbols(lexer), expected) << "include";
+        EXPECT_EQ(lexer.SourceKind(), skBuffer);  // back on the page once the included text is used up
+    }
+}
+
+TEST(LexerTest, SourcesEndAtTheEndMarker)
+{
+    // A code 26 ends every kind of source where it stands.
+    const std::string page = "<b>one</b>\r\ntwo\x1a three";
+    base::StringList<> lines = SplitLines(page);
+    Lexer fromLines;
+    fromLines.SetStringsSource(lines);
+    EXPECT_EQ(DumpSymbols(fromLines), "B \"one\" BEnd \" two\"");
+    base::MemoryStream stream(page);
+    Lexer fromStream;
+    fromStream.SetStreamSource(stream);
+    EXPECT_EQ(DumpSymbols(fromStream), "B \"one\" BEnd \" two\"");
+}
+
+TEST(LexerTest, MissingFileRaises)
+{
+    Lexer lexer;
+    EXPECT_THROW(lexer.SetFileSource(std::string(VQX_BINARY_DIR) + "/no/such/page.htm"), base::FileOpenError);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "html/resources/indent_map.h"
+
+using namespace vqx::html;
+
+namespace {
+
+TEST(IndentMapTest, ListLevelsIndentAndCloseAtTheirY)
+{
+    IndentMap map;
+    map.Reset(10, 600);
+    map.SetListLevel(100, 2);
+    ASSERT_EQ(map.LeftIndents.Count(), 2u);
+    EXPECT_EQ(map.LeftIndents[0].Offset, 35);
+    EXPECT_EQ(map.LeftIndents[1].Offset, 70);
+    EXPECT_EQ(map.LeftIndents[1].Level, 2);
+    EXPECT_EQ(map.LeftAt(100), 80);
+    EXPECT_EQ(map.LeftAt(99), 10);  // not before the list began
+    EXPECT_EQ(map.LeftAt(5000), 80);  // open-ended
+
+    map.SetListLevel(300, 1);  // closes level 2 only
+    EXPECT_EQ(map.ListLevel, 1);
+    EXPECT_EQ(map.LeftAt(300), 45);
+    EXPECT_EQ(map.LeftAt(298), 80);
+
+    map.SetListLevel(500, 0);
+    EXPECT_EQ(map.LeftAt(500), 10);
+    EXPECT_EQ(map.LeftAt(498), 45);
+    for (const auto& rec : map.LeftIndents)
+        EXPECT_EQ(rec->Level, 0);
+    EXPECT_EQ(map.FloatBottom(), 499);  // closed levels count as floats from now on
+
+    map.SetListLevel(600, 0);  // the same level changes nothing
+    EXPECT_EQ(map.LeftIndents.Count(), 2u);
+}
+
+TEST(IndentMapTest, FloatsNarrowTheirSideUntilTheirBottom)
+{
+    IndentMap map;
+    map.Reset(10, 500);
+    map.AddFloat(0, 50, 100, IndentMapBase::kLeftSide);
+    EXPECT_EQ(map.LeftAt(0), 60);
+    EXPECT_EQ(map.LeftAt(99), 60);
+    EXPECT_EQ(map.LeftAt(100), 10);
+    EXPECT_EQ(map.LeftAt(-1), 10);
+
+    map.AddFloat(20, 20, 30, IndentMapBase::kLeftSide);  // placed beside the first
+    EXPECT_EQ(map.LeftAt(20), 80);
+    EXPECT_EQ(map.LeftAt(50), 60);
+
+    map.AddFloat(0, 40, 50, IndentMapBase::kRightSide);
+    map.AddFloat(10, 30, 10, IndentMapBase::kRightSide);
+    EXPECT_EQ(map.RightAt(0), 460);
+    EXPECT_EQ(map.RightAt(10), 430);
+    EXPECT_EQ(map.RightAt(20), 460);
+    EXPECT_EQ(map.RightAt(50), 500);
+
+    map.AddFloat(0, 999, 999, 2);  // centred objects do not float
+    EXPECT_EQ(map.LeftIndents.Count() + map.RightIndents.Count(), 4u);
+
+    // A list level opened beside a float indents beyond it.
+    map.SetListLevel(30, 1);
+    EXPECT_EQ(map.LeftIndents.Last().Offset, 80 - 10 + 35);
+}
+
+TEST(IndentMapTest, ClearPositionsAndFloatBottom)
+{
+    IndentMap map;
+    map.Reset(0, 400);
+    int32_t leftY = -1, rightY = -1;
+    map.ClearPositions(leftY, rightY);
+    EXPECT_EQ(leftY, 0);
+    EXPECT_EQ(rightY, 0);
+    EXPECT_EQ(map.FloatBottom(), 0);
+
+    map.AddFloat(10, 40, 90, IndentMapBase::kLeftSide);   // bottom 100
+    map.AddFloat(0, 40, 30, IndentMapBase::kLeftSide);    // bottom 30
+    map.AddFloat(5, 40, 200, IndentMapBase::kRightSide);  // bottom 205
+    map.ClearPositions(leftY, rightY);
+    EXPECT_EQ(leftY, 101);
+    EXPECT_EQ(rightY, 206);
+    EXPECT_EQ(map.FloatBottom(), 205);
+
+    // Open list levels are not floats: they move neither the clear positions nor the bottom.
+    map.SetListLevel(300, 1);
+    map.ClearPositions(leftY, rightY);
+    EXPECT_EQ(leftY, 101);
+    EXPECT_EQ(map.FloatBottom(), 205);
+
+    map.Clear();
+    EXPECT_TRUE(map.LeftIndents.Empty() && map.RightIndents.Empty());
+    EXPECT_EQ(map.ListLevel, 1);  // clearing leaves the fields; Reset is the owner's next step
+    map.Reset(0, 400);
+    EXPECT_EQ(map.ListLevel, 0);
+}
+
+TEST(IndentMapTest, LeftClearYLooksOnlyAtFloatsBeyondTheListIndent)
+{
+    IndentMap map;
+    map.Reset(0, 400);
+    map.AddFloat(0, 20, 50, IndentMapBase::kLeftSide);  // offset 20, within the list's 35
+    map.SetListLevel(10, 1);                            // offset 20 + 35 = 55
+    EXPECT_EQ(map.LeftClearY(), 1);                     // nothing reaches beyond 55
+    map.AddFloat(10, 30, 100, IndentMapBase::kLeftSide);  // offset 55 + 30 = 85, bottom 110
+    EXPECT_EQ(map.LeftClearY(), 111);
+}
+
+TEST(IndentMapTest, ExtremeYValuesDoNotWrap)
+{
+    IndentMap map;
+    map.Reset(0, 100);
+    map.AddFloat(INT32_MAX - 5, 10, 100, IndentMapBase::kLeftSide);
+    EXPECT_EQ(map.LeftIndents[0].YBottom, INT32_MAX);
+    int32_t leftY = 0, rightY = 0;
+    map.ClearPositions(leftY, rightY);
+    EXPECT_EQ(leftY, INT32_MAX);
+    EXPECT_EQ(map.LeftClearY(), 1);
+}
+
+}  // namespace
