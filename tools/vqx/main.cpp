@@ -7,6 +7,7 @@
 #include "base/exception.h"
 #include "tools/vqx/args.h"
 #include "tools/vqx/commands.h"
+#include "tools/vqx/package_commands.h"
 
 namespace vqx::tool {
 
@@ -15,6 +16,13 @@ const std::vector<Command>& Commands()
     static const std::vector<Command> commands = {
         {"compress", "FILE -o ITEM [--method LH5|NON] [--key N]", "compress one file into one item", RunCompress},
         {"expand", "ITEM [-o OUT] [--key N]", "expand one compressed item to OUT or standard output", RunExpand},
+        {"info", "PKG [--key N]", "show the settings of a document (never its password)", RunInfo},
+        {"list", "PKG [--long] [--key N]", "list the members with sizes, method and lock", RunList},
+        {"cat", "PKG NAME [--key N]", "write one member to stdout, found as the viewer finds names", RunCat},
+        {"extract", "PKG [-C DIR] [--force] [--key N] [NAME...]", "write members to files under DIR", RunExtract},
+        {"verify", "PKG [--key N]", "expand every member and report checksum and key failures", RunVerify},
+        {"pack", "SRC_DIR -o PKG [--key N] [--SETTING VALUE...]", "make a package of every file under SRC_DIR", RunPack},
+        {"embed", "PKG --viewer EXE -o OUT", "append a package to a copy of the viewer", RunEmbed},
     };
     return commands;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Member names are DOS names in ISO-8859-1 with backslashes; host paths are UTF-8 with slashes. Where a
+// member reaches the host's file system (extracting, packing) it passes through here.
+namespace vqx::package {
+
+std::string Latin1ToUtf8(std::string_view latin1);
+// Empty when the text is not valid UTF-8 or holds a character beyond ISO-8859-1.
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
+
+// The host path, relative to the folder extracted into, for a member name. Refuses (empty result and the
+// reason in why) names that would land outside that folder: a drive letter, an absolute path, ".." that
+// climbs out; and names with control characters or that name no file.
+std::optional<std::filesystem::path> HostPathOf(std::string_view memberName, std::string* why = nullptr);
+
+// The member name for a file at relative path under the folder being packed: its parts joined by
+// backslashes, in ISO-8859-1. Empty (and why) when a part cannot be written so.
+std::optional<std::string> MemberNameOf(const std::filesystem::path& relative, std::string* why = nullptr);
+
+}  // namespace vqx::package

@@ -1,0 +1,331 @@
+#include "package/package.h"
+
+#include <cstring>
+
+#include "base/dos_name.h"
+#include "base/short_text.h"
+
+namespace vqx::package {
+
+namespace {
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The name list of the directory breaks at CR LF, and also at a lone CR or LF; a final break adds no
+// empty entry.
+base::StringList<int32_t> SplitLines(const uint8_t* text, size_t size)
+{
+    base::StringList<int32_t> lines;
+    size_t i = 0;
+    while (i < size) {
+        size_t start = i;
+        while (i < size && text[i] != '\r' && text[i] != '\n')
+            ++i;
+        lines.Add(base::ShortText(std::string_view(reinterpret_cast<const char*>(text + start), i - start)));
+        if (i < size && text[i] == '\r')
+            ++i;
+        if (i < size && text[i] == '\n')
+            ++i;
+    }
+    return lines;
+}
+
+// Everything up to and including the last backslash or colon.
+std::string FolderPart(const std::string& name)
+{
+    size_t last = name.find_last_of("\\:");
+    return last == std::string::npos ? std::string() : name.substr(0, last + 1);
+}
+
+}  // namespace
+
+MemberRecord MemberRecord::Parse(const uint8_t* bytes)
+{
+    MemberRecord r;
+    r.NameLength = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    r.FileStamp = GetU32(bytes + 2);
+    r.FullSize = static_cast<int32_t>(GetU32(bytes + 8));
+    r.CompressedSize = static_cast<int32_t>(GetU32(bytes + 12));
+    r.Method = static_cast<compress::CompressionMethod>(bytes[16]);
+    r.CheckSum = GetU32(bytes + 17);
+    r.Locked = static_cast<int32_t>(GetU32(bytes + 21));
+    return r;
+}
+
+void MemberRecord::Serialize(uint8_t* bytes) const
+{
+    std::memset(bytes, 0, kSize);
+    bytes[0] = static_cast<uint8_t>(NameLength);
+    bytes[1] = static_cast<uint8_t>(NameLength >> 8);
+    PutU32(bytes + 2, FileStamp);
+    PutU32(bytes + 8, static_cast<uint32_t>(FullSize));
+    PutU32(bytes + 12, static_cast<uint32_t>(CompressedSize));
+    bytes[16] = static_cast<uint8_t>(Method);
+    PutU32(bytes + 17, CheckSum);
+    PutU32(bytes + 21, static_cast<uint32_t>(Locked));
+}
+
+int32_t ReadPackageOffset(const std::string& FileName)
+{
+    base::FileStream file(FileName, base::FileMode::OpenRead);
+    if (file.Size() < 4)
+        throw base::ReadError("Stream read error: \"" + FileName + "\" is too short to hold a package trailer");
+    file.Seek(-4, base::SeekOrigin::End);
+    return file.ReadI32("package offset");
+}
+
+PackageForm DetectPackageForm(const std::string& FileName)
+{
+    base::FileStream file(FileName, base::FileMode::OpenRead);
+    const int64_t size = file.Size();
+    if (size < 8)
+        return {};
+    file.Seek(-4, base::SeekOrigin::End);
+    const int32_t offset = file.ReadI32("package offset");
+    if (offset <= 0 || offset + static_cast<int64_t>(compress::ItemHeader::kSize) > size - 8)
+        return {};
+    uint8_t bytes[compress::ItemHeader::kSize];
+    file.SetPosition(offset);
+    file.ReadBuffer(bytes, sizeof bytes, "archive header");
+    compress::ItemHeader header = compress::ItemHeader::Parse(bytes);
+    if (!header.HasSignature() || header.ArchiveType == 0)
+        return {};
+    return {true, offset};
+}
+
+std::string CollapseDotDot(std::string_view S)
+{
+    std::string R(S);
+    // Positions are counted from 1 as the steps are written: R[i] is R.at(i - 1), position 0 is "before
+    // the start".
+    auto at = [&R](size_t i) { return R[i - 1]; };
+    for (;;) {
+        size_t found = R.find("..");
+        if (found == std::string::npos)
+            return R;
+        const size_t a = found + 1;
+        size_t i = a;
+        while (i > 0 && at(i) != '\\')
+            --i;
+        while (i > 0 && at(i) == '\\')
+            --i;
+        while (i > 0 && at(i) != '\\')
+            --i;
+        // Delete positions i + 1 .. a + 2: the folder before the "..", the "..", and the character after it.
+        const size_t last = std::min(a + 2, R.size());
+        R.erase(i, last - i);
+        if (i == 0)
+            return R;
+    }
+}
+
+void Package::Open(const std::string& FileName, bool Embedded, const Notifier& notify)
+{
+    arc.Key = 0;
+    DocSettings settings;
+    try {
+        settings = ReadSettings(FileName, Embedded, arc, notify);
+    } catch (...) {
+        arc.Key = PackageKey;
+        throw;
+    }
+    arc.Key = PackageKey;
+    Settings = settings;
+    arc.SetTargetPath(Settings.BaseFolder);
+    PackageOffset = Embedded ? ReadPackageOffset(FileName) : 0;
+    OpenPackage(FileName);
+}
+
+void Package::Close()
+{
+    packageStream_.reset();
+    memberNames_.Clear();
+    folderList_.Clear();
+    index_.clear();
+}
+
+void Package::OpenPackage(const std::string& FileName)
+{
+    Close();
+    try {
+        packageStream_ = std::make_unique<MultiFileStream>(FileName, base::FileMode::OpenRead);
+        packageStream_->SetBase(PackageOffset);
+        folderList_.Add("");  // the package's root folder
+        LoadDirectory();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void Package::LoadDirectory()
+{
+    if (!packageStream_)
+        throw PackageError("No package is open");
+    const int64_t size = packageStream_->Size();
+    const int32_t directoryPos = Settings.DirectoryPos;
+    if (directoryPos < 0 || directoryPos > size)
+        throw PackageError("The member directory at package offset " + std::to_string(directoryPos) +
+                           " lies outside the package of " + std::to_string(size) + " bytes");
+    packageStream_->SetPosition(directoryPos);
+
+    // A raw directory comes with everything after it to the end of the file; only its start is read.
+    base::MemoryStream directory;
+    arc.ExpandItem(directory, *packageStream_);
+    directory.SetPosition(0);
+    const uint32_t count = directory.ReadU32("member directory");
+
+    // Count only says where the names begin; the number of entries is the number of name lines.
+    const int64_t namesAt = 4 + static_cast<int64_t>(count) * 4;
+    const int64_t directorySize = directory.Size();
+    if (namesAt >= directorySize)
+        throw base::ReadError("Stream read error: the member directory announces " + std::to_string(count) +
+                              " members but holds only " + std::to_string(directorySize) + " bytes");
+    const uint8_t* names = directory.Memory() + namesAt;
+    const size_t left = static_cast<size_t>(directorySize - namesAt);
+    const void* zero = std::memchr(names, 0, left);
+    if (!zero)
+        throw base::ReadError("Stream read error: the member directory's names run to the end of the file");
+    base::StringList<int32_t> entries =
+        SplitLines(names, static_cast<size_t>(static_cast<const uint8_t*>(zero) - names));
+
+    for (size_t i = 0; i < entries.Count(); ++i) {
+        const int64_t at = 4 + static_cast<int64_t>(i) * 4;
+        if (at + 4 > directorySize)
+            throw base::ReadError("Stream read error: the member directory ends before the offset of \"" +
+                                  entries[i] + "\"");
+        entries.ObjectAt(i) = static_cast<int32_t>(GetU32(directory.Memory() + at));
+    }
+
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(entries.Count());
+    for (size_t i = 0; i < entries.Count(); ++i)
+        index.emplace(base::AsciiUpper(entries[i]), i);  // keeps the first of equal names
+
+    memberNames_ = std::move(entries);
+    index_ = std::move(index);
+}
+
+size_t Package::FindMember(std::string_view name) const
+{
+    if (Lookup == MemberLookup::LinearScan)
+        return memberNames_.IndexOfText(name);
+    auto it = index_.find(base::AsciiUpper(name));
+    return it == index_.end() ? npos : it->second;
+}
+
+MemberRecord Package::ReadMemberRecord(size_t index, std::string* storedName)
+{
+    if (!packageStream_ || index >= memberNames_.Count())
+        throw PackageError("No such member");
+    const std::string& name = memberNames_[index];
+    const int32_t offset = memberNames_.ObjectAt(index);
+    const int64_t size = packageStream_->Size();
+    if (offset < 0 || offset + static_cast<int64_t>(MemberRecord::kSize) > size)
+        throw PackageError("Member \"" + name + "\": its record at package offset " + std::to_string(offset) +
+                           " lies outside the package of " + std::to_string(size) + " bytes");
+    packageStream_->SetPosition(offset);
+    uint8_t bytes[MemberRecord::kSize];
+    packageStream_->ReadBuffer(bytes, sizeof bytes, "member record");
+    MemberRecord record = MemberRecord::Parse(bytes);
+
+    const int64_t dataAt = offset + static_cast<int64_t>(MemberRecord::kSize) + record.NameLength;
+    if (dataAt > size)
+        throw PackageError("Member \"" + name + "\": its name runs past the end of the package");
+    if (storedName) {
+        storedName->resize(record.NameLength);
+        packageStream_->ReadBuffer(storedName->data(), record.NameLength, "member name");
+    } else {
+        packageStream_->Seek(record.NameLength, base::SeekOrigin::Current);
+    }
+    if (record.FullSize < 0 || record.FullSize > compress::kMaxExpandedSize)
+        throw PackageError("Member \"" + name + "\": an expanded size of " + std::to_string(record.FullSize) +
+                           " bytes is out of range");
+    if (record.CompressedSize < 0 || record.CompressedSize > size - dataAt)
+        throw PackageError("Member \"" + name + "\": its " + std::to_string(record.CompressedSize) +
+                           " stored bytes run past the end of the package");
+    return record;
+}
+
+void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
+{
+    // Leaves the package stream at the member's first stored byte.
+    const MemberRecord record = ReadMemberRecord(index);
+    Dest.Clear();
+    Dest.SetSize(record.FullSize);
+    Dest.SetPosition(0);
+    arc.ExpandData(Dest, *packageStream_, record.CompressedSize, record.FullSize, record.CheckSum, record.Method,
+                   std::string(), record.Locked);
+}
+
+void Package::ExpandMember(std::string_view Name, base::MemoryStream& Dest)
+{
+    const size_t index = FindMember(Name);
+    if (index == npos) {
+        Dest.Clear();
+        return;
+    }
+    ExpandMemberAt(index, Dest);
+}
+
+bool Package::SearchFolders(const std::string& Name, std::string& Cand)
+{
+    // The most recently used folder is last; it is tried first.
+    for (size_t i = folderList_.Count(); i-- > 0;) {
+        Cand = CollapseDotDot(base::ShortText(folderList_[i] + Name));
+        if (HasMember(Cand)) {
+            std::string folder = folderList_[i];
+            folderList_.Delete(i);
+            folderList_.Add(std::move(folder));
+            return true;
+        }
+    }
+    return false;
+}
+
+void Package::RememberFolder(const std::string& Cand)
+{
+    std::string folder = FolderPart(Cand);
+    if (folderList_.IndexOfText(folder) == base::StringList<>::npos)
+        folderList_.Add(std::move(folder));
+}
+
+bool Package::ResolveMemberName(std::string& Name)
+{
+    std::string name = base::AsciiUpper(base::UrlToDosName(Name));
+    if (name.find(':') == 1)  // a drive letter
+        name.erase(0, 2);
+    std::string Cand = name;
+    bool found = false;
+    try {
+        found = HasMember(Cand);
+        if (!found)
+            found = SearchFolders(name, Cand);
+        if (!found) {
+            // The source folder is compared exactly: it was recorded in the case the names are upper-cased to.
+            const std::string& base = Settings.BaseFolder;
+            Cand = name.compare(0, base.size(), base) == 0 ? name.substr(base.size()) : name;
+            Cand = CollapseDotDot(Cand);
+            found = HasMember(Cand);
+        }
+        if (found)
+            RememberFolder(Cand);
+    } catch (...) {
+        Name = Cand;
+        throw;
+    }
+    Name = Cand;
+    return found;
+}
+
+}  // namespace vqx::package

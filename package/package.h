@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/exception.h"
+#include "base/stream.h"
+#include "base/string_list.h"
+#include "compress/expander.h"
+#include "compress/item_header.h"
+#include "package/doc_settings.h"
+#include "package/multi_file_stream.h"
+
+// An open document package: its settings, its member directory, the folders in which members were found,
+// and the expansion of members on demand. The viewer's main window and the command-line tool hold one
+// each, so that both resolve the names of links and images alike.
+namespace vqx::package {
+
+// A package whose structure is damaged: an offset or size that cannot be right.
+class PackageError : public base::Exception {
+public:
+    using Exception::Exception;
+};
+
+// The key the authoring side locks members with, unless a package was made with another.
+inline constexpr int32_t kDefaultPackageKey = 5318;
+
+// The 25 bytes in front of each member's name and stored data.
+struct MemberRecord {
+    static constexpr size_t kSize = 25;
+
+    uint16_t NameLength = 0;
+    uint32_t FileStamp = 0;  // DOS date (high word) and time (low word) of the source file
+    int32_t FullSize = 0;
+    int32_t CompressedSize = 0;
+    compress::CompressionMethod Method = compress::CompressionMethod::coNone;
+    uint32_t CheckSum = 0;
+    int32_t Locked = 0;
+
+    static MemberRecord Parse(const uint8_t* bytes);
+    void Serialize(uint8_t* bytes) const;
+};
+
+// How a package lies in its file.
+struct PackageForm {
+    bool Embedded = false;      // appended to an executable, with the two-value trailer
+    int32_t PackageOffset = 0;  // file offset of the package; 0 for a separate file
+};
+
+// The last four bytes of the file as a signed number: the package offset of an executable that carries a
+// document, 0 for a viewer without one.
+int32_t ReadPackageOffset(const std::string& FileName);
+
+// Tells a separate package file from an executable with an appended package: the latter's last four bytes
+// point inside the file at the package's archive header. Anything else is taken as a separate file.
+PackageForm DetectPackageForm(const std::string& FileName);
+
+// Removes ".." folder steps from a backslash-separated name: "A\B\..\C" is "A\C". A step that reaches the
+// start of the name ends the collapsing, so "A\..\B\..\C" is "B\..\C".
+std::string CollapseDotDot(std::string_view S);
+
+// How names are looked up in the directory. Both give the same answer, the first entry in directory order
+// that equals the name without regard to the case of ASCII letters; the scan is kept to measure the index
+// against and to check that they agree.
+enum class MemberLookup { Index, LinearScan };
+
+class Package {
+public:
+    // The key that members locked with 2 are unlocked with. Written to arc's Key once the settings are read.
+    int32_t PackageKey = kDefaultPackageKey;
+    compress::Expander arc;
+    DocSettings Settings;
+    int32_t PackageOffset = 0;
+    MemberLookup Lookup = MemberLookup::Index;
+
+    // The whole opening of a document file without the password question: reads the settings with Key 0,
+    // sets Key to PackageKey (also when reading failed), takes the package offset from the trailer when
+    // Embedded, and opens the package.
+    void Open(const std::string& FileName, bool Embedded, const Notifier& notify);
+
+    // Opens FileName as the package stream at PackageOffset and loads the directory. On failure the
+    // package is left closed and empty.
+    void OpenPackage(const std::string& FileName);
+    // Fills MemberNames from the directory at Settings.DirectoryPos.
+    void LoadDirectory();
+
+    // Expands the member called Name (lookup without name resolution) into Dest, which ends with the
+    // member's bytes from position 0; Dest ends empty when there is no such member.
+    void ExpandMember(std::string_view Name, base::MemoryStream& Dest);
+    // Expands the member of directory entry index, whatever its name.
+    void ExpandMemberAt(size_t index, base::MemoryStream& Dest);
+    // The record of directory entry index; storedName, when given, receives the name stored in front of
+    // the data (normally the directory's name again).
+    MemberRecord ReadMemberRecord(size_t index, std::string* storedName = nullptr);
+
+    // Rewrites Name, a reference from a page, to the member name it resolves to and tells whether that
+    // member exists. A name found in a folder makes that folder the first place later names are tried.
+    bool ResolveMemberName(std::string& Name);
+
+    // Index of the first entry equal to name without regard to ASCII case, or npos.
+    size_t FindMember(std::string_view name) const;
+    bool HasMember(std::string_view name) const { return FindMember(name) != npos; }
+    static constexpr size_t npos = base::StringList<>::npos;
+
+    // Each entry: a member name and the package offset of its record.
+    const base::StringList<int32_t>& MemberNames() const { return memberNames_; }
+    const base::StringList<>& FolderList() const { return folderList_; }
+    MultiFileStream* PackageStream() { return packageStream_.get(); }
+    bool IsOpen() const { return packageStream_ != nullptr; }
+
+private:
+    bool SearchFolders(const std::string& Name, std::string& Cand);
+    void RememberFolder(const std::string& Cand);
+    void Close();
+
+    std::unique_ptr<MultiFileStream> packageStream_;
+    base::StringList<int32_t> memberNames_;
+    base::StringList<> folderList_;
+    // ASCII-upper-cased name -> first entry with that name; rebuilt by every LoadDirectory.
+    std::unordered_map<std::string, size_t> index_;
+};
+
+}  // namespace vqx::package

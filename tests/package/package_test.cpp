@@ -1,0 +1,282 @@
+#include "package/package.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/exception.h"
+#include "compress/expander.h"
+#include "tests/package/package_fixture.h"
+
+using namespace vqx;
+using namespace vqx::package;
+using vqx::package::testing::FakeViewer;
+using vqx::package::testing::PackageTest;
+
+namespace {
+
+std::string Expand(Package& pkg, const std::string& name)
+{
+    base::MemoryStream dest;
+    pkg.ExpandMember(name, dest);
+    return dest.Text();
+}
+
+std::string Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const base::Exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+const char* const kLocked = "File locked -- valid key required";
+
+TEST(CollapseDotDot, RemovesFolderStepsUntilOneReachesTheStart)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"A\\B\\..\\C", "A\\C"},
+        {"..\\X", "X"},
+        {"A\\..\\B\\..\\C", "B\\..\\C"},  // the first step reached the start, so the loop ended
+        {"A\\B\\C\\..\\..\\D", "A\\D"},
+        {"A\\B\\\\..\\C", "A\\C"},        // doubled backslashes go with the step
+        {"A\\B\\..", "A\\"},              // a ".." at the end
+        {"NO\\DOTS", "NO\\DOTS"},
+        {"", ""},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(CollapseDotDot(input), expected) << input;
+}
+
+class PackageReaderTest : public PackageTest {
+protected:
+    void OpenFile(Package& pkg, const std::string& path, bool embedded = false)
+    {
+        pkg.Open(path, embedded, [this](const std::string& m) { notices_.push_back(m); });
+    }
+    std::vector<std::string> notices_;
+};
+
+TEST_F(PackageReaderTest, ExpandsMembersToExactlyTheirSize)
+{
+    const std::string big(20000, 'z');
+    const std::string path = Make("doc.vqx", [&](PackageWriter& w) {
+        w.AddMember("INDEX.HTML", "<html>home</html>");
+        w.AddMember("PIC.GIF", "GIF89a pretend image");
+        w.AddMember("BIG.TXT", big);
+        w.AddMember("EMPTY.TXT", "");
+    });
+    Package pkg;
+    OpenFile(pkg, path);
+    ASSERT_EQ(pkg.MemberNames().Count(), 4u);
+    EXPECT_EQ(Expand(pkg, "index.html"), "<html>home</html>");
+    EXPECT_EQ(Expand(pkg, "PIC.GIF"), "GIF89a pretend image");
+    EXPECT_EQ(Expand(pkg, "Big.Txt"), big);
+    EXPECT_EQ(Expand(pkg, "EMPTY.TXT"), "");
+
+    base::MemoryStream dest(std::string("left over"));
+    pkg.ExpandMember("NONE.HTM", dest);  // no such member: empty, no error
+    EXPECT_EQ(dest.Size(), 0);
+    EXPECT_EQ(dest.Position(), 0);
+    EXPECT_EQ(pkg.FolderList().Count(), 1u);
+    EXPECT_EQ(pkg.FolderList()[0], "");
+}
+
+TEST_F(PackageReaderTest, EmbeddedPackageOpensFromItsOffset)
+{
+    const std::string path =
+        Make("doc.exe", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "embedded home"); }, true, FakeViewer());
+    const PackageForm form = DetectPackageForm(path);
+    EXPECT_TRUE(form.Embedded);
+    EXPECT_EQ(form.PackageOffset, static_cast<int32_t>(FakeViewer().size()));
+    Package pkg;
+    OpenFile(pkg, path, true);
+    EXPECT_EQ(pkg.PackageOffset, form.PackageOffset);
+    EXPECT_EQ(Expand(pkg, "INDEX.HTML"), "embedded home");
+
+    EXPECT_FALSE(DetectPackageForm(Make("doc.vqx", [](PackageWriter& w) { w.AddMember("A", "a"); })).Embedded);
+    Package separate;
+    EXPECT_THROW(OpenFile(separate, path, false), base::Exception);
+    EXPECT_FALSE(separate.IsOpen());
+}
+
+TEST_F(PackageReaderTest, DirectoryFormsAndFewerNamesThanCount)
+{
+    for (bool compressed : {false, true}) {
+        const std::string path = Make("doc.vqx", [&](PackageWriter& w) {
+            w.Layout.compressedDirectory = compressed;
+            w.Layout.namesOmitted = 1;
+            w.Layout.fillerBytes = 37;
+            w.AddMember("ONE.HTM", "1");
+            w.AddMember("TWO.HTM", "22");
+            w.AddMember("THREE.HTM", "333");
+        });
+        Package pkg;
+        OpenFile(pkg, path);
+        ASSERT_EQ(pkg.MemberNames().Count(), 2u) << compressed;
+        EXPECT_EQ(Expand(pkg, "ONE.HTM"), "1");
+        EXPECT_EQ(Expand(pkg, "TWO.HTM"), "22");
+        EXPECT_FALSE(pkg.HasMember("THREE.HTM"));
+    }
+}
+
+TEST_F(PackageReaderTest, FirstEqualNameInDirectoryOrderWinsWithAsciiFoldingOnly)
+{
+    const std::string path = Make("doc.vqx", [](PackageWriter& w) {
+        w.AddMember("dup.htm", "first");
+        w.AddMember("DUP.HTM", "second");
+        w.AddMember("\xC4RGER.HTM", "latin");  // Ä: no folding beyond ASCII
+        w.AddMember("C:\\OUTSIDE\\LOGO.BMP", "logo");
+        w.AddMember("CTRL\x01" "NAME", "control");
+    });
+    for (MemberLookup lookup : {MemberLookup::Index, MemberLookup::LinearScan}) {
+        Package pkg;
+        pkg.Lookup = lookup;
+        OpenFile(pkg, path);
+        EXPECT_EQ(Expand(pkg, "Dup.Htm"), "first");
+        EXPECT_EQ(Expand(pkg, "\xC4rger.htm"), "latin");
+        EXPECT_EQ(Expand(pkg, "\xE4RGER.HTM"), "");
+        EXPECT_EQ(Expand(pkg, "c:\\outside\\logo.bmp"), "logo");  // the logo is looked up by its exact name
+        EXPECT_EQ(Expand(pkg, "ctrl\x01name"), "control");
+    }
+}
+
+TEST_F(PackageReaderTest, IndexAnswersAsTheLinearScan)
+{
+    // Many names that collide under ASCII folding, some only beyond ASCII; lookups of random spellings.
+    std::mt19937 random(7);
+    const std::string letters = "aAbB\xE4\xC4.\\";
+    auto randomName = [&](size_t length) {
+        std::string s;
+        for (size_t i = 0; i < length; ++i)
+            s += letters[random() % letters.size()];
+        return s;
+    };
+    const std::string path = Make("doc.vqx", [&](PackageWriter& w) {
+        for (int i = 0; i < 400; ++i)
+            w.AddMember(randomName(1 + random() % 4), std::to_string(i));
+    });
+    Package indexed, scanned;
+    scanned.Lookup = MemberLookup::LinearScan;
+    OpenFile(indexed, path);
+    OpenFile(scanned, path);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = randomName(1 + random() % 4);
+        ASSERT_EQ(indexed.FindMember(name), scanned.FindMember(name)) << name;
+    }
+}
+
+TEST_F(PackageReaderTest, LockedMembersNeedThePackageKey)
+{
+    const std::string path = Make("doc.vqx", [](PackageWriter& w) {
+        w.AddMember("INDEX.HTML", "home");
+        w.AddMember("PIC.GIF", "GIF89a stored but locked");
+        MemberOptions other;
+        other.key = 99;
+        const std::string text = "locked with another key";
+        w.AddMember("OTHER.HTM", reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0, other);
+    });
+    Package right;
+    OpenFile(right, path);
+    EXPECT_EQ(Expand(right, "PIC.GIF"), "GIF89a stored but locked");
+    EXPECT_EQ(Message([&] { Expand(right, "OTHER.HTM"); }), kLocked);
+
+    for (int32_t key : {0, 1234}) {
+        Package wrong;
+        wrong.PackageKey = key;
+        OpenFile(wrong, path);  // settings and directory are read whatever the key
+        EXPECT_EQ(Message([&] { Expand(wrong, "INDEX.HTML"); }), kLocked) << key;
+        EXPECT_EQ(Message([&] { Expand(wrong, "PIC.GIF"); }), kLocked) << key;
+    }
+    Package other;
+    other.PackageKey = 99;
+    OpenFile(other, path);
+    EXPECT_EQ(Expand(other, "OTHER.HTM"), "locked with another key");
+}
+
+TEST_F(PackageReaderTest, DamagedMembersFailWithTheExpandersErrors)
+{
+    const std::string text(3000, 'q');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const std::string path = Make("doc.vqx", [&](PackageWriter& w) {
+        MemberOptions flip, sum, storedSum, tooBig, negative;
+        flip.flipStoredByte = true;
+        sum.checkSumDelta = 1;
+        storedSum.checkSumDelta = 1;
+        storedSum.key = 0;
+        storedSum.method = compress::CompressionMethod::coNone;
+        tooBig.fullSize = compress::kMaxExpandedSize + 1;
+        negative.fullSize = -1;
+        w.AddMember("FLIP.HTM", bytes, text.size(), 0, flip);
+        w.AddMember("SUM.HTM", bytes, text.size(), 0, sum);
+        w.AddMember("PLAIN.HTM", bytes, text.size(), 0, storedSum);
+        w.AddMember("HUGE.HTM", bytes, text.size(), 0, tooBig);
+        w.AddMember("NEGATIVE.HTM", bytes, text.size(), 0, negative);
+        w.AddMember("GOOD.HTM", "good");
+    });
+    Package pkg;
+    OpenFile(pkg, path);
+    EXPECT_EQ(Message([&] { Expand(pkg, "FLIP.HTM"); }), kLocked);  // locked: every failure reads as a wrong key
+    EXPECT_EQ(Message([&] { Expand(pkg, "SUM.HTM"); }), kLocked);
+    EXPECT_EQ(Message([&] { Expand(pkg, "PLAIN.HTM"); }), "Bad checksum during expansion -- data may be invalid");
+    EXPECT_THROW(Expand(pkg, "HUGE.HTM"), PackageError);
+    EXPECT_THROW(Expand(pkg, "NEGATIVE.HTM"), PackageError);
+    EXPECT_EQ(Expand(pkg, "GOOD.HTM"), "good");  // the package stays usable
+}
+
+TEST_F(PackageReaderTest, AbsurdDirectoriesAndRecordsFailClearly)
+{
+    auto make = [&] {
+        return Make("doc.vqx", [](PackageWriter& w) {
+            w.AddMember("A.HTM", "aaaa");
+            w.AddMember("B.HTM", "bbbb");
+        });
+    };
+    const std::string path = make();
+    Package probe;
+    OpenFile(probe, path);
+    const int32_t directoryPos = probe.Settings.DirectoryPos;
+    const int32_t secondRecord = probe.MemberNames().ObjectAt(1);
+
+    struct Case {
+        const char* what;
+        int64_t at;
+        uint32_t value;
+        bool failsOnOpen;
+    };
+    const Case cases[] = {
+        {"Count of two billion", directoryPos, 2000000000u, true},
+        {"Count of four billion", directoryPos, 0xFFFFFFFFu, true},
+        {"offset outside the package", directoryPos + 8, 0x7FFFFF00u, false},
+        {"negative offset", directoryPos + 8, 0xFFFFFFF0u, false},
+        {"stored size past the end", secondRecord + 12, 0x7FFFFFFFu, false},
+        {"negative stored size", secondRecord + 12, 0x80000000u, false},
+        {"name past the end", secondRecord, 0x0000FFFFu, false},
+    };
+    for (const Case& c : cases) {
+        make();
+        Patch32("doc.vqx", c.at, c.value);
+        Package pkg;
+        if (c.failsOnOpen) {
+            EXPECT_THROW(OpenFile(pkg, path), base::ReadError) << c.what;
+            EXPECT_FALSE(pkg.IsOpen());
+            continue;
+        }
+        OpenFile(pkg, path);
+        EXPECT_THROW(Expand(pkg, "B.HTM"), PackageError) << c.what;
+        EXPECT_EQ(Expand(pkg, "A.HTM"), "aaaa") << c.what;
+    }
+
+    // A directory position outside the package.
+    Package pkg;
+    pkg.Settings = probe.Settings;
+    pkg.Settings.DirectoryPos = 1 << 30;
+    EXPECT_THROW(pkg.OpenPackage(path), PackageError);
+    EXPECT_FALSE(pkg.IsOpen());
+}
+
+}  // namespace

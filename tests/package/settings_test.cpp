@@ -1,0 +1,212 @@
+#include "package/doc_settings.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/exception.h"
+#include "compress/expander.h"
+#include "package/multi_file_stream.h"
+#include "tests/package/package_fixture.h"
+
+using namespace vqx;
+using namespace vqx::package;
+using vqx::package::testing::FakeViewer;
+using vqx::package::testing::PackageTest;
+
+namespace {
+
+TEST(DocSettings, FieldsSitAtTheirOffsets)
+{
+    DocSettings s;
+    s.DirectoryPos = 0x01020304;
+    s.BaseFolder = "\\WEB\\";
+    s.HomePage = "INDEX.HTML";
+    s.LogoFile = "LOGO.BMP";
+    s.AuthorURL = "http://a/";
+    s.AuthorPage = "AUTHOR.HTM";
+    s.HelpPage = "HELP.HTM";
+    s.Password = "secret";
+    s.AskPasswordAtOpen = true;
+    s.Restrict = s.ShowMenu = s.ShowFont = s.NoPrint = true;
+    const auto r = s.Serialize();
+    ASSERT_EQ(r.size(), 6278u);
+
+    auto text = [&r](size_t at) { return std::string(reinterpret_cast<const char*>(&r[at + 1]), r[at]); };
+    EXPECT_EQ(text(0), "VQXv");
+    EXPECT_EQ(r[10], 1);
+    EXPECT_EQ(r[11], 0x04);
+    EXPECT_EQ(r[14], 0x01);
+    EXPECT_EQ(text(15), "\\WEB\\");
+    EXPECT_EQ(text(271), "INDEX.HTML");
+    EXPECT_EQ(text(535), "LOGO.BMP");
+    EXPECT_EQ(text(791), "http://a/");
+    EXPECT_EQ(text(1047), "AUTHOR.HTM");
+    EXPECT_EQ(text(1303), "HELP.HTM");
+    EXPECT_EQ(text(1567), "secret");
+    EXPECT_EQ(r[1823], 1);
+    EXPECT_EQ(r[1826], 1);  // Restrict
+    EXPECT_EQ(r[1829], 0);  // Borderless
+    EXPECT_EQ(r[1830], 1);  // ShowMenu
+    EXPECT_EQ(r[1837], 1);  // ShowFont
+    EXPECT_EQ(r[1838], 0);  // NoCopy
+    EXPECT_EQ(r[1839], 1);  // NoPrint
+    for (size_t i = 1840; i < r.size(); ++i)
+        ASSERT_EQ(r[i], 0) << i;
+
+    const DocSettings back = DocSettings::Parse(r.data(), r.size());
+    EXPECT_EQ(back.DirectoryPos, 0x01020304);
+    EXPECT_EQ(back.AuthorURL, "http://a/");
+    EXPECT_EQ(back.Password, "secret");
+    EXPECT_TRUE(back.AskPasswordAtOpen && back.Restrict && back.ShowMenu && back.ShowFont && back.NoPrint);
+    EXPECT_FALSE(back.Borderless || back.NoCopy || back.ShowBack);
+}
+
+TEST(DocSettings, AnyNonzeroByteIsTrueAndLengthsStayInsideTheirField)
+{
+    std::vector<uint8_t> r(DocSettings::kSize, 0);
+    for (size_t i = 1826; i < 1840; ++i)
+        r[i] = static_cast<uint8_t>(i);  // none of them 0 or 1
+    r[1823] = 0xFF;
+    r[0] = 9;  // a length beyond the 4 characters of the signature field
+    for (int i = 1; i <= 9; ++i)
+        r[i] = 'A';
+    r[1567] = 255;
+    const DocSettings s = DocSettings::Parse(r.data(), r.size());
+    EXPECT_TRUE(s.AskPasswordAtOpen && s.Restrict && s.StartMaximized && s.CacheImages && s.Borderless &&
+                s.ShowMenu && s.ShowExitButton && s.ShowBack && s.ShowForward && s.ShowHome && s.ShowRefresh &&
+                s.ShowPrint && s.ShowFont && s.NoCopy && s.NoPrint);
+    EXPECT_EQ(s.Signature, "AAAA");
+    EXPECT_EQ(s.Password.size(), 255u);
+}
+
+class ReadSettingsTest : public PackageTest {
+protected:
+    DocSettings ReadFrom(const std::string& path, bool embedded)
+    {
+        compress::Expander arc;
+        return ReadSettings(path, embedded, arc, [this](const std::string& m) { notices_.push_back(m); });
+    }
+    std::vector<std::string> notices_;
+};
+
+TEST_F(ReadSettingsTest, ReadsSeparateAndEmbeddedForms)
+{
+    auto fill = [](PackageWriter& w) {
+        w.Settings.HomePage = "START.HTM";
+        w.Settings.Password = "pw";
+        w.AddMember("START.HTM", "<p>hi");
+    };
+    const std::string separate = Make("doc.vqx", fill);
+    const std::string embedded = Make("doc.exe", fill, true, FakeViewer());
+    EXPECT_EQ(ReadFrom(separate, false).HomePage, "START.HTM");
+    const DocSettings s = ReadFrom(embedded, true);
+    EXPECT_EQ(s.HomePage, "START.HTM");
+    EXPECT_EQ(s.Password, "pw");
+    EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(ReadSettingsTest, WrongSignatureIsAnInvalidFile)
+{
+    const std::string path = Make("bad.vqx", [](PackageWriter& w) { w.Settings.Signature = "VQXV"; });
+    try {
+        ReadFrom(path, false);
+        FAIL() << "no exception";
+    } catch (const base::Exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid VQX file");
+    }
+}
+
+TEST_F(ReadSettingsTest, LaterFormatVersionIsToldOnceAndTheRecordIsUsed)
+{
+    const std::string path = Make("v2.vqx", [](PackageWriter& w) {
+        w.Settings.FormatVersion = 2;
+        w.Settings.HomePage = "HOME.HTM";
+    });
+    const DocSettings s = ReadFrom(path, false);
+    EXPECT_EQ(s.HomePage, "HOME.HTM");
+    EXPECT_EQ(s.FormatVersion, 2);
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0], kLaterVersionMessage);
+}
+
+TEST_F(ReadSettingsTest, ShortSettingsLeaveTheRestEmpty)
+{
+    // 300 bytes reach into HomePage's field (at 271) but not its end; the missing bytes read as 0, and
+    // the password lies beyond.
+    const std::string path = Make("short.vqx", [](PackageWriter& w) {
+        w.Settings.HomePage = std::string(100, 'H');
+        w.Settings.Password = "pw";
+        w.Layout.settingsBytes = 300;
+    });
+    const DocSettings s = ReadFrom(path, false);
+    EXPECT_EQ(s.HomePage, std::string(28, 'H') + std::string(72, '\0'));
+    EXPECT_EQ(s.Password, "");
+
+    const std::string tiny = Make("tiny.vqx", [](PackageWriter& w) { w.Layout.settingsBytes = 3; });
+    EXPECT_THROW(ReadFrom(tiny, false), base::Exception);
+}
+
+TEST_F(ReadSettingsTest, EmbeddedExecutableOpenedAsSeparateFileFails)
+{
+    const std::string path = Make("doc.exe", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "x"); }, true,
+                                  FakeViewer());
+    // Its last four bytes, the package offset, point at the archive header, which is no settings item.
+    try {
+        ReadFrom(path, false);
+        FAIL() << "no exception";
+    } catch (const compress::InvalidArchiveType&) {
+    } catch (const base::Exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid VQX file");
+    }
+}
+
+TEST_F(ReadSettingsTest, TrailerOutsideTheFileAndTruncatedFilesFailClearly)
+{
+    const std::string path = Make("doc.vqx", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "x"); });
+    const auto good = Read("doc.vqx");
+    for (uint32_t settingsPos : {static_cast<uint32_t>(good.size() + 1), 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        Write("doc.vqx", good);
+        Patch32("doc.vqx", -4, settingsPos);
+        EXPECT_THROW(ReadFrom(path, false), base::ReadError) << settingsPos;
+    }
+    // Every truncation either reads or fails with an error of ours; the notice may come along.
+    for (size_t length = 0; length < good.size(); ++length) {
+        Write("doc.vqx", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
+        EXPECT_THROW(ReadFrom(path, false), base::Exception) << length;
+        EXPECT_THROW(ReadFrom(path, true), base::Exception) << length;
+    }
+}
+
+class MultiFileStreamTest : public PackageTest {};
+
+TEST_F(MultiFileStreamTest, PositionZeroIsTheBase)
+{
+    Write("f", "0123456789");
+    MultiFileStream s(PathOf("f"), base::FileMode::OpenRead);
+    EXPECT_EQ(s.BaseOffset(), 10);  // shows nothing until SetBase
+    EXPECT_EQ(s.Size(), 0);
+    EXPECT_EQ(s.Position(), 0);
+    uint8_t b;
+    EXPECT_EQ(s.Read(&b, 1), 0u);
+
+    s.SetBase(4);
+    EXPECT_EQ(s.Position(), 0);
+    EXPECT_EQ(s.Size(), 6);
+    EXPECT_EQ(s.ReadU8(), '4');
+    EXPECT_EQ(s.Seek(2, base::SeekOrigin::Beginning), 2);
+    EXPECT_EQ(s.ReadU8(), '6');
+    EXPECT_EQ(s.Seek(-1, base::SeekOrigin::End), 5);  // the file's own end
+    EXPECT_EQ(s.ReadU8(), '9');
+    EXPECT_EQ(s.Seek(-3, base::SeekOrigin::Current), 3);
+    EXPECT_EQ(s.ReadU8(), '7');
+    EXPECT_EQ(s.Remaining(), 2);
+
+    s.SetBase(10);
+    EXPECT_EQ(s.Size(), 0);
+    EXPECT_THROW(s.SetBase(11), base::ReadError);
+    EXPECT_THROW(s.SetBase(-1), base::ReadError);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The package commands of vqx as a user runs them: exit codes, messages, files made and refused.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/stream.h"
+#include "package/package_writer.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace vqx;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class VqxTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("vqx_tool_test_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the built vqx with the words, in the test's folder.
+    Result Run(const std::vector<std::string>& words)
+    {
+        const std::string binary = VQX_BINARY_DIR "/tools/vqx/vqx";
+        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+        for (const std::string& w : words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string cwd = fs::current_path();
+        fs::current_path(dir_);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        fs::current_path(cwd);
+        posix_spawn_file_actions_destroy(&actions);
+        Result r;
+        if (spawned != 0)
+            return r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+
+    void WriteFile(const std::string& name, const std::string& content)
+    {
+        fs::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name, std::ios::binary) << content;
+    }
+    std::string ReadFile(const std::string& name) { return Slurp(dir_ / name); }
+
+    // A package with the names given, made by the writer; content of each member is its name.
+    void MakePackage(const std::string& file, const std::vector<std::string>& names,
+                     const std::function<void(package::PackageWriter&)>& more = {})
+    {
+        base::FileStream out((dir_ / file).string(), base::FileMode::Create);
+        package::PackageWriter writer(out);
+        for (const std::string& name : names)
+            writer.AddMember(name, "content of " + name);
+        if (more)
+            more(writer);
+        writer.Finish();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
+{
+    WriteFile("src/index.html", "<a href=\"sub/page.htm\">go</a>");
+    WriteFile("src/sub/page.htm", "<p>page</p>");
+    WriteFile("src/sub/pic.gif", "GIF89a pretend");
+    WriteFile("src/document.ini", "; the author's settings\nPassword = s3cret\nShowFont=0\nRestrict=yes\n");
+    Result r = Run({"pack", "src", "-o", "doc.vqx", "--AuthorURL", "http://example.org/"});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    r = Run({"info", "doc.vqx"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("HomePage           index.html"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("AuthorURL          http://example.org/"), std::string::npos);
+    EXPECT_NE(r.out.find("Password           set"), std::string::npos);
+    EXPECT_EQ(r.out.find("s3cret"), std::string::npos);  // never the password itself
+    EXPECT_NE(r.out.find("ShowFont           no"), std::string::npos);
+    EXPECT_NE(r.out.find("ShowMenu           yes"), std::string::npos);
+    EXPECT_NE(r.out.find("Restrict           yes"), std::string::npos);
+
+    r = Run({"list", "doc.vqx"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const size_t index = r.out.find("index.html"), page = r.out.find("sub\\page.htm"), pic = r.out.find("sub\\pic.gif");
+    ASSERT_NE(index, std::string::npos) << r.out;
+    ASSERT_NE(page, std::string::npos);
+    ASSERT_NE(pic, std::string::npos);
+    EXPECT_EQ(r.out.find("document.ini"), std::string::npos);  // the settings file is no member
+    EXPECT_NE(r.out.find("NON"), std::string::npos);           // the GIF image is stored
+    EXPECT_NE(r.out.find("3 members"), std::string::npos);
+
+    r = Run({"cat", "doc.vqx", "SUB/Page.htm"});  // found as the viewer finds a link
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "<p>page</p>");
+    r = Run({"cat", "doc.vqx", "missing.htm"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("missing.htm"), std::string::npos);
+
+    EXPECT_EQ(Run({"verify", "doc.vqx"}).code, 0);
+    r = Run({"verify", "doc.vqx", "--key", "1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("File locked -- valid key required"), std::string::npos) << r.err;
+}
+
+TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
+{
+    WriteFile("src/index.htm", "home");
+    ASSERT_EQ(Run({"pack", "src", "-o", "k.vqx", "--key", "77"}).code, 0);
+    EXPECT_EQ(Run({"cat", "k.vqx", "index.htm"}).code, 1);
+    Result r = Run({"cat", "k.vqx", "index.htm", "--key", "77"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "home");
+    EXPECT_NE(Run({"info", "k.vqx"}).out.find("HomePage           index.htm"), std::string::npos);
+
+    WriteFile("src/document.ini", "NoSuchSetting=1\n");
+    r = Run({"pack", "src", "-o", "bad.vqx"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("NoSuchSetting"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "bad.vqx"));
+}
+
+TEST_F(VqxTool, ExtractRefusesNamesOutsideTheFolderAndGoesOn)
+{
+    MakePackage("evil.vqx", {"OK.TXT", "C:\\EVIL.TXT", "\\ABS.TXT", "..\\UP.TXT", "SUB\\..\\..\\UP2.TXT",
+                             "SUB\\DEEP.TXT", "CTRL\x1B[2J.TXT"});
+    Result r = Run({"extract", "evil.vqx", "-C", "out"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadFile("out/OK.TXT"), "content of OK.TXT");
+    EXPECT_EQ(ReadFile("out/SUB/DEEP.TXT"), "content of SUB\\DEEP.TXT");
+    for (const char* refused : {"C:\\EVIL.TXT", "\\ABS.TXT", "..\\UP.TXT", "SUB\\..\\..\\UP2.TXT", "CTRL\\x1B[2J.TXT"})
+        EXPECT_NE(r.err.find(std::string(refused) + ": refused"), std::string::npos) << refused << "\n" << r.err;
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos);  // control bytes are not sent to the terminal
+    EXPECT_FALSE(fs::exists(dir_ / "UP.TXT"));
+    EXPECT_FALSE(fs::exists(dir_ / "UP2.TXT"));
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "out"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u);
+}
+
+TEST_F(VqxTool, ExtractReplacesFilesOnlyWithForce)
+{
+    MakePackage("doc.vqx", {"A.TXT", "B.TXT"});
+    WriteFile("out/A.TXT", "mine");
+    Result r = Run({"extract", "doc.vqx", "-C", "out"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("exists"), std::string::npos);
+    EXPECT_EQ(ReadFile("out/A.TXT"), "mine");
+    EXPECT_EQ(ReadFile("out/B.TXT"), "content of B.TXT");
+
+    r = Run({"extract", "doc.vqx", "-C", "out", "--force", "a.txt"});  // by name, as the viewer finds it
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile("out/A.TXT"), "content of A.TXT");
+
+    // A link in the way is replaced, never written through.
+    WriteFile("victim", "keep");
+    fs::remove(dir_ / "out/B.TXT");
+    fs::create_symlink(dir_ / "victim", dir_ / "out/B.TXT");
+    EXPECT_EQ(Run({"extract", "doc.vqx", "-C", "out", "B.TXT"}).code, 1);
+    EXPECT_EQ(Run({"extract", "doc.vqx", "-C", "out", "--force", "B.TXT"}).code, 0);
+    EXPECT_EQ(ReadFile("victim"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir_ / "out/B.TXT"));
+
+    r = Run({"extract", "doc.vqx", "-C", "out", "NOPE.TXT"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("NOPE.TXT"), std::string::npos);
+}
+
+TEST_F(VqxTool, VerifyNamesDamagedMembers)
+{
+    MakePackage("doc.vqx", {"GOOD.HTM"}, [](package::PackageWriter& w) {
+        package::MemberOptions bad;
+        bad.checkSumDelta = 3;
+        const std::string data = "damaged member";
+        w.AddMember("BAD.HTM", reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, bad);
+    });
+    Result r = Run({"verify", "doc.vqx"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("BAD.HTM: File locked -- valid key required"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("GOOD.HTM"), std::string::npos);
+    EXPECT_NE(r.out.find("2 members, 1 failed"), std::string::npos) << r.out;
+}
+
+TEST_F(VqxTool, EmbedAppendsToAPlainViewerOnly)
+{
+    MakePackage("doc.vqx", {"INDEX.HTML"});
+    WriteFile("viewer", std::string("pretend executable") + std::string(4, '\0'));
+    WriteFile("carrier", std::string("pretend executable with a document") + "\x10\0\0\0");
+    Result r = Run({"embed", "doc.vqx", "--viewer", "viewer", "-o", "doc.exe"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Run({"info", "doc.exe"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("appended to an executable at file offset 22"), std::string::npos) << r.out;
+    r = Run({"cat", "doc.exe", "index.html"});
+    EXPECT_EQ(r.out, "content of INDEX.HTML");
+
+    r = Run({"embed", "doc.vqx", "--viewer", "carrier", "-o", "bad.exe"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("does not end in four zero bytes"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "bad.exe"));
+    r = Run({"embed", "doc.exe", "--viewer", "viewer", "-o", "twice.exe"});
+    EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(VqxTool, UsageErrorsExitTwo)
+{
+    MakePackage("doc.vqx", {"A.TXT"});
+    const std::vector<std::vector<std::string>> cases = {
+        {"list"},
+        {"info", "doc.vqx", "extra"},
+        {"cat", "doc.vqx"},
+        {"list", "doc.vqx", "--bogus"},
+        {"pack", "src"},
+        {"pack", "src", "-o", "x.vqx", "--ShowMenu", "maybe"},
+        {"embed", "doc.vqx", "-o", "x"},
+        {"verify", "doc.vqx", "--key", "-5"},
+    };
+    for (const auto& words : cases) {
+        Result r = Run(words);
+        EXPECT_EQ(r.code, 2) << words[0] << " " << r.err;
+        EXPECT_NE(r.err.find("Usage: vqx " + words[0]), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(VqxTool, BadPackagesFailWithOneMessage)
+{
+    MakePackage("doc.vqx", {"A.TXT", "B.TXT"});
+    const std::string good = ReadFile("doc.vqx");
+    WriteFile("empty.vqx", "");
+    WriteFile("short.vqx", "ab");
+    WriteFile("half.vqx", good.substr(0, good.size() / 2));
+    std::string outside = good;
+    outside[outside.size() - 1] = '\x7F';  // the trailer points far beyond the end
+    WriteFile("outside.vqx", outside);
+    WriteFile("text.vqx", "just some text that is no package at all");
+    for (const char* file : {"empty.vqx", "short.vqx", "half.vqx", "outside.vqx", "text.vqx", "absent.vqx"}) {
+        for (const char* command : {"info", "list", "verify", "extract"}) {
+            Result r = Run({command, file, "-C", "x"});
+            if (std::string(command) != "extract")
+                r = Run({command, file});
+            EXPECT_EQ(r.code, 1) << command << " " << file << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << command << " " << file << ": " << r.err;
+            EXPECT_EQ(r.err.rfind("vqx " + std::string(command) + ": ", 0), 0u) << r.err;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// vqx cat PKG NAME: one member to stdout, found the way the viewer finds the names of links and images.
+#include <cstdio>
+
+#include "base/exception.h"
+#include "package/package.h"
+#include "tools/vqx/package_commands.h"
+#include "tools/vqx/package_input.h"
+
+namespace vqx::tool {
+
+int RunCat(const CommandArgs& words)
+{
+    Args args(words, {"--key"}, {});
+    args.ExpectPositional(2, 2);
+    package::Package pkg;
+    pkg.PackageKey = KeyOption(args);
+    const std::string& path = args.Positional()[0];
+    OpenPackageFile(pkg, path);
+
+    std::string name = args.Positional()[1];
+    if (!pkg.ResolveMemberName(name)) {
+        std::fprintf(stderr, "vqx cat: \"%s\" is no member of %s\n", Printable(args.Positional()[1]).c_str(),
+                     path.c_str());
+        return 1;
+    }
+    base::MemoryStream member;
+    pkg.ExpandMember(name, member);
+    const auto& bytes = member.Bytes();
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "vqx cat: cannot write to the standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vqx::tool
