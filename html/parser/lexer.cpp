@@ -17,7 +17,6 @@ constexpr uint8_t kLf = 10;
 
 bool IsLetter(uint8_t upper) { return upper >= 'A' && upper <= 'Z'; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 // The symbols that put something on the page end a pending paragraph: a paragraph tag followed only by
 // other tags gives one paragraph space.
@@ -31,6 +30,9 @@ bool EndsPendingParagraph(Symbol symbol)
         return false;
     }
 }
+
+// Tokens are set with assign(count, char) rather than from a literal: GCC 12 at -O3 warns falsely
+// (-Wrestrict) on assigning a literal to a member string here.
 
 void AppendCapped(std::string& text, std::string_view more, size_t cap)
 {
@@ -134,36 +136,23 @@ uint8_t Lexer::RefillSourceChar()
 
 // --- Characters ---
 
-void Lexer::GetChar()
+// CR LF, LF CR, and a lone CR or LF are all one line end.
+uint8_t Lexer::ReadLineEnd(uint8_t first)
 {
-    uint8_t c;
-    if (hasPushedBack_) {
-        c = pushedBack_;
-        hasPushedBack_ = false;
-    } else {
-        c = ReadSourceChar();
-    }
-    if (c == kCr || c == kLf) {
-        // CR LF, LF CR, and a lone CR or LF are all one line end.
-        uint8_t next = ReadSourceChar();
-        if (!((c == kCr && next == kLf) || (c == kLf && next == kCr)))
-            PushBack(next);
-        c = kCr;
-    } else if (c == '\t') {
-        c = ' ';
-    }
-    curChar_ = c;
-    curUpper_ = Upper(c);
-    if (c == kEndMarker && inComment_)
-        throw ParseError("Open Comment at End of HTML File");
+    uint8_t next = ReadSourceChar();
+    if (!((first == kCr && next == kLf) || (first == kLf && next == kCr)))
+        PushBack(next);
+    return kCr;
 }
 
-void Lexer::NextChar()
+void Lexer::RaiseOpenComment()
 {
-    for (;;) {
-        GetChar();
-        if (curUpper_ != '<' || ScriptMode)
-            return;
+    throw ParseError("Open Comment at End of HTML File");
+}
+
+void Lexer::CheckMarkup()
+{
+    do {
         uint8_t peeked = ReadSourceChar();
         if (peeked != '!') {
             PushBack(peeked);  // the "<" stays current
@@ -171,7 +160,8 @@ void Lexer::NextChar()
         }
         // A run of comments is skipped as one: the character after the last ">" becomes current.
         SkipMarkup();
-    }
+        GetChar();
+    } while (curUpper_ == '<');
 }
 
 void Lexer::SkipBlanks()
@@ -260,6 +250,19 @@ void Lexer::ProcessInclude()
     end_ = pos_ + includeText_.size();
 }
 
+// NextChar for the common case inside a text run: a next character in the buffer that no rule of
+// GetChar or NextChar changes (printable, not "<") is taken directly.
+void Lexer::AdvancePlain()
+{
+    if (!hasPushedBack_ && pos_ < end_ && *pos_ >= ' ' && *pos_ != '<') {
+        const uint8_t c = *pos_++;
+        curChar_ = c;
+        curUpper_ = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+        return;
+    }
+    NextChar();
+}
+
 // --- Symbols ---
 
 void Lexer::NextSymbol()
@@ -290,7 +293,7 @@ void Lexer::ReadTag()
         NextChar();
     } else if (!IsLetter(curUpper_)) {
         curSym_ = symText;  // a "<" that starts no tag is text; what follows it stays current
-        tokenText_ = "<";
+        tokenText_.assign(1, '<');
         return;
     }
 
@@ -436,7 +439,7 @@ void Lexer::ReadEntity()
         size_t count = 0;
         while (IsDigit(curChar_)) {
             if (count == sizeof digits) {  // a seventh digit: no reference; it stays current
-                tokenText_.assign("&#").append(digits, count);
+                tokenText_.assign(1, '&').append(1, '#').append(digits, count);
                 return;
             }
             digits[count++] = static_cast<char>(curChar_);
@@ -450,7 +453,7 @@ void Lexer::ReadEntity()
             for (size_t i = 0; i < count; ++i)
                 code = code * 10 + (digits[i] - '0');
             if (code == 9) {
-                tokenText_ = " ";
+                tokenText_.assign(1, ' ');
                 return;
             }
             if (code == 10 || (code >= 32 && code <= 255)) {
@@ -458,7 +461,7 @@ void Lexer::ReadEntity()
                 return;
             }
         }
-        tokenText_.assign("&#").append(digits, count);
+        tokenText_.assign(1, '&').append(1, '#').append(digits, count);
         if (semicolon)
             tokenText_.push_back(';');
         return;
@@ -470,7 +473,7 @@ void Lexer::ReadEntity()
         name[count++] = static_cast<char>(curChar_);
         NextChar();
         if (count == sizeof name) {  // longer than any entity: kept as written, ";" and all
-            tokenText_.assign("&").append(name, count);
+            tokenText_.assign(1, '&').append(name, count);
             return;
         }
     }
@@ -482,7 +485,7 @@ void Lexer::ReadEntity()
         tokenText_.assign(1, static_cast<char>(code));
         return;
     }
-    tokenText_.assign("&").append(name, count);
+    tokenText_.assign(1, '&').append(name, count);
     if (semicolon)
         tokenText_.push_back(';');
 }
@@ -500,7 +503,7 @@ bool Lexer::ReadText()
             SkipBlanks();
         } else {
             tokenText_.push_back(static_cast<char>(c));
-            NextChar();
+            AdvancePlain();
         }
     }
     if (tokenText_.empty())
@@ -526,7 +529,7 @@ void Lexer::NextTextAreaSymbol()
     if (curChar_ == '<') {
         // Every tag but the end of the text area is part of the text. The rest of the end tag, up to
         // its ">", is the builder's to skip.
-        tokenText_ = "<";
+        tokenText_.assign(1, '<');
         NextChar();
         while (curChar_ != ' ' && curChar_ != kCr && curChar_ != '>' && curChar_ != kEndMarker &&
                tokenText_.size() < kMaxTagName) {
@@ -562,7 +565,7 @@ void Lexer::NextScriptSymbol()
     }
     if (curChar_ == '<') {
         // Long enough to see "</script>"; anything else, "<" included, stays script text.
-        tokenText_ = "<";
+        tokenText_.assign(1, '<');
         NextChar();
         for (int i = 0; i < 7 && (curUpper_ == '/' || IsLetter(curUpper_)); ++i) {
             tokenText_.push_back(static_cast<char>(curChar_));

@@ -79,9 +79,31 @@ public:
         return RefillSourceChar();
     }
     // The next character with line ends and tabs normalised.
-    void GetChar();
+    void GetChar()
+    {
+        uint8_t c;
+        if (hasPushedBack_) {
+            c = pushedBack_;
+            hasPushedBack_ = false;
+        } else {
+            c = ReadSourceChar();
+        }
+        if (c == 13 || c == 10)
+            c = ReadLineEnd(c);
+        else if (c == '\t')
+            c = ' ';
+        curChar_ = c;
+        curUpper_ = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+        if (c == kEndMarker && inComment_)
+            RaiseOpenComment();
+    }
     // GetChar, with comments and declarations removed and include directives expanded.
-    void NextChar();
+    void NextChar()
+    {
+        GetChar();
+        if (curUpper_ == '<' && !ScriptMode)
+            CheckMarkup();
+    }
     void SkipBlanks();
 
     void NextSymbol();
@@ -98,6 +120,11 @@ private:
     };
 
     uint8_t RefillSourceChar();
+    uint8_t ReadLineEnd(uint8_t first);
+    [[noreturn]] static void RaiseOpenComment();
+    // On a "<" outside a script: looks at the next raw character for a comment or declaration.
+    void CheckMarkup();
+    void AdvancePlain();
     void StartSource(LexerSource kind);
     void PushBack(uint8_t c)
     {

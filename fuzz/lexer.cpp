@@ -1,0 +1,152 @@
+// Runs the lexer over any bytes to the end symbol, the way the document builder drives it: preformatted
+// text, text-area and script bodies in their modes, include directives answered, links rewritten. The
+// attributes it collects go through the colour reader and image maps as layout would use them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "base/stream.h"
+#include "base/string_list.h"
+#include "html/parser/lexer.h"
+#include "html/resources/colors.h"
+#include "html/resources/image_map.h"
+
+using namespace vqx;
+using namespace vqx::html;
+
+namespace {
+
+// Hands out a few bytes per read.
+class TrickleStream : public base::MemoryStream {
+public:
+    using MemoryStream::MemoryStream;
+    size_t Read(void* buffer, size_t count) override
+    {
+        step_ = step_ % 5 + 1;
+        return MemoryStream::Read(buffer, count < step_ ? count : step_);
+    }
+
+private:
+    size_t step_ = 0;
+};
+
+void UseAttributes(Lexer& lexer, ImageMap& map)
+{
+    for (auto& attribute : lexer.TagAttributes()) {
+        std::string text = attribute->Text;
+        ColorRef color = 0;
+        ParseColor(text, color);
+    }
+    if (lexer.CurSym() == symArea && map.AreaUrls.Count() < 64) {
+        map.AddArea(lexer.TagAttributes());
+        for (int32_t p : {-1, 0, 5, 50, 32767})
+            map.HitTest(p, p / 2);
+    }
+}
+
+void Run(Lexer& lexer, size_t budget)
+{
+    ImageMap map;
+    size_t steps = 0;
+    auto step = [&] {
+        // Every symbol consumes input or is the end: more steps than bytes means a loop.
+        if (++steps > budget)
+            std::abort();
+    };
+    lexer.NextChar();
+    lexer.NextSymbol();
+    while (lexer.CurSym() != symEof) {
+        step();
+        switch (lexer.CurSym()) {
+        case symPre:
+            lexer.PreMode = true;
+            break;
+        case symPreEnd:
+            lexer.PreMode = false;
+            break;
+        case symTextarea:
+            do {
+                step();
+                lexer.NextTextAreaSymbol();
+            } while (lexer.CurSym() != symTextareaEnd && lexer.CurSym() != symEof);
+            while (lexer.CurChar() != '>' && lexer.CurChar() != Lexer::kEndMarker)
+                lexer.NextChar();
+            lexer.NextChar();
+            break;
+        case symScript:
+            lexer.ScriptMode = true;
+            do {
+                step();
+                lexer.NextScriptSymbol();
+            } while (lexer.CurSym() != symScriptEnd && lexer.CurSym() != symEof);
+            lexer.ScriptMode = false;
+            break;
+        case symP:
+            lexer.ParagraphPending = true;
+            break;
+        default:
+            break;
+        }
+        UseAttributes(lexer, map);
+        lexer.NextSymbol();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t kind = data[0] % 4;
+    const std::string page(reinterpret_cast<const char*>(data + 1), size - 1);
+    static const std::string kIncluded = "<b>in&amp;cluded</b><!--#include file=\"again\"--><a href=\"x\">";
+
+    Lexer lexer;
+    lexer.LinkPathHook = [](const std::string& value) { return "dir/" + value; };
+    size_t includes = 0;
+    lexer.OnInclude = [&includes](void*, const std::string& command, base::StringList<> params,
+                                  std::string& buffer) {
+        ++includes;
+        buffer = command == "include" ? kIncluded : std::string();
+        for (const auto& entry : params)
+            buffer += entry.text;
+    };
+
+    base::StringList<> lines;
+    base::MemoryStream stream(page);
+    TrickleStream trickle(page);
+    switch (kind) {
+    case 0:
+        lexer.SetBufferSource(page.data(), page.data() + page.size());
+        break;
+    case 1: {
+        size_t start = 0;
+        while (start <= page.size()) {
+            size_t end = page.find('\n', start);
+            if (end == std::string::npos)
+                end = page.size();
+            lines.Add(page.substr(start, end - start));
+            start = end + 1;
+        }
+        lexer.SetStringsSource(lines);
+        break;
+    }
+    case 2:
+        lexer.SetStreamSource(stream);
+        break;
+    default:
+        lexer.SetStreamSource(trickle);
+        break;
+    }
+    // Each include adds at most the fixed text and the directive's own parameters, which come from
+    // the page; the budget leaves room for every directive the page can hold.
+    const size_t budget = 4 * (size + 16) * (1 + kIncluded.size());
+    try {
+        Run(lexer, budget);
+    } catch (const ParseError&) {
+        // A page that ends inside a comment: the builder keeps what it has.
+    }
+    return 0;
+}
