@@ -57,7 +57,11 @@ uint8_t AlignmentOf(const AttributeList& attributes, size_t maxLength)
 }
 
 DocumentBuilder::DocumentBuilder(Document& document, AnchorNameList& anchorNames, const ParseHandlers& handlers)
-    : TheDocument(document), CurrentCell(&document), AnchorNames(anchorNames), handlers_(handlers)
+    : BuilderState(document.ScreenCanvas()),
+      TheDocument(document),
+      CurrentCell(&document),
+      AnchorNames(anchorNames),
+      handlers_(handlers)
 {
 }
 

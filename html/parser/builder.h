@@ -10,6 +10,7 @@
 #include "base/stream.h"
 #include "base/string_list.h"
 #include "html/layout/fonts.h"
+#include "html/layout/section.h"
 #include "html/parser/lexer.h"
 #include "html/resources/url_target.h"
 #include "platform/font.h"
@@ -64,10 +65,11 @@ DocumentHead ParseTextFile(Document& document, AnchorNameList& anchorNames, cons
 // A set of symbols at which a block routine hands control back to its caller.
 using SymbolSet = std::bitset<256>;
 
-// The state of one parse: the document being filled, the open fonts, link, justification and styles.
+// The state of one parse: the document being filled, the open fonts, link, justification and styles
+// (the styles and script kind, which the text sections read, are the inherited BuilderState).
 // The block routines live in builder.cpp, those of text-level content in inline_content.cpp. One
 // builder serves one parse and is thrown away after it.
-class DocumentBuilder {
+class DocumentBuilder : public BuilderState {
 public:
     static constexpr int kMaxOpenFonts = 25;
 
@@ -152,11 +154,6 @@ private:
     ParseHandlers handlers_;
     void* Sender = nullptr;
 
-public:
-    // Read by the text sections whenever they start a font run: styles that B, I, U, S and their kin
-    // add, and the script kind of SUB and SUP. A section resets the script kind when it is created.
-    platform::FontStyles StyleFlags;
-    Script CurrentScriptKind = Script::Normal;
 };
 
 }  // namespace vqx::html

@@ -383,7 +383,7 @@ void DocumentBuilder::ParseScript()
             throw;
         }
         lexer_.ScriptMode = false;
-        handler(Sender, language, std::move(script));
+        handler(Sender, language, script);
     } else {
         lexer_.NextScriptSymbol();
         while (Sym() != symScriptEnd && Sym() != symEof)

@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "base/dos_name.h"
 #include "base/exception.h"
@@ -112,6 +113,65 @@ html::ParseHandlers PageInput::Handlers()
     if (package_)
         handlers.LinkPathHook = [this](const std::string& value) { return RewriteLink(value); };
     return handlers;
+}
+
+PageDocument::PageDocument(platform::Canvas& screen, int fontSize)
+    : document_(html::DocumentServices{&screen})
+{
+    document_.SetFonts("Times New Roman", "Courier New", static_cast<int16_t>(fontSize),
+                       platform::Color::System(platform::SystemColor::ButtonText), platform::Color::Rgb(0, 0, 255),
+                       platform::kWhite);
+}
+
+void PageDocument::Parse(PageInput& input, const std::string& source)
+{
+    if (input.IsPlainText()) {
+        // A text file is read through the file source, as the viewer reads one.
+        head_ = html::ParseTextFile(document_, anchors_, input.PageName());
+        return;
+    }
+    head_ = html::ParseBuffer(document_, anchors_, source.data(), static_cast<int32_t>(source.size()),
+                              input.Handlers());
+}
+
+int32_t PageDocument::Layout(platform::Canvas& canvas, int viewerWidth)
+{
+    int16_t maxWidth = 0;
+    int32_t curs = 0;
+    int32_t height = document_.Layout(canvas, kMarginHeight, static_cast<int16_t>(viewerWidth - 2 * kMarginWidth),
+                                      maxWidth, curs);
+    return height + 2 * kMarginHeight;
+}
+
+void PageDocument::Draw(platform::Canvas& canvas, int viewerWidth, int viewerHeight)
+{
+    canvas.SetBrush(platform::Brush{document_.ToRgb(document_.Background)});
+    canvas.FillRect(platform::Rect{0, 0, viewerWidth, viewerHeight});
+    document_.SetYOffset(0);
+    document_.Draw(canvas, platform::Rect{kMarginWidth, 1, viewerWidth, viewerHeight}, 8000,
+                   static_cast<int16_t>(kMarginWidth), kMarginHeight);
+}
+
+std::string PageDocument::Text()
+{
+    if (document_.Empty())
+        return {};
+    const html::Section& last = document_.Last();
+    document_.SelFrom = 0;
+    document_.SelTo = last.FirstPos + last.CharCount;
+    int32_t length = document_.SelectionLength();
+    std::vector<char> buffer(static_cast<size_t>(std::max(length, 0)) + 1);
+    html::SelectionBuffer collector(buffer);
+    document_.TextCollector = &collector;
+    try {
+        document_.CopySelection();
+    } catch (...) {
+        document_.TextCollector = nullptr;
+        throw;
+    }
+    document_.TextCollector = nullptr;
+    int32_t used = collector.Finish();
+    return std::string(buffer.data(), used > 0 ? static_cast<size_t>(used - 1) : 0);
 }
 
 std::string PageArgument(const Args& args)

@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "html/layout/document.h"
 #include "html/parser/builder.h"
+#include "platform/canvas.h"
 #include "package/package.h"
 #include "tools/vqx/args.h"
 
@@ -38,6 +40,32 @@ private:
     std::string pageFolder_;
     std::string pageName_;
     bool plainText_ = false;
+};
+
+// A page's document as the viewer holds it: the viewer's default fonts and colours, its margins.
+class PageDocument {
+public:
+    static constexpr int kMarginWidth = 10;
+    static constexpr int kMarginHeight = 5;
+
+    // screen measures every font of the document and must outlive it.
+    PageDocument(platform::Canvas& screen, int fontSize);
+
+    void Parse(PageInput& input, const std::string& source);
+    // Lays the document out for a viewer of the given width; the document's height with its margins.
+    int32_t Layout(platform::Canvas& canvas, int viewerWidth);
+    // The background and the document from its top, as the viewer paints them.
+    void Draw(platform::Canvas& canvas, int viewerWidth, int viewerHeight);
+    // What Select All and Copy would put on the clipboard.
+    std::string Text();
+
+    html::Document& Doc() { return document_; }
+    const html::DocumentHead& Head() const { return head_; }
+
+private:
+    html::Document document_;
+    html::AnchorNameList anchors_;
+    html::DocumentHead head_;
 };
 
 // The page and key options every page command takes: POSITIONAL PKG [PAGE], --key N.
