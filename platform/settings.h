@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canvas.h"
 #include "platform/color.h"
 
 namespace vqx::platform {
@@ -13,5 +14,12 @@ struct PlatformSettings {
     bool runningFromNetworkPath = false;
     SystemColors systemColors;
 };
+
+// The facts of a canvas on the screen, as the settings describe it.
+inline DeviceCaps ScreenDevice(const PlatformSettings& settings)
+{
+    return DeviceCaps{DeviceKind::Screen, settings.screenColorBits, settings.screenPixelsPerInch,
+                      settings.screenPixelsPerInch};
+}
 
 }  // namespace vqx::platform

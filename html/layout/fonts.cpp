@@ -49,11 +49,11 @@ void DocFont::SetNominalSize(const FontDefaults& document, int16_t nominalSize)
 void DocFont::ApplyDefaults(const FontDefaults& document, platform::Color color)
 {
     // One change notice for face, size and colour together, so the run reads its metrics once.
-    platform::FontSpec spec = Spec();
-    spec.face = IsFixed ? document.PreFontName : document.FontName;
-    spec.size = ScaledSize(document, NominalSize);
-    spec.color = color.PaletteRelative();
-    platform::Font::Assign(platform::Font(std::move(spec)));
+    platform::FontSpec values = Spec();
+    values.face = IsFixed ? document.PreFontName : document.FontName;
+    values.size = ScaledSize(document, NominalSize);
+    values.color = color.PaletteRelative();
+    platform::Font::Assign(platform::Font(std::move(values)));
 }
 
 FontRun::FontRun(std::unique_ptr<DocFont> font, int startPos, platform::Canvas& screen)

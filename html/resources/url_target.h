@@ -6,14 +6,12 @@
 
 namespace vqx::html {
 
-// A link destination: the URL and the name of the frame it is meant for. A text run is part of a link
-// exactly when its Url is not empty.
-class UrlTarget {
-public:
+// A link destination: an address and the name of the frame it is meant for.
+struct UrlTarget {
     std::string Url;
     std::string Target;
 
-    // Replaces each field whose argument is given; an absent argument leaves that field as it is.
+    // Replaces each field whose argument is given; an absent argument leaves its field as it is.
     void Assign(std::optional<std::string_view> url, std::optional<std::string_view> target)
     {
         if (url)
@@ -26,6 +24,7 @@ public:
         Url.clear();
         Target.clear();
     }
+    // A text run is part of a link exactly when its Url is not empty.
     bool IsLink() const { return !Url.empty(); }
 };
 

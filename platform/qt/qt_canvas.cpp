@@ -20,8 +20,6 @@ QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()
 // exclusive: Qt strokes rectangles on their edges, one pixel further than their size.
 QRect OutlineRect(const Rect& r) { return QRect(r.left, r.top, r.Width() - 1, r.Height() - 1); }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
-
 }  // namespace
 
 QtCanvas::QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors)
@@ -151,16 +149,9 @@ void QtCanvas::Line(Point from, Point to)
 {
     if (from == to || pen_.style == PenStyle::Clear)
         return;
-    // The end point itself is not drawn: step back one pixel along the longer axis.
-    int dx = to.x - from.x, dy = to.y - from.y;
-    int steps = std::max(std::abs(dx), std::abs(dy));
-    QPointF end;
-    if (dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy))
-        end = QPointF(to.x - Sign(dx), to.y - Sign(dy));
-    else
-        end = QPointF(from.x + dx * (steps - 1.0) / steps, from.y + dy * (steps - 1.0) / steps);
+    // A flat cap leaves the end point itself undrawn, as lines on this surface always have.
     painter_.setPen(QtPen());
-    painter_.drawLine(QLineF(QPointF(from.x, from.y), end));
+    painter_.drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
 }
 
 void QtCanvas::Polyline(std::span<const Point> points)

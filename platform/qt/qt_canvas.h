@@ -57,7 +57,7 @@ public:
 
     DeviceCaps Device() const override { return device_; }
 
-    // The QFont that a font spec selects at this canvas's resolution.
+    // The QFont that a FontSpec selects at this canvas's resolution.
     QFont ToQFont(const FontSpec& font) const;
 
 private:

@@ -17,12 +17,19 @@ std::string Hex(Color c)
     return buffer;
 }
 
-std::string Of(Point p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+// Built with snprintf rather than string concatenation, which GCC 12 warns about wrongly in release builds.
+std::string Of(Point p)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "(%d,%d)", p.x, p.y);
+    return buffer;
+}
 
 std::string Of(const Rect& r)
 {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "(%d,%d,%d,%d)", r.left, r.top, r.right, r.bottom);
+    return buffer;
 }
 
 std::string Of(const Pen& pen)
@@ -146,9 +153,13 @@ void FixedMetricCanvas::Line(Point from, Point to) { Record("line " + Of(from) +
 void FixedMetricCanvas::Polyline(std::span<const Point> points)
 {
     std::string line = "polyline";
-    for (Point p : points)
-        line += " " + Of(p);
-    Record(line + " " + Of(pen_));
+    for (Point p : points) {
+        line += ' ';
+        line += Of(p);
+    }
+    line += ' ';
+    line += Of(pen_);
+    Record(std::move(line));
 }
 
 void FixedMetricCanvas::Ellipse(const Rect& bounds) { Record("ellipse " + Of(bounds) + " " + Of(pen_) + " " + Of(brush_)); }

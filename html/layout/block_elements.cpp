@@ -1,0 +1,1 @@
+#include "html/layout/block_elements.h"

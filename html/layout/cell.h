@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/owning_list.h"
+#include "html/layout/section.h"
+#include "html/resources/indent_map.h"
+#include "platform/color.h"
+
+namespace vqx::html {
+
+// A vertical list of sections laid out one below the other in one column of a given width, with its
+// own indent map for floats and list indents. The document is a cell; so are table cells.
+class Cell : public base::OwningList<Section> {
+public:
+    explicit Cell(html::Document* document) : Document(document) {}
+    // A copy of source's sections, each by its own kind's Clone, for document (printing).
+    Cell(html::Document* document, const Cell& source);
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+    ~Cell() override = default;
+
+    html::Document* Document;
+    int32_t StartY = 0;
+    int32_t FirstPos = 0;
+    int32_t CharCount = 0;
+    IndentMap Indents;
+    bool HasBackground = false;
+    platform::Color BackgroundColor;
+
+    // Appends the section (nothing for none) and attaches it to the document.
+    void Add(std::unique_ptr<Section> section);
+
+    virtual int32_t Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t& maxWidth,
+                           int32_t& curs);
+    virtual void MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& maxWidth);
+    virtual int32_t Draw(platform::Canvas& canvas, const platform::Rect& clipRect, int16_t clipWidth,
+                         int16_t x, int32_t y);
+    // Y is relative to the cell top in the point operations.
+    virtual bool LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link,
+                        ImageInputControl*& control);
+    bool ImageAt(int16_t x, int32_t y, InlineImage*& image, int16_t& imgX, int16_t& imgY);
+    int32_t PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, int16_t& caretX, int32_t& caretY,
+                       int16_t& caretHeight, Cell*& cell, bool& inText);
+    int32_t FindText(int32_t from, std::string_view pattern, bool matchCase);
+    bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y);
+    bool CharAt(int32_t pos, char& ch, Section*& owner);
+    void CopySelection();
+    void ApplyDefaultFonts();
+
+    // The first section whose flow extent ends below y (relative to the cell top), with its top offset
+    // and index; none when y is below all of them.
+    Section* SectionAtY(int32_t y, int32_t& topOffset, int& index) const;
+    // The flow height of the first n sections, at most of all but the last; 0 for n < 1.
+    int32_t HeightOfSections(int n) const;
+};
+
+}  // namespace vqx::html

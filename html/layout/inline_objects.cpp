@@ -1,0 +1,1 @@
+#include "html/layout/inline_objects.h"

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/owning_list.h"
+#include "html/layout/fonts.h"
+#include "html/layout/inline_objects.h"
+#include "html/layout/section.h"
+#include "html/resources/attribute.h"
+
+namespace vqx::html {
+
+// One line of a laid-out text section.
+struct TextLine {
+    int32_t Start = 0;          // index in the section text of the line's first character
+    int16_t SpaceAbove = 0;     // for images and controls that rise above the text line
+    int16_t SpaceBelow = 0;     // for images that hang below it
+    int16_t TextHeight = 0;     // greatest LineHeight of the line's runs; 0 for objects only
+    int16_t LinePaintHeight = 0;  // to paint from the line top, floats begun on the line included
+    int16_t Count = 0;          // characters in the line, trailing spaces included
+    int16_t Descent = 0;        // greatest Descent of the line's runs
+    int16_t LineX = 0;          // X of the first character relative to the cell's left edge
+    int16_t DrawX = 0;          // X of the first character when last drawn
+    int32_t DrawY = 0;          // document Y of the text line's top when last drawn
+
+    int32_t Total() const { return SpaceAbove + TextHeight + SpaceBelow; }
+};
+
+// Whether a link opens or closes at the current end of a section's text.
+enum class LinkKind { Start, End };
+
+// What a list item draws before its first line.
+enum ListKinds : uint8_t { kListNone = 0, kListNumbered = 1, kListBulleted = 2, kListDefinition = 3 };
+
+// One block of flowing text (a paragraph, a heading's text, a list item, the text between two line
+// breaks), its font runs and inline objects, broken into lines for a width. A section never holds a
+// forced line break: the builder starts a new section at every BR.
+class TextSection : public Section {
+public:
+    // Sections stop taking text once they hold more than this many characters.
+    static constexpr int32_t kMaxText = 20000;
+    static constexpr int16_t kListIndentStep = 35;
+    static constexpr char kImageChar = 4;
+    static constexpr char kControlChar = 2;
+
+    // A section at list level `level` whose text starts in font (with the builder's extra styles) and
+    // inside link when one is given.
+    TextSection(BuilderState& builder, int16_t level, const DocFont& font, const UrlTarget* link,
+                uint8_t justify);
+    ~TextSection() override;
+
+    // --- fields
+    std::string Text;           // 32..255 text, 4 an image, 2 a form control
+    FontRunList Fonts;
+    InlineImageList Images;
+    FormControlList Controls;
+    int16_t ListLevel = 0;
+    int16_t ListIndent = 0;     // ListLevel × 35
+    int16_t ItemNumber = 0;
+    base::OwningList<TextLine> Lines;
+    DocFont MarkerFont;
+    uint8_t ListKind = kListNone;
+    uint8_t Justify = kJustifyLeft;
+    uint8_t ClearMode = 0;      // 0 none, 1 left, 2 right, 3 both
+    int16_t FirstLineIndent = 0;
+
+    // --- building
+    // Appends s; runs of spaces collapse to one across calls. Returns the new length.
+    virtual int32_t AddText(std::string_view s);
+    // The text from the current end on is drawn in font.
+    void ChangeFont(const FontDefaults& document, const DocFont& font);
+    void SetLink(LinkKind kind, const FontDefaults& document, const UrlTarget* link, const DocFont& font);
+    // BR's CLEAR attribute for the section that follows the break.
+    void SetClear(const AttributeList& attributes);
+    // A section that ends at once still takes one line. Returns Justify.
+    uint8_t EnsureNotEmpty();
+    // Objects built by the image and form-control code; the section appends their character.
+    void AddImageObject(std::unique_ptr<InlineImage> image);
+    void AddControlObject(FormControl* control);
+    // Called by the cell: the section is complete, the builder's state is no longer read.
+    void FinishBuilding() { builder_ = nullptr; }
+
+    // --- layout
+    int32_t Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, int16_t& maxWidth,
+                   int32_t& curs) override;
+    void MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& maxWidth) override;
+    void ApplyDefaultFonts() override;
+    std::unique_ptr<Section> Clone(html::Document& newDocument) const override;
+
+    // --- drawing, hit testing and search
+    void CopySelection() override;
+    int32_t Draw(platform::Canvas& canvas, const platform::Rect& clipRect, IndentMap& indents, int16_t x,
+                 int32_t y) override;
+    bool LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link,
+                ImageInputControl*& control) override;
+    bool ImageAt(int16_t x, int32_t y, InlineImage*& image, int16_t& imgX, int16_t& imgY) override;
+    int32_t PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, int16_t& caretX, int32_t& caretY,
+                       int16_t& caretHeight, Cell*& cell, bool& inText) override;
+    int32_t FindText(int32_t from, std::string_view pattern, bool matchCase) override;
+    bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y) override;
+    bool CharAt(int32_t pos, char& ch, Section*& owner) override;
+
+    // The width of count characters from start in their fonts; trailing spaces dropped when asked
+    // (while more than one character would remain). Floating images take no width.
+    int WidthOf(platform::Canvas& canvas, int32_t start, int32_t count, bool ignoreTrailingSpaces);
+    // The list marker's text for a numbered item ("3.", "c.", "iv.").
+    std::string NumberText() const;
+    // Preformatted text keeps every space and is never wrapped.
+    virtual bool IsPreformatted() const { return false; }
+    // A bulleted item drawn without its bullet.
+    virtual bool IsPlain() const { return false; }
+    virtual char NumberStyleChar() const { return '1'; }
+
+protected:
+    // A copy for clones: everything but the lines.
+    TextSection(const TextSection& source, html::Document& newDocument);
+    // The font run a new section starts with.
+    void StartRun(const DocFont& font, const UrlTarget* link);
+    // Extends the font by the builder's extra styles.
+    void AddBuilderStyles(DocFont& font) const;
+
+    BuilderState* builder_ = nullptr;
+    platform::Canvas* screen_ = nullptr;
+
+private:
+    struct LayoutState;
+    int32_t ClearDistance(const IndentMap& indents, int32_t y) const;
+    int32_t FitCharacters(platform::Canvas& canvas, LayoutState& state, int32_t pStart, int32_t max,
+                          int width, bool placeFloats);
+    void CompleteLine(platform::Canvas& canvas, LayoutState& state, int32_t pStart, int32_t count);
+    void SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const;
+    void DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, const TextLine& line);
+    void DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t x, int32_t y, TextLine& line,
+                  int32_t selBegin, int32_t selEnd);
+    // The line holding section-relative y, the characters above it and its top; none below all lines.
+    const TextLine* LineAtY(int32_t y, int32_t& charsAbove, int32_t& lineTop) const;
+    bool ImageTest(int16_t x, int32_t docY, InlineImage*& image, int16_t& imgX, int16_t& imgY) const;
+};
+
+}  // namespace vqx::html

@@ -1,0 +1,1 @@
+#include "html/layout/text_section.h"

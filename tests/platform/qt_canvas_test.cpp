@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_printer.h"
+
+namespace vqx::platform::qt {
+namespace {
+
+constexpr Color kRed = Color::Rgb(255, 0, 0);
+constexpr Color kBlue = Color::Rgb(0, 0, 255);
+
+bool IsDark(Color c) { return c.Red() < 128 && c.Green() < 128 && c.Blue() < 128; }
+
+int DarkPixels(const ImageCanvas& image, const Rect& area)
+{
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            count += IsDark(image.PixelAt(x, y)) ? 1 : 0;
+    return count;
+}
+
+TEST(QtCanvas, ShapesCoverExactlyTheirRectangles)
+{
+    ImageCanvas image(60, 40);
+    Canvas& canvas = image.GetCanvas();
+    canvas.SetBrush(Brush{kRed, BrushStyle::Solid});
+    canvas.FillRect(Rect{10, 10, 20, 15});
+    EXPECT_EQ(image.PixelAt(10, 10), kRed);
+    EXPECT_EQ(image.PixelAt(19, 14), kRed);
+    EXPECT_EQ(image.PixelAt(20, 14), kWhite) << "right edge is exclusive";
+    EXPECT_EQ(image.PixelAt(19, 15), kWhite) << "bottom edge is exclusive";
+
+    // An outline with a clear brush: the frame on the outermost pixels, the inside untouched.
+    canvas.SetPen(Pen{kBlue, 1, PenStyle::Solid});
+    canvas.SetBrush(Brush{kWhite, BrushStyle::Clear});
+    canvas.Rectangle(Rect{30, 5, 40, 12});
+    EXPECT_EQ(image.PixelAt(30, 5), kBlue);
+    EXPECT_EQ(image.PixelAt(39, 11), kBlue);
+    EXPECT_EQ(image.PixelAt(40, 11), kWhite);
+    EXPECT_EQ(image.PixelAt(35, 8), kWhite);
+
+    // A line stops short of its end point.
+    canvas.SetPen(Pen{kBlack, 1, PenStyle::Solid});
+    canvas.Line({0, 30}, {10, 30});
+    EXPECT_EQ(image.PixelAt(0, 30), kBlack);
+    EXPECT_EQ(image.PixelAt(9, 30), kBlack);
+    EXPECT_EQ(image.PixelAt(10, 30), kWhite);
+    canvas.Line({0, 32}, {0, 38});
+    EXPECT_EQ(image.PixelAt(0, 37), kBlack);
+    EXPECT_EQ(image.PixelAt(0, 38), kWhite);
+    canvas.Line({20, 30}, {25, 35});
+    EXPECT_EQ(image.PixelAt(20, 30), kBlack);
+    EXPECT_EQ(image.PixelAt(24, 34), kBlack);
+    EXPECT_EQ(image.PixelAt(25, 35), kWhite);
+
+    // A filled ellipse has its brush colour at the centre and leaves the corners alone.
+    canvas.SetBrush(Brush{kBlue, BrushStyle::Solid});
+    canvas.Ellipse(Rect{44, 20, 58, 34});
+    EXPECT_EQ(image.PixelAt(51, 27), kBlue);
+    EXPECT_EQ(image.PixelAt(44, 20), kWhite);
+}
+
+TEST(QtCanvas, DrawsTextAtTopOrBaselineWithItsBackground)
+{
+    ImageCanvas image(200, 80);
+    Canvas& canvas = image.GetCanvas();
+    canvas.SetFont(FontSpec{"Liberation Sans", 20, FontStyle::Bold, kBlack});
+    TextMetrics m = canvas.Metrics();
+    Size extent = canvas.TextExtent("HHHH");
+    // 20 points at 96 ppi is a 27-pixel font; the cell is about that high.
+    EXPECT_GE(m.height, 24);
+    EXPECT_LE(m.height, 34);
+    EXPECT_EQ(m.height, m.ascent + m.descent);
+    EXPECT_GT(extent.width, 40);
+
+    canvas.SetBackgroundMode(BackgroundMode::Transparent);
+    canvas.SetTextAlign(TextAlign::Top);
+    canvas.TextOut({10, 5}, "HHHH");
+    int inside = DarkPixels(image, Rect{10, 5, 10 + extent.width, 5 + m.height});
+    EXPECT_GT(inside, 100) << "the glyphs are drawn inside their cell";
+    EXPECT_EQ(DarkPixels(image, Rect{0, 0, 200, 5}), 0) << "nothing above the top";
+    EXPECT_EQ(image.PixelAt(10, 5), kWhite) << "transparent background";
+
+    // Baseline alignment: capitals stand on the line, nothing below it but the descent.
+    canvas.SetFont(FontSpec{"Liberation Sans", 20, {}, kBlack});
+    canvas.SetTextAlign(TextAlign::Baseline);
+    canvas.SetBackgroundMode(BackgroundMode::Opaque);
+    canvas.SetBackgroundColor(kRed);
+    canvas.TextOut({10, 70}, "HH");
+    EXPECT_GT(DarkPixels(image, Rect{10, 50, 60, 70}), 50);
+    EXPECT_EQ(DarkPixels(image, Rect{10, 71, 60, 80}), 0);
+    EXPECT_EQ(image.PixelAt(10, 70 - m.ascent), kRed) << "opaque text fills its cell";
+}
+
+TEST(QtCanvas, BoldIsWiderAndFontsScaleWithTheLogicalResolution)
+{
+    ImageCanvas screen(10, 10, 96);
+    screen.GetCanvas().SetFont(FontSpec{"Liberation Serif", 12, {}, kBlack});
+    int normal = screen.GetCanvas().TextExtent("Some words here").width;
+    screen.GetCanvas().SetFont(FontSpec{"Liberation Serif", 12, FontStyle::Bold, kBlack});
+    EXPECT_GT(screen.GetCanvas().TextExtent("Some words here").width, normal);
+
+    // A 192 ppi device measures fonts twice as large, unless it is mapped to 96 logical pixels per inch.
+    ImageCanvas fine(100, 100, 192);
+    Canvas& canvas = fine.GetCanvas();
+    canvas.SetFont(FontSpec{"Liberation Serif", 12, {}, kBlack});
+    int deviceHeight = canvas.Metrics().height;
+    canvas.SetLogicalResolution(96);
+    canvas.SetFont(FontSpec{"Liberation Serif", 12, {}, kBlack});
+    EXPECT_NEAR(canvas.Metrics().height * 2, deviceHeight, 2);
+    // ...and logical shapes land at twice their coordinates.
+    canvas.SetBrush(Brush{kRed, BrushStyle::Solid});
+    canvas.FillRect(Rect{10, 10, 20, 20});
+    EXPECT_EQ(fine.PixelAt(20, 20), kRed);
+    EXPECT_EQ(fine.PixelAt(39, 39), kRed);
+    EXPECT_EQ(fine.PixelAt(40, 40), kWhite);
+    EXPECT_EQ(fine.PixelAt(19, 19), kWhite);
+    // The origin moves the page under the device.
+    canvas.SetOrigin({0, 10});
+    canvas.SetBrush(Brush{kBlue, BrushStyle::Solid});
+    canvas.FillRect(Rect{30, 10, 31, 11});
+    EXPECT_EQ(fine.PixelAt(60, 0), kBlue);
+}
+
+TEST(QtCanvas, ClipsAndDrawsPicturesThroughMasks)
+{
+    ImageCanvas image(40, 20);
+    Canvas& canvas = image.GetCanvas();
+    canvas.SetClipRect(Rect{5, 5, 15, 15});
+    canvas.IntersectClipRect(Rect{10, 0, 40, 20});
+    EXPECT_EQ(canvas.ClipRect(), (Rect{10, 5, 15, 15}));
+    canvas.SetBrush(Brush{kBlue, BrushStyle::Solid});
+    canvas.FillRect(Rect{0, 0, 40, 20});
+    EXPECT_EQ(image.PixelAt(10, 5), kBlue);
+    EXPECT_EQ(image.PixelAt(9, 5), kWhite);
+    EXPECT_EQ(image.PixelAt(15, 10), kWhite);
+    canvas.SetClipRect(std::nullopt);
+
+    // Two pixels, the left one transparent, stretched to 4 x 2 over a white background.
+    Bitmap picture(2, 1, kRed);
+    picture.SetPixel(1, 0, kBlack);
+    Mask mask(2, 1);
+    mask.SetTransparent(0, 0, true);
+    canvas.DrawMasked(Rect{20, 10, 24, 12}, picture, mask);
+    EXPECT_EQ(image.PixelAt(20, 10), kWhite);
+    EXPECT_EQ(image.PixelAt(21, 11), kWhite);
+    EXPECT_EQ(image.PixelAt(22, 10), kBlack);
+    EXPECT_EQ(image.PixelAt(23, 11), kBlack);
+    canvas.StretchDraw(Rect{30, 10, 34, 12}, picture);
+    EXPECT_EQ(image.PixelAt(30, 10), kRed);
+    EXPECT_EQ(image.PixelAt(33, 11), kBlack);
+
+    // Clipped text draws nothing outside its box.
+    canvas.SetFont(FontSpec{"Liberation Sans", 14, {}, kBlack});
+    canvas.SetBackgroundMode(BackgroundMode::Opaque);
+    canvas.SetBackgroundColor(kRed);
+    canvas.TextOutClipped(Rect{0, 0, 3, 20}, {0, 0}, "WWW");
+    EXPECT_EQ(image.PixelAt(3, 2), kWhite);
+}
+
+TEST(QtPrinter, PrintsPagesIntoAPdf)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString file = dir.filePath("out.pdf");
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(300);
+        QtPrinter printer(writer);
+        printer.SetTitle("Tour");
+        ASSERT_TRUE(printer.BeginDocument());
+        EXPECT_FALSE(printer.BeginDocument()) << "one job at a time";
+        DeviceCaps caps = printer.PageCanvas().Device();
+        EXPECT_TRUE(caps.IsPrinter());
+        EXPECT_EQ(caps.pixelsPerInchY, 300);
+        Size page = printer.PageSize();
+        EXPECT_GT(page.width, 2000);  // A4 or Letter at 300 ppi, less the margins
+        EXPECT_GE(printer.PhysicalPageSize()->width, page.width);
+        printer.PageCanvas().SetLogicalResolution(96);
+        printer.PageCanvas().SetFont(FontSpec{"Liberation Serif", 12, {}, kBlack});
+        printer.PageCanvas().TextOut({100, 100}, "Page one");
+        printer.NewPage();
+        printer.PageCanvas().TextOut({100, 100}, "Page two");
+        printer.EndDocument();
+        EXPECT_FALSE(printer.Printing());
+    }
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2)
+        << "two pages";
+}
+
+}  // namespace
+}  // namespace vqx::platform::qt
