@@ -109,7 +109,7 @@ void BM_ParseAndLayout(benchmark::State& state)
     const std::string& page = LargePage();
     vqx::platform::qt::ImageCanvas screen(kWidth, kScreenHeight);
     for (auto _ : state) {
-        vqx::html::Document document(screen.GetCanvas());
+        vqx::html::Document document(vqx::html::ScreenServices(screen.GetCanvas()));
         vqx::html::AnchorNameList anchors;
         vqx::html::ParseBuffer(document, anchors, page.data(), static_cast<int32_t>(page.size()));
         int16_t maxWidth = 0;
@@ -127,7 +127,7 @@ void BM_DrawScreen(benchmark::State& state)
     App();
     const std::string& page = LargePage();
     vqx::platform::qt::ImageCanvas screen(kWidth, kScreenHeight);
-    vqx::html::Document document(screen.GetCanvas());
+    vqx::html::Document document(vqx::html::ScreenServices(screen.GetCanvas()));
     vqx::html::AnchorNameList anchors;
     vqx::html::ParseBuffer(document, anchors, page.data(), static_cast<int32_t>(page.size()));
     int16_t maxWidth = 0;

@@ -15,7 +15,7 @@ using namespace vqx;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::testing::FixedMetricCanvas canvas;
-    html::Document document(html::DocumentServices{&canvas});
+    html::Document document(html::ScreenServices(canvas));
     html::AnchorNameList anchors;
     html::ParseHandlers handlers;
     handlers.OnInclude = [](void*, const std::string&, base::StringList<>, std::string& buffer) {

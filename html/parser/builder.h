@@ -9,6 +9,7 @@
 
 #include "base/stream.h"
 #include "base/string_list.h"
+#include "html/layout/document.h"
 #include "html/layout/fonts.h"
 #include "html/layout/section.h"
 #include "html/parser/lexer.h"
@@ -44,6 +45,14 @@ struct DocumentHead {
     std::string DocBase;
     std::string DocBaseTarget;
 };
+
+// The services of a document that is only built, laid out and drawn: fonts measured on screen.
+inline DocumentServices ScreenServices(platform::Canvas& screen)
+{
+    DocumentServices services;
+    services.Screen = &screen;
+    return services;
+}
 
 // Each entry is an anchor name in upper case with the section that holds the anchor.
 using AnchorNameList = base::StringList<Section*>;

@@ -116,7 +116,7 @@ html::ParseHandlers PageInput::Handlers()
 }
 
 PageDocument::PageDocument(platform::Canvas& screen, int fontSize)
-    : document_(html::DocumentServices{&screen})
+    : document_(html::ScreenServices(screen))
 {
     document_.SetFonts("Times New Roman", "Courier New", static_cast<int16_t>(fontSize),
                        platform::Color::System(platform::SystemColor::ButtonText), platform::Color::Rgb(0, 0, 255),

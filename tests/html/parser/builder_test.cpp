@@ -110,7 +110,7 @@ std::string Dump(const Document& document)
 class BuilderTest : public ::testing::Test {
 protected:
     platform::testing::FixedMetricCanvas canvas;
-    Document document{DocumentServices{&canvas}};
+    Document document{ScreenServices(canvas)};
     AnchorNameList anchors;
 
     std::string Build(const std::string& html, const ParseHandlers& handlers = {})
