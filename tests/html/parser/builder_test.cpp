@@ -2,7 +2,9 @@
 // its kind, list level, justification and text, the text cut into its font runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -344,6 +346,33 @@ TEST_F(FileTest, APlainTextFileIsPreformattedWithItsTagsAsText)
 {
     ParseTextFile(document, anchors, Write("plain.txt", "a <b>b</b> &amp;\r\n\tc\n"));
     EXPECT_EQ(Dump(document), "PRE0L [10F]a <b>b</b> &amp;\nPRE0L [10F] c\nPRE0L [10F]\n");
+}
+
+// Every page of the test set is built, laid out at 800 pixels and drawn whole, and keeps its words.
+TEST(RealPages, EveryPageParsesLaysOutAndDraws)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> pages;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(VQX_SOURCE_DIR) / "tests/data/html"))
+        if (entry.path().extension() == ".html")
+            pages.push_back(entry.path());
+    std::sort(pages.begin(), pages.end());
+    ASSERT_GE(pages.size(), 20u);
+    for (const fs::path& page : pages) {
+        SCOPED_TRACE(page.string());
+        platform::testing::FixedMetricCanvas canvas;
+        Document document{ScreenServices(canvas)};
+        AnchorNameList anchors;
+        ParseFile(document, anchors, page.string());
+        ASSERT_GT(document.Count(), 0u);
+        int16_t maxWidth = 0;
+        int32_t curs = 0;
+        int32_t height = document.Layout(canvas, 5, 780, maxWidth, curs);
+        EXPECT_GT(height, 0);
+        EXPECT_GT(curs, 0);
+        document.Draw(canvas, platform::Rect{10, 1, 800, height + 10}, 8000, 10, 5);
+        EXPECT_FALSE(canvas.Texts().empty());
+    }
 }
 
 }  // namespace
