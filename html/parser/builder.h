@@ -116,7 +116,7 @@ private:
     // Text-level content.
     bool HandlesInPre(Symbol sym) const;
     void ParseInline(int level, Symbol sym, bool preMode);
-    void ParseStyle(Symbol sym);
+    void ParseStyle(int level, Symbol sym);
     void ParseFixedPitch();
     void ParseFixedPitchEnd();
     void ParseAddress(int level);

@@ -149,7 +149,7 @@ void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
     case symSubEnd:
     case symSup:
     case symSupEnd:
-        ParseStyle(sym);
+        ParseStyle(level, sym);
         break;
     case symTt:
     case symCode:
@@ -199,13 +199,13 @@ void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
     }
 }
 
-void DocumentBuilder::ParseStyle(Symbol sym)
+void DocumentBuilder::ParseStyle(int level, Symbol sym)
 {
     platform::FontStyles style = StyleOf(sym);
     if (!style.Empty())
         StyleFlags = IsEndOfStyle(sym) ? StyleFlags.Without(style) : StyleFlags.With(style);
     if (sym == symSub || sym == symSup) {
-        EnsureSection(0);
+        EnsureSection(level);
         CurrentScriptKind = sym == symSub ? Script::Subscript : Script::Superscript;
     } else if (sym == symSubEnd || sym == symSupEnd) {
         CurrentScriptKind = Script::Normal;
