@@ -55,6 +55,10 @@ public:
     Section* SectionAtY(int32_t y, int32_t& topOffset, int& index) const;
     // The flow height of the first n sections, at most of all but the last; 0 for n < 1.
     int32_t HeightOfSections(int n) const;
+
+protected:
+    // Appends a copy of every section of source, each made by its own kind, for this cell's document.
+    void CopySectionsFrom(const Cell& source);
 };
 
 }  // namespace vqx::html

@@ -1,1 +1,204 @@
 #include "html/layout/document.h"
+
+#include "html/layout/inline_objects.h"
+
+namespace vqx::html {
+
+Document::Document(const DocumentServices& services, void* viewer)
+    : Cell(this), Viewer(viewer), services_(services)
+{
+    if (services_.Timers) {
+        timer_ = services_.Timers->CreateTimer();
+        timer_->SetEnabled(false);
+        timer_->SetInterval(kTimerInterval);
+        timer_->OnTimer = [this] { TimerTick(); };
+    }
+}
+
+Document::Document(const Document& source, bool forPrinting)
+    : FontDefaults(source), Cell(this), services_(source.services_)
+{
+    ShowImages = source.ShowImages;
+    Printing = source.Printing || forPrinting;
+    ScrollY = source.ScrollY;
+    ControlsMoved = source.ControlsMoved;
+    SelFrom = source.SelFrom;
+    SelTo = source.SelTo;
+    Viewer = source.Viewer;
+    OnBitmapRequest = source.OnBitmapRequest;
+    OnImageRequest = source.OnImageRequest;
+    OnObjectClick = source.OnObjectClick;
+    Background = source.Background;
+    CopySectionsFrom(source);
+}
+
+Document::~Document()
+{
+    if (timer_)
+        timer_->SetEnabled(false);
+    Clear();
+}
+
+std::unique_ptr<Document> Document::Clone() const { return std::make_unique<Document>(*this, true); }
+
+void Document::Clear()
+{
+    backgroundImage_.reset();
+    BackgroundSource.clear();
+    BackgroundTried = false;
+    AllControls.clear();
+    AnimatedImages.clear();
+    Maps.Clear();
+    PendingImages.Clear();
+    SelFrom = 0;
+    SelTo = 0;
+    Cell::Clear();
+}
+
+void Document::SetFonts(const std::string& fontName, const std::string& preFontName, int16_t fontSize,
+                        platform::Color fontColor, platform::Color hotSpotColor, platform::Color background)
+{
+    FontName = fontName.substr(0, 33);
+    PreFontName = preFontName.substr(0, 33);
+    FontSize = fontSize;
+    FontColor = fontColor;
+    HotSpotColor = hotSpotColor;
+    SetBackground(background);
+    ApplyDefaultFonts();
+}
+
+void Document::SetBackground(platform::Color color)
+{
+    Background = color;
+    if (OnBackgroundChange)
+        OnBackgroundChange(this);
+}
+
+void Document::SetBackgroundBitmap(const std::string& name)
+{
+    backgroundImage_.reset();
+    BackgroundSource = name;
+    BackgroundTried = false;
+}
+
+const platform::Bitmap* Document::GetBackgroundBitmap()
+{
+    if (ShowImages && !BackgroundTried && !BackgroundSource.empty() && !backgroundImage_) {
+        // FIXME: images that arrive as encoded streams need the image objects' acquisition, which
+        // decodes them; until it exists only a bitmap handed over by OnBitmapRequest is taken.
+        if (OnBitmapRequest) {
+            std::unique_ptr<platform::Bitmap> bitmap;
+            platform::Color transparent(0xFFFFFFFF);
+            OnBitmapRequest(Viewer, BackgroundSource, bitmap, transparent);
+            backgroundImage_ = std::move(bitmap);
+        }
+        BackgroundTried = true;
+    }
+    return backgroundImage_.get();
+}
+
+void Document::SetYOffset(int32_t y)
+{
+    if (y == ScrollY)
+        return;
+    ScrollY = y;
+    ControlsMoved = true;
+    for (FormControl* control : AllControls)
+        control->Shown = false;
+}
+
+void Document::HideControls()
+{
+    if (Printing || AllControls.empty())
+        return;
+    bool focusHere = false;
+    for (FormControl* control : AllControls)
+        focusHere = focusHere || control->Focused();
+    for (FormControl* control : AllControls) {
+        if (control->Shown)
+            continue;
+        // The focused control must keep the focus, so unplaced controls stay visible, out of sight.
+        if (focusHere)
+            control->MoveOutOfSight();
+        else
+            control->Hide();
+    }
+}
+
+void Document::TimerTick()
+{
+    if (Printing)
+        return;
+    for (AnimatedImage* image : AnimatedImages)
+        if (image->Drawn())
+            image->CheckTime();
+    if (timer_)
+        timer_->SetInterval(kTimerInterval);
+}
+
+void Document::CollectSelection(SelectionCounter& collector)
+{
+    TextCollector = &collector;
+    try {
+        CopySelection();
+    } catch (...) {
+        TextCollector = nullptr;
+        throw;
+    }
+    TextCollector = nullptr;
+}
+
+int32_t Document::SelectionLength()
+{
+    if (SelTo <= SelFrom)
+        return 0;
+    SelectionCounter counter;
+    CollectSelection(counter);
+    return counter.Finish();
+}
+
+void Document::CopyToClipboard()
+{
+    if (SelTo <= SelFrom || !services_.Clipboard)
+        return;
+    ClipboardCollector collector(*services_.Clipboard);
+    CollectSelection(collector);
+    collector.Finish();
+}
+
+int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t& maxWidth, int32_t& curs)
+{
+    if (timer_)
+        timer_->SetEnabled(false);
+    int32_t height = Cell::Layout(canvas, y, width, maxWidth, curs);
+    for (AnimatedImage* image : AnimatedImages) {
+        image->SetCurrentFrame(1);
+        image->SetAnimate(false);
+        if (!Printing)
+            image->SetAnimate(true);
+    }
+    if (timer_)
+        timer_->SetEnabled(!AnimatedImages.empty());
+    HideControls();
+    return height;
+}
+
+int32_t Document::Draw(platform::Canvas& canvas, const platform::Rect& clipRect, int16_t clipWidth, int16_t x,
+                       int32_t y)
+{
+    PageEnd = ScrollY + clipRect.bottom;
+    if (timer_)
+        timer_->SetEnabled(false);
+    for (AnimatedImage* image : AnimatedImages)
+        image->SetDrawn(false);
+    int32_t bottom = Cell::Draw(canvas, clipRect, clipWidth, x, y);
+    if (ControlsMoved) {
+        HideControls();
+        ControlsMoved = false;
+    }
+    if (timer_)
+        timer_->SetEnabled(!AnimatedImages.empty());
+    return bottom;
+}
+
+}  // namespace vqx::html

@@ -61,7 +61,7 @@ struct DocumentServices {
 // colours (FontName, PreFontName, FontSize, FontColor, HotSpotColor of FontDefaults), the background,
 // the scroll offset, the selection, the forms' controls, the image maps, the animated images and
 // their timer, and what printing needs.
-class Document : public Cell, public FontDefaults {
+class Document : public FontDefaults, public Cell {
 public:
     static constexpr int kTimerInterval = 50;
 

@@ -1,1 +1,60 @@
 #include "html/layout/inline_objects.h"
+
+namespace vqx::html {
+
+namespace {
+
+// What the counting lookups answer when no object follows: more than a section ever holds.
+constexpr int32_t kNoObject = 9999;
+
+}  // namespace
+
+InlineImage* InlineImageList::FindImage(int32_t pos) const
+{
+    for (const auto& image : *this)
+        if (image->Pos == pos)
+            return image.get();
+    return nullptr;
+}
+
+int32_t InlineImageList::CharsToNextImage(int32_t pos) const
+{
+    for (const auto& image : *this)
+        if (image->Pos >= pos)
+            return image->Pos - pos;
+    return kNoObject;
+}
+
+FormControl* FormControlList::FindControl(int32_t pos) const
+{
+    for (FormControl* control : controls_)
+        if (control->Pos == pos)
+            return control;
+    return nullptr;
+}
+
+int16_t FormControlList::ControlHeightAt(int32_t pos, bool& onBaseline) const
+{
+    onBaseline = false;
+    FormControl* control = FindControl(pos);
+    if (!control)
+        return -1;
+    onBaseline = control->SitsOnBaseline();
+    return control->Height();
+}
+
+int16_t FormControlList::ControlWidthAt(int32_t pos) const
+{
+    FormControl* control = FindControl(pos);
+    return control ? control->Width() : int16_t{-1};
+}
+
+int32_t FormControlList::CharsToNextControl(int32_t pos) const
+{
+    for (FormControl* control : controls_)
+        if (control->Pos >= pos)
+            return control->Pos - pos;
+    return kNoObject;
+}
+
+}  // namespace vqx::html

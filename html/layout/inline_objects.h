@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/owning_list.h"
 #include "html/layout/fonts.h"
@@ -12,7 +14,15 @@ namespace vqx::html {
 
 class Cell;
 class Document;
-class ImageInputControl;
+
+// An image input control: an image that submits its form with the point clicked in it.
+class ImageInputControl {
+public:
+    virtual ~ImageInputControl() = default;
+    // Where the mouse is over the image, recorded by the hit test.
+    int16_t HoverX = 0;
+    int16_t HoverY = 0;
+};
 
 // What a text section asks of the objects that stand in its text as one character each: images
 // (character 4) and form controls (character 2). The images and controls themselves are built on
@@ -87,12 +97,13 @@ public:
     virtual bool HasPlatformControl() const = 0;
     // The document Y of the top of the line that holds it.
     virtual void SetYValue(int32_t y) = 0;
-    // On the screen: shows the platform control at (x, y) in window coordinates; cell is the cell whose
-    // background a radio button shows.
-    virtual void ShowAt(int16_t x, int32_t y, const Cell* cell) = 0;
+    // On the screen: shows the platform control at (x, y) in window coordinates (a radio button takes
+    // the background of the cell it was made in).
+    virtual void ShowAt(int16_t x, int32_t y) = 0;
     // While printing: the control paints its own picture at (x, y).
     virtual void Draw(platform::Canvas& canvas, int16_t x, int32_t y) = 0;
     virtual void Hide() = 0;
+    // Visible but far left of the window, so that a focused control keeps the focus.
     virtual void MoveOutOfSight() = 0;
     virtual bool Focused() const = 0;
 };

@@ -1,1 +1,519 @@
 #include "html/layout/text_section.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/mul_div.h"
+#include "base/short_text.h"
+#include "html/layout/document.h"
+
+namespace vqx::html {
+
+namespace {
+
+constexpr int kNoWrapWidth = 32000;
+
+int16_t ClampWidth(int width)
+{
+    return static_cast<int16_t>(std::clamp(width, 0, int{std::numeric_limits<int16_t>::max()}));
+}
+
+}  // namespace
+
+// The state of one layout pass: the indent map, the Y of the line being made, the height of floats
+// placed at its start, and the floats met inside it that go below it.
+struct TextSection::LayoutState {
+    IndentMap& indents;
+    int32_t y = 0;
+    int floatHeight = 0;
+    std::vector<InlineImage*> pendingFloats;
+};
+
+TextSection::TextSection(BuilderState& builder, int16_t level, const DocFont& font, const UrlTarget* link,
+                         uint8_t justify)
+    : builder_(&builder), screen_(&builder.Screen())
+{
+    builder.CurrentScriptKind = Script::Normal;
+    StartRun(font, link);
+    MarkerFont.Assign(Fonts[0].Font());
+    ListLevel = level;
+    ListIndent = static_cast<int16_t>(level * kListIndentStep);
+    Justify = justify;
+}
+
+TextSection::TextSection(const TextSection& source, html::Document& newDocument)
+    : Text(source.Text), Fonts(FontRunList::Clone(source.Fonts)), screen_(source.screen_)
+{
+    CopyBaseFrom(source);
+    CharCount = source.CharCount;
+    for (const auto& image : source.Images)
+        Images.Add(image->Clone(newDocument));
+    for (FormControl* control : source.Controls)
+        Controls.Add(control);
+    ListLevel = source.ListLevel;
+    ListIndent = source.ListIndent;
+    ItemNumber = source.ItemNumber;
+    MarkerFont.Assign(source.MarkerFont);
+    ListKind = source.ListKind;
+    Justify = source.Justify;
+    ClearMode = source.ClearMode;
+}
+
+TextSection::~TextSection() = default;
+
+std::unique_ptr<Section> TextSection::Clone(html::Document& newDocument) const
+{
+    return std::unique_ptr<Section>(new TextSection(*this, newDocument));
+}
+
+void TextSection::AddBuilderStyles(DocFont& font) const
+{
+    if (builder_ && !builder_->StyleFlags.Empty())
+        font.SetStyle(font.Style().With(builder_->StyleFlags));
+}
+
+void TextSection::StartRun(const DocFont& font, const UrlTarget* link)
+{
+    auto copy = std::make_unique<DocFont>();
+    copy->Assign(font);
+    AddBuilderStyles(*copy);
+    auto run = std::make_unique<FontRun>(std::move(copy), 0, *screen_);
+    if (link)
+        run->Link.Assign(link->Url, link->Target);
+    Fonts.Add(std::move(run));
+}
+
+// ---- building
+
+int32_t TextSection::AddText(std::string_view s)
+{
+    if (s.empty() || CharCount > kMaxText)
+        return CharCount;
+    if ((Text.empty() || Text.back() == ' ') && s.front() == ' ')
+        s.remove_prefix(1);
+    // Text that so far holds only floating images starts its words after them, as at a line start.
+    if (!Text.empty() && !s.empty() && s.front() == ' ') {
+        size_t i = 0;
+        while (i < Text.size() && Text[i] == kImageChar) {
+            InlineImage* image = Images.FindImage(static_cast<int32_t>(i));
+            if (!image || !image->Floats())
+                break;
+            ++i;
+        }
+        if (i == Text.size())
+            s.remove_prefix(1);
+    }
+    Text.append(s);
+    CharCount = static_cast<int32_t>(Text.size());
+    return CharCount;
+}
+
+void TextSection::ChangeFont(const FontDefaults& document, const DocFont& font)
+{
+    FontRun* run = &Fonts.Last();
+    if (run->StartPos == CharCount) {
+        run->Font().Assign(font);
+    } else {
+        auto copy = std::make_unique<DocFont>();
+        copy->Assign(font);
+        auto next = std::make_unique<FontRun>(std::move(copy), CharCount, *screen_);
+        // A font change inside a link stays inside the link.
+        next->Link = run->Link;
+        run = &Fonts.Add(std::move(next));
+    }
+    AddBuilderStyles(run->Font());
+    run->ScriptKind = builder_ ? builder_->CurrentScriptKind : Script::Normal;
+    if (run->ScriptKind != Script::Normal)
+        run->Font().SetNominalSize(document, ScriptNominalSize(run->Font().NominalSize));
+}
+
+void TextSection::SetLink(LinkKind kind, const FontDefaults& document, const UrlTarget* link, const DocFont& font)
+{
+    ChangeFont(document, font);
+    UrlTarget& runLink = Fonts.Last().Link;
+    runLink.Clear();
+    if (kind == LinkKind::Start && link)
+        runLink.Assign(link->Url, link->Target);
+}
+
+void TextSection::SetClear(const AttributeList& attributes)
+{
+    const Attribute* clear = attributes.Find(symClear);
+    if (!clear)
+        return;
+    std::string value = base::AsciiLower(std::string_view(clear->Text).substr(0, 15));
+    ClearMode = value == "left" ? 1 : value == "right" ? 2 : 3;
+}
+
+uint8_t TextSection::EnsureNotEmpty()
+{
+    if (Text.empty()) {
+        Text.push_back(' ');
+        CharCount = 1;
+    }
+    return Justify;
+}
+
+void TextSection::AddImageObject(std::unique_ptr<InlineImage> image)
+{
+    if (!image)
+        return;
+    image->Pos = CharCount;
+    Images.Add(std::move(image));
+    Text.push_back(kImageChar);
+    CharCount = static_cast<int32_t>(Text.size());
+}
+
+void TextSection::AddControlObject(FormControl* control)
+{
+    if (!control)
+        return;
+    control->Pos = CharCount;
+    Controls.Add(control);
+    Text.push_back(kControlChar);
+    CharCount = static_cast<int32_t>(Text.size());
+}
+
+// ---- measuring
+
+bool TextSection::IsImageAt(int32_t i) const { return Text[static_cast<size_t>(i)] == kImageChar && Images.FindImage(i); }
+
+bool TextSection::IsControlAt(int32_t i) const
+{
+    return Text[static_cast<size_t>(i)] == kControlChar && Controls.FindControl(i);
+}
+
+bool TextSection::IsBreakAt(int32_t i) const { return Text[static_cast<size_t>(i)] == ' ' || IsImageAt(i) || IsControlAt(i); }
+
+void TextSection::SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const
+{
+    FontRunList::RunPosition found = Fonts.RunAt(pos);
+    canvas.SetFont(found.run->Font().Spec());
+    overhang = found.run->Overhang();
+}
+
+int TextSection::Extent(platform::Canvas& canvas, int32_t start, int32_t count) const
+{
+    if (count <= 0)
+        return 0;
+    return canvas.TextExtent(std::string_view(Text).substr(static_cast<size_t>(start), static_cast<size_t>(count))).width;
+}
+
+int32_t TextSection::StretchEnd(int32_t i, int32_t end) const
+{
+    int32_t n = std::min({Fonts.CharsToNextRun(i, CharCount), Images.CharsToNextImage(i),
+                          Controls.CharsToNextControl(i), end - i});
+    return i + std::max(n, int32_t{1});
+}
+
+int TextSection::WidthOf(platform::Canvas& canvas, int32_t start, int32_t count, bool ignoreTrailingSpaces)
+{
+    start = std::clamp(start, int32_t{0}, CharCount);
+    count = std::clamp(count, int32_t{0}, CharCount - start);
+    if (ignoreTrailingSpaces)
+        while (count > 1 && Text[static_cast<size_t>(start + count - 1)] == ' ')
+            --count;
+    int width = 0;
+    int32_t end = start + count;
+    for (int32_t i = start; i < end;) {
+        if (IsImageAt(i)) {
+            InlineImage* image = Images.FindImage(i);
+            if (!image->Floats())
+                width += image->DisplayWidth();
+            ++i;
+        } else if (IsControlAt(i)) {
+            width += Controls.FindControl(i)->Width();
+            ++i;
+        } else {
+            int32_t stop = StretchEnd(i, end);
+            int overhang = 0;
+            SelectRun(canvas, i, overhang);
+            width += Extent(canvas, i, stop - i) - overhang;
+            i = stop;
+        }
+    }
+    return width;
+}
+
+// ---- line layout
+
+int32_t TextSection::ClearDistance(const IndentMap& indents, int32_t y) const
+{
+    if (ClearMode == 0)
+        return 0;
+    int32_t left = 0, right = 0;
+    indents.ClearPositions(left, right);
+    int32_t distance = 0;
+    if (ClearMode == 1)
+        distance = left - y - 1;
+    else if (ClearMode == 2)
+        distance = right - y - 1;
+    else
+        distance = std::max(left, right) - y - 1;
+    return std::max(distance, int32_t{0});
+}
+
+int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state, int32_t pStart, int32_t max,
+                                   int width)
+{
+    int xx = 0;
+    int32_t r = 0;
+    bool onlyFloats = true;
+    while (r < max) {
+        int32_t i = pStart + r;
+        int overhang = 0;
+        SelectRun(canvas, i, overhang);
+        int32_t step = 0;
+        bool textStep = false;
+        int32_t stretch = 0;
+        if (IsImageAt(i)) {
+            InlineImage* image = Images.FindImage(i);
+            if (image->Floats()) {
+                if (state && onlyFloats) {
+                    image->PlaceFloat(state->indents, state->y);
+                    xx += image->DisplayWidth() + image->HSpace();
+                    state->floatHeight = std::max(state->floatHeight, int{image->DisplayHeight()});
+                } else if (state) {
+                    state->pendingFloats.push_back(image);
+                }
+            } else {
+                xx += image->DisplayWidth();
+                onlyFloats = false;
+            }
+            step = 1;
+            if (xx > width)
+                break;
+        } else if (IsControlAt(i)) {
+            xx += Controls.FindControl(i)->Width();
+            onlyFloats = false;
+            step = 1;
+            if (xx > width)
+                break;
+        } else {
+            textStep = true;
+            stretch = StretchEnd(i, pStart + max) - i;
+            // The most characters of the stretch whose extent, less the overhang, fits the rest of the line.
+            int room = width - xx;
+            int32_t lo = 0, hi = stretch;
+            while (lo < hi) {
+                int32_t mid = (lo + hi + 1) / 2;
+                if (Extent(canvas, i, mid) - overhang <= room)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            step = lo;
+        }
+        if (r + step >= max)
+            return max;
+        r += step;
+        if (textStep) {
+            if (step < stretch)
+                break;
+            xx += Extent(canvas, i, stretch) - overhang;
+            onlyFloats = false;
+        }
+    }
+    return r;
+}
+
+void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int32_t pStart, int32_t count)
+{
+    auto line = std::make_unique<TextLine>();
+    line->Start = pStart;
+    int32_t end = pStart + count;
+
+    bool objectsOnly = true;
+    for (int32_t i = pStart; i < end && objectsOnly; ++i)
+        objectsOnly = IsImageAt(i) || IsControlAt(i);
+    int lastDescent = 0;
+    if (!objectsOnly) {
+        int runIndex = Fonts.RunAt(pStart).index;
+        for (size_t k = static_cast<size_t>(runIndex); k < Fonts.Count() && Fonts[k].StartPos < end; ++k) {
+            line->TextHeight = std::max(line->TextHeight, static_cast<int16_t>(Fonts[k].LineHeight()));
+            line->Descent = std::max(line->Descent, static_cast<int16_t>(Fonts[k].Descent()));
+            lastDescent = Fonts[k].Descent();
+        }
+    }
+
+    int above = 0, below = 0;
+    int t = line->TextHeight;
+    for (const auto& image : Images) {
+        if (image->Pos < pStart || image->Pos >= end || image->Floats())
+            continue;
+        int h = image->DisplayHeight();
+        switch (image->Align()) {
+        case ImageAlign::Top:
+            below = std::max(below, h - t);
+            break;
+        case ImageAlign::Middle: {
+            int excess = h - t;
+            below = std::max(below, excess / 2);
+            above = std::max(above, excess - excess / 2);
+            break;
+        }
+        default:
+            above = std::max(above, h + lastDescent - t);
+            break;
+        }
+    }
+    for (FormControl* control : Controls) {
+        if (control->Pos < pStart || control->Pos >= end)
+            continue;
+        int h = control->Height();
+        above = std::max(above, control->SitsOnBaseline() ? h + lastDescent - t : h - t);
+        control->SetYValue(state.y);
+    }
+
+    IndentMap& indents = state.indents;
+    int w = WidthOf(canvas, pStart, count, true);
+    int left = indents.LeftAt(state.y), right = indents.RightAt(state.y);
+    if (Justify == kJustifyCenter)
+        line->LineX = static_cast<int16_t>(std::max(left, (right + left - w) / 2));
+    else if (Justify == kJustifyRight)
+        line->LineX = static_cast<int16_t>(right - w - 1);
+    else
+        line->LineX = static_cast<int16_t>(left);
+
+    line->SpaceAbove = static_cast<int16_t>(line->SpaceAbove + above);
+    line->SpaceBelow = static_cast<int16_t>(below);
+    line->Count = static_cast<int16_t>(count);
+    int32_t total = line->Total();
+    FlowHeight += total;
+    state.y += total;
+
+    int paint = std::max(total, state.floatHeight);
+    for (InlineImage* image : state.pendingFloats) {
+        image->PlaceFloat(indents, state.y);
+        paint = std::max(paint, image->DisplayHeight() + total);
+    }
+    state.pendingFloats.clear();
+    state.floatHeight = 0;
+    line->LinePaintHeight = static_cast<int16_t>(std::min(paint, int{std::numeric_limits<int16_t>::max()}));
+    Lines.Add(std::move(line));
+}
+
+int32_t TextSection::Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, int16_t& maxWidth,
+                            int32_t& curs)
+{
+    TopY = y;
+    FirstPos = curs;
+    FlowHeight = 0;
+    Lines.Clear();
+    indents.SetListLevel(y, ListLevel);
+
+    int32_t clearDistance = ClearDistance(indents, y);
+    if (Text.empty()) {
+        FlowHeight = PaintHeight = clearDistance;
+        maxWidth = 0;
+        return FlowHeight;
+    }
+
+    FirstLineIndent = indents.LeftAt(y);
+    int widest = indents.Width;
+    int available = indents.RightAt(y) - indents.LeftAt(y);
+    for (const auto& image : Images) {
+        image->ComputeDisplaySize(canvas, available, *Fonts.RunAt(image->Pos).run);
+        widest = std::max(widest, image->DisplayWidth() + ListIndent);
+    }
+    for (FormControl* control : Controls)
+        if (control->HasPlatformControl())
+            widest = std::max(widest, control->Width() + ListIndent);
+    maxWidth = ClampWidth(widest);
+
+    LayoutState state{indents, y, 0, {}};
+    int32_t pStart = 0;
+    while (pStart < CharCount) {
+        int32_t max = CharCount - pStart;
+        if (Lines.Empty() && clearDistance > 0) {
+            auto gap = std::make_unique<TextLine>();
+            gap->Start = pStart;
+            gap->TextHeight = static_cast<int16_t>(std::min(clearDistance, int32_t{std::numeric_limits<int16_t>::max()}));
+            gap->LinePaintHeight = gap->TextHeight;
+            Lines.Add(std::move(gap));
+            FlowHeight += clearDistance;
+            state.y += clearDistance;
+        }
+        int width = IsPreformatted() ? kNoWrapWidth : indents.RightAt(state.y) - indents.LeftAt(state.y);
+        int32_t n = std::max(FitCharacters(canvas, &state, pStart, max, width), int32_t{1});
+
+        int32_t count = n;
+        auto at = [&](int32_t k) { return Text[static_cast<size_t>(pStart + k)]; };
+        auto followingSpaces = [&](int32_t k) {
+            while (k < max && at(k) == ' ')
+                ++k;
+            return k;
+        };
+        if (n >= max) {
+            count = max;
+        } else if (at(n - 1) == ' ') {
+            count = followingSpaces(n);
+        } else if (IsImageAt(pStart + n) || IsControlAt(pStart + n)) {
+            count = n;  // the object begins the next line
+        } else {
+            int32_t k = n - 1;
+            while (k > 0 && !IsBreakAt(pStart + k))
+                --k;
+            if (k > 0) {
+                count = k + 1;
+            } else {
+                // One word wider than the line overflows on a line of its own.
+                k = n;
+                while (k < max && !IsBreakAt(pStart + k))
+                    ++k;
+                count = (k < max && at(k) == ' ') ? followingSpaces(k) : k;
+            }
+        }
+        CompleteLine(canvas, state, pStart, count);
+        pStart += count;
+    }
+    curs = FirstPos + CharCount;
+
+    if (ListLevel > 0)
+        FlowHeight = std::max(FlowHeight, indents.LeftClearY() - TopY);
+    PaintHeight = std::max(indents.FloatBottom() - TopY, FlowHeight);
+    return FlowHeight;
+}
+
+void TextSection::MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& maxWidth)
+{
+    minWidth = 0;
+    maxWidth = 0;
+    if (Text.empty())
+        return;
+    int floats = 0, narrowest = 0;
+    for (const auto& image : Images) {
+        image->ComputeDisplaySize(canvas, 0, *Fonts.RunAt(image->Pos).run);
+        if (image->WidthIsPercent())
+            continue;
+        if (image->Floats())
+            floats += image->DisplayWidth() + image->HSpace();
+        else
+            narrowest = std::max(narrowest, int{image->DisplayWidth()});
+    }
+    maxWidth = ClampWidth(floats + WidthOf(canvas, 0, CharCount, false) + ListIndent);
+
+    // Words end at spaces and images; a form control belongs to the word around it.
+    int32_t i = 0;
+    while (i < CharCount) {
+        while (i < CharCount && (Text[static_cast<size_t>(i)] == ' ' || IsImageAt(i)))
+            ++i;
+        int32_t start = i;
+        while (i < CharCount && Text[static_cast<size_t>(i)] != ' ' && !IsImageAt(i))
+            ++i;
+        if (i > start)
+            narrowest = std::max(narrowest, WidthOf(canvas, start, i - start, false));
+    }
+    minWidth = ClampWidth(narrowest + floats + ListIndent);
+}
+
+void TextSection::ApplyDefaultFonts()
+{
+    if (Document) {
+        Fonts.UpdateRunFonts(*Document);
+        MarkerFont.ApplyDefaults(*Document, Document->FontColor);
+    }
+    ScaleHeight();
+}
+
+}  // namespace vqx::html

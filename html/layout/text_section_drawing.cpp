@@ -1,1 +1,423 @@
+// Drawing, hit testing, search and copying of a laid-out text section.
+#include <algorithm>
+#include <string>
+
+#include "base/short_text.h"
+
+#include "html/layout/document.h"
 #include "html/layout/text_section.h"
+
+namespace vqx::html {
+
+namespace {
+
+constexpr platform::Color kGrey = platform::Color::Rgb(160, 160, 160);
+
+std::string Roman(int n, bool upper)
+{
+    static const char* const kTens[] = {"", "x", "xx"};
+    static const char* const kOnes[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
+    std::string text = std::string(kTens[n / 10]) + kOnes[n % 10];
+    return upper ? base::AsciiUpper(text) : text;
+}
+
+// Case mapping of the single-byte character set: the ASCII letters and the accented letters of
+// Latin-1 (whose capitals lie 32 below them, except the multiplication and division signs).
+unsigned char Latin1Upper(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 32);
+    return c;
+}
+
+unsigned char Latin1Lower(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<unsigned char>(c + 32);
+    return c;
+}
+
+bool SameTextLatin1(std::string_view a, std::string_view b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Latin1Upper(static_cast<unsigned char>(a[i])) != Latin1Upper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Backgrounds on which bullets are drawn filled in colour.
+bool IsLightListBackground(const Document& document)
+{
+    platform::Color background = document.Background;
+    if (background.IsSystem()) {
+        if (background.SystemIndex() == platform::SystemColor::ButtonFace)
+            return true;
+        return background.SystemIndex() == platform::SystemColor::Window && document.ToRgb(background) == platform::kWhite;
+    }
+    platform::Color rgb = background.RgbOnly();
+    return rgb == platform::kWhite || rgb == platform::kSilver;
+}
+
+}  // namespace
+
+std::string TextSection::NumberText() const
+{
+    int n = ItemNumber;
+    char style = NumberStyleChar();
+    std::string text;
+    if ((style == 'a' || style == 'A') && n >= 1)
+        text = static_cast<char>((style == 'a' ? 'a' : 'A') + std::min(n - 1, 25));
+    else if ((style == 'i' || style == 'I') && n >= 1)
+        text = Roman(std::min(n, 20), style == 'I');
+    else
+        text = std::to_string(n);  // decimal, also for numbers the letters and numerals cannot show
+    text += '.';
+    return text.substr(0, 7);
+}
+
+// ---- drawing
+
+void TextSection::DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, const TextLine& line)
+{
+    const html::Document& document = *Document;
+    int mx = x + FirstLineIndent;
+    if (ListKind == kListNumbered) {
+        std::string number = NumberText();
+        canvas.SetFont(MarkerFont.Spec());
+        canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
+        int width = canvas.TextExtent(number).width;
+        canvas.TextOut({mx - width - 5, y - line.Descent - document.ScrollY}, number);
+    } else if (ListKind == kListBulleted && !IsPlain()) {
+        int cx = mx - 8;
+        int cy = y - line.TextHeight / 2 - document.ScrollY;
+        platform::Brush oldBrush = canvas.GetBrush();
+        platform::Pen oldPen = canvas.GetPen();
+        if (IsLightListBackground(document)) {
+            static constexpr platform::Color kLevelColors[3] = {platform::Color::Rgb(255, 0, 0),
+                                                                platform::Color::Rgb(0, 0, 128),
+                                                                platform::Color::Rgb(128, 0, 0)};
+            if (ListLevel >= 0 && ListLevel <= 5) {
+                platform::Color c = kLevelColors[ListLevel % 3];
+                canvas.SetBrush({c, platform::BrushStyle::Solid});
+                canvas.SetPen({c, oldPen.width, platform::PenStyle::Solid});
+            }
+        } else {
+            canvas.SetBrush({oldBrush.color, platform::BrushStyle::Clear});
+            canvas.SetPen({document.FontColor, oldPen.width, platform::PenStyle::Solid});
+        }
+        canvas.Ellipse({cx - 2, cy - 2, cx + 3, cy + 3});
+        canvas.SetBrush(oldBrush);
+        canvas.SetPen(oldPen);
+    }
+}
+
+void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t x, int32_t y, TextLine& line,
+                           int32_t selBegin, int32_t selEnd)
+{
+    const html::Document& document = *Document;
+    const int32_t scrollY = document.ScrollY;
+    const bool printing = document.Printing;
+    const int32_t lineTop = y - line.TextHeight;
+    int xp = x + line.LineX;
+    line.DrawX = static_cast<int16_t>(xp);
+    line.DrawY = lineTop;
+
+    const int32_t end = line.Start + line.Count;
+    for (int32_t i = line.Start; i < end;) {
+        FontRun& run = *Fonts.RunAt(i).run;
+        const int overhang = run.Overhang();
+        if (IsImageAt(i)) {
+            InlineImage* image = Images.FindImage(i);
+            if (!image->Floats()) {
+                image->Draw(canvas, static_cast<int16_t>(xp), lineTop - scrollY, y - line.Descent - scrollY, run);
+                xp += image->DisplayWidth();
+            } else {
+                int32_t top = image->PlacedAtLineStart() ? lineTop - line.SpaceAbove : y + line.SpaceBelow;
+                image->Draw(canvas, static_cast<int16_t>(indents.LeftEdge + image->FloatX()), top - scrollY,
+                            y - line.Descent - scrollY, run);
+            }
+            ++i;
+            continue;
+        }
+        if (IsControlAt(i)) {
+            FormControl* control = Controls.FindControl(i);
+            control->Shown = true;
+            int32_t top = (control->SitsOnBaseline() ? y - control->Height() - line.Descent : y - control->Height()) - scrollY;
+            if (printing)
+                control->Draw(canvas, static_cast<int16_t>(xp), top);
+            else
+                control->ShowAt(static_cast<int16_t>(xp), top);
+            xp += control->Width();
+            ++i;
+            continue;
+        }
+
+        int32_t stop = StretchEnd(i, end);
+        const bool selected = selEnd > selBegin && !printing && i >= selBegin && i < selEnd;
+        // A selection boundary inside the stretch ends it there.
+        if (selEnd > selBegin && !printing) {
+            if (i < selBegin && selBegin < stop)
+                stop = selBegin;
+            if (i < selEnd && selEnd < stop)
+                stop = selEnd;
+        }
+        platform::FontSpec spec = run.Font().Spec();
+        if (selected) {
+            canvas.SetBackgroundMode(platform::BackgroundMode::Opaque);
+            canvas.SetBackgroundColor(spec.color);
+            spec.color = document.Background;
+        } else {
+            canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
+            if (printing) {
+                if (canvas.Device().ColorCount() <= 2) {
+                    spec.color = platform::kBlack;
+                } else {
+                    // Text too pale to read on paper is printed grey.
+                    platform::Color rgb = document.ToRgb(spec.color);
+                    if (rgb.Red() >= 224 && rgb.Green() >= 224)
+                        spec.color = kGrey;
+                }
+            }
+        }
+        canvas.SetFont(spec);
+        std::string_view piece = std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stop - i));
+        if (IsPreformatted()) {
+            platform::Rect clip{x, lineTop - scrollY, x + indents.ClipWidth, y - scrollY};
+            canvas.TextOutClipped(clip, {xp - overhang / 2, y - line.Descent - scrollY}, piece);
+        } else {
+            canvas.TextOut({xp - overhang / 2, y - line.Descent + run.ScriptOffset() - scrollY}, piece);
+        }
+        xp += canvas.TextExtent(piece).width - overhang;
+        i = stop;
+    }
+}
+
+int32_t TextSection::Draw(platform::Canvas& canvas, const platform::Rect& clipRect, IndentMap& indents, int16_t x,
+                          int32_t y)
+{
+    const int32_t result = y + FlowHeight;
+    if (!Document)
+        return result;
+    html::Document& document = *Document;
+    const int32_t scrollY = document.ScrollY;
+    if (y + PaintHeight - scrollY < clipRect.top || y - scrollY >= clipRect.bottom)
+        return result;
+
+    canvas.SetTextAlign(platform::TextAlign::Baseline);
+    const int32_t selBegin = document.SelFrom - FirstPos;
+    const int32_t selEnd = document.SelTo - FirstPos;
+    for (size_t k = 0; k < Lines.Count(); ++k) {
+        TextLine& line = Lines[k];
+        if (document.Printing) {
+            if (y + line.LinePaintHeight > document.PageEnd) {
+                // A line that would be cut by the page end starts the next page, unless it is taller
+                // than a page anyway.
+                if (line.LinePaintHeight < clipRect.Height()) {
+                    document.PageEnd = std::min(document.PageEnd, y);
+                    break;
+                }
+            } else if (scrollY + clipRect.top >= y + line.LinePaintHeight) {
+                y += line.Total();  // printed on an earlier page
+                continue;
+            }
+        }
+        y += line.SpaceAbove + line.TextHeight;
+        if (k == 0 && ListKind != kListNone)
+            DrawMarker(canvas, x, y, line);
+        DrawLine(canvas, indents, x, y, line, selBegin, selEnd);
+        y += line.SpaceBelow;
+    }
+    return result;
+}
+
+// ---- selection
+
+void TextSection::CopySelection()
+{
+    if (!Document || !Document->TextCollector)
+        return;
+    SelectionCounter& collector = *Document->TextCollector;
+    const int32_t selBegin = Document->SelFrom - FirstPos;
+    const int32_t selEnd = Document->SelTo - FirstPos;
+    for (const auto& line : Lines) {
+        int32_t a = line->Start;
+        if (line->Count == 0 || a >= selEnd || a + line->Count <= selBegin)
+            continue;
+        int32_t from = std::max(int32_t{0}, selBegin - a);
+        int32_t to = std::min(int32_t{line->Count}, selEnd - a);
+        if (from == 0)
+            for (int n = line->LineX / kListIndentStep; n > 0; --n)
+                collector.Add("   ");
+        collector.Add(std::string_view(Text).substr(static_cast<size_t>(a + from), static_cast<size_t>(to - from)));
+        if (to == line->Count)
+            collector.AddLine({});
+    }
+}
+
+// ---- hit testing
+
+const TextLine* TextSection::LineAtY(int32_t y, int32_t& charsAbove, int32_t& lineTop) const
+{
+    charsAbove = 0;
+    lineTop = 0;
+    for (const auto& line : Lines) {
+        if (y < lineTop + line->Total())
+            return line.get();
+        lineTop += line->Total();
+        charsAbove += line->Count;
+    }
+    return nullptr;
+}
+
+bool TextSection::ImageTest(int16_t x, int32_t docY, InlineImage*& image, int16_t& imgX, int16_t& imgY) const
+{
+    for (const auto& candidate : Images) {
+        int ix = x - candidate->DrawX();
+        int32_t iy = docY - candidate->DrawY();
+        int border = candidate->HasLinkBorder() ? 2 : 0;
+        if (ix >= 0 && ix < candidate->DisplayWidth() - border && iy >= 0 && iy < candidate->DisplayHeight() - border) {
+            image = candidate.get();
+            imgX = static_cast<int16_t>(ix);
+            imgY = static_cast<int16_t>(iy);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TextSection::ImageAt(int16_t x, int32_t y, InlineImage*& image, int16_t& imgX, int16_t& imgY)
+{
+    return !Images.Empty() && ImageTest(x, y + TopY, image, imgX, imgY);
+}
+
+bool TextSection::LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link,
+                         ImageInputControl*& control)
+{
+    InlineImage* image = nullptr;
+    int16_t ix = 0, iy = 0;
+    if (!Images.Empty() && ImageTest(x, y + TopY, image, ix, iy)) {
+        // The image decides alone, whatever text of a link lies around it.
+        if (ImageInputControl* input = image->InputControl()) {
+            input->HoverX = ix;
+            input->HoverY = iy;
+            control = input;
+            return true;
+        }
+        if (!image->UseMap().empty() && Document) {
+            for (const auto& map : Document->Maps) {
+                if (map->MapName != image->UseMap())
+                    continue;
+                std::optional<UrlTarget> hit = map->HitTest(ix, iy);
+                if (!hit)
+                    return false;
+                link = *hit;
+                return true;
+            }
+        }
+        const FontRun& run = *Fonts.RunAt(image->Pos).run;
+        if (!run.IsLink())
+            return false;
+        link = run.Link;
+        if (image->IsMap())
+            link.Url += "?" + std::to_string(ix) + "," + std::to_string(iy);
+        return true;
+    }
+
+    int32_t charsAbove = 0, lineTop = 0;
+    const TextLine* line = LineAtY(y, charsAbove, lineTop);
+    if (!line || x < line->DrawX)
+        return false;
+    int32_t n = FitCharacters(canvas, nullptr, line->Start, line->Count, x - line->DrawX);
+    if (n >= line->Count)
+        return false;
+    const FontRun& run = *Fonts.RunAt(line->Start + n).run;
+    if (!run.IsLink())
+        return false;
+    link = run.Link;
+    return true;
+}
+
+int32_t TextSection::PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, int16_t& caretX, int32_t& caretY,
+                                int16_t& caretHeight, Cell*&, bool& inText)
+{
+    int32_t charsAbove = 0, lineTop = 0;
+    const TextLine* line = LineAtY(y, charsAbove, lineTop);
+    if (!line)
+        return -1;
+    inText = true;
+    caretHeight = line->TextHeight;
+    caretY = lineTop + line->SpaceAbove;
+    if (x < line->DrawX) {
+        inText = false;
+        caretX = line->DrawX;
+        return FirstPos + charsAbove;
+    }
+    int room = x - line->DrawX;
+    int32_t n = line->Count > 0 ? FitCharacters(canvas, nullptr, line->Start, line->Count, room) : 0;
+    int width = WidthOf(canvas, line->Start, n, false);
+    caretX = static_cast<int16_t>(line->DrawX + width);
+    if (n < line->Count) {
+        // A click in the right half of a character puts the caret after it.
+        int next = WidthOf(canvas, line->Start + n, 1, false);
+        if (width + next / 2 < room) {
+            caretX = static_cast<int16_t>(caretX + next);
+            ++n;
+        }
+    }
+    if (n >= line->Count)
+        inText = false;
+    return FirstPos + charsAbove + n;
+}
+
+bool TextSection::PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y)
+{
+    if (CharCount == 0 || pos < FirstPos || pos > FirstPos + CharCount)
+        return false;
+    int32_t offset = pos - FirstPos;
+    int32_t top = TopY;
+    for (const auto& line : Lines) {
+        if (offset < line->Count) {
+            x = static_cast<int16_t>(line->LineX + WidthOf(canvas, line->Start, offset, false));
+            y = top;
+            return true;
+        }
+        top += line->Total();
+        offset -= line->Count;
+    }
+    return false;
+}
+
+bool TextSection::CharAt(int32_t pos, char& ch, Section*& owner)
+{
+    if (pos < FirstPos || pos >= FirstPos + CharCount)
+        return false;
+    ch = Text[static_cast<size_t>(pos - FirstPos)];
+    owner = this;
+    return true;
+}
+
+int32_t TextSection::FindText(int32_t from, std::string_view pattern, bool matchCase)
+{
+    if (CharCount == 0 || from >= FirstPos + CharCount || pattern.empty())
+        return -1;
+    size_t start = static_cast<size_t>(std::max(int32_t{0}, from - FirstPos));
+    std::string_view text(Text);
+    if (matchCase) {
+        size_t found = text.find(pattern, start);
+        return found == std::string_view::npos ? -1 : FirstPos + static_cast<int32_t>(found);
+    }
+    pattern = pattern.substr(0, 255);
+    const char upper = static_cast<char>(Latin1Upper(static_cast<unsigned char>(pattern[0])));
+    const char lower = static_cast<char>(Latin1Lower(static_cast<unsigned char>(pattern[0])));
+    for (size_t i = start; i < text.size();) {
+        size_t candidate = std::min(text.find(upper, i), text.find(lower, i));
+        if (candidate == std::string_view::npos || text.size() - candidate < pattern.size())
+            return -1;
+        if (SameTextLatin1(text.substr(candidate, pattern.size()), pattern))
+            return FirstPos + static_cast<int32_t>(candidate);
+        i = candidate + 1;
+    }
+    return -1;
+}
+
+}  // namespace vqx::html
