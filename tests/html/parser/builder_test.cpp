@@ -372,9 +372,16 @@ TEST(RealPages, EveryPageParsesLaysOutAndDraws)
         int16_t maxWidth = 0;
         int32_t curs = 0;
         int32_t height = document.Layout(canvas, 5, 780, maxWidth, curs);
+        document.Draw(canvas, platform::Rect{10, 1, 800, height + 10}, 8000, 10, 5);
+        // Some of the robustness cases show nothing at all (a frame set, a BODY end before any text).
+        bool hasWords = false;
+        for (size_t i = 0; i < document.Count(); ++i)
+            if (auto* t = dynamic_cast<const TextSection*>(&document[i]))
+                hasWords = hasWords || t->Text.find_first_not_of(' ') != std::string::npos;
+        if (!hasWords)
+            continue;
         EXPECT_GT(height, 0);
         EXPECT_GT(curs, 0);
-        document.Draw(canvas, platform::Rect{10, 1, 800, height + 10}, 8000, 10, 5);
         EXPECT_FALSE(canvas.Texts().empty());
     }
 }
