@@ -15,7 +15,8 @@ build: deps
 	cmake --build --preset release -j $(JOBS)
 
 run: build
-	./build/release/tools/vqx/vqx --help
+	./build/release/tools/vqx/vqx render examples/sample.html -o build/sample.png
+	@echo "Rendered examples/sample.html to build/sample.png"
 
 test: deps
 	cmake --preset asan >/dev/null

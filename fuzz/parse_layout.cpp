@@ -1,0 +1,39 @@
+// Parses any bytes into a document, lays it out at 600 pixels and draws it whole into the recording
+// canvas: every block and text-level routine of the builder, line breaking and drawing of what they
+// built. Include directives are answered so that included text takes part too.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "html/layout/document.h"
+#include "html/parser/builder.h"
+#include "html/parser/parse_error.h"
+#include "platform/testing/fixed_metric_canvas.h"
+
+using namespace vqx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    platform::testing::FixedMetricCanvas canvas;
+    html::Document document(html::ScreenServices(canvas));
+    html::AnchorNameList anchors;
+    html::ParseHandlers handlers;
+    handlers.OnInclude = [](void*, const std::string&, base::StringList<>, std::string& buffer) {
+        buffer = "<b>included</b> <a href=x name=y>";
+    };
+    handlers.OnSoundRequest = [](void*, const std::string&, int16_t, bool) {};
+    handlers.OnMeta = [](void*, const std::string&, const std::string&, const std::string&) {};
+    handlers.LinkPathHook = [](const std::string& value) { return "sub\\" + value; };
+    document.OnScript = [](void*, const std::string&, const std::string&) {};
+    try {
+        html::ParseBuffer(document, anchors, reinterpret_cast<const char*>(data), static_cast<int32_t>(size),
+                          handlers);
+    } catch (const html::ParseError&) {
+        // The page ended inside a comment; what was built stays and is laid out.
+    }
+    int16_t maxWidth = 0;
+    int32_t curs = 0;
+    int32_t height = document.Layout(canvas, 0, 600, maxWidth, curs);
+    document.Draw(canvas, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
+    return 0;
+}

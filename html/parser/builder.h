@@ -1,0 +1,168 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/stream.h"
+#include "base/string_list.h"
+#include "html/layout/document.h"
+#include "html/layout/fonts.h"
+#include "html/layout/section.h"
+#include "html/parser/lexer.h"
+#include "html/resources/url_target.h"
+#include "platform/font.h"
+
+namespace vqx::html {
+
+class Cell;
+class Document;
+class Section;
+class TextSection;
+
+// BGSOUND: the sound to play in the background, how many times (-1 for ever), and whether a sound
+// already playing is to be stopped first.
+using SoundType = std::function<void(void* Sender, const std::string& SRC, int16_t Loop, bool Terminate)>;
+// META: its HTTP-EQUIV, NAME and CONTENT texts, each empty when the tag has none.
+using MetaType = std::function<void(void* Sender, const std::string& HttpEq, const std::string& Name,
+                                    const std::string& Content)>;
+
+// The handlers of one parse, copied from the viewer that runs it. Any of them may be left unassigned.
+struct ParseHandlers {
+    IncludeType OnInclude;
+    SoundType OnSoundRequest;
+    MetaType OnMeta;
+    // Applied by the lexer to the quoted link and image names of the page.
+    LinkPathHookType LinkPathHook;
+};
+
+// What the head of the page said; the viewer copies it right after the parse.
+struct DocumentHead {
+    std::string DocTitle;
+    std::string DocBase;
+    std::string DocBaseTarget;
+};
+
+// The services of a document that is only built, laid out and drawn: fonts measured on screen.
+inline DocumentServices ScreenServices(platform::Canvas& screen)
+{
+    DocumentServices services;
+    services.Screen = &screen;
+    return services;
+}
+
+// Each entry is an anchor name in upper case with the section that holds the anchor.
+using AnchorNameList = base::StringList<Section*>;
+
+// The entry points. Each fills the document (which the caller has cleared) and the anchor-name list.
+// ParseFile and ParseTextFile keep what was built when the page ends inside a comment; the others pass
+// the ParseError on, after the document has been given everything built up to it.
+DocumentHead ParseStream(Document& document, AnchorNameList& anchorNames, base::Stream& stream,
+                         const ParseHandlers& handlers = {});
+DocumentHead ParseBuffer(Document& document, AnchorNameList& anchorNames, const char* buffer, int32_t length,
+                         const ParseHandlers& handlers = {});
+DocumentHead ParseStrings(Document& document, AnchorNameList& anchorNames, const base::StringList<>& lines,
+                          const ParseHandlers& handlers = {});
+DocumentHead ParseFile(Document& document, AnchorNameList& anchorNames, const std::string& fileName,
+                       const ParseHandlers& handlers = {});
+// A plain-text file, each of its lines one preformatted line; no handler is used.
+DocumentHead ParseTextFile(Document& document, AnchorNameList& anchorNames, const std::string& fileName);
+
+// A set of symbols at which a block routine hands control back to its caller.
+using SymbolSet = std::bitset<256>;
+
+// The state of one parse: the document being filled, the open fonts, link, justification and styles
+// (the styles and script kind, which the text sections read, are the inherited BuilderState).
+// The block routines live in builder.cpp, those of text-level content in inline_content.cpp. One
+// builder serves one parse and is thrown away after it.
+class DocumentBuilder : public BuilderState {
+public:
+    static constexpr int kMaxOpenFonts = 25;
+
+    DocumentBuilder(Document& document, AnchorNameList& anchorNames, const ParseHandlers& handlers);
+    DocumentBuilder(const DocumentBuilder&) = delete;
+    DocumentBuilder& operator=(const DocumentBuilder&) = delete;
+    ~DocumentBuilder();
+
+    Lexer& Lex() { return lexer_; }
+
+    // Primes the lexer on the source already set and reads the whole page. Whatever happens, the
+    // section being filled is handed to the document and the fonts are freed.
+    void RunHtml();
+    void RunPlainText();
+
+    DocumentHead Head;
+
+private:
+    // Block structure.
+    void StartParse();
+    void EndParse();
+    void ParseBody(int level, const SymbolSet& terms);
+    void ParseCommon(int level);
+    void ParseParagraph(int level);
+    void ParseBreak(int level);
+    void ParseHeading(int level);
+    void ParseHeadingEnd();
+    void ParseRule();
+    void ParsePageBreak();
+    void ParseList(int level, Symbol listSym, const SymbolSet& terms);
+    void ParseDivision(int level, const SymbolSet& terms);
+    void ParsePre(int level);
+    void ParsePlainText();
+
+    // Text-level content.
+    bool HandlesInPre(Symbol sym) const;
+    void ParseInline(int level, Symbol sym, bool preMode);
+    void ParseStyle(int level, Symbol sym);
+    void ParseFixedPitch();
+    void ParseFixedPitchEnd();
+    void ParseAddress(int level);
+    void ParseAddressEnd();
+    bool ParseFont(Symbol sym, bool preMode);
+    bool ParseBigSmall(Symbol sym);
+    void StartLink(int level);
+    void EndLink();
+    void ParseMap();
+    void ParseScript();
+    void ParseSound();
+    void ParseMeta();
+    void ParseTitle();
+    void ParseBase();
+    void ParseBodyTag(int level);
+
+    // Sections and fonts.
+    void FlushSection();
+    void EnsureSection(int level);
+    std::unique_ptr<TextSection> NewTextSection(int level, uint8_t justify);
+    std::unique_ptr<TextSection> NewPreformattedLine(int level);
+    void AddToCell(std::unique_ptr<Section> section);
+    void ApplyFont();
+    bool PushFont();
+    void PopFont();
+    DocFont& TopFont() { return *openFonts_.back(); }
+    int OpenFontCount() const { return static_cast<int>(openFonts_.size()); }
+    uint8_t ParagraphAlignment() const;
+
+    void Next() { lexer_.NextSymbol(); }
+    Symbol Sym() const { return lexer_.CurSym(); }
+    AttributeList& Attributes() { return lexer_.TagAttributes(); }
+
+    Lexer lexer_;
+    Document& TheDocument;
+    Cell* CurrentCell;
+    std::unique_ptr<TextSection> CurrentSection;
+    AnchorNameList& AnchorNames;
+    std::vector<std::unique_ptr<DocFont>> openFonts_;
+    UrlTarget CurrentUrl;
+    bool InLink = false;
+    uint8_t Justify = 1;
+    int BaseFontStep = kBaseFontStep;
+    ParseHandlers handlers_;
+    void* Sender = nullptr;
+
+};
+
+}  // namespace vqx::html

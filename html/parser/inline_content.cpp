@@ -1,0 +1,470 @@
+// Text-level content of the page: font styles and sizes, fixed-pitch phrases, addresses, links and
+// anchors, image maps, scripts, background sounds and the head elements.
+
+#include <algorithm>
+
+#include "base/short_text.h"
+#include "html/layout/document.h"
+#include "html/layout/text_section.h"
+#include "html/parser/builder.h"
+#include "html/resources/colors.h"
+#include "html/resources/image_map.h"
+
+namespace vqx::html {
+
+namespace {
+
+constexpr size_t kMaxShortText = 255;
+constexpr size_t kMaxFaceLength = 50;
+constexpr size_t kMaxScript = 32500;
+
+void AppendShort(std::string& to, std::string_view text)
+{
+    if (to.size() < kMaxShortText)
+        to.append(text.substr(0, kMaxShortText - to.size()));
+}
+
+std::string TextOf(const AttributeList& attributes, Symbol symbol)
+{
+    const Attribute* a = attributes.Find(symbol);
+    return a ? a->Text : std::string();
+}
+
+// A colour the page gives, for drawing: the palette-relative flag is added.
+platform::Color DrawingColor(ColorRef color)
+{
+    return platform::Color(color).PaletteRelative();
+}
+
+platform::FontStyles StyleOf(Symbol sym)
+{
+    using platform::FontStyle;
+    switch (sym) {
+    case symB:
+    case symBEnd:
+    case symStrong:
+    case symStrongEnd:
+        return FontStyle::Bold;
+    case symI:
+    case symIEnd:
+    case symEm:
+    case symEmEnd:
+    case symCite:
+    case symCiteEnd:
+    case symVar:
+    case symVarEnd:
+        return FontStyle::Italic;
+    case symU:
+    case symUEnd:
+        return FontStyle::Underline;
+    case symS:
+    case symSEnd:
+    case symStrike:
+    case symStrikeEnd:
+        return FontStyle::StrikeOut;
+    default:
+        return {};
+    }
+}
+
+bool IsEndOfStyle(Symbol sym)
+{
+    switch (sym) {
+    case symBEnd:
+    case symStrongEnd:
+    case symIEnd:
+    case symEmEnd:
+    case symCiteEnd:
+    case symVarEnd:
+    case symUEnd:
+    case symSEnd:
+    case symStrikeEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// The tags that keep their meaning inside preformatted text; every other tag is dropped there.
+bool DocumentBuilder::HandlesInPre(Symbol sym) const
+{
+    switch (sym) {
+    case symB:
+    case symBEnd:
+    case symI:
+    case symIEnd:
+    case symEm:
+    case symEmEnd:
+    case symStrong:
+    case symStrongEnd:
+    case symU:
+    case symUEnd:
+    case symCite:
+    case symCiteEnd:
+    case symVar:
+    case symVarEnd:
+    case symS:
+    case symSEnd:
+    case symStrike:
+    case symStrikeEnd:
+    case symA:
+    case symAEnd:
+    case symFont:
+    case symBasefont:
+    case symFontEnd:
+    case symMap:
+    case symScript:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One text-level symbol, which stays current: the caller moves on. Images and form controls are not
+// built yet and are passed over like unknown tags.
+void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
+{
+    switch (sym) {
+    case symB:
+    case symBEnd:
+    case symI:
+    case symIEnd:
+    case symEm:
+    case symEmEnd:
+    case symStrong:
+    case symStrongEnd:
+    case symU:
+    case symUEnd:
+    case symCite:
+    case symCiteEnd:
+    case symVar:
+    case symVarEnd:
+    case symS:
+    case symSEnd:
+    case symStrike:
+    case symStrikeEnd:
+    case symSub:
+    case symSubEnd:
+    case symSup:
+    case symSupEnd:
+        ParseStyle(level, sym);
+        break;
+    case symTt:
+    case symCode:
+    case symKbd:
+    case symSamp:
+        ParseFixedPitch();
+        break;
+    case symTtEnd:
+    case symCodeEnd:
+    case symKbdEnd:
+    case symSampEnd:
+    case symFontEnd:
+    case symBigEnd:
+    case symSmallEnd:
+        ParseFixedPitchEnd();
+        break;
+    case symAddress:
+        ParseAddress(level);
+        break;
+    case symAddressEnd:
+        ParseAddressEnd();
+        break;
+    case symFont:
+    case symBasefont:
+        if (ParseFont(sym, preMode))
+            ApplyFont();
+        break;
+    case symBig:
+    case symSmall:
+        if (ParseBigSmall(sym))
+            ApplyFont();
+        break;
+    case symA:
+        StartLink(level);
+        break;
+    case symAEnd:
+        EndLink();
+        break;
+    case symMap:
+        ParseMap();
+        break;
+    case symScript:
+        ParseScript();
+        break;
+    default:
+        break;
+    }
+}
+
+void DocumentBuilder::ParseStyle(int level, Symbol sym)
+{
+    platform::FontStyles style = StyleOf(sym);
+    if (!style.Empty())
+        StyleFlags = IsEndOfStyle(sym) ? StyleFlags.Without(style) : StyleFlags.With(style);
+    if (sym == symSub || sym == symSup) {
+        EnsureSection(level);
+        CurrentScriptKind = sym == symSub ? Script::Subscript : Script::Superscript;
+    } else if (sym == symSubEnd || sym == symSupEnd) {
+        CurrentScriptKind = Script::Normal;
+    }
+    ApplyFont();
+}
+
+void DocumentBuilder::ParseFixedPitch()
+{
+    if (PushFont()) {
+        DocFont& font = TopFont();
+        font.IsFixed = true;
+        font.SetName(TheDocument.PreFontName);
+        font.SetNominalSize(TheDocument, kPreformattedNominalSize);
+    }
+    ApplyFont();
+}
+
+void DocumentBuilder::ParseFixedPitchEnd()
+{
+    PopFont();
+    ApplyFont();
+}
+
+void DocumentBuilder::ParseAddress(int level)
+{
+    FlushSection();
+    PushFont();
+    DocFont& font = TopFont();
+    font.SetStyle(font.Style().With(platform::FontStyle::Italic));
+    CurrentSection = NewTextSection(level, Justify);
+}
+
+void DocumentBuilder::ParseAddressEnd()
+{
+    FlushSection();
+    PopFont();
+}
+
+bool DocumentBuilder::ParseFont(Symbol sym, bool preMode)
+{
+    bool hasSize = false, hasColor = false, hasFace = false;
+    int step = 0;
+    ColorRef color = 0;
+    std::string face;
+    for (size_t i = 0; i < Attributes().Count(); ++i) {
+        Attribute& a = Attributes()[i];
+        if (a.Symbol == symSize) {
+            int n = a.Value;
+            if (a.Text.size() > 1 && (a.Text[0] == '+' || a.Text[0] == '-'))
+                n += BaseFontStep;
+            n = std::clamp(n, 1, 7);
+            step = n;
+            if (sym == symBasefont)
+                BaseFontStep = n;
+            hasSize = true;
+        } else if (sym == symFont && a.Symbol == symColor) {
+            if (ParseColor(a.Text, color))
+                hasColor = true;
+        } else if (sym == symFont && a.Symbol == symFace && !a.Text.empty()) {
+            std::string_view text = std::string_view(a.Text).substr(0, kMaxFaceLength);
+            text = text.substr(0, text.find(','));
+            face = std::string(base::TrimSpaces(text));
+            hasFace = !face.empty();
+        }
+    }
+    // A BASEFONT sets the page's base size only before anything has been shown; the step it names
+    // counts for relative sizes in any case.
+    if (sym == symBasefont && (CurrentCell != &TheDocument || TheDocument.Count() > 0))
+        return false;
+    if (!PushFont() || !(hasSize || hasColor || hasFace))
+        return false;
+    DocFont& font = TopFont();
+    if (hasColor)
+        font.SetColor(DrawingColor(color));
+    if (hasSize)
+        font.SetNominalSize(TheDocument, NominalSizeOfStep(step, preMode));
+    if (hasFace)
+        font.SetName(face);
+    return true;
+}
+
+bool DocumentBuilder::ParseBigSmall(Symbol sym)
+{
+    std::optional<int> index = ProportionalStepOf(TopFont().NominalSize);
+    if (!index)
+        return false;
+    int step = *index;
+    if (sym == symBig) {
+        if (step < 1 || step > 6)
+            return false;
+        ++step;
+    } else {
+        if (step < 2 || step > 7)
+            return false;
+        --step;
+    }
+    if (!PushFont())
+        return false;
+    TopFont().SetNominalSize(TheDocument, NominalSizeOfStep(step, false));
+    return true;
+}
+
+void DocumentBuilder::StartLink(int level)
+{
+    for (size_t i = 0; i < Attributes().Count(); ++i) {
+        const Attribute& a = Attributes()[i];
+        if (a.Symbol == symName && !a.Text.empty()) {
+            EnsureSection(level);
+            AnchorNames.Add(base::AsciiUpper(a.Text), CurrentSection.get());
+        } else if (a.Symbol == symHref) {
+            if (InLink)
+                EndLink();
+            if (!a.Text.empty()) {
+                CurrentUrl.Assign(a.Text, TextOf(Attributes(), symTarget));
+                InLink = true;
+                PushFont();
+                DocFont& font = TopFont();
+                font.SetStyle(font.Style().With(platform::FontStyle::Underline));
+                font.SetColor(TheDocument.HotSpotColor.PaletteRelative());
+                if (CurrentSection)
+                    CurrentSection->SetLink(LinkKind::Start, TheDocument, &CurrentUrl, TopFont());
+            }
+        }
+    }
+}
+
+void DocumentBuilder::EndLink()
+{
+    if (InLink) {
+        CurrentUrl.Clear();
+        InLink = false;
+        PopFont();
+    }
+    if (CurrentSection)
+        CurrentSection->SetLink(LinkKind::End, TheDocument, nullptr, TopFont());
+}
+
+void DocumentBuilder::ParseMap()
+{
+    auto map = std::make_unique<ImageMap>();
+    if (const Attribute* name = Attributes().Find(symName))
+        map->MapName = base::AsciiUpper(name->Text);
+    Next();
+    while (Sym() != symMapEnd && Sym() != symEof) {
+        if (Sym() == symArea)
+            map->AddArea(Attributes());
+        Next();
+    }
+    // A map without its end tag is dropped.
+    if (Sym() == symMapEnd)
+        TheDocument.Maps.Add(std::move(map));
+}
+
+void DocumentBuilder::ParseScript()
+{
+    const ScriptEvent& handler = TheDocument.OnScript;
+    if (handler) {
+        lexer_.ScriptMode = true;
+        std::string language = TextOf(Attributes(), symLanguage);
+        std::string script;
+        auto append = [&](std::string_view text) {
+            // The buffer holds the text and its closing 0; a longer script is cut.
+            if (script.size() + text.size() < kMaxScript)
+                script.append(text);
+        };
+        try {
+            lexer_.NextScriptSymbol();
+            while (Sym() != symScriptEnd && Sym() != symEof) {
+                append(Sym() == symEol ? std::string_view("\r\n") : std::string_view(lexer_.TokenText()));
+                lexer_.NextScriptSymbol();
+            }
+        } catch (...) {
+            lexer_.ScriptMode = false;
+            throw;
+        }
+        lexer_.ScriptMode = false;
+        handler(Sender, language, script);
+    } else {
+        lexer_.NextScriptSymbol();
+        while (Sym() != symScriptEnd && Sym() != symEof)
+            lexer_.NextScriptSymbol();
+    }
+}
+
+void DocumentBuilder::ParseSound()
+{
+    const Attribute* src = Attributes().Find(symSrc);
+    if (!handlers_.OnSoundRequest || !src)
+        return;
+    const Attribute* loop = Attributes().Find(symLoop);
+    handlers_.OnSoundRequest(Sender, src->Text, static_cast<int16_t>(loop ? loop->Value : 1), false);
+}
+
+void DocumentBuilder::ParseMeta()
+{
+    if (handlers_.OnMeta)
+        handlers_.OnMeta(Sender, TextOf(Attributes(), symHttpEquiv), TextOf(Attributes(), symName),
+                         TextOf(Attributes(), symContent));
+}
+
+void DocumentBuilder::ParseTitle()
+{
+    Head.DocTitle.clear();
+    Next();
+    while (Sym() == symText) {
+        AppendShort(Head.DocTitle, lexer_.TokenText());
+        Next();
+    }
+}
+
+void DocumentBuilder::ParseBase()
+{
+    for (size_t i = 0; i < Attributes().Count(); ++i) {
+        const Attribute& a = Attributes()[i];
+        if (a.Symbol == symHref)
+            Head.DocBase = a.Text;
+        else if (a.Symbol == symTarget)
+            Head.DocBaseTarget = a.Text;
+    }
+}
+
+void DocumentBuilder::ParseBodyTag(int level)
+{
+    if (!CurrentCell || CurrentCell->Count() > 0)
+        return;
+    Section* old = CurrentSection.get();
+    CurrentSection.reset();
+    for (size_t i = 0; i < Attributes().Count(); ++i) {
+        Attribute& a = Attributes()[i];
+        ColorRef color = 0;
+        switch (a.Symbol) {
+        case symBackground:
+            TheDocument.SetBackgroundBitmap(a.Text);
+            break;
+        case symText:
+            if (ParseColor(a.Text, color)) {
+                TopFont().SetColor(DrawingColor(color));
+                TheDocument.FontColor = DrawingColor(color);
+            }
+            break;
+        case symBgcolor:
+            if (ParseColor(a.Text, color))
+                TheDocument.SetBackground(DrawingColor(color));
+            break;
+        case symLink:
+            if (ParseColor(a.Text, color))
+                TheDocument.HotSpotColor = DrawingColor(color);
+            break;
+        default:
+            break;
+        }
+    }
+    CurrentSection = std::make_unique<TextSection>(*this, level, *openFonts_.front(), nullptr, Justify);
+    // An anchor named before the BODY tag was recorded with the section just replaced; it moves to the
+    // new one, which stands where the old one would have.
+    for (size_t i = 0; i < AnchorNames.Count(); ++i)
+        if (AnchorNames.ObjectAt(i) == old)
+            AnchorNames.ObjectAt(i) = CurrentSection.get();
+}
+
+}  // namespace vqx::html

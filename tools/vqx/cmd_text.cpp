@@ -1,0 +1,55 @@
+// vqx text PKG [PAGE]: the text of a page as Select All and Copy in the viewer would give it.
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/qt/qt_canvas.h"
+#include "tools/vqx/package_input.h"
+#include "tools/vqx/page_commands.h"
+#include "tools/vqx/page_input.h"
+
+namespace vqx::tool {
+
+int RunText(const CommandArgs& words)
+{
+    Args args(words, {"--width", "--key"}, {});
+    std::string page = PageArgument(args);
+    int width = static_cast<int>(args.Number("--width", 800, 2 * PageDocument::kMarginWidth + 1, 8000));
+
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "vqx";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    PageInput input(args.Positional()[0], KeyOption(args));
+    std::string source = input.LoadPage(page);
+    platform::qt::ImageCanvas screen(1, 1);
+    PageDocument document(screen.GetCanvas(), 12);
+    document.Parse(input, source);
+    // Positions are numbered by the layout, so the selection needs one.
+    document.Layout(screen.GetCanvas(), width);
+    std::string text = document.Text();
+    // The clipboard's line ends are CR LF; the terminal wants LF.
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        size_t stop = end == std::string::npos ? text.size() : end;
+        out += Printable(std::string_view(text).substr(start, stop - start));
+        if (end == std::string::npos)
+            break;
+        out += '\n';
+        start = end + 2;
+    }
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "vqx text: cannot write to the standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vqx::tool
