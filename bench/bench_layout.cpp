@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -144,15 +145,27 @@ BENCHMARK(BM_DrawScreen)->Unit(benchmark::kMicrosecond);
 
 // ---- Qt's rich-text document, the same work ----
 
+// Qt's document gets the viewer's body font (Times New Roman at 12 points, 16 pixels at 96 pixels per
+// inch) rather than the application's smaller default, so that both sides set the same text in lines of
+// the same length.
+void SetUpQtDocument(QTextDocument& document, const QString& html)
+{
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPixelSize(16);
+    document.setDefaultFont(font);
+    document.setHtml(html);
+    document.setTextWidth(kWidth - 20);
+    // The document lays out lazily; asking for its size finishes the layout of every block.
+    benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+}
+
 void BM_QtParseAndLayout(benchmark::State& state)
 {
     App();
     const QString html = QString::fromLatin1(LargePage().data(), static_cast<qsizetype>(LargePage().size()));
     for (auto _ : state) {
         QTextDocument document;
-        document.setHtml(html);
-        document.setTextWidth(kWidth - 20);
-        benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+        SetUpQtDocument(document, html);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(LargePage().size()));
     state.SetLabel("1 MB generated page, 800 px");
@@ -163,14 +176,13 @@ void BM_QtDrawScreen(benchmark::State& state)
 {
     App();
     QTextDocument document;
-    document.setHtml(QString::fromLatin1(LargePage().data(), static_cast<qsizetype>(LargePage().size())));
-    document.setTextWidth(kWidth - 20);
-    document.documentLayout()->documentSize();
+    SetUpQtDocument(document, QString::fromLatin1(LargePage().data(), static_cast<qsizetype>(LargePage().size())));
     QImage image(kWidth, kScreenHeight, QImage::Format_RGB32);
-    for (auto _ : state) {
-        QPainter painter(&image);
+    image.fill(Qt::white);
+    // One painter for the whole run, as our side draws through one canvas.
+    QPainter painter(&image);
+    for (auto _ : state)
         document.drawContents(&painter, QRectF(0, 0, kWidth, kScreenHeight));
-    }
     state.SetLabel("first 800x600 screen");
 }
 BENCHMARK(BM_QtDrawScreen)->Unit(benchmark::kMicrosecond);
