@@ -1,11 +1,18 @@
 #include "platform/qt/qt_canvas.h"
 
+#include <QByteArray>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLineF>
+#include <QRawFont>
 #include <QRect>
 #include <QTransform>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/qt/qt_conversions.h"
@@ -20,7 +27,259 @@ QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()
 // exclusive: Qt strokes rectangles on their edges, one pixel further than their size.
 QRect OutlineRect(const Rect& r) { return QRect(r.left, r.top, r.Width() - 1, r.Height() - 1); }
 
+// ---- Whether shaping can change the glyphs or advances of Latin-1 text in a font
+//
+// Qt shapes every string it measures. When none of the substitution or positioning lookups that shaping
+// applies can start on the glyph of a Latin-1 character, a string's advance is the sum of its
+// characters' advances, and the canvas can add those up from a table instead. The OpenType layout tables
+// are read only as far as that question needs: every lookup that a feature shaping turns on refers to,
+// and the coverage table that decides where each of its subtables starts to act. Anything that cannot
+// be read counts as acting.
+
+// Big-endian reads that fail outside the table.
+class TableReader {
+public:
+    explicit TableReader(const QByteArray& table) : table_(table) {}
+
+    bool U16(size_t at, uint16_t& value) const
+    {
+        if (at > Size() || Size() - at < 2)
+            return false;
+        value = static_cast<uint16_t>(Byte(at) << 8 | Byte(at + 1));
+        return true;
+    }
+    bool U32(size_t at, uint32_t& value) const
+    {
+        uint16_t high = 0, low = 0;
+        if (!U16(at, high) || !U16(at + 2, low))
+            return false;
+        value = uint32_t{high} << 16 | low;
+        return true;
+    }
+    bool Tag(size_t at, char (&tag)[4]) const
+    {
+        if (at > Size() || Size() - at < 4)
+            return false;
+        std::memcpy(tag, table_.constData() + at, 4);
+        return true;
+    }
+
+private:
+    size_t Size() const { return static_cast<size_t>(table_.size()); }
+    unsigned Byte(size_t at) const { return static_cast<unsigned char>(table_[static_cast<qsizetype>(at)]); }
+
+    const QByteArray& table_;
+};
+
+// Features that shaping leaves off for Latin text unless asked for; kerning is off in every font the
+// canvas makes. Any other feature counts as applied.
+bool IsFeatureOff(const char (&tag)[4])
+{
+    static const char* const kOff[] = {"aalt", "afrc", "c2pc", "c2sc", "case", "cswh", "dlig", "dnom", "fina",
+                                       "frac", "hist", "hlig", "init", "isol", "jalt", "kern", "lnum", "medi",
+                                       "nalt", "numr", "onum", "ordn", "ornm", "pcap", "pnum", "salt", "sinf",
+                                       "smcp", "ssty", "subs", "sups", "swsh", "titl", "tnum", "unic", "vert",
+                                       "vkrn", "vrt2", "zero"};
+    for (const char* off : kOff)
+        if (std::memcmp(tag, off, 4) == 0)
+            return true;
+    // Stylistic sets and character variants: ss01-ss20, cv01-cv99.
+    auto digits = [&] { return tag[2] >= '0' && tag[2] <= '9' && tag[3] >= '0' && tag[3] <= '9'; };
+    return ((tag[0] == 's' && tag[1] == 's') || (tag[0] == 'c' && tag[1] == 'v')) && digits();
+}
+
+// Whether a coverage table lists one of glyphs (sorted).
+bool CoverageTouches(const TableReader& r, size_t at, const std::vector<uint16_t>& glyphs)
+{
+    uint16_t format = 0, count = 0;
+    if (!r.U16(at, format) || !r.U16(at + 2, count))
+        return true;
+    for (size_t i = 0; i < count; ++i) {
+        if (format == 1) {
+            uint16_t glyph = 0;
+            if (!r.U16(at + 4 + 2 * i, glyph))
+                return true;
+            if (std::binary_search(glyphs.begin(), glyphs.end(), glyph))
+                return true;
+        } else if (format == 2) {
+            uint16_t first = 0, last = 0;
+            if (!r.U16(at + 4 + 6 * i, first) || !r.U16(at + 6 + 6 * i, last))
+                return true;
+            auto found = std::lower_bound(glyphs.begin(), glyphs.end(), first);
+            if (found != glyphs.end() && *found <= last)
+                return true;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a lookup subtable can start on one of glyphs. Context and chained-context subtables of
+// format 3 start where their first input coverage matches; every other subtable has its coverage first.
+bool SubtableTouches(const TableReader& r, size_t at, uint16_t type, bool positioning,
+                     const std::vector<uint16_t>& glyphs, int depth = 0)
+{
+    const uint16_t context = positioning ? 7 : 5, chained = positioning ? 8 : 6, extension = positioning ? 9 : 7;
+    uint16_t format = 0;
+    if (!r.U16(at, format))
+        return true;
+    if (type == extension) {
+        uint16_t realType = 0;
+        uint32_t offset = 0;
+        if (depth > 0 || !r.U16(at + 2, realType) || !r.U32(at + 4, offset))
+            return true;
+        return SubtableTouches(r, at + offset, realType, positioning, glyphs, depth + 1);
+    }
+    size_t coverageAt = at + 2;
+    if (type == context && format == 3) {
+        coverageAt = at + 6;
+    } else if (type == chained && format == 3) {
+        uint16_t backtrack = 0, input = 0;
+        if (!r.U16(at + 2, backtrack) || !r.U16(at + 4 + 2 * size_t{backtrack}, input) || input == 0)
+            return true;
+        coverageAt = at + 6 + 2 * size_t{backtrack};
+    }
+    uint16_t coverage = 0;
+    if (!r.U16(coverageAt, coverage))
+        return true;
+    return CoverageTouches(r, at + coverage, glyphs);
+}
+
+// Whether a GSUB or GPOS table has an applied lookup that can start on one of glyphs (sorted).
+bool LayoutTableTouches(const QByteArray& table, bool positioning, const std::vector<uint16_t>& glyphs)
+{
+    if (table.isEmpty())
+        return false;
+    TableReader r(table);
+    uint16_t featureList = 0, lookupList = 0, featureCount = 0, lookupCount = 0;
+    if (!r.U16(6, featureList) || !r.U16(8, lookupList) || !r.U16(featureList, featureCount) ||
+        !r.U16(lookupList, lookupCount))
+        return true;
+    std::vector<bool> applied(lookupCount, false);
+    for (size_t i = 0; i < featureCount; ++i) {
+        size_t record = featureList + 2 + 6 * i;
+        char tag[4];
+        uint16_t offset = 0, indexCount = 0;
+        if (!r.Tag(record, tag) || !r.U16(record + 4, offset))
+            return true;
+        if (IsFeatureOff(tag))
+            continue;
+        size_t feature = size_t{featureList} + offset;
+        if (!r.U16(feature + 2, indexCount))
+            return true;
+        for (size_t k = 0; k < indexCount; ++k) {
+            uint16_t index = 0;
+            if (!r.U16(feature + 4 + 2 * k, index) || index >= lookupCount)
+                return true;
+            applied[index] = true;
+        }
+    }
+    for (size_t l = 0; l < lookupCount; ++l) {
+        if (!applied[l])
+            continue;
+        uint16_t offset = 0, type = 0, subtables = 0;
+        if (!r.U16(lookupList + 2 + 2 * l, offset))
+            return true;
+        size_t lookup = size_t{lookupList} + offset;
+        if (!r.U16(lookup, type) || !r.U16(lookup + 4, subtables))
+            return true;
+        for (size_t s = 0; s < subtables; ++s) {
+            uint16_t subtable = 0;
+            if (!r.U16(lookup + 6 + 2 * s, subtable))
+                return true;
+            if (SubtableTouches(r, lookup + subtable, type, positioning, glyphs))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Characters that Qt treats specially inside a string (controls, the soft hyphen) are always measured
+// by Qt.
+bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
+
 }  // namespace
+
+struct QtCanvas::FontEntry {
+    explicit FontEntry(const QFont& qfont);
+    // The advance of text in this font, as Qt measures it.
+    int Width(std::string_view latin1) const;
+
+    QFont font;
+    QFontMetrics metrics;
+    int pixelsPerInch = 0;  // the resolution the entry's pixel size was made for
+    int ascent = 0;
+    int descent = 0;
+    int leading = 0;
+    // Advances in 1/64 pixel, Qt's own unit, of the characters whose advance in a string is always their
+    // own; -1 for the others, whose strings Qt measures.
+    std::array<int32_t, 256> advances;
+};
+
+QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
+{
+    ascent = metrics.ascent();
+    descent = metrics.descent();
+    leading = metrics.leading();
+    advances.fill(-1);
+
+    QString chars;
+    for (int c = 0; c < 256; ++c)
+        if (IsPlainLatin1(c))
+            chars += QChar(c);
+    QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return;
+    QList<quint32> glyphIndexes = raw.glyphIndexesForString(chars);
+    if (glyphIndexes.size() != chars.size())
+        return;
+    std::vector<uint16_t> glyphs;
+    for (quint32 glyph : glyphIndexes)
+        if (glyph != 0 && glyph <= 0xFFFF)
+            glyphs.push_back(static_cast<uint16_t>(glyph));
+    std::sort(glyphs.begin(), glyphs.end());
+    if (LayoutTableTouches(raw.fontTable("GSUB"), false, glyphs) || LayoutTableTouches(raw.fontTable("GPOS"), true, glyphs))
+        return;
+
+    QFontMetricsF exact(font);
+    std::array<int32_t, 256> table;
+    table.fill(-1);
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        // A character the font lacks comes from a fallback font, whose tables were not read.
+        if (glyphIndexes[i] == 0)
+            continue;
+        double advance = exact.horizontalAdvance(QString(chars[i])) * 64;
+        double whole = std::round(advance);
+        if (std::fabs(advance - whole) > 1e-6 || whole < 0 || whole > 1e9)
+            return;
+        table[chars[i].unicode()] = static_cast<int32_t>(whole);
+    }
+    advances = table;
+    // A last check against Qt on every character at once and on the pairs fonts most often join.
+    for (const char* sample : {"ffi ffl fi fl ff ft fj st ct Th Qu", "AV To Wa Yo LT P. r, y. f\"''"}) {
+        std::string text = sample;
+        for (QChar c : chars)
+            text += static_cast<char>(c.unicode());
+        if (Width(text) != metrics.horizontalAdvance(ToQString(text))) {
+            advances.fill(-1);
+            return;
+        }
+    }
+}
+
+int QtCanvas::FontEntry::Width(std::string_view latin1) const
+{
+    int64_t total = 0;
+    for (char c : latin1) {
+        int32_t advance = advances[static_cast<unsigned char>(c)];
+        if (advance < 0)
+            return metrics.horizontalAdvance(ToQString(latin1));
+        total += advance;
+    }
+    // Qt rounds its 1/64 total half up.
+    return static_cast<int>((total + 32) >> 6);
+}
 
 QtCanvas::QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors)
     : painter_(painter), device_(device), systemColors_(systemColors)
@@ -31,6 +290,8 @@ QtCanvas::QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColo
     ApplyTransform();
     SetFont(font_);
 }
+
+QtCanvas::~QtCanvas() = default;
 
 QColor QtCanvas::Q(Color c) const { return ToQColor(c, systemColors_); }
 
@@ -50,21 +311,49 @@ QFont QtCanvas::ToQFont(const FontSpec& font) const
     return q;
 }
 
+QtCanvas::FontEntry& QtCanvas::Entry(const FontSpec& font)
+{
+    int ppi = FontPixelsPerInch();
+    // Runs of text switch between a few fonts all the time; most selections are of the one in use.
+    if (entry_ && entry_->pixelsPerInch == ppi && font.face == font_.face && font.size == font_.size &&
+        font.style == font_.style)
+        return *entry_;
+    QFont qfont = ToQFont(font);
+    std::string key = font.face;
+    key += '\0';
+    key += std::to_string(qfont.pixelSize());
+    key += '/';
+    key += std::to_string(font.style.Bits());
+    auto found = fonts_.find(key);
+    if (found != fonts_.end())
+        return *found->second;
+    // A page cannot make the cache grow without bound.
+    if (fonts_.size() >= 256) {
+        fonts_.clear();
+        entry_ = nullptr;
+    }
+    auto entry = std::make_unique<FontEntry>(qfont);
+    entry->pixelsPerInch = ppi;
+    return *fonts_.emplace(std::move(key), std::move(entry)).first->second;
+}
+
 void QtCanvas::SetFont(const FontSpec& font)
 {
+    FontEntry& entry = Entry(font);
     font_ = font;
-    qfont_ = ToQFont(font);
-    painter_.setFont(qfont_);
+    if (&entry != entry_) {
+        entry_ = &entry;
+        painterFontSet_ = false;
+    }
 }
 
 TextMetrics QtCanvas::Metrics()
 {
-    QFontMetrics fm(qfont_);
     TextMetrics m;
-    m.ascent = fm.ascent();
-    m.descent = fm.descent();
+    m.ascent = entry_->ascent;
+    m.descent = entry_->descent;
     m.height = m.ascent + m.descent;
-    m.externalLeading = fm.leading() > 0 ? fm.leading() : 0;
+    m.externalLeading = entry_->leading > 0 ? entry_->leading : 0;
     // Qt measures bold and italic glyphs with their real advances, so there is no width to take back.
     m.overhang = 0;
     return m;
@@ -72,25 +361,34 @@ TextMetrics QtCanvas::Metrics()
 
 Size QtCanvas::TextExtent(std::string_view latin1)
 {
-    QFontMetrics fm(qfont_);
-    return Size{fm.horizontalAdvance(ToQString(latin1)), fm.ascent() + fm.descent()};
+    return Size{entry_->Width(latin1), entry_->ascent + entry_->descent};
+}
+
+void QtCanvas::SetPainterFont()
+{
+    if (!painterFontSet_) {
+        painter_.setFont(entry_->font);
+        painterFontSet_ = true;
+    }
 }
 
 void QtCanvas::DrawText(Point p, std::string_view latin1)
 {
-    QFontMetrics fm(qfont_);
-    QString text = ToQString(latin1);
-    int top = align_ == TextAlign::Top ? p.y : p.y - fm.ascent();
+    SetPainterFont();
+    const FontEntry& e = *entry_;
+    int top = align_ == TextAlign::Top ? p.y : p.y - e.ascent;
     if (mode_ == BackgroundMode::Opaque)
-        painter_.fillRect(QRect(p.x, top, fm.horizontalAdvance(text), fm.ascent() + fm.descent()), Q(background_));
+        painter_.fillRect(QRect(p.x, top, e.Width(latin1), e.ascent + e.descent), Q(background_));
     painter_.setPen(QPen(Q(font_.color)));
-    painter_.drawText(QPoint(p.x, top + fm.ascent()), text);
+    painter_.drawText(QPoint(p.x, top + e.ascent), ToQString(latin1));
 }
 
 void QtCanvas::TextOut(Point p, std::string_view latin1) { DrawText(p, latin1); }
 
 void QtCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
 {
+    // Before the save: a font set inside it would be undone by the restore.
+    SetPainterFont();
     painter_.save();
     painter_.setClipRect(ToQRect(clip), clip_ ? Qt::IntersectClip : Qt::ReplaceClip);
     DrawText(p, latin1);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "platform/canvas.h"
 #include "platform/color.h"
@@ -19,6 +21,7 @@ namespace vqx::platform::qt {
 class QtCanvas : public Canvas {
 public:
     QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors = {});
+    ~QtCanvas() override;
 
     void SetFont(const FontSpec& font) override;
     const FontSpec& Font() const override { return font_; }
@@ -60,18 +63,28 @@ public:
     // The QFont that a FontSpec selects at this canvas's resolution.
     QFont ToQFont(const FontSpec& font) const;
 
+    // A font as this canvas selects it, with what measuring needs read once: line breaking measures the
+    // prefixes of every stretch of text, which asking Qt to shape each time would make the slowest part
+    // of layout.
+    struct FontEntry;
+
 private:
     QColor Q(Color c) const;
     QPen QtPen() const;
     void ApplyTransform();
     void DrawText(Point p, std::string_view latin1);
+    void SetPainterFont();
     int FontPixelsPerInch() const;
+    FontEntry& Entry(const FontSpec& font);
 
     QPainter& painter_;
     DeviceCaps device_;
     SystemColors systemColors_;
     FontSpec font_;
-    QFont qfont_;
+    // The selected font's entry; the painter gets its font only when text is drawn.
+    FontEntry* entry_ = nullptr;
+    bool painterFontSet_ = false;
+    std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
     TextAlign align_ = TextAlign::Top;
     BackgroundMode mode_ = BackgroundMode::Opaque;
     Color background_ = kWhite;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontMetrics>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QFile>
+#include <cstdint>
+#include <string>
 
 #include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_printer.h"
 
 namespace vqx::platform::qt {
@@ -125,6 +129,74 @@ TEST(QtCanvas, BoldIsWiderAndFontsScaleWithTheLogicalResolution)
     canvas.SetBrush(Brush{kBlue, BrushStyle::Solid});
     canvas.FillRect(Rect{30, 10, 31, 11});
     EXPECT_EQ(fine.PixelAt(60, 0), kBlue);
+}
+
+// The canvas adds up character advances where shaping cannot change them; whatever the font, a
+// string's extent must stay what Qt itself measures. The faces include one whose ligatures join
+// letters (the fallback for unknown names) and strings full of the letters fonts join.
+TEST(QtCanvas, TextExtentsAreWhatQtMeasures)
+{
+    const char* const faces[] = {"Times New Roman", "Courier New", "Arial", "DejaVu Sans", "No Such Face"};
+    const FontStyles styles[] = {{}, FontStyle::Bold, FontStyle::Italic | FontStyle::Underline,
+                                 FontStyle::Bold | FontStyle::Italic};
+    const std::string joined = "ffiflTtsc AVWo.,'";
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int ppi : {96, 150}) {
+        ImageCanvas image(10, 10, ppi);
+        auto& canvas = dynamic_cast<QtCanvas&>(image.GetCanvas());
+        int mismatches = 0;
+        for (int round = 0; round < 2000; ++round) {
+            // Fonts change between measurements, as they do between the runs of a page.
+            FontSpec spec{faces[next() % 5], int(7 + next() % 24), styles[next() % 4], kBlack};
+            canvas.SetFont(spec);
+            std::string text;
+            for (size_t n = 1 + next() % 40; n > 0; --n)
+                text += next() % 2 ? joined[next() % joined.size()] : static_cast<char>(160 + next() % 96);
+            text += static_cast<char>(32 + next() % 95);
+            QFontMetrics qt(canvas.ToQFont(spec));
+            Size extent = canvas.TextExtent(text);
+            if (extent.width != qt.horizontalAdvance(ToQString(text)) && ++mismatches <= 5)
+                ADD_FAILURE() << spec.face << " " << spec.size << "pt style " << int(spec.style.Bits()) << " at "
+                              << ppi << " ppi: \"" << text << "\" " << extent.width << " against "
+                              << qt.horizontalAdvance(ToQString(text));
+            EXPECT_EQ(extent.height, qt.ascent() + qt.descent());
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(canvas.TextExtent("").width, 0);
+    }
+}
+
+// The painter gets the selected font only when text is drawn; text drawn after any sequence of
+// selections, clipped or not, looks as in a canvas that only ever had that font.
+TEST(QtCanvas, TextIsDrawnInTheFontSelectedLast)
+{
+    const FontSpec large{"Liberation Serif", 24, FontStyle::Bold, kBlack};
+    const FontSpec small{"Liberation Sans", 10, {}, kBlack};
+    ImageCanvas mixed(200, 70), plain(200, 70);
+    Canvas& canvas = mixed.GetCanvas();
+    canvas.SetBackgroundMode(BackgroundMode::Transparent);
+    canvas.SetFont(large);
+    canvas.TextOut({0, 0}, "Wide");
+    canvas.SetFont(small);
+    canvas.TextOutClipped(Rect{0, 40, 200, 70}, {0, 40}, "clipped words");
+    canvas.TextOut({100, 40}, "after");
+    canvas.SetFont(large);
+    canvas.SetFont(small);
+    canvas.TextOut({150, 40}, "again");
+
+    Canvas& reference = plain.GetCanvas();
+    reference.SetBackgroundMode(BackgroundMode::Transparent);
+    reference.SetFont(small);
+    reference.TextOut({0, 40}, "clipped words");
+    reference.TextOut({100, 40}, "after");
+    reference.TextOut({150, 40}, "again");
+    int differing = 0;
+    for (int y = 40; y < 70; ++y)
+        for (int x = 0; x < 200; ++x)
+            differing += mixed.PixelAt(x, y) == plain.PixelAt(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(DarkPixels(mixed, Rect{100, 40, 200, 70}), 20);
 }
 
 TEST(QtCanvas, ClipsAndDrawsPicturesThroughMasks)
