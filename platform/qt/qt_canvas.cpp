@@ -208,7 +208,9 @@ struct QtCanvas::FontEntry {
 
     QFont font;
     QFontMetrics metrics;
-    int pixelsPerInch = 0;  // the resolution the entry's pixel size was made for
+    std::string face;
+    int pixelSize = 0;
+    uint8_t style = 0;
     int ascent = 0;
     int descent = 0;
     int leading = 0;
@@ -314,27 +316,40 @@ QFont QtCanvas::ToQFont(const FontSpec& font) const
 QtCanvas::FontEntry& QtCanvas::Entry(const FontSpec& font)
 {
     int ppi = FontPixelsPerInch();
-    // Runs of text switch between a few fonts all the time; most selections are of the one in use.
-    if (entry_ && entry_->pixelsPerInch == ppi && font.face == font_.face && font.size == font_.size &&
-        font.style == font_.style)
-        return *entry_;
-    QFont qfont = ToQFont(font);
+    int pixels = std::max(PointsToPixels(std::abs(font.size), ppi), 1);
+    auto same = [&](const FontEntry* e) {
+        return e && e->pixelSize == pixels && e->style == font.style.Bits() && e->face == font.face;
+    };
+    // Runs of text switch between a few fonts all the time: the ones used last are compared first, with
+    // no key to build and no QFont to make.
+    for (FontEntry* e : recent_)
+        if (same(e))
+            return *e;
     std::string key = font.face;
     key += '\0';
-    key += std::to_string(qfont.pixelSize());
+    key += std::to_string(pixels);
     key += '/';
     key += std::to_string(font.style.Bits());
+    FontEntry* entry = nullptr;
     auto found = fonts_.find(key);
-    if (found != fonts_.end())
-        return *found->second;
-    // A page cannot make the cache grow without bound.
-    if (fonts_.size() >= 256) {
-        fonts_.clear();
-        entry_ = nullptr;
+    if (found != fonts_.end()) {
+        entry = found->second.get();
+    } else {
+        // A page cannot make the cache grow without bound.
+        if (fonts_.size() >= 256) {
+            fonts_.clear();
+            recent_.fill(nullptr);
+            entry_ = nullptr;
+        }
+        auto made = std::make_unique<FontEntry>(ToQFont(font));
+        made->face = font.face;
+        made->pixelSize = pixels;
+        made->style = font.style.Bits();
+        entry = fonts_.emplace(std::move(key), std::move(made)).first->second.get();
     }
-    auto entry = std::make_unique<FontEntry>(qfont);
-    entry->pixelsPerInch = ppi;
-    return *fonts_.emplace(std::move(key), std::move(entry)).first->second;
+    std::move_backward(recent_.begin(), recent_.end() - 1, recent_.end());
+    recent_[0] = entry;
+    return *entry;
 }
 
 void QtCanvas::SetFont(const FontSpec& font)

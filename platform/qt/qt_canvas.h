@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,7 @@ private:
     FontEntry* entry_ = nullptr;
     bool painterFontSet_ = false;
     std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
+    std::array<FontEntry*, 6> recent_{};
     TextAlign align_ = TextAlign::Top;
     BackgroundMode mode_ = BackgroundMode::Opaque;
     Color background_ = kWhite;
