@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QLineF>
 #include <QRawFont>
 #include <QRect>
@@ -205,6 +207,10 @@ struct QtCanvas::FontEntry {
     explicit FontEntry(const QFont& qfont);
     // The advance of text in this font, as Qt measures it.
     int Width(std::string_view latin1) const;
+    // Draws text with its baseline starting at origin from the glyphs and advances of the table, which
+    // spares Qt shaping the string again; false, having drawn nothing, when the table does not cover it
+    // or the font's glyphs did not come out as Qt draws its text.
+    bool DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
 
     QFont font;
     QFontMetrics metrics;
@@ -217,6 +223,9 @@ struct QtCanvas::FontEntry {
     // Advances in 1/64 pixel, Qt's own unit, of the characters whose advance in a string is always their
     // own; -1 for the others, whose strings Qt measures.
     std::array<int32_t, 256> advances;
+    std::array<quint32, 256> glyphs{};
+    QRawFont raw;
+    bool drawsGlyphs = false;
 };
 
 QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
@@ -230,18 +239,18 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
     for (int c = 0; c < 256; ++c)
         if (IsPlainLatin1(c))
             chars += QChar(c);
-    QRawFont raw = QRawFont::fromFont(font);
+    raw = QRawFont::fromFont(font);
     if (!raw.isValid())
         return;
     QList<quint32> glyphIndexes = raw.glyphIndexesForString(chars);
     if (glyphIndexes.size() != chars.size())
         return;
-    std::vector<uint16_t> glyphs;
+    std::vector<uint16_t> used;
     for (quint32 glyph : glyphIndexes)
         if (glyph != 0 && glyph <= 0xFFFF)
-            glyphs.push_back(static_cast<uint16_t>(glyph));
-    std::sort(glyphs.begin(), glyphs.end());
-    if (LayoutTableTouches(raw.fontTable("GSUB"), false, glyphs) || LayoutTableTouches(raw.fontTable("GPOS"), true, glyphs))
+            used.push_back(static_cast<uint16_t>(glyph));
+    std::sort(used.begin(), used.end());
+    if (LayoutTableTouches(raw.fontTable("GSUB"), false, used) || LayoutTableTouches(raw.fontTable("GPOS"), true, used))
         return;
 
     QFontMetricsF exact(font);
@@ -268,6 +277,55 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
             return;
         }
     }
+
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        glyphs[chars[i].unicode()] = glyphIndexes[i];
+    // Glyphs drawn by index must look exactly like Qt's own text, decorations included.
+    drawsGlyphs = true;
+    std::string sample = "Wafer of Thy, quick ffi";
+    for (QChar c : chars)
+        sample += static_cast<char>(c.unicode());
+    QImage byQt(Width(sample) + 8, ascent + descent + 4, QImage::Format_RGB32), byGlyphs = byQt;
+    byQt.fill(Qt::white);
+    byGlyphs.fill(Qt::white);
+    QPoint origin(2, 2 + ascent);
+    {
+        QPainter painter(&byQt);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(origin, ToQString(sample));
+    }
+    {
+        QPainter painter(&byGlyphs);
+        painter.setPen(Qt::black);
+        drawsGlyphs = DrawGlyphs(painter, origin, sample);
+    }
+    drawsGlyphs = drawsGlyphs && byQt == byGlyphs;
+}
+
+bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
+{
+    if (!drawsGlyphs || latin1.empty())
+        return false;
+    QList<quint32> indexes(static_cast<qsizetype>(latin1.size()));
+    QList<QPointF> positions(static_cast<qsizetype>(latin1.size()));
+    int64_t x = 0;
+    for (size_t i = 0; i < latin1.size(); ++i) {
+        auto c = static_cast<unsigned char>(latin1[i]);
+        if (advances[c] < 0)
+            return false;
+        indexes[static_cast<qsizetype>(i)] = glyphs[c];
+        positions[static_cast<qsizetype>(i)] = QPointF(origin.x() + x / 64.0, origin.y());
+        x += advances[c];
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    run.setUnderline(font.underline());
+    run.setStrikeOut(font.strikeOut());
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    return true;
 }
 
 int QtCanvas::FontEntry::Width(std::string_view latin1) const
@@ -395,7 +453,10 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
     if (mode_ == BackgroundMode::Opaque)
         painter_.fillRect(QRect(p.x, top, e.Width(latin1), e.ascent + e.descent), Q(background_));
     painter_.setPen(QPen(Q(font_.color)));
-    painter_.drawText(QPoint(p.x, top + e.ascent), ToQString(latin1));
+    // Glyphs by index only where the painter draws them as it draws text: on pixels, unscaled.
+    QPoint origin(p.x, top + e.ascent);
+    if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, latin1))
+        painter_.drawText(origin, ToQString(latin1));
 }
 
 void QtCanvas::TextOut(Point p, std::string_view latin1) { DrawText(p, latin1); }
@@ -532,6 +593,7 @@ void QtCanvas::ApplyTransform()
                 static_cast<double>(device_.pixelsPerInchY) / logicalPpi_);
     t.translate(-origin_.x, -origin_.y);
     painter_.setWorldTransform(t);
+    glyphRunsMatch_ = logicalPpi_ == 0 && painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
 }
 
 void QtCanvas::SetLogicalResolution(int ppi)

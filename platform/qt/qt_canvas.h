@@ -85,6 +85,7 @@ private:
     // The selected font's entry; the painter gets its font only when text is drawn.
     FontEntry* entry_ = nullptr;
     bool painterFontSet_ = false;
+    bool glyphRunsMatch_ = false;
     std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
     std::array<FontEntry*, 6> recent_{};
     TextAlign align_ = TextAlign::Top;

@@ -167,6 +167,56 @@ TEST(QtCanvas, TextExtentsAreWhatQtMeasures)
     }
 }
 
+// Where the canvas draws glyphs by index instead of handing Qt the string, the pixels must be Qt's own:
+// every face, size and style, underlined or struck out, opaque or not, against QPainter::drawText.
+TEST(QtCanvas, TextLooksAsQtDrawsIt)
+{
+    constexpr int kWide = 2400;
+    const char* const faces[] = {"Times New Roman", "Courier New", "Arial", "DejaVu Sans"};
+    const FontStyles styles[] = {{}, FontStyle::Bold, FontStyle::Italic, FontStyle::Underline,
+                                 FontStyle::Bold | FontStyle::StrikeOut};
+    std::string everything;
+    for (int c = 32; c < 256; ++c)
+        if (c < 127 || c >= 160)
+            everything += static_cast<char>(c);
+    for (const std::string& text : {std::string("Wafer of Thy\xA0" "fine ffi quick, \xC0 la \xE9t\xE9 \xAD\xBD"), everything})
+    for (const char* face : faces) {
+        for (FontStyles style : styles) {
+            for (int points : {8, 12, 19}) {
+                FontSpec spec{face, points, style, Color::Rgb(20, 90, 160)};
+                ImageCanvas ours(kWide, 40);
+                auto& canvas = dynamic_cast<QtCanvas&>(ours.GetCanvas());
+                canvas.SetFont(spec);
+                canvas.SetBackgroundMode(BackgroundMode::Transparent);
+                canvas.TextOut({2, 2}, text);
+                canvas.SetBackgroundMode(BackgroundMode::Opaque);
+                canvas.SetBackgroundColor(kRed);
+                canvas.SetTextAlign(TextAlign::Baseline);
+                canvas.TextOut({7, 36}, text);
+
+                QImage qt(kWide, 40, QImage::Format_RGB32);
+                qt.fill(Qt::white);
+                {
+                    QPainter painter(&qt);
+                    QFont font = canvas.ToQFont(spec);
+                    QFontMetrics m(font);
+                    painter.setFont(font);
+                    painter.setPen(QColor(20, 90, 160));
+                    painter.drawText(QPoint(2, 2 + m.ascent()), ToQString(text));
+                    painter.fillRect(QRect(7, 36 - m.ascent(), m.horizontalAdvance(ToQString(text)), m.height()),
+                                     QColor(255, 0, 0));
+                    painter.drawText(QPoint(7, 36), ToQString(text));
+                }
+                int differing = 0;
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < kWide; ++x)
+                        differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
+                EXPECT_EQ(differing, 0) << text.size() << " characters, " << face << " " << points << "pt style " << int(style.Bits());
+            }
+        }
+    }
+}
+
 // The painter gets the selected font only when text is drawn; text drawn after any sequence of
 // selections, clipped or not, looks as in a canvas that only ever had that font.
 TEST(QtCanvas, TextIsDrawnInTheFontSelectedLast)
