@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "base/owning_list.h"
 
@@ -65,6 +67,34 @@ public:
     int32_t LeftClearY() const;
     // Opens list levels up to level, each 35 pixels further in, or closes the levels above it at y.
     void SetListLevel(int32_t y, int16_t level);
+
+private:
+    // A record that no longer changes: a float, or a closed list level. A page's lists and floats leave
+    // thousands of them behind the line being laid out, which every query would otherwise walk.
+    struct Band {
+        int32_t yTop;
+        int32_t yBottom;
+        int16_t offset;
+    };
+    // One side's closed records in the order they closed, with the greatest bottom among each prefix:
+    // the records of a prefix whose greatest bottom is at or above y cannot cover y.
+    struct ClosedBands {
+        std::vector<Band> bands;
+        std::vector<int32_t> prefixBottom;
+        std::map<int16_t, int32_t> bottomByOffset;  // the greatest bottom of each offset
+        void Add(const IndentRec& rec);
+        void Clear();
+        template <typename F>
+        void ForEachAtOrBelow(int32_t y, F&& f) const;
+    };
+    void Closed(const IndentRec& rec, bool left);
+
+    // The records change only through these members, which keep the bands in step with them.
+    ClosedBands closedLeft_;
+    ClosedBands closedRight_;
+    std::vector<IndentRec*> openLeft_;  // open list levels, in the order of LeftIndents
+    int32_t floatBottom_ = 0;
+    bool indexed_ = true;  // false once a level below 0 broke what the bands rely on
 };
 
 // The indent map of one cell.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "html/resources/indent_map.h"
 
+using namespace vqx;
 using namespace vqx::html;
 
 namespace {
@@ -116,6 +120,68 @@ TEST(IndentMapTest, ExtremeYValuesDoNotWrap)
     map.ClearPositions(leftY, rightY);
     EXPECT_EQ(leftY, INT32_MAX);
     EXPECT_EQ(map.LeftClearY(), 1);
+}
+
+// The map answers its queries from records it indexes as they close; the answers must stay those the
+// records themselves give, worked out here from the public lists, through any mix of floats, list
+// levels opened and closed (to below 0 too), edges reset without clearing, and queries above and below.
+TEST(IndentMapTest, AnswersFollowTheRecordsThroughAnySequence)
+{
+    auto covering = [](const base::OwningList<IndentRec>& records, int32_t y, bool left) {
+        int16_t widest = 0;
+        for (const auto& rec : records)
+            if (rec->Covers(y))
+                widest = left ? std::max(widest, rec->Offset) : std::min(widest, rec->Offset);
+        return widest;
+    };
+    uint32_t seed = 99;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int run = 0; run < 40; ++run) {
+        IndentMap map;
+        map.Reset(0, 600);
+        int32_t y = 0;
+        for (int step = 0; step < 300; ++step) {
+            switch (next() % 6) {
+            case 0:
+                map.AddFloat(y, static_cast<int16_t>(5 + next() % 60), static_cast<int16_t>(next() % 90),
+                             next() % 2 ? IndentMapBase::kLeftSide : IndentMapBase::kRightSide);
+                break;
+            case 1:
+                map.SetListLevel(y, static_cast<int16_t>(static_cast<int>(next() % 5) - (next() % 30 == 0 ? 2 : 0)));
+                break;
+            case 2:
+                if (next() % 8 == 0)
+                    map.Reset(static_cast<int16_t>(next() % 20), 600);
+                break;
+            default:
+                y += static_cast<int32_t>(next() % 25);
+                break;
+            }
+            int32_t probe = next() % 4 == 0 ? static_cast<int32_t>(next() % static_cast<uint32_t>(y + 1)) : y;
+            ASSERT_EQ(map.LeftAt(probe), covering(map.LeftIndents, probe, true) + map.LeftEdge) << run << "/" << step;
+            ASSERT_EQ(map.RightAt(probe), covering(map.RightIndents, probe, false) + map.RightEdge) << run << "/" << step;
+
+            int32_t bottom = 0;
+            for (const auto* list : {&map.LeftIndents, &map.RightIndents})
+                for (const auto& rec : *list)
+                    if (rec->Level == 0)
+                        bottom = std::max(bottom, rec->YBottom);
+            ASSERT_EQ(map.FloatBottom(), bottom) << run << "/" << step;
+
+            int16_t listIndent = 0;
+            for (const auto& rec : map.LeftIndents)
+                if (rec->Level == map.ListLevel)
+                    listIndent = rec->Offset;
+            int64_t clear = 0;
+            for (const auto& rec : map.LeftIndents)
+                if (rec->Offset > listIndent)
+                    clear = std::max<int64_t>(clear, rec->YBottom);
+            ASSERT_EQ(map.LeftClearY(), static_cast<int32_t>(std::min<int64_t>(clear + 1, INT32_MAX))) << run << "/" << step;
+        }
+        map.Clear();
+        EXPECT_EQ(map.FloatBottom(), 0);
+        EXPECT_EQ(map.LeftAt(0), map.LeftEdge);
+    }
 }
 
 }  // namespace
