@@ -11,7 +11,7 @@ data="$build/bench/data"
 inputs=(text html binary)
 
 python3 "$root/bench/make_inputs.py" "$data"
-for tool in hyperfine lha libdeflate-gunzip python3; do
+for tool in hyperfine lhasa jlha libdeflate-gunzip python3; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (make deps)"; exit 1; }
 done
 
@@ -35,7 +35,7 @@ ratio() {
 
 # -lh5- decoding, in MB/s of expanded bytes. "ours" is bench_decode (the decoder in-process through
 # ExpandData, checksum included); "vqx expand" is the whole tool as a process (reads the item, expands
-# it into memory, writes it to /dev/null); lhasa is `lha -pq` on the jlha archive of the same stream
+# it into memory, writes it to /dev/null); lhasa is `lhasa -pq` on the jlha archive of the same stream
 # (a process: reads the archive, decodes, checks the CRC, prints to /dev/null); libdeflate-gunzip on
 # the same data compressed with gzip -9 is a yardstick of a modern decoder.
 decode_section() {
@@ -49,7 +49,7 @@ decode_section() {
            python3 -c 'import json, sys; print(json.load(sys.stdin)["benchmarks"][0]["bytes_per_second"] / 1e6)')
     ours=$(printf "%.0f" "$ours")
     vqx=$(mbps "$bytes" "$(mean_seconds "$build/tools/vqx/vqx expand $data/$name.item -o /dev/null")")
-    lha=$(mbps "$bytes" "$(mean_seconds "lha -pq $data/$name.lzh")")
+    lha=$(mbps "$bytes" "$(mean_seconds "lhasa -pq $data/$name.lzh")")
     gz=$(mbps "$bytes" "$(mean_seconds "libdeflate-gunzip -c $data/$name.gz")")
     printf "%-8s %10s %12s %8s %11s %12s %12s\n" "$name" "$ours" "$vqx" "$lha" "$(ratio "$ours" "$lha")" \
       "$(ratio "$vqx" "$lha")" "$gz"
@@ -57,3 +57,11 @@ decode_section() {
 }
 
 decode_section
+
+# Encoding: our sizes against jlha's -lh5- output and our encoding speed.
+echo
+bash "$root/bench/compare_encode.sh" "$build"
+
+# Parse + layout and drawing one screen, against Qt's rich-text document.
+echo
+bash "$root/bench/compare_layout.sh" "$build"

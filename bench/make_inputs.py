@@ -5,7 +5,6 @@ raw -lh5- stream taken out into NAME.lh5 and wrapped as a compressed item in NAM
 gzip-compressed into NAME.gz as a yardstick.
 
 usage: make_inputs.py FOLDER [MEGABYTES]"""
-import glob
 import os
 import random
 import struct
@@ -85,24 +84,27 @@ def make_html(path, size, rng):
             f.write(text)
             written += len(text)
 
+def shared_libraries():
+    """The shared libraries the dynamic linker knows, Qt's first, each file once, in a fixed order."""
+    listing = subprocess.run(["ldconfig", "-p"], check=True, capture_output=True, text=True).stdout
+    paths = sorted({os.path.realpath(line.split("=>")[-1].strip()) for line in listing.splitlines()
+                    if "=>" in line})
+    paths = [p for p in paths if os.path.isfile(p)]
+    qt = [p for p in paths if os.path.basename(p).startswith("libQt6")]
+    return qt + [p for p in paths if p not in qt]
+
 def make_binary(path, size):
-    libdir = "/usr/lib/x86_64-linux-gnu"
-    qt = sorted(glob.glob(os.path.join(libdir, "libQt6*.so.6")))
-    others = sorted(p for p in glob.glob(os.path.join(libdir, "*.so*")) if p not in qt)
     with open(path, "wb") as out:
         written = 0
-        seen = set()
-        for lib in qt + others:
-            real = os.path.realpath(lib)
-            if real in seen or not os.path.isfile(real):
-                continue
-            seen.add(real)
-            with open(real, "rb") as f:
+        for lib in shared_libraries():
+            with open(lib, "rb") as f:
                 data = f.read(size - written)
             out.write(data)
             written += len(data)
             if written >= size:
                 break
+        if written < size:
+            raise SystemExit("not enough shared libraries for %d bytes of binary input" % size)
 
 def raw_lh5(archive):
     """The -lh5- stream of the only member of a level-2 archive (what jlha writes)."""

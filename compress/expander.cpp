@@ -14,9 +14,9 @@ namespace {
 
 const char* const kLockedMessage = "File locked -- valid key required";
 
-void CheckExpandedSize(int64_t size)
+void CheckExpandedSize(int64_t size, int32_t limit)
 {
-    if (size < 0 || size > kMaxExpandedSize)
+    if (size < 0 || size > limit)
         throw base::Exception("Item size out of range: " + std::to_string(size) + " bytes");
 }
 
@@ -125,7 +125,7 @@ void Expander::ExpandData(base::Stream& dest, base::Stream& source, int32_t Sour
     // The decoder writes Destsize bytes whatever the stored data holds; a size no item can have would
     // only fill memory.
     if (Method == CompressionMethod::coLZH5)
-        CheckExpandedSize(Destsize);
+        CheckExpandedSize(Destsize, MaxExpandedSize);
 
     uint32_t sum = 0;
     if (Method == CompressionMethod::coCustom) {
@@ -183,7 +183,7 @@ void Expander::ExpandItem(base::Stream& Dest, base::Stream& Source)
     const int64_t sourceSize = remaining - static_cast<int64_t>(ItemHeader::kSize);
     if (sourceSize > std::numeric_limits<int32_t>::max())
         throw base::Exception("Item data out of range: " + std::to_string(sourceSize) + " bytes");
-    CheckExpandedSize(header.FullSize);
+    CheckExpandedSize(header.FullSize, MaxExpandedSize);
     if (auto* memory = dynamic_cast<base::MemoryStream*>(&Dest))
         memory->SetSize(memory->Size() + header.FullSize);
     ExpandData(Dest, Source, static_cast<int32_t>(sourceSize), header.FullSize, header.CheckSum, method,

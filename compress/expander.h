@@ -50,6 +50,9 @@ public:
     int32_t Key = 0;
     bool ExceptionOnFileError = false;
     bool CheckSpaceBeforeExpand = false;
+    // Items claiming more are refused before anything is allocated; at most kMaxExpandedSize. Fuzzing
+    // lowers it, since a few stored bytes may legitimately expand to that much.
+    int32_t MaxExpandedSize = kMaxExpandedSize;
 
     // Source is positioned at the start of an item that runs to its end; expands into Dest at Dest's
     // current position.

@@ -32,6 +32,7 @@ const std::string& ScratchPath()
 void Exercise(const std::string& path, bool embedded)
 {
     vqx::package::Package pkg;
+    pkg.arc.MaxExpandedSize = kLargestMemberTried;
     try {
         pkg.Open(path, embedded, [](const std::string&) {});
     } catch (const vqx::base::Exception&) {

@@ -52,7 +52,8 @@ void PutText(uint8_t* record, size_t at, size_t width, const std::string& text)
 DocSettings DocSettings::Parse(const uint8_t* bytes, size_t size)
 {
     std::array<uint8_t, kSize> record{};
-    std::memcpy(record.data(), bytes, std::min(size, kSize));
+    if (size > 0)  // a settings item may expand to nothing at all
+        std::memcpy(record.data(), bytes, std::min(size, kSize));
     const uint8_t* r = record.data();
 
     DocSettings s;

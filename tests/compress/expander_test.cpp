@@ -368,6 +368,17 @@ TEST(Expander, LzhDestsizeOutOfRangeIsRefused)
     }
 }
 
+TEST(Expander, ALowerSizeLimitIsHonoured)
+{
+    Expander e;
+    e.MaxExpandedSize = 1000;
+    base::MemoryStream source(Pattern(100)), dest;
+    EXPECT_EQ(MessageOf<base::Exception>([&] {
+                  e.ExpandData(dest, source, 100, 1001, 0, CompressionMethod::coLZH5, "", 0);
+              }),
+              "Item size out of range: 1001 bytes");
+}
+
 TEST(Expander, FailingWritesPassThrough)
 {
     // A destination that takes nothing: the first full chunk raises the stream's write error.

@@ -63,6 +63,15 @@ TEST(DocSettings, FieldsSitAtTheirOffsets)
     EXPECT_FALSE(back.Borderless || back.NoCopy || back.ShowBack);
 }
 
+TEST(DocSettings, AnEmptyRecordReadsAsZeros)
+{
+    const std::vector<uint8_t> none;
+    const DocSettings s = DocSettings::Parse(none.data(), none.size());
+    EXPECT_EQ(s.Signature, "");
+    EXPECT_EQ(s.FormatVersion, 0);
+    EXPECT_FALSE(s.ShowMenu);
+}
+
 TEST(DocSettings, AnyNonzeroByteIsTrueAndLengthsStayInsideTheirField)
 {
     std::vector<uint8_t> r(DocSettings::kSize, 0);
