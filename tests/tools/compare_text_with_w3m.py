@@ -5,14 +5,18 @@ Usage: compare_text_with_w3m.py VQX PAGE_OR_FOLDER... [--width N] [--context N] 
 
 Both texts are cut into words at white space (the no-break space counts as white space), so that line
 breaking, indentation and the spacing between blocks do not count; what is left are lost, added, glued
-or split words and different characters. The page is read as Latin-1 by both sides, as the viewer
-reads every page. Unless --raw is given, what w3m draws for things this viewer shows differently is
-dropped from its side first: list bullets, rules, table borders, form controls and image stand-ins.
-A second check compares the lines: a line of w3m that holds the words of two of our lines (or the
-reverse) is fine, but two blocks of w3m that run together in one of our lines are listed as
-"joined lines".
-Each page gets a summary line with the number of words that differ, then the differences with a few
-words of context. The exit status is 0; this is a tool for reading, not a test.
+or split words and different characters. Both sides read the page as Latin-1, as the viewer reads
+every page. Unless --raw is given, what w3m draws for things this viewer shows by other means is
+dropped first: box-drawing rules and borders, form-control brackets and "[IMG]"; list bullets and
+numbers at the start of a line are dropped from both sides. The ALT texts that w3m writes for images
+stay, and show up as words that we lack.
+
+A second check compares the line breaks, with our text taken at a width at which nothing wraps:
+"joined" marks a place where w3m starts a block or a new line and we run on, "split" a place where
+we break the line and w3m runs on.
+
+Each page gets a summary line, then the differences with a few words of context. The exit status is
+0; this is a tool for reading, not a test.
 """
 
 import argparse
