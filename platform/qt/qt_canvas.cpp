@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QTransform>
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -357,10 +358,16 @@ QColor QtCanvas::Q(Color c) const { return ToQColor(c, systemColors_); }
 
 int QtCanvas::FontPixelsPerInch() const { return logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY; }
 
+// A negative size asks for the same size as its magnitude; the most negative int has none in an int.
+static int SizeMagnitude(int size)
+{
+    return size >= 0 ? size : size == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -size;
+}
+
 QFont QtCanvas::ToQFont(const FontSpec& font) const
 {
     QFont q(ToQString(font.face));
-    int pixels = PointsToPixels(std::abs(font.size), FontPixelsPerInch());
+    int pixels = PointsToPixels(SizeMagnitude(font.size), FontPixelsPerInch());
     q.setPixelSize(pixels < 1 ? 1 : pixels);
     q.setBold(font.style.Has(FontStyle::Bold));
     q.setItalic(font.style.Has(FontStyle::Italic));
@@ -374,7 +381,7 @@ QFont QtCanvas::ToQFont(const FontSpec& font) const
 QtCanvas::FontEntry& QtCanvas::Entry(const FontSpec& font)
 {
     int ppi = FontPixelsPerInch();
-    int pixels = std::max(PointsToPixels(std::abs(font.size), ppi), 1);
+    int pixels = std::max(PointsToPixels(SizeMagnitude(font.size), ppi), 1);
     auto same = [&](const FontEntry* e) {
         return e && e->pixelSize == pixels && e->style == font.style.Bits() && e->face == font.face;
     };
