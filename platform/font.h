@@ -61,13 +61,13 @@ struct TextMetrics {
 class Font {
 public:
     Font() = default;
-    explicit Font(FontSpec spec) : spec_(std::move(spec)) {}
+    explicit Font(FontSpec fontSpec) : spec_(std::move(fontSpec)) {}
     // A copy takes the values only; the change handler belongs to the owner of the original.
     Font(const Font& other) : spec_(other.spec_) {}
     Font& operator=(const Font&) = delete;
     virtual ~Font() = default;
 
-    const FontSpec& Spec() const { return spec_; }
+    const FontSpec& Properties() const { return spec_; }
     const std::string& Name() const { return spec_.face; }
     int Size() const { return spec_.size; }
     FontStyles Style() const { return spec_.style; }

@@ -49,7 +49,7 @@ void DocFont::SetNominalSize(const FontDefaults& document, int16_t nominalSize)
 void DocFont::ApplyDefaults(const FontDefaults& document, platform::Color color)
 {
     // One change notice for face, size and colour together, so the run reads its metrics once.
-    platform::FontSpec values = Spec();
+    platform::FontSpec values = Properties();
     values.face = IsFixed ? document.PreFontName : document.FontName;
     values.size = ScaledSize(document, NominalSize);
     values.color = color.PaletteRelative();
@@ -83,7 +83,7 @@ void FontRun::Follow()
 void FontRun::RefreshMetrics()
 {
     platform::FontSpec previous = screen_.Font();
-    screen_.SetFont(font_->Spec());
+    screen_.SetFont(font_->Properties());
     platform::TextMetrics metrics = screen_.Metrics();
     screen_.SetFont(previous);
     charHeight_ = metrics.height;

@@ -188,7 +188,7 @@ bool TextSection::IsBreakAt(int32_t i) const { return Text[static_cast<size_t>(i
 void TextSection::SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const
 {
     FontRunList::RunPosition found = Fonts.RunAt(pos);
-    canvas.SetFont(found.run->Font().Spec());
+    canvas.SetFont(found.run->Font().Properties());
     overhang = found.run->Overhang();
 }
 

@@ -83,7 +83,7 @@ void TextSection::DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, con
     int mx = x + FirstLineIndent;
     if (ListKind == kListNumbered) {
         std::string number = NumberText();
-        canvas.SetFont(MarkerFont.Spec());
+        canvas.SetFont(MarkerFont.Properties());
         canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
         int width = canvas.TextExtent(number).width;
         canvas.TextOut({mx - width - 5, y - line.Descent - document.ScrollY}, number);
@@ -161,25 +161,25 @@ void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t
             if (i < selEnd && selEnd < stop)
                 stop = selEnd;
         }
-        platform::FontSpec spec = run.Font().Spec();
+        platform::FontSpec fontSpec = run.Font().Properties();
         if (selected) {
             canvas.SetBackgroundMode(platform::BackgroundMode::Opaque);
-            canvas.SetBackgroundColor(spec.color);
-            spec.color = document.Background;
+            canvas.SetBackgroundColor(fontSpec.color);
+            fontSpec.color = document.Background;
         } else {
             canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
             if (printing) {
                 if (canvas.Device().ColorCount() <= 2) {
-                    spec.color = platform::kBlack;
+                    fontSpec.color = platform::kBlack;
                 } else {
                     // Text too pale to read on paper is printed grey.
-                    platform::Color rgb = document.ToRgb(spec.color);
+                    platform::Color rgb = document.ToRgb(fontSpec.color);
                     if (rgb.Red() >= 224 && rgb.Green() >= 224)
-                        spec.color = kGrey;
+                        fontSpec.color = kGrey;
                 }
             }
         }
-        canvas.SetFont(spec);
+        canvas.SetFont(fontSpec);
         std::string_view piece = std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stop - i));
         if (IsPreformatted()) {
             platform::Rect clip{x, lineTop - scrollY, x + indents.ClipWidth, y - scrollY};

@@ -148,16 +148,16 @@ TEST(QtCanvas, TextExtentsAreWhatQtMeasures)
         int mismatches = 0;
         for (int round = 0; round < 2000; ++round) {
             // Fonts change between measurements, as they do between the runs of a page.
-            FontSpec spec{faces[next() % 5], int(7 + next() % 24), styles[next() % 4], kBlack};
-            canvas.SetFont(spec);
+            FontSpec fontSpec{faces[next() % 5], int(7 + next() % 24), styles[next() % 4], kBlack};
+            canvas.SetFont(fontSpec);
             std::string text;
             for (size_t n = 1 + next() % 40; n > 0; --n)
                 text += next() % 2 ? joined[next() % joined.size()] : static_cast<char>(160 + next() % 96);
             text += static_cast<char>(32 + next() % 95);
-            QFontMetrics qt(canvas.ToQFont(spec));
+            QFontMetrics qt(canvas.ToQFont(fontSpec));
             Size extent = canvas.TextExtent(text);
             if (extent.width != qt.horizontalAdvance(ToQString(text)) && ++mismatches <= 5)
-                ADD_FAILURE() << spec.face << " " << spec.size << "pt style " << int(spec.style.Bits()) << " at "
+                ADD_FAILURE() << fontSpec.face << " " << fontSpec.size << "pt style " << int(fontSpec.style.Bits()) << " at "
                               << ppi << " ppi: \"" << text << "\" " << extent.width << " against "
                               << qt.horizontalAdvance(ToQString(text));
             EXPECT_EQ(extent.height, qt.ascent() + qt.descent());
@@ -183,10 +183,10 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
     for (const char* face : faces) {
         for (FontStyles style : styles) {
             for (int points : {8, 12, 19}) {
-                FontSpec spec{face, points, style, Color::Rgb(20, 90, 160)};
+                FontSpec fontSpec{face, points, style, Color::Rgb(20, 90, 160)};
                 ImageCanvas ours(kWide, 40);
                 auto& canvas = dynamic_cast<QtCanvas&>(ours.GetCanvas());
-                canvas.SetFont(spec);
+                canvas.SetFont(fontSpec);
                 canvas.SetBackgroundMode(BackgroundMode::Transparent);
                 canvas.TextOut({2, 2}, text);
                 canvas.SetBackgroundMode(BackgroundMode::Opaque);
@@ -198,7 +198,7 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
                 qt.fill(Qt::white);
                 {
                     QPainter painter(&qt);
-                    QFont font = canvas.ToQFont(spec);
+                    QFont font = canvas.ToQFont(fontSpec);
                     QFontMetrics m(font);
                     painter.setFont(font);
                     painter.setPen(QColor(20, 90, 160));

@@ -95,7 +95,7 @@ TEST(DocFont, AssignCopiesTheScaleFromDocFontsOnly)
     target.Assign(source);
     EXPECT_EQ(target.NominalSize, 18);
     EXPECT_TRUE(target.IsFixed);
-    EXPECT_EQ(target.Spec(), source.Spec());
+    EXPECT_EQ(target.Properties(), source.Properties());
 
     platform::Font plain(platform::FontSpec{"Arial", 9, FontStyle::Underline, platform::kBlack});
     target.Assign(plain);
