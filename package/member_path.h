@@ -9,10 +9,6 @@
 // member reaches the host's file system (extracting, packing) it passes through here.
 namespace vqx::package {
 
-std::string Latin1ToUtf8(std::string_view latin1);
-// Empty when the text is not valid UTF-8 or holds a character beyond ISO-8859-1.
-std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
-
 // The host path, relative to the folder extracted into, for a member name. Refuses (empty result and the
 // reason in why) names that would land outside that folder: a drive letter, an absolute path, ".." that
 // climbs out; and names with control characters or that name no file.

@@ -2,23 +2,9 @@
 
 #include <string>
 
-namespace vqx::platform {
+#include "base/latin1.h"
 
-std::string Latin1ToUtf8(std::string_view latin1)
-{
-    std::string out;
-    out.reserve(latin1.size());
-    for (char ch : latin1) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
+namespace vqx::platform {
 
 std::filesystem::path HostPathFromDosName(std::string_view dosName, const std::filesystem::path& folder)
 {
@@ -28,7 +14,7 @@ std::filesystem::path HostPathFromDosName(std::string_view dosName, const std::f
         dosName.remove_prefix(2);
         hadDrive = true;
     }
-    std::string name = Latin1ToUtf8(dosName);
+    std::string name = base::Latin1ToUtf8(dosName);
     for (char& c : name)
         if (c == '\\')
             c = '/';

@@ -12,7 +12,4 @@ namespace vqx::platform {
 // names /DOCS/A.TXT. Member names inside a package never pass through here.
 std::filesystem::path HostPathFromDosName(std::string_view dosName, const std::filesystem::path& folder = {});
 
-// ISO-8859-1 bytes as UTF-8, the encoding of host file names and of the toolkit's texts.
-std::string Latin1ToUtf8(std::string_view latin1);
-
 }  // namespace vqx::platform

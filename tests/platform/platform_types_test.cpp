@@ -76,11 +76,5 @@ TEST(HostPath, TurnsDosNamesIntoHostPaths)
         EXPECT_EQ(HostPathFromDosName(c.dosName, c.folder).string(), c.expected) << c.dosName;
 }
 
-TEST(HostPath, Latin1ToUtf8CoversTheUpperHalf)
-{
-    EXPECT_EQ(Latin1ToUtf8("A\x7F"), "A\x7F");
-    EXPECT_EQ(Latin1ToUtf8("\x80\xFF"), "\xC2\x80\xC3\xBF");
-}
-
 }  // namespace
 }  // namespace vqx::platform

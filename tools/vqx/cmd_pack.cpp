@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/latin1.h"
 #include "base/short_text.h"
 #include "package/member_path.h"
 #include "package/package_writer.h"
@@ -74,7 +75,7 @@ const Setting* FindSetting(const std::string& name)
 std::string Apply(DocSettings& settings, const Setting& setting, const std::string& value)
 {
     if (auto text = std::get_if<std::string DocSettings::*>(&setting.field)) {
-        auto latin1 = package::Utf8ToLatin1(value);
+        auto latin1 = base::Utf8ToLatin1(value);
         if (!latin1)
             return "has characters that a document setting cannot hold";
         if (latin1->size() > base::kShortTextMax)

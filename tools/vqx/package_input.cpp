@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/exception.h"
+#include "base/latin1.h"
 #include "package/member_path.h"
 
 namespace vqx::tool {
@@ -34,7 +35,7 @@ std::string Printable(std::string_view latin1)
             std::snprintf(escape, sizeof escape, "\\x%02X", c);
             out += escape;
         } else {
-            out += package::Latin1ToUtf8(std::string_view(&ch, 1));
+            out += base::Latin1ToUtf8(std::string_view(&ch, 1));
         }
     }
     return out;
