@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/exception.h"
+#include "base/little_endian.h"
 
 namespace vqx::base {
 
@@ -67,27 +68,27 @@ uint16_t Stream::ReadU16(const char* what)
 {
     uint8_t b[2];
     ReadBuffer(b, 2, what);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return GetU16(b);
 }
 
 uint32_t Stream::ReadU32(const char* what)
 {
     uint8_t b[4];
     ReadBuffer(b, 4, what);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
+    return GetU32(b);
 }
 
 void Stream::WriteU16(uint16_t value)
 {
-    uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t b[2];
+    PutU16(b, value);
     WriteBuffer(b, 2);
 }
 
 void Stream::WriteU32(uint32_t value)
 {
-    uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-                    static_cast<uint8_t>(value >> 24)};
+    uint8_t b[4];
+    PutU32(b, value);
     WriteBuffer(b, 4);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace vqx::compress {
 
 std::string CompressIdOf(CompressionMethod method)
@@ -16,29 +18,15 @@ std::string CompressIdOf(CompressionMethod method)
     return {};
 }
 
-static uint32_t GetU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-static void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 ItemHeader ItemHeader::Parse(const uint8_t* bytes)
 {
     ItemHeader h;
     std::memcpy(h.signature.data(), bytes, 5);
     h.CompressID.assign(reinterpret_cast<const char*>(bytes + 5), 3);
-    h.FullSize = static_cast<int32_t>(GetU32(bytes + 8));
+    h.FullSize = static_cast<int32_t>(base::GetU32(bytes + 8));
     h.ArchiveType = bytes[12];
-    h.CheckSum = GetU32(bytes + 13);
-    h.Locked = static_cast<int32_t>(GetU32(bytes + 17));
+    h.CheckSum = base::GetU32(bytes + 13);
+    h.Locked = static_cast<int32_t>(base::GetU32(bytes + 17));
     return h;
 }
 
@@ -48,10 +36,10 @@ void ItemHeader::Serialize(uint8_t* bytes) const
     std::string id = CompressID;
     id.resize(3, ' ');
     std::memcpy(bytes + 5, id.data(), 3);
-    PutU32(bytes + 8, static_cast<uint32_t>(FullSize));
+    base::PutU32(bytes + 8, static_cast<uint32_t>(FullSize));
     bytes[12] = ArchiveType;
-    PutU32(bytes + 13, CheckSum);
-    PutU32(bytes + 17, static_cast<uint32_t>(Locked));
+    base::PutU32(bytes + 13, CheckSum);
+    base::PutU32(bytes + 17, static_cast<uint32_t>(Locked));
 }
 
 void ItemHeader::Write(base::Stream& dest) const

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/exception.h"
+#include "base/little_endian.h"
 #include "base/stream.h"
 
 namespace vqx::package {
@@ -59,10 +60,7 @@ DocSettings DocSettings::Parse(const uint8_t* bytes, size_t size)
     DocSettings s;
     s.Signature = GetText(r, kSignatureAt, kSignatureWidth);
     s.FormatVersion = r[kFormatVersionAt];
-    s.DirectoryPos = static_cast<int32_t>(static_cast<uint32_t>(r[kDirectoryPosAt]) |
-                                          (static_cast<uint32_t>(r[kDirectoryPosAt + 1]) << 8) |
-                                          (static_cast<uint32_t>(r[kDirectoryPosAt + 2]) << 16) |
-                                          (static_cast<uint32_t>(r[kDirectoryPosAt + 3]) << 24));
+    s.DirectoryPos = static_cast<int32_t>(base::GetU32(r + kDirectoryPosAt));
     s.BaseFolder = GetText(r, kBaseFolderAt, kTextWidth);
     s.HomePage = GetText(r, kHomePageAt, kTextWidth);
     s.LogoFile = GetText(r, kLogoFileAt, kTextWidth);
@@ -83,9 +81,7 @@ std::array<uint8_t, DocSettings::kSize> DocSettings::Serialize() const
     uint8_t* r = record.data();
     PutText(r, kSignatureAt, kSignatureWidth, Signature);
     r[kFormatVersionAt] = FormatVersion;
-    const auto pos = static_cast<uint32_t>(DirectoryPos);
-    for (int i = 0; i < 4; ++i)
-        r[kDirectoryPosAt + i] = static_cast<uint8_t>(pos >> (8 * i));
+    base::PutU32(r + kDirectoryPosAt, static_cast<uint32_t>(DirectoryPos));
     PutText(r, kBaseFolderAt, kTextWidth, BaseFolder);
     PutText(r, kHomePageAt, kTextWidth, HomePage);
     PutText(r, kLogoFileAt, kTextWidth, LogoFile);

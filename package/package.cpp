@@ -3,23 +3,12 @@
 #include <cstring>
 
 #include "base/dos_name.h"
+#include "base/little_endian.h"
 #include "base/short_text.h"
 
 namespace vqx::package {
 
 namespace {
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // The name list of the directory breaks at CR LF, and also at a lone CR or LF; a final break adds no
 // empty entry.
@@ -52,27 +41,26 @@ std::string FolderPart(const std::string& name)
 MemberRecord MemberRecord::Parse(const uint8_t* bytes)
 {
     MemberRecord r;
-    r.NameLength = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-    r.FileStamp = GetU32(bytes + 2);
-    r.FullSize = static_cast<int32_t>(GetU32(bytes + 8));
-    r.CompressedSize = static_cast<int32_t>(GetU32(bytes + 12));
+    r.NameLength = base::GetU16(bytes);
+    r.FileStamp = base::GetU32(bytes + 2);
+    r.FullSize = static_cast<int32_t>(base::GetU32(bytes + 8));
+    r.CompressedSize = static_cast<int32_t>(base::GetU32(bytes + 12));
     r.Method = static_cast<compress::CompressionMethod>(bytes[16]);
-    r.CheckSum = GetU32(bytes + 17);
-    r.Locked = static_cast<int32_t>(GetU32(bytes + 21));
+    r.CheckSum = base::GetU32(bytes + 17);
+    r.Locked = static_cast<int32_t>(base::GetU32(bytes + 21));
     return r;
 }
 
 void MemberRecord::Serialize(uint8_t* bytes) const
 {
     std::memset(bytes, 0, kSize);
-    bytes[0] = static_cast<uint8_t>(NameLength);
-    bytes[1] = static_cast<uint8_t>(NameLength >> 8);
-    PutU32(bytes + 2, FileStamp);
-    PutU32(bytes + 8, static_cast<uint32_t>(FullSize));
-    PutU32(bytes + 12, static_cast<uint32_t>(CompressedSize));
+    base::PutU16(bytes, NameLength);
+    base::PutU32(bytes + 2, FileStamp);
+    base::PutU32(bytes + 8, static_cast<uint32_t>(FullSize));
+    base::PutU32(bytes + 12, static_cast<uint32_t>(CompressedSize));
     bytes[16] = static_cast<uint8_t>(Method);
-    PutU32(bytes + 17, CheckSum);
-    PutU32(bytes + 21, static_cast<uint32_t>(Locked));
+    base::PutU32(bytes + 17, CheckSum);
+    base::PutU32(bytes + 21, static_cast<uint32_t>(Locked));
 }
 
 int32_t ReadPackageOffset(const std::string& FileName)
@@ -204,7 +192,7 @@ void Package::LoadDirectory()
         if (at + 4 > directorySize)
             throw base::ReadError("Stream read error: the member directory ends before the offset of \"" +
                                   entries[i] + "\"");
-        entries.ObjectAt(i) = static_cast<int32_t>(GetU32(directory.Memory() + at));
+        entries.ObjectAt(i) = static_cast<int32_t>(base::GetU32(directory.Memory() + at));
     }
 
     std::unordered_map<std::string, size_t> index;
