@@ -104,7 +104,7 @@ std::array<uint8_t, DocSettings::kSize> DocSettings::Serialize() const
 }
 
 DocSettings ReadSettings(const std::string& FileName, bool Embedded, compress::Expander& arc,
-                         const Notifier& notify)
+                         const NoticeHandler& notify)
 {
     base::FileStream file(FileName, base::FileMode::OpenRead);
     const int64_t size = file.Size();

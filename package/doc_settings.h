@@ -64,7 +64,7 @@ struct DocSettings {
 
 // Where the viewer shows a notice to the reader: a message box in the program, a warning line in the
 // command-line tool.
-using Notifier = std::function<void(const std::string& message)>;
+using NoticeHandler = std::function<void(const std::string& message)>;
 
 inline constexpr const char* kInvalidVqxFile = "Invalid VQX file";
 inline constexpr const char* kLaterVersionMessage =
@@ -77,6 +77,6 @@ inline constexpr const char* kLaterVersionMessage =
 // signature and PackageError for a settings item that does not expand to a whole record; a format
 // version other than 1 is told through notify and the record is returned all the same.
 DocSettings ReadSettings(const std::string& FileName, bool Embedded, compress::Expander& arc,
-                         const Notifier& notify);
+                         const NoticeHandler& notify);
 
 }  // namespace vqx::package

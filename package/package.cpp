@@ -120,7 +120,7 @@ std::string CollapseDotDot(std::string_view S)
     }
 }
 
-void Package::Open(const std::string& FileName, bool Embedded, const Notifier& notify)
+void Package::Open(const std::string& FileName, bool Embedded, const NoticeHandler& notify)
 {
     arc.Key = 0;
     DocSettings settings;

@@ -74,7 +74,7 @@ public:
     // The whole opening of a document file without the password question: reads the settings with Key 0,
     // sets Key to PackageKey (also when reading failed), takes the package offset from the trailer when
     // Embedded, and opens the package.
-    void Open(const std::string& FileName, bool Embedded, const Notifier& notify);
+    void Open(const std::string& FileName, bool Embedded, const NoticeHandler& notify);
 
     // Opens FileName as the package stream at PackageOffset and loads the directory. On failure the
     // package is left closed and empty.
