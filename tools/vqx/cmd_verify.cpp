@@ -41,6 +41,11 @@ int RunVerify(const CommandArgs& words)
                 continue;
             }
             pkg.ExpandMemberAt(i, member);
+            // The viewer keeps the bytes of a last match that runs past the recorded size, but no writer
+            // makes one: a size recorded too small is damage the checksum cannot see.
+            if (member.Size() != record.FullSize)
+                fail(names[i], "expands to " + std::to_string(member.Size()) + " bytes, though its record says " +
+                                   std::to_string(record.FullSize));
         } catch (const std::bad_alloc&) {
             fail(names[i], "out of memory");
         } catch (const compress::InvalidKey& e) {
