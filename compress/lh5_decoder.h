@@ -93,7 +93,10 @@ private:
     void Advance(unsigned n)  // the careful path: n <= 16, and 16 bits are visible afterwards
     {
         bits_.Skip(n);
-        Settle();
+        // With 16 bits still buffered there is nothing to read yet; after the end of input every
+        // step is counted.
+        if (bits_.count < 16 || ended_)
+            Settle();
     }
     uint32_t GetBits(unsigned n)  // 1 <= n <= 16
     {
