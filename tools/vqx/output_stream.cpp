@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "base/exception.h"
-#include "tools/vqx/package_input.h"
+#include "tools/vqx/output_file.h"
 
 namespace vqx::tool {
 
