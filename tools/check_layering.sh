@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a folder that its own folder may not depend on.
-# The arrows point down the list of folders and never back; Qt only in platform/qt, html/viewer, app, tools.
+# The arrows point down the list of folders and never back; Qt only in platform/qt, html/viewer/qt, app, tools.
 set -u
 root=${1:-.}
 cd "$root" || exit 1
@@ -17,15 +17,16 @@ allowed() {  # folder -> folders it may include
     html/layout) echo "html/layout html/resources platform base" ;;
     html/parser) echo "html/parser html/layout html/resources platform base" ;;
     html/viewer) echo "html/viewer html/parser html/layout html/resources platform base" ;;
-    app) echo "app html/viewer html/parser html/layout html/resources package compress platform/qt platform base" ;;
-    tools/vqx) echo "tools/vqx package compress html/parser html/layout html/resources platform/qt platform base" ;;
+    html/viewer/qt) echo "html/viewer/qt html/viewer html/parser html/layout html/resources platform/qt platform base" ;;
+    app) echo "app html/viewer/qt html/viewer html/parser html/layout html/resources package compress platform/qt platform base" ;;
+    tools/vqx) echo "tools/vqx html/viewer html/viewer/qt package compress html/parser html/layout html/resources platform/qt platform base" ;;
   esac
 }
-qt_allowed="platform/qt html/viewer app tools/vqx"
+qt_allowed="platform/qt html/viewer/qt app tools/vqx"
 
 status=0
 for folder in base compress package platform platform/qt platform/testing html/resources html/layout \
-              html/parser html/viewer app tools/vqx; do
+              html/parser html/viewer html/viewer/qt app tools/vqx; do
   [ -d "$folder" ] || continue
   ok=" $(allowed "$folder") "
   # Only the files of this folder itself, not of its sub-folders (platform/qt is not platform).
