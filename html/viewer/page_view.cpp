@@ -761,7 +761,9 @@ void PageView::SubmitHook(const std::string& action, const std::string& target, 
 
 int32_t PageView::GetPosition() const
 {
-    const int32_t y = vertical_.position * kVerticalUnit;
+    // The exact offset, not the bar's 16-pixel units: a scroll to a section's top that is no multiple
+    // of 16 must come back to that section after a relayout.
+    const int32_t y = document_->ScrollY;
     int32_t top = 0;
     int index = 0;
     if (!document_->SectionAtY(y, top, index))
@@ -1272,10 +1274,11 @@ void PageView::Print(platform::Printer& printer, int fromPage, int toPage)
         printer.Abort();
         throw;
     }
+    --printPageNo_;
+    // The document ended before the first page to print: nothing of the job is kept.
     if (fromPage > printPageNo_)
         printer.Abort();
     printer.EndDocument();
-    --printPageNo_;
     printer.SetTitle("");
 }
 
