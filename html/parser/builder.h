@@ -81,6 +81,10 @@ using SymbolSet = std::bitset<256>;
 class DocumentBuilder : public BuilderState {
 public:
     static constexpr int kMaxOpenFonts = 25;
+    // Lists, block quotes, divisions and tables each read their content in a routine of their own,
+    // one inside the other. Below this depth, tags that would open one more are read as if they stood
+    // at this depth, so that a hostile page cannot exhaust the stack; no real page comes near it.
+    static constexpr int kMaxNesting = 64;
 
     DocumentBuilder(Document& document, AnchorNameList& anchorNames, const ParseHandlers& handlers);
     DocumentBuilder(const DocumentBuilder&) = delete;
@@ -126,6 +130,7 @@ private:
     void StartLink(int level);
     void EndLink();
     void ParseMap();
+    void ParseImage(int level);
     void ParseScript();
     void ParseSound();
     void ParseMeta();
@@ -146,6 +151,23 @@ private:
     int OpenFontCount() const { return static_cast<int>(openFonts_.size()); }
     uint8_t ParagraphAlignment() const;
 
+    // One more level of block nesting for as long as it lives; see kMaxNesting.
+    class NestingScope {
+    public:
+        explicit NestingScope(DocumentBuilder& builder);
+        NestingScope(const NestingScope&) = delete;
+        NestingScope& operator=(const NestingScope&) = delete;
+        ~NestingScope();
+
+    private:
+        DocumentBuilder& builder_;
+    };
+    bool AtNestingLimit() const { return nesting_ >= kMaxNesting; }
+    // At the nesting limit a list or division start opens nothing; it is counted, so that its end tag
+    // is taken away again instead of closing the construct around it.
+    void FlattenStart(Symbol sym);
+    bool ConsumeFlattenedEnd();
+
     void Next() { lexer_.NextSymbol(); }
     Symbol Sym() const { return lexer_.CurSym(); }
     AttributeList& Attributes() { return lexer_.TagAttributes(); }
@@ -162,7 +184,9 @@ private:
     int BaseFontStep = kBaseFontStep;
     ParseHandlers handlers_;
     void* Sender = nullptr;
-
+    int nesting_ = 0;
+    int flattenedLists_ = 0;
+    int flattenedDivisions_ = 0;
 };
 
 }  // namespace vqx::html
