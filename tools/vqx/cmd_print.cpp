@@ -1,16 +1,16 @@
 // vqx print PKG|FILE [PAGE...] -o OUT.pdf [--all]: pages printed as the viewer prints them, into one PDF.
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <cstdio>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "base/exception.h"
 #include "base/short_text.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_printer.h"
+#include "tools/vqx/output_file.h"
 #include "tools/vqx/package_input.h"
 #include "tools/vqx/page_commands.h"
 #include "tools/vqx/page_input.h"
@@ -66,29 +66,35 @@ private:
 
 int RunPrint(const CommandArgs& words)
 {
-    Args args(words, {"-o", "--key"}, {"--all"});
+    Args args(words, {"-o", "--key", "--password"}, {"--all"});
     if (args.Positional().empty())
         throw UsageError("PKG or FILE is required");
     const std::string out = args.Value("-o");
     if (out.empty())
         throw UsageError("-o OUT.pdf is required");
     const bool all = args.Has("--all");
-    std::vector<std::string> pages(args.Positional().begin() + 1, args.Positional().end());
+    std::vector<std::string> pages;
+    for (size_t i = 1; i < args.Positional().size(); ++i)
+        pages.push_back(TypedToLatin1(args.Positional()[i]));
     if (all && !pages.empty())
         throw UsageError("--all takes no page names");
 
     HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
+    if (input.OpenedPackage())
+        RequirePassword(args, input.OpenedPackage()->Settings);
     if (!input.IsPackage() && (all || !pages.empty()))
         throw UsageError("page names and --all are only taken with a package");
     if (pages.empty())
         pages.push_back({});
 
     platform::qt::ImageCanvas screen(1, 1);
-    const std::filesystem::path partial = std::filesystem::path(out).concat(".part");
+    // The book is made in memory and written only when it is whole.
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
     int printed = 0;
     {
-        QPdfWriter pdf(QString::fromLocal8Bit(partial.string().c_str()));
+        QPdfWriter pdf(&bytes);
         pdf.setResolution(300);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         platform::qt::QtPrinter printer(pdf);
@@ -116,24 +122,18 @@ int RunPrint(const CommandArgs& words)
             }
         } catch (...) {
             book.Finish();
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
             throw;
         }
         book.Finish();
     }
-    std::error_code error;
     if (printed == 0) {
-        std::filesystem::remove(partial, error);
         std::fprintf(stderr, "vqx print: the document has nothing to print\n");
         return 1;
     }
-    std::filesystem::rename(partial, out, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        std::fprintf(stderr, "vqx print: cannot write %s\n", out.c_str());
-        return 1;
-    }
+    const QByteArray& pdf = bytes.data();
+    WriteFileAtomically(out, [&](base::Stream& file) {
+        file.WriteBuffer(pdf.constData(), static_cast<size_t>(pdf.size()));
+    });
     return 0;
 }
 

@@ -18,7 +18,7 @@ constexpr int kMaxHeight = 32000;
 
 int RunRender(const CommandArgs& words)
 {
-    Args args(words, {"-o", "--width", "--font-size", "--key"}, {});
+    Args args(words, {"-o", "--width", "--font-size", "--key", "--password"}, {});
     std::string page = PageArgument(args);
     std::string out = args.Value("-o");
     if (out.empty())
@@ -28,6 +28,8 @@ int RunRender(const CommandArgs& words)
 
     HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
+    if (input.OpenedPackage())
+        RequirePassword(args, input.OpenedPackage()->Settings);
     // The fonts measure on a canvas of the screen's resolution; the picture is made once the height
     // is known, at the same resolution, so the layout holds for it.
     platform::qt::ImageCanvas screen(1, 1);

@@ -10,12 +10,14 @@ namespace vqx::tool {
 
 int RunText(const CommandArgs& words)
 {
-    Args args(words, {"--width", "--key"}, {});
+    Args args(words, {"--width", "--key", "--password"}, {});
     std::string page = PageArgument(args);
     int width = static_cast<int>(args.Number("--width", 800, 64, 8000));
 
     HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
+    if (input.OpenedPackage())
+        RequirePassword(args, input.OpenedPackage()->Settings);
     platform::qt::ImageCanvas screen(1, 1);
     HeadlessViewer viewer(screen.GetCanvas(), width, 12);
     input.Load(viewer.View(), page);

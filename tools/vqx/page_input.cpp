@@ -97,8 +97,8 @@ void PageInput::Load(html::PageView& view, const std::string& page)
             linkedPages_.push_back(rewritten);
         return rewritten;
     };
-    view.SetOnImageRequest([this](void*, const std::string& src, std::unique_ptr<base::MemoryStream>& out) {
-        out = std::make_unique<base::MemoryStream>(requests_->ImageRequest(src).Bytes());
+    view.SetOnImageRequest([this](void*, const std::string& src, base::MemoryStream*& out) {
+        out = &requests_->ImageRequest(src);
     });
     view.LoadHtmlStream(stream);
 }
@@ -106,7 +106,7 @@ void PageInput::Load(html::PageView& view, const std::string& page)
 std::string PageArgument(const Args& args)
 {
     args.ExpectPositional(1, 2);
-    return args.Positional().size() > 1 ? args.Positional()[1] : std::string();
+    return args.Positional().size() > 1 ? TypedToLatin1(args.Positional()[1]) : std::string();
 }
 
 // ---------------------------------------------------------------- HeadlessApplication

@@ -68,6 +68,8 @@ public:
     // The resolved name of the last page loaded.
     const std::string& PageName() const { return pageName_; }
     bool IsPackage() const { return package_ != nullptr; }
+    // The package the page comes from; none for a page of its own.
+    const package::Package* OpenedPackage() const { return package_.get(); }
 
 private:
     std::string path_;
