@@ -10,6 +10,7 @@
 #include "base/mul_div.h"
 #include "base/short_text.h"
 #include "html/layout/inline_objects.h"
+#include "html/resources/engine_images.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/host_path.h"
 
@@ -66,8 +67,17 @@ private:
 
 }  // namespace
 
+DocumentServices PageView::WithRepaint(const DocumentServices& services)
+{
+    DocumentServices own = services;
+    // Animated images repaint where they were drawn, in the panel's coordinates.
+    if (!own.Repaint)
+        own.Repaint = [this](const platform::Rect& r) { host_.Invalidate(r.Offset(panel_.left, panel_.top)); };
+    return own;
+}
+
 PageView::PageView(platform::ViewHost& host, const DocumentServices& services)
-    : host_(host), services_(services), document_(std::make_unique<html::Document>(services, this))
+    : host_(host), services_(WithRepaint(services)), document_(std::make_unique<html::Document>(services_, this))
 {
     document_->ControlEnterEvent = [this](void* control) { ControlEnter(control); };
     document_->OnBackgroundChange = [this](void*) { panelColor_ = document_->Background; };
@@ -105,7 +115,8 @@ void PageView::ApplyFonts()
 void PageView::PrepareLoad()
 {
     document_->Clear();
-    // FIXME: the shared image cache ages its entries here once it exists.
+    if (services_.Images)
+        services_.Images->ImageCache.AgeAll();
     ApplyFonts();
     anchorNames_.Clear();
     caretIndex_ = 0;
@@ -1106,8 +1117,10 @@ void PageView::SetDefHotSpotColor(platform::Color color)
 
 void PageView::SetImageCacheCount(int16_t count)
 {
-    // FIXME: the shared image cache takes the new age limit once it exists.
-    imageCacheCount_ = std::clamp<int16_t>(count, 0, 20);
+    count = std::clamp<int16_t>(count, 0, 20);
+    if (count != imageCacheCount_ && services_.Images)
+        services_.Images->ImageCache.SetMaxAge(count);
+    imageCacheCount_ = count;
 }
 
 void PageView::SetNoSelect(bool noSelect)

@@ -255,6 +255,7 @@ public:
 private:
     enum class LoadKind { Strings, Buffer, Stream };
 
+    DocumentServices WithRepaint(const DocumentServices& services);
     void LoadFile(const std::string& name, ShownKind kind);
     void LoadFromMemory(const std::function<DocumentHead(const ParseHandlers&)>& parse);
     void PrepareLoad();

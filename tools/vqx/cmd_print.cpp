@@ -88,7 +88,7 @@ int RunPrint(const CommandArgs& words)
     if (pages.empty())
         pages.push_back({});
 
-    platform::qt::ImageCanvas screen(1, 1);
+    HeadlessServices screen;
     // The book is made in memory and written only when it is whole.
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
@@ -107,7 +107,7 @@ int RunPrint(const CommandArgs& words)
             while (!pending.empty()) {
                 const std::string page = pending.back();
                 pending.pop_back();
-                HeadlessViewer viewer(screen.GetCanvas(), kViewerWidth, 12);
+                HeadlessViewer viewer(screen, kViewerWidth, 12);
                 input.Load(viewer.View(), page);
                 if (all && !seen.insert(base::AsciiUpper(input.PageName())).second)
                     continue;

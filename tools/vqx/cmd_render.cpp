@@ -32,8 +32,8 @@ int RunRender(const CommandArgs& words)
         RequirePassword(args, input.OpenedPackage()->Settings);
     // The fonts measure on a canvas of the screen's resolution; the picture is made once the height
     // is known, at the same resolution, so the layout holds for it.
-    platform::qt::ImageCanvas screen(1, 1);
-    HeadlessViewer viewer(screen.GetCanvas(), width, fontSize);
+    HeadlessServices screen;
+    HeadlessViewer viewer(screen, width, fontSize);
     input.Load(viewer.View(), page);
     int height = viewer.FitHeight(kMaxHeight);
 

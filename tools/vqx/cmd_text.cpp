@@ -18,8 +18,8 @@ int RunText(const CommandArgs& words)
     PageInput input(args.Positional()[0], KeyOption(args));
     if (input.OpenedPackage())
         RequirePassword(args, input.OpenedPackage()->Settings);
-    platform::qt::ImageCanvas screen(1, 1);
-    HeadlessViewer viewer(screen.GetCanvas(), width, 12);
+    HeadlessServices screen;
+    HeadlessViewer viewer(screen, width, 12);
     input.Load(viewer.View(), page);
     std::string text = viewer.Text();
     // The clipboard's line ends are CR LF; the terminal wants LF.

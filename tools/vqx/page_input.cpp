@@ -25,8 +25,14 @@ std::string LowerExtension(std::string_view name)
 
 // ---------------------------------------------------------------- HeadlessViewer
 
-HeadlessViewer::HeadlessViewer(platform::Canvas& screen, int width, int fontSize)
-    : host_(platform::Size{width, 1}), view_(host_, html::ScreenServices(screen))
+HeadlessServices::HeadlessServices() : screen_(1, 1), images_(&library_)
+{
+    services_.Screen = &screen_.GetCanvas();
+    services_.Images = &images_;
+}
+
+HeadlessViewer::HeadlessViewer(const HeadlessServices& services, int width, int fontSize)
+    : host_(platform::Size{width, 1}), view_(host_, services.Services())
 {
     // The window's defaults for a page without colours of its own.
     view_.SetDefFontColor(platform::kBlack);

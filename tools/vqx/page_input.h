@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "html/resources/engine_images.h"
 #include "html/viewer/page_view.h"
 #include "package/content_requests.h"
 #include "package/package.h"
 #include "platform/canvas.h"
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_image_library.h"
 #include "platform/view_host.h"
 #include "tools/vqx/args.h"
 
@@ -33,11 +36,25 @@ public:
     platform::Size client;
 };
 
+// What a viewer without a window draws with: fonts measured at the screen's resolution, and the image
+// readers with the engine's pictures and image cache.
+class HeadlessServices {
+public:
+    HeadlessServices();
+    const html::DocumentServices& Services() const { return services_; }
+
+private:
+    platform::qt::ImageCanvas screen_;
+    platform::qt::QtImageLibrary library_;
+    html::ImageResources images_;
+    html::DocumentServices services_;
+};
+
 // A viewer without a window, of a given width, with the window's defaults (fonts, colours, margins).
 class HeadlessViewer {
 public:
-    // screen measures the fonts and must outlive the viewer.
-    HeadlessViewer(platform::Canvas& screen, int width, int fontSize);
+    // services must outlive the viewer.
+    HeadlessViewer(const HeadlessServices& services, int width, int fontSize);
 
     html::PageView& View() { return view_; }
     // Makes the client as tall as the document (at most maxHeight), so that one paint shows it whole;

@@ -21,7 +21,16 @@ struct ViewerServices {
     platform::testing::RecordingNotifier notifier;
     platform::testing::ManualTime time;
 
-    DocumentServices Services() { return DocumentServices{&screen, &time, &clipboard, &notifier, {}}; }
+    DocumentServices Services()
+    {
+        DocumentServices services;
+        services.Screen = &screen;
+        services.Timers = &time;
+        services.Clipboard = &clipboard;
+        services.Notifier = &notifier;
+        services.Clock = &time;
+        return services;
+    }
 };
 
 struct Viewer : ViewerServices {
