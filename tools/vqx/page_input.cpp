@@ -128,7 +128,9 @@ HeadlessApplication::HeadlessApplication() : state_(std::make_unique<State>())
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    state_->app = std::make_unique<QGuiApplication>(state_->argc, state_->argv);
+    // A caller that runs the command in-process may have its application already.
+    if (!QGuiApplication::instance())
+        state_->app = std::make_unique<QGuiApplication>(state_->argc, state_->argv);
 }
 
 HeadlessApplication::~HeadlessApplication() = default;
