@@ -2,10 +2,11 @@
 
 #include "tools/vqx/commands.h"
 
-// The commands that lay pages out: vqx render and vqx text.
+// The commands that lay pages out: vqx render, vqx text and vqx print.
 namespace vqx::tool {
 
 int RunRender(const CommandArgs& args);
 int RunText(const CommandArgs& args);
+int RunPrint(const CommandArgs& args);
 
 }  // namespace vqx::tool
