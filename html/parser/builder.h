@@ -74,6 +74,10 @@ DocumentHead ParseTextFile(Document& document, AnchorNameList& anchorNames, cons
 // A set of symbols at which a block routine hands control back to its caller.
 using SymbolSet = std::bitset<256>;
 
+// An ALIGN of "left", "center" or "right", compared in lower case on its first maxLength characters, as
+// a justification (1, 2, 3); 0 for no ALIGN or any other value.
+uint8_t AlignmentOf(const AttributeList& attributes, size_t maxLength);
+
 // The state of one parse: the document being filled, the open fonts, link, justification and styles
 // (the styles and script kind, which the text sections read, are the inherited BuilderState).
 // The block routines live in builder.cpp, those of text-level content in inline_content.cpp. One
@@ -112,6 +116,14 @@ private:
     void ParseDivision(int level, const SymbolSet& terms);
     void ParsePre(int level);
     void ParsePlainText();
+
+    // Tables (table_builder.cpp).
+    struct TableState;
+    void ParseTable(int level);
+    // Hands the cell being filled to its row; any other list being filled is dropped.
+    void FinishCell(TableState& state);
+    // What every cell and the caption start from: no open link, the table's fonts and styles.
+    void RestoreTableFonts(int savedFontCount, platform::FontStyles savedStyle);
 
     // Text-level content.
     bool HandlesInPre(Symbol sym) const;

@@ -167,8 +167,7 @@ const DumpCase kBlockCases[] = {
      "PRE0L [10F]a\nPAGE\nPRE0L [10F]b\n"},
     {"PreformattedTextEndsWithThePage", "<pre>a\nb", "PRE0L [10F]a\nPRE0L [10F]b\n"},
     {"AnAddressIsItsOwnItalicSection", "a<address>addr</address>b", "T0L [12]a\nT0L [12I]addr\nT0L [12]b\n"},
-    {"TablesImagesAndFormsAreSkippedForNow", "a<table><tr><td>cell</table><img src=x.gif><input>b",
-     "T0L [12]acellb\n"},
+    {"ImagesAndFormsAreSkippedForNow", "a<img src=x.gif><input>b", "T0L [12]ab\n"},
 };
 
 class BlockStructure : public BuilderTest, public ::testing::WithParamInterface<DumpCase> {};
