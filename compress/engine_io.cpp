@@ -37,8 +37,10 @@ bool ByteSource::NextChunk(std::span<const uint8_t>& chunk)
     if (progress_) {
         int32_t percentageDone = Percent(bytesRead_, bytesRead_ + budget_);
         progress_(sender_, percentageDone);
-        if (percentageDone == -1)
+        if (percentageDone == -1) {
+            cancelled_ = true;
             return false;
+        }
     }
     if (unscramble_)
         ApplyKeyLock(buffer_.data(), got, key_, static_cast<size_t>(position));
@@ -51,7 +53,7 @@ ByteSink::ByteSink(base::Stream& dest) : dest_(dest), buffer_(kEngineChunkSize) 
 
 void ByteSink::WriteChunk(const uint8_t* data, size_t size)
 {
-      sum_ = ByteSum(data, size, sum_);
+    sum_ = ByteSum(data, size, sum_);
     dest_.WriteBuffer(data, size);
 }
 

@@ -31,6 +31,8 @@ public:
     // the progress handler answered -1.
     bool NextChunk(std::span<const uint8_t>& chunk);
     bool Ended() const { return ended_; }
+    // The input ended because the progress handler answered -1, not because the stored bytes ran out.
+    bool Cancelled() const { return cancelled_; }
 
 private:
     base::Stream& source_;
@@ -41,6 +43,7 @@ private:
     bool unscramble_;
     int32_t key_;
     bool ended_ = false;
+    bool cancelled_ = false;
     std::vector<uint8_t> buffer_;
 };
 

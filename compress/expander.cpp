@@ -95,6 +95,31 @@ void CopyPlain(base::Stream& dest, base::Stream& source, int64_t count)
 
 }  // namespace
 
+int64_t ReservedSizeFor(int64_t storedSize, int32_t fullSize)
+{
+    // Pages and sounds rarely expand beyond ten times their stored size; the slack covers small items
+    // whole.
+    constexpr int64_t kPlausibleRatio = 64;
+    constexpr int64_t kSlack = 1 << 20;
+    return std::clamp<int64_t>(fullSize, 0, std::max<int64_t>(storedSize, 0) * kPlausibleRatio + kSlack);
+}
+
+std::optional<ItemHeader> Expander::PeekHeader(base::Stream& Source)
+{
+    const int64_t start = Source.Position();
+    if (Source.Size() - start <= static_cast<int64_t>(ItemHeader::kSize))
+        return std::nullopt;
+    uint8_t bytes[ItemHeader::kSize];
+    const size_t got = ReadFully(Source, bytes, sizeof bytes);
+    Source.SetPosition(start);
+    if (got != sizeof bytes)
+        return std::nullopt;
+    const ItemHeader header = ItemHeader::Parse(bytes);
+    if (!header.HasSignature())
+        return std::nullopt;
+    return header;
+}
+
 void Expander::SetTargetPath(const std::string& path)
 {
     targetPath_ = path;
@@ -185,7 +210,7 @@ void Expander::ExpandItem(base::Stream& Dest, base::Stream& Source)
         throw base::Exception("Item data out of range: " + std::to_string(sourceSize) + " bytes");
     CheckExpandedSize(header.FullSize, MaxExpandedSize);
     if (auto* memory = dynamic_cast<base::MemoryStream*>(&Dest))
-        memory->SetSize(memory->Size() + header.FullSize);
+        memory->SetSize(memory->Size() + ReservedSizeFor(sourceSize, header.FullSize));
     ExpandData(Dest, Source, static_cast<int32_t>(sourceSize), header.FullSize, header.CheckSum, method,
                header.CompressID, header.Locked);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/exception.h"
@@ -21,6 +22,11 @@ class InvalidKey : public base::Exception { public: using Exception::Exception; 
 // An item whose FullSize is negative or above this bound is refused before anything is allocated. No
 // page, image, sound or library of a document comes near it.
 inline constexpr int32_t kMaxExpandedSize = 256 * 1024 * 1024;
+
+// Memory set aside for an item before it is expanded. Its FullSize may lie (one flipped bit makes 352
+// bytes 256 MB), so no more is reserved than its stored bytes plausibly give; an item that really expands
+// further grows its destination as its bytes arrive, and a damaged one fails long before.
+int64_t ReservedSizeFor(int64_t storedSize, int32_t fullSize);
 
 enum class ProcessMode { Compress, Expand };
 
@@ -61,6 +67,10 @@ public:
     void ExpandData(base::Stream& dest, base::Stream& source, int32_t Sourcesize, int32_t Destsize, uint32_t checksum,
                     CompressionMethod Method, const std::string& CompressID, int32_t Locked);
     CompressionMethod RecognizeMethod(const std::string& CompressID);
+
+    // The header of the item at Source's position, read without moving it; none when fewer than 22 bytes
+    // remain or they do not start with the signature, which ExpandItem copies unchanged.
+    static std::optional<ItemHeader> PeekHeader(base::Stream& Source);
 
 private:
     std::string targetPath_;

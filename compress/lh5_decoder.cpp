@@ -31,23 +31,29 @@ Lh5Decoder::Lh5Decoder(ByteSource& source, ByteSink& sink) : source_(source), si
 
 void Lh5Decoder::Settle()
 {
+    if (ended_) {
+        // Everything consumed since the last call came out of the zero-padded 64 bits.
+        realBitsLeft_ -= 64 - static_cast<int>(bits_.count);
+        bits_.count = 64;
+        if (realBitsLeft_ < 0 && !source_.Cancelled())
+            throw StoredDataEndsEarly("Compressed data ends before its full size is reached -- data is damaged");
+        return;
+    }
     for (;;) {
-        if (ended_) {
-            bits_.count = 64;
-            return;
-        }
         bits_.RefillSlow();
         // Bytes left in the chunk would have been moved above, so count is all that is visible.
         if (bits_.count >= 16)
             return;
         std::span<const uint8_t> chunk;
-        if (source_.NextChunk(chunk)) {
-            bits_.in = chunk.data();
-            bits_.end = bits_.in + chunk.size();
-        } else {
+        if (!source_.NextChunk(chunk)) {
             ended_ = true;
             bits_.in = bits_.end = nullptr;
+            realBitsLeft_ = static_cast<int>(bits_.count);
+            bits_.count = 64;
+            return;
         }
+        bits_.in = chunk.data();
+        bits_.end = bits_.in + chunk.size();
     }
 }
 

@@ -10,6 +10,15 @@
 
 namespace vqx::compress {
 
+// The stored bytes ran out before Destsize bytes were produced: the item was cut short, or one of its
+// sizes is wrong. Past the end every bit reads as zero, and zero bits decode to zero bytes, which add
+// nothing to the checksum, so without this check such an item would pass as good. It is handled as
+// an undecodable stream is: for a locked item a wrong key is as likely a cause as damage.
+class StoredDataEndsEarly : public BadDecodeTable {
+public:
+    using BadDecodeTable::BadDecodeTable;
+};
+
 // Expands an -lh5- stream: LZ77 over an 8192-byte window with static Huffman codes sent per block.
 //
 // The stream is taken from a ByteSource and given to a ByteSink. What a caller can see of the work is
@@ -32,7 +41,9 @@ public:
     Lh5Decoder(ByteSource& source, ByteSink& sink);
 
     // Writes Destsize bytes, or up to 255 more when the last match runs past it. Raises BadDecodeTable
-    // on a code table that is not a complete prefix code or that a sound stream cannot hold.
+    // on a code table that is not a complete prefix code or that a sound stream cannot hold, and
+    // StoredDataEndsEarly when a symbol needs bits beyond the stored bytes. Input that a progress
+    // handler ended reads on as zero bits: that is the caller's own choice, and the checksum judges it.
     void Decode(int32_t Destsize);
 
 private:
@@ -119,6 +130,9 @@ private:
 
     BitReader bits_;
     bool ended_ = false;
+    // Once the input has ended, buf is topped up with zero bits; this counts the real bits still among
+    // those not yet consumed. Below zero, a symbol has used bits the item does not have.
+    int realBitsLeft_ = 0;
 
     uint32_t blockLeft_ = 0;  // symbols left in the current block
 

@@ -75,6 +75,13 @@ DocSettings DocSettings::Parse(const uint8_t* bytes, size_t size)
     return s;
 }
 
+bool DocSettings::HasSignature(const uint8_t* bytes, size_t size)
+{
+    const size_t length = std::strlen(kSignature);
+    return size > length && bytes[kSignatureAt] == length &&
+           std::memcmp(bytes + kSignatureAt + 1, kSignature, length) == 0;
+}
+
 std::array<uint8_t, DocSettings::kSize> DocSettings::Serialize() const
 {
     std::array<uint8_t, kSize> record{};
@@ -97,7 +104,7 @@ std::array<uint8_t, DocSettings::kSize> DocSettings::Serialize() const
 }
 
 DocSettings ReadSettings(const std::string& FileName, bool Embedded, compress::Expander& arc,
-                         const Notifier& notify)
+                         const NoticeHandler& notify)
 {
     base::FileStream file(FileName, base::FileMode::OpenRead);
     const int64_t size = file.Size();
@@ -115,12 +122,22 @@ DocSettings ReadSettings(const std::string& FileName, bool Embedded, compress::E
                               " bytes");
     file.SetPosition(settingsPos);
 
+    // An item that claims another size than a record's is damaged; expanding it first would only spend
+    // time and memory on what cannot be used.
+    constexpr auto kRecordSize = static_cast<int32_t>(DocSettings::kSize);
+    if (const auto header = compress::Expander::PeekHeader(file);
+        header && header->ArchiveType == 0 && header->FullSize != kRecordSize)
+        throw PackageError("The settings item claims " + std::to_string(header->FullSize) + " bytes, not the " +
+                           std::to_string(kRecordSize) + " of a settings record: the file is damaged");
+
     base::MemoryStream record;
     arc.ExpandItem(record, file);
 
-    DocSettings settings = DocSettings::Parse(record.Memory(), static_cast<size_t>(record.Size()));
-    if (settings.Signature != DocSettings::kSignature)
+    const auto* bytes = record.Memory();
+    const auto recordSize = static_cast<size_t>(record.Size());
+    if (!DocSettings::HasSignature(bytes, recordSize))
         throw base::Exception(kInvalidVqxFile);
+    DocSettings settings = DocSettings::Parse(bytes, recordSize);
     if (settings.FormatVersion != DocSettings::kFormatVersion && notify)
         notify(kLaterVersionMessage);
     return settings;

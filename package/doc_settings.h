@@ -6,10 +6,17 @@
 #include <functional>
 #include <string>
 
+#include "base/exception.h"
 #include "compress/expander.h"
 
 // The settings record of a document and how it is found at the end of a package file.
 namespace vqx::package {
+
+// A package whose structure is damaged: an offset or size that cannot be right.
+class PackageError : public base::Exception {
+public:
+    using Exception::Exception;
+};
 
 // What a document tells the viewer about itself: where its directory is, its home page, logo, author and
 // help pages, password, window layout, toolbar buttons and permissions. Stored as a 6278-byte record; the
@@ -48,13 +55,16 @@ struct DocSettings {
 
     // From the first size bytes of a record; the bytes of a shorter record that are missing count as 0.
     static DocSettings Parse(const uint8_t* bytes, size_t size);
+    // Whether the record starts with the signature itself: length 4 and "VQXv". Parse cuts a text to its
+    // field, so Signature alone cannot tell "VQXv" from a longer text that starts with it.
+    static bool HasSignature(const uint8_t* bytes, size_t size);
     // The whole record; reserved bytes are 0, texts longer than their field are cut.
     std::array<uint8_t, kSize> Serialize() const;
 };
 
 // Where the viewer shows a notice to the reader: a message box in the program, a warning line in the
 // command-line tool.
-using Notifier = std::function<void(const std::string& message)>;
+using NoticeHandler = std::function<void(const std::string& message)>;
 
 inline constexpr const char* kInvalidVqxFile = "Invalid VQX file";
 inline constexpr const char* kLaterVersionMessage =
@@ -64,8 +74,9 @@ inline constexpr const char* kLaterVersionMessage =
 // Reads and checks the settings record of the package in FileName, found through the file's trailer;
 // Embedded tells whether the file is an executable with an appended package (two trailer values instead
 // of one). Expands with arc, whose Key the caller has set to 0. Raises "Invalid VQX file" for a wrong
-// signature; a format version other than 1 is told through notify and the record is returned all the same.
+// signature and PackageError for a settings item that does not expand to a whole record; a format
+// version other than 1 is told through notify and the record is returned all the same.
 DocSettings ReadSettings(const std::string& FileName, bool Embedded, compress::Expander& arc,
-                         const Notifier& notify);
+                         const NoticeHandler& notify);
 
 }  // namespace vqx::package

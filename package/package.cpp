@@ -11,12 +11,15 @@ namespace vqx::package {
 namespace {
 
 // The name list of the directory breaks at CR LF, and also at a lone CR or LF; a final break adds no
-// empty entry.
-base::StringList<int32_t> SplitLines(const uint8_t* text, size_t size)
+// empty entry. More than maxLines names cannot all have a member record, so reading stops there.
+base::StringList<int32_t> SplitLines(const uint8_t* text, size_t size, size_t maxLines)
 {
     base::StringList<int32_t> lines;
     size_t i = 0;
     while (i < size) {
+        if (lines.Count() == maxLines)
+            throw PackageError("The member directory names more than " + std::to_string(maxLines) +
+                               " members, more than the package has room to hold records for");
         size_t start = i;
         while (i < size && text[i] != '\r' && text[i] != '\n')
             ++i;
@@ -117,7 +120,7 @@ std::string CollapseDotDot(std::string_view S)
     }
 }
 
-void Package::Open(const std::string& FileName, bool Embedded, const Notifier& notify)
+void Package::Open(const std::string& FileName, bool Embedded, const NoticeHandler& notify)
 {
     arc.Key = 0;
     DocSettings settings;
@@ -140,6 +143,7 @@ void Package::Close()
     memberNames_.Clear();
     folderList_.Clear();
     index_.clear();
+    directoryCount_ = 0;
 }
 
 void Package::OpenPackage(const std::string& FileName)
@@ -167,6 +171,16 @@ void Package::LoadDirectory()
                            " lies outside the package of " + std::to_string(size) + " bytes");
     packageStream_->SetPosition(directoryPos);
 
+    // Every entry needs a member record of its own in the package, which bounds how many entries there
+    // can be and so how large their offsets and names can expand. A compressed directory that claims
+    // more is damaged; without this bound a few stored bytes could ask for millions of empty names.
+    const int64_t maxEntries = size / static_cast<int64_t>(MemberRecord::kSize);
+    const int64_t maxDirectorySize = 4 + maxEntries * (4 + static_cast<int64_t>(base::kShortTextMax) + 2) + 1;
+    if (const auto header = compress::Expander::PeekHeader(*packageStream_);
+        header && header->ArchiveType == 0 && (header->FullSize < 0 || header->FullSize > maxDirectorySize))
+        throw PackageError("The member directory claims " + std::to_string(header->FullSize) +
+                           " bytes, more than a package of " + std::to_string(size) + " bytes has members for");
+
     // A raw directory comes with everything after it to the end of the file; only its start is read.
     base::MemoryStream directory;
     arc.ExpandItem(directory, *packageStream_);
@@ -184,8 +198,8 @@ void Package::LoadDirectory()
     const void* zero = std::memchr(names, 0, left);
     if (!zero)
         throw base::ReadError("Stream read error: the member directory's names run to the end of the file");
-    base::StringList<int32_t> entries =
-        SplitLines(names, static_cast<size_t>(static_cast<const uint8_t*>(zero) - names));
+    base::StringList<int32_t> entries = SplitLines(
+        names, static_cast<size_t>(static_cast<const uint8_t*>(zero) - names), static_cast<size_t>(maxEntries));
 
     for (size_t i = 0; i < entries.Count(); ++i) {
         const int64_t at = 4 + static_cast<int64_t>(i) * 4;
@@ -202,6 +216,7 @@ void Package::LoadDirectory()
 
     memberNames_ = std::move(entries);
     index_ = std::move(index);
+    directoryCount_ = count;
 }
 
 size_t Package::FindMember(std::string_view name) const
@@ -242,6 +257,12 @@ MemberRecord Package::ReadMemberRecord(size_t index, std::string* storedName)
     if (record.CompressedSize < 0 || record.CompressedSize > size - dataAt)
         throw PackageError("Member \"" + name + "\": its " + std::to_string(record.CompressedSize) +
                            " stored bytes run past the end of the package");
+    // Stored bytes are the data itself, so the two sizes must agree; the copy ignores FullSize and would
+    // pass a record whose sizes disagree as good.
+    if (record.Method == compress::CompressionMethod::coNone && record.CompressedSize != record.FullSize)
+        throw PackageError("Member \"" + name + "\": stored as it is, yet its " +
+                           std::to_string(record.CompressedSize) + " stored bytes are recorded as " +
+                           std::to_string(record.FullSize) + " bytes");
     return record;
 }
 
@@ -250,7 +271,7 @@ void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
     // Leaves the package stream at the member's first stored byte.
     const MemberRecord record = ReadMemberRecord(index);
     Dest.Clear();
-    Dest.SetSize(record.FullSize);
+    Dest.SetSize(compress::ReservedSizeFor(record.CompressedSize, record.FullSize));
     Dest.SetPosition(0);
     arc.ExpandData(Dest, *packageStream_, record.CompressedSize, record.FullSize, record.CheckSum, record.Method,
                    std::string(), record.Locked);

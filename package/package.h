@@ -20,12 +20,6 @@
 // each, so that both resolve the names of links and images alike.
 namespace vqx::package {
 
-// A package whose structure is damaged: an offset or size that cannot be right.
-class PackageError : public base::Exception {
-public:
-    using Exception::Exception;
-};
-
 // The key the authoring side locks members with, unless a package was made with another.
 inline constexpr int32_t kDefaultPackageKey = 5318;
 
@@ -80,7 +74,7 @@ public:
     // The whole opening of a document file without the password question: reads the settings with Key 0,
     // sets Key to PackageKey (also when reading failed), takes the package offset from the trailer when
     // Embedded, and opens the package.
-    void Open(const std::string& FileName, bool Embedded, const Notifier& notify);
+    void Open(const std::string& FileName, bool Embedded, const NoticeHandler& notify);
 
     // Opens FileName as the package stream at PackageOffset and loads the directory. On failure the
     // package is left closed and empty.
@@ -109,6 +103,8 @@ public:
     // Each entry: a member name and the package offset of its record.
     const base::StringList<int32_t>& MemberNames() const { return memberNames_; }
     const base::StringList<>& FolderList() const { return folderList_; }
+    // The number of member offsets the directory announces; normally one per name.
+    uint32_t DirectoryCount() const { return directoryCount_; }
     MultiFileStream* PackageStream() { return packageStream_.get(); }
     bool IsOpen() const { return packageStream_ != nullptr; }
 
@@ -122,6 +118,7 @@ private:
     base::StringList<> folderList_;
     // ASCII-upper-cased name -> first entry with that name; rebuilt by every LoadDirectory.
     std::unordered_map<std::string, size_t> index_;
+    uint32_t directoryCount_ = 0;
 };
 
 }  // namespace vqx::package

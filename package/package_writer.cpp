@@ -86,7 +86,7 @@ void PackageWriter::AddMember(const std::string& name, const uint8_t* data, size
     Put(dest_, item.stored.data(), item.stored.size());
     PackageOffsetHere();  // the member must still end inside the 32-bit range
     offsets_.push_back(offset);
-    names_.push_back(name);
+    names_.push_back(options.directoryName.value_or(name));
 }
 
 void PackageWriter::Finish(bool embedded)

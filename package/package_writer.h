@@ -23,6 +23,7 @@ struct MemberOptions {
     bool flipStoredByte = false;                         // damage one stored byte after locking
     uint32_t checkSumDelta = 0;                          // added to the recorded checksum
     std::optional<int32_t> fullSize;                     // recorded instead of the real size
+    std::optional<std::string> directoryName;            // listed in the directory instead of name
 };
 
 // Deviations for the package as a whole.

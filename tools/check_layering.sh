@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Fails when a file includes a header of a folder that its own folder may not depend on.
-# The arrows point down the list of folders and never back; Qt only in platform/qt, html/viewer, app, tools.
+# Fails when a file includes a header of a folder that its own folder may not depend on, when a folder
+# outside platform/qt, html/viewer/qt, app and tools includes a Qt header, and when a folder of code is
+# not in the table below: a new folder must first say where it stands among the others.
 set -u
 root=${1:-.}
 cd "$root" || exit 1
 
-allowed() {  # folder -> folders it may include
+# folder -> the folders it may include. The arrows point down the list and never back; a pattern such as
+# app/* stands for every sub-folder.
+engine="html/parser html/layout html/resources platform base"
+allowed() {
   case "$1" in
     base) echo "base" ;;
     compress) echo "compress base" ;;
@@ -15,34 +19,47 @@ allowed() {  # folder -> folders it may include
     platform/testing) echo "platform/testing platform base" ;;
     html/resources) echo "html/resources platform base" ;;
     html/layout) echo "html/layout html/resources platform base" ;;
-    html/parser) echo "html/parser html/layout html/resources platform base" ;;
-    html/viewer) echo "html/viewer html/parser html/layout html/resources platform base" ;;
-    app) echo "app html/viewer html/parser html/layout html/resources package compress platform/qt platform base" ;;
-    tools/vqx) echo "tools/vqx package compress html/parser html/layout html/resources platform/qt platform base" ;;
+    html/parser) echo "$engine" ;;
+    html/search) echo "html/search $engine" ;;
+    html/viewer) echo "html/viewer html/search $engine package compress" ;;
+    html/viewer/qt) echo "html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
+    app|app/*) echo "app app/* html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
+    tools/vqx) echo "tools/vqx html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
+    *) return 1 ;;
   esac
 }
-qt_allowed="platform/qt html/viewer app tools/vqx"
+qt_allowed="platform/qt html/viewer/qt app app/* tools/vqx"
+
+# Whether word matches one of the patterns of the list.
+matches() {
+  local word=$1 pattern
+  for pattern in $2; do
+    # shellcheck disable=SC2053  # the pattern is meant to match as a pattern
+    [[ $word == $pattern ]] && return 0
+  done
+  return 1
+}
 
 status=0
-for folder in base compress package platform platform/qt platform/testing html/resources html/layout \
-              html/parser html/viewer app tools/vqx; do
-  [ -d "$folder" ] || continue
-  ok=" $(allowed "$folder") "
-  # Only the files of this folder itself, not of its sub-folders (platform/qt is not platform).
+while IFS= read -r folder; do
+  if ! ok=$(allowed "$folder"); then
+    echo "layering: $folder is a folder the layering does not know; add it to tools/check_layering.sh"
+    status=1
+    continue
+  fi
   while IFS= read -r file; do
     while IFS= read -r inc; do
       dir=${inc%/*}
-      [ "$dir" = "$inc" ] && continue            # a header beside the file
-      case "$ok" in *" $dir "*) continue ;; esac
+      [ "$dir" = "$inc" ] && continue  # a header beside the file
+      matches "$dir" "$ok" && continue
       echo "layering: $file includes \"$inc\", but $folder may not depend on $dir"
       status=1
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-    case " $qt_allowed " in *" $folder "*) ;; *)
-      if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file"; then
-        echo "layering: $file includes a Qt header, which only $qt_allowed may do"
-        status=1
-      fi ;;
-    esac
-  done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \))
-done
+    if ! matches "$folder" "$qt_allowed" && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file"; then
+      echo "layering: $file includes a Qt header, which only $qt_allowed may do"
+      status=1
+    fi
+  done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+done < <(find base compress package platform html app tools -type f \( -name '*.h' -o -name '*.cpp' \) \
+           -printf '%h\n' 2>/dev/null | sort -u)
 exit $status

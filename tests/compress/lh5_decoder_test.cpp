@@ -15,6 +15,7 @@ using namespace vqx::compress::testing;
 namespace {
 
 const std::string kBadTable = "Bad decode table in archive!";
+const std::string kEndsEarly = "Compressed data ends before its full size is reached -- data is damaged";
 
 struct Outcome {
     std::vector<uint8_t> bytes;
@@ -83,6 +84,15 @@ std::vector<unsigned> Lengths(std::initializer_list<std::pair<unsigned, unsigned
     return l;
 }
 
+void ExpectSameAsReference(const std::vector<uint8_t>& stream, int32_t destSize, RunOptions options)
+{
+    Outcome real = Run<Lh5Decoder>(stream, destSize, options);
+    Outcome reference = Run<ReferenceLh5>(stream, destSize, options);
+    EXPECT_EQ(real.error, reference.error);
+    EXPECT_EQ(real.bytes, reference.bytes);
+    EXPECT_EQ(real.events, reference.events);
+}
+
 // The decisions of the format that a stream can see, each on a crafted stream.
 TEST(Lh5Decoder, DecisionsAStreamCanObserve)
 {
@@ -140,10 +150,10 @@ TEST(Lh5Decoder, DecisionsAStreamCanObserve)
              for (char c : std::string("0123456")) w.Literal(c);
              w.Match(13, 6);
          }, 10, Bytes("01234560123456012345")},
-        {"after the stored bytes the stream reads as zero bits", [&](Lh5Writer& w) {
-             w.Block(6, Lengths({{'a', 1}, {'b', 1}}), allP);
+        {"the lookahead past the stored bytes sees zero bits", [&](Lh5Writer& w) {
+             w.Block(3, Lengths({{'a', 1}, {'b', 1}}), allP);
              for (int i = 0; i < 3; ++i) w.Literal('b');
-         }, 6, Bytes("bbbaaa")},
+         }, 3, Bytes("bbb")},
         {"codes longer than the lookups walk the trees", [&](Lh5Writer& w) {
              w.Block(9, deepC, deepP);
              for (char c : std::string("ZAO")) w.Literal(c);
@@ -163,6 +173,63 @@ TEST(Lh5Decoder, DecisionsAStreamCanObserve)
         EXPECT_EQ(out.error, "");
         EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()),
                   std::string(c.expected.begin(), c.expected.end()));
+    }
+}
+
+// Past the stored bytes the decoder sees zero bits, which decode to zero bytes that leave the checksum
+// as it was; a symbol that needs such bits is refused, while bits the lookahead merely sees are not.
+TEST(Lh5Decoder, StoredDataEndingBeforeDestsizeIsDamage)
+{
+    const auto ab = Lengths({{'a', 1}, {'b', 1}});
+    // A block of 1-bit literals whose last code ends exactly on the last bit of the last byte.
+    Lh5Writer header;
+    header.Block(1, ab, AllPositionsPLengths());
+    const int32_t aligned = 8 + static_cast<int32_t>((8 - header.bits.BitCount() % 8) % 8);
+    auto byteAligned = [&](Lh5Writer& w) {
+        w.Block(static_cast<unsigned>(aligned), ab, AllPositionsPLengths());
+        for (int32_t i = 0; i < aligned; ++i)
+            w.Literal('a');
+        ASSERT_EQ(w.bits.BitCount() % 8, 0u);
+    };
+    auto literals = [&](Lh5Writer& w) {
+        w.Block(3, ab, AllPositionsPLengths());
+        for (int i = 0; i < 3; ++i) w.Literal('b');
+    };
+    auto match = [&](Lh5Writer& w) {
+        w.Block(2, AllSymbolsCLengths(), AllPositionsPLengths());
+        w.Literal('x');
+        w.Match(10, 4000);  // 11 extra bits of distance come last
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Lh5Writer&)> write;
+        size_t dropBytes;  // cut from the end of the stream
+        int32_t destSize;
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"literals, Destsize beyond them", literals, 0, 6, true},
+        {"literals, Destsize reached with them", literals, 0, 3, false},
+        {"last code on the last bit", byteAligned, 0, aligned, false},
+        {"one symbol more than the last bit holds", byteAligned, 0, aligned + 1, true},
+        {"a one-symbol block needs no bits", [](Lh5Writer& w) { w.Block(5, {}, {}, 'Q'); }, 0, 5, false},
+        {"but the next block header does", [](Lh5Writer& w) { w.Block(5, {}, {}, 'Q'); }, 0, 6, true},
+        {"a match cut in its distance bits", match, 1, 11, true},
+        {"a match whole", match, 0, 11, false},
+        {"a stream cut inside its first header", literals, 2, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lh5Writer w;
+        c.write(w);
+        std::vector<uint8_t> stream = w.Bytes();
+        stream.resize(stream.size() - c.dropBytes);
+        Outcome out = Decode(stream, c.destSize);
+        EXPECT_EQ(out.error, c.damaged ? kEndsEarly : "");
+        if (!c.damaged) {
+            EXPECT_GE(out.bytes.size(), static_cast<size_t>(c.destSize));
+        }
+        ExpectSameAsReference(stream, c.destSize, {});
     }
 }
 
@@ -326,15 +393,6 @@ std::vector<uint8_t> RandomStream(uint32_t seed, int blocks, int symbolsPerBlock
     return w.Bytes();
 }
 
-void ExpectSameAsReference(const std::vector<uint8_t>& stream, int32_t destSize, RunOptions options)
-{
-    Outcome real = Run<Lh5Decoder>(stream, destSize, options);
-    Outcome reference = Run<ReferenceLh5>(stream, destSize, options);
-    EXPECT_EQ(real.error, reference.error);
-    EXPECT_EQ(real.bytes, reference.bytes);
-    EXPECT_EQ(real.events, reference.events);
-}
-
 TEST(Lh5Decoder, BehavesExactlyLikeTheByteAtATimeDecoder)
 {
     int32_t size = 0;
@@ -356,6 +414,11 @@ TEST(Lh5Decoder, BehavesExactlyLikeTheByteAtATimeDecoder)
         ExpectSameAsReference(stream, c.destSize, c.options);
     }
     EXPECT_EQ(Decode(stream, size).bytes.size(), static_cast<size_t>(size));
+    const Outcome beyond = Decode(stream, size + 30000);
+    EXPECT_EQ(beyond.error, kEndsEarly);
+    EXPECT_EQ(beyond.bytes.size(), static_cast<size_t>(size) / 8192 * 8192);  // the whole chunks it holds
+    // A progress handler that stops the input chose to; the checksum judges what came of it.
+    EXPECT_EQ(Decode(stream, size, {false, 2}).error, "");
 }
 
 TEST(Lh5Decoder, ChunksDecodedBeforeADamagedMatchAreWritten)

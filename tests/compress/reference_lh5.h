@@ -3,13 +3,14 @@
 // The -lh5- decoder in its plain byte-at-a-time form: a 16-bit bit buffer fed one byte at a time, a
 // circular 8192-byte window and one byte at a time into the sink. The real decoder must be
 // indistinguishable from it in every byte, read, write and progress event; it also refuses damaged
-// tables at the same points.
+// tables, and stored data that ends before Destsize, at the same points.
 #include <array>
 #include <cstdint>
 #include <span>
 
 #include "compress/engine_io.h"
 #include "compress/expander.h"
+#include "compress/lh5_decoder.h"
 
 namespace vqx::compress::testing {
 
@@ -50,21 +51,29 @@ private:
 
     uint8_t NextByte()
     {
-        if (pos_ < chunk_.size())
-            return chunk_[pos_++];
-        if (!source_.NextChunk(chunk_))
-            return 0;
-        pos_ = 0;
+        if (pos_ >= chunk_.size()) {
+            if (!source_.NextChunk(chunk_))
+                return 0;
+            pos_ = 0;
+        }
+        realBits_ += 8;
         return chunk_[pos_++];
     }
+    // Advances by n bits; every call but the first (which only brings 16 bits into view) consumes
+    // them, and consuming more bits than the stored bytes hold means the data ended too early.
     void FillBuf(unsigned n)
     {
+        if (filled_)
+            consumedBits_ += n;
+        filled_ = true;
         while (n > bitCount_) {
             n -= bitCount_;
             bitBuf_ = static_cast<uint16_t>((bitBuf_ << bitCount_) | (subBitBuf_ >> (8 - bitCount_)));
             subBitBuf_ = source_.Ended() ? 0 : NextByte();
             bitCount_ = 8;
         }
+        if (consumedBits_ > realBits_ && !source_.Cancelled())
+            throw StoredDataEndsEarly("Compressed data ends before its full size is reached -- data is damaged");
         bitCount_ -= n;
         bitBuf_ = static_cast<uint16_t>((bitBuf_ << n) | (subBitBuf_ >> (8 - n)));
         subBitBuf_ = static_cast<uint8_t>(subBitBuf_ << n);
@@ -246,6 +255,9 @@ private:
     uint16_t bitBuf_ = 0;
     uint8_t subBitBuf_ = 0;
     unsigned bitCount_ = 0;
+    bool filled_ = false;
+    int64_t realBits_ = 0;      // bits of stored bytes taken in so far
+    int64_t consumedBits_ = 0;  // bits the decoding has used
     unsigned blockSize_ = 0;
     std::array<uint8_t, 8192> window_{};
     std::array<uint8_t, 510> cLen_{};

@@ -9,6 +9,7 @@
 
 #include "base/stream.h"
 #include "compress/expander.h"
+#include "compress/lh5_decoder.h"
 #include "compress/lh5_encoder.h"
 #include "tests/compress/sample_inputs.h"
 
@@ -124,6 +125,41 @@ TEST(RoundTrip, ExpandDataReadsWhatCompressDataMade)
             EXPECT_TRUE(dest.Bytes() == data);
         }
     }
+}
+
+// Items of our own writer, cut short or with an enlarged size: zero bytes in place of the missing data
+// would leave the checksum as it was, so the shortfall itself must be refused.
+TEST(RoundTrip, StoredDataShortOfTheFullSizeIsRefused)
+{
+    const Bytes data = testing::WordText(3000, 8);  // no zero bytes: a smaller size changes the sum
+    const CompressedData c = CompressData(data.data(), data.size(), CompressionMethod::coLZH5, 0);
+    auto expand = [&](size_t storedSize, int32_t fullSize) {
+        Expander expander;
+        base::MemoryStream source(c.stored), dest;
+        expander.ExpandData(dest, source, static_cast<int32_t>(storedSize), fullSize, c.checkSum, c.method, "", 0);
+    };
+    expand(c.stored.size(), c.fullSize);
+    for (size_t cut = 0; cut < c.stored.size(); ++cut) {
+        SCOPED_TRACE("stored bytes cut to " + std::to_string(cut));
+        EXPECT_THROW(expand(cut, c.fullSize), StoredDataEndsEarly);
+    }
+    for (int bit = 0; bit < 28; ++bit) {
+        const int32_t flipped = c.fullSize ^ (int32_t{1} << bit);
+        SCOPED_TRACE("FullSize " + std::to_string(flipped));
+        if (flipped > c.fullSize) {
+            EXPECT_THROW(expand(c.stored.size(), flipped), StoredDataEndsEarly);
+        } else {
+            EXPECT_THROW(expand(c.stored.size(), flipped), BadChecksum);
+        }
+    }
+    // A locked item cut short may as well have been read with a wrong key.
+    const CompressedData locked = CompressData(data.data(), data.size(), CompressionMethod::coLZH5, 5318);
+    Expander expander;
+    expander.Key = 5318;
+    base::MemoryStream source(locked.stored), dest;
+    EXPECT_THROW(expander.ExpandData(dest, source, static_cast<int32_t>(locked.stored.size() / 2), locked.fullSize,
+                                     locked.checkSum, locked.method, "", locked.locked),
+                 InvalidKey);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ public:
             }
         }
     }
+    size_t BitCount() const { return bytes_.size() * 8 + n_; }
     // Pads the last byte with zeros.
     std::vector<uint8_t> Bytes() const
     {

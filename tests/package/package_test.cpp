@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "base/exception.h"
+#include "base/little_endian.h"
+#include "compress/lh5_encoder.h"
 #include "compress/expander.h"
 #include "tests/package/package_fixture.h"
 
@@ -203,7 +205,7 @@ TEST_F(PackageReaderTest, DamagedMembersFailWithTheExpandersErrors)
     const std::string text(3000, 'q');
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const std::string path = Make("doc.vqx", [&](PackageWriter& w) {
-        MemberOptions flip, sum, storedSum, tooBig, negative;
+        MemberOptions flip, sum, storedSum, tooBig, negative, storedLonger, storedShorter;
         flip.flipStoredByte = true;
         sum.checkSumDelta = 1;
         storedSum.checkSumDelta = 1;
@@ -211,11 +213,15 @@ TEST_F(PackageReaderTest, DamagedMembersFailWithTheExpandersErrors)
         storedSum.method = compress::CompressionMethod::coNone;
         tooBig.fullSize = compress::kMaxExpandedSize + 1;
         negative.fullSize = -1;
+        storedLonger.fullSize = static_cast<int32_t>(text.size()) + 1;
+        storedShorter.fullSize = static_cast<int32_t>(text.size()) - 1;
         w.AddMember("FLIP.HTM", bytes, text.size(), 0, flip);
         w.AddMember("SUM.HTM", bytes, text.size(), 0, sum);
         w.AddMember("PLAIN.HTM", bytes, text.size(), 0, storedSum);
         w.AddMember("HUGE.HTM", bytes, text.size(), 0, tooBig);
         w.AddMember("NEGATIVE.HTM", bytes, text.size(), 0, negative);
+        w.AddMember("LONGER.GIF", bytes, text.size(), 0, storedLonger);
+        w.AddMember("SHORTER.GIF", bytes, text.size(), 0, storedShorter);
         w.AddMember("GOOD.HTM", "good");
     });
     Package pkg;
@@ -225,6 +231,9 @@ TEST_F(PackageReaderTest, DamagedMembersFailWithTheExpandersErrors)
     EXPECT_EQ(Message([&] { Expand(pkg, "PLAIN.HTM"); }), "Bad checksum during expansion -- data may be invalid");
     EXPECT_THROW(Expand(pkg, "HUGE.HTM"), PackageError);
     EXPECT_THROW(Expand(pkg, "NEGATIVE.HTM"), PackageError);
+    // Stored bytes are the data: sizes that disagree cannot both be right.
+    EXPECT_THROW(Expand(pkg, "LONGER.GIF"), PackageError);
+    EXPECT_THROW(Expand(pkg, "SHORTER.GIF"), PackageError);
     EXPECT_EQ(Expand(pkg, "GOOD.HTM"), "good");  // the package stays usable
 }
 
@@ -277,6 +286,62 @@ TEST_F(PackageReaderTest, AbsurdDirectoriesAndRecordsFailClearly)
     pkg.Settings.DirectoryPos = 1 << 30;
     EXPECT_THROW(pkg.OpenPackage(path), PackageError);
     EXPECT_FALSE(pkg.IsOpen());
+}
+
+TEST_F(PackageReaderTest, DirectoriesBoundedByTheMembersThePackageCanHold)
+{
+    // The package as the writer makes it, with its directory replaced by one of names lines (each a
+    // line break only); the settings item is kept, so DirectoryPos still points at the new directory.
+    const std::string path = Make("doc.vqx", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "home"); });
+    Package probe;
+    OpenFile(probe, path);
+    const auto good = Read("doc.vqx");
+    const int64_t settingsPos = base::GetU32(good.data() + good.size() - 4);
+    auto withDirectory = [&](size_t lines, bool compressed) {
+        base::MemoryStream directory;
+        directory.WriteU32(1);
+        directory.WriteI32(probe.MemberNames().ObjectAt(0));
+        directory.WriteBuffer("INDEX.HTML", 10);
+        const std::string breaks(lines, '\n');
+        directory.WriteBuffer(breaks.data(), breaks.size());
+        directory.WriteU8(0);
+        base::MemoryStream file;
+        file.WriteBuffer(good.data(), static_cast<size_t>(probe.Settings.DirectoryPos));
+        if (compressed)
+            compress::WriteItem(file, directory.Memory(), directory.Bytes().size(),
+                                compress::CompressionMethod::coLZH5, 0);
+        else
+            file.WriteBuffer(directory.Memory(), directory.Bytes().size());
+        const int64_t newSettingsPos = file.Position();
+        file.WriteBuffer(good.data() + settingsPos, good.size() - 4 - static_cast<size_t>(settingsPos));
+        file.WriteI32(static_cast<int32_t>(newSettingsPos));
+        Write("doc.vqx", file.Bytes());
+    };
+
+    struct Case {
+        const char* what;
+        size_t lines;
+        bool compressed;
+        const char* message;  // empty: the package opens
+    };
+    const Case cases[] = {
+        {"a few names", 0, true, ""},
+        {"millions of empty names in a few KB", 3000000, true, "claims"},
+        {"more names than the package has records for", 100, true, "names more than"},
+        {"the same, raw", 100, false, "names more than"},
+    };
+    for (const Case& c : cases) {
+        withDirectory(c.lines, c.compressed);
+        Package pkg;
+        const std::string message = Message([&] { OpenFile(pkg, path); });
+        if (!*c.message) {
+            EXPECT_EQ(message, "no exception") << c.what;
+            EXPECT_EQ(Expand(pkg, "INDEX.HTML"), "home") << c.what;
+            continue;
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+        EXPECT_FALSE(pkg.IsOpen()) << c.what;
+    }
 }
 
 }  // namespace

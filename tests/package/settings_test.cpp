@@ -1,12 +1,17 @@
 #include "package/doc_settings.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/exception.h"
+#include "base/little_endian.h"
 #include "compress/expander.h"
+#include "compress/lh5_encoder.h"
 #include "package/multi_file_stream.h"
 #include "tests/package/package_fixture.h"
 
@@ -16,6 +21,16 @@ using vqx::package::testing::FakeViewer;
 using vqx::package::testing::PackageTest;
 
 namespace {
+
+std::string Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const base::Exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
 
 TEST(DocSettings, FieldsSitAtTheirOffsets)
 {
@@ -140,21 +155,48 @@ TEST_F(ReadSettingsTest, LaterFormatVersionIsToldOnceAndTheRecordIsUsed)
     EXPECT_EQ(notices_[0], kLaterVersionMessage);
 }
 
-TEST_F(ReadSettingsTest, ShortSettingsLeaveTheRestEmpty)
+TEST_F(ReadSettingsTest, TheSignatureIsExactlyVQXv)
 {
-    // 300 bytes reach into HomePage's field (at 271) but not its end; the missing bytes read as 0, and
-    // the password lies beyond.
-    const std::string path = Make("short.vqx", [](PackageWriter& w) {
-        w.Settings.HomePage = std::string(100, 'H');
-        w.Settings.Password = "pw";
-        w.Layout.settingsBytes = 300;
-    });
-    const DocSettings s = ReadFrom(path, false);
-    EXPECT_EQ(s.HomePage, std::string(28, 'H') + std::string(72, '\0'));
-    EXPECT_EQ(s.Password, "");
+    // A file of nothing but a settings item and its trailer is all that ReadSettings looks at.
+    auto settingsFile = [this](uint8_t length, const std::string& characters) {
+        std::array<uint8_t, DocSettings::kSize> record = DocSettings().Serialize();
+        record[0] = length;
+        std::copy(characters.begin(), characters.end(), record.begin() + 1);
+        base::MemoryStream bytes;
+        compress::WriteItem(bytes, record.data(), record.size(), compress::CompressionMethod::coLZH5, 0);
+        bytes.WriteI32(0);
+        Write("sig.vqx", bytes.Bytes());
+        return PathOf("sig.vqx");
+    };
+    EXPECT_EQ(ReadFrom(settingsFile(4, "VQXv"), false).Signature, "VQXv");
+    const std::pair<uint8_t, std::string> wrong[] = {
+        {5, "VQXv!"},  // longer, though its first four characters fit the field
+        {255, "VQXv"},
+        {3, "VQXv"},
+        {4, "VQXV"},
+        {0, ""},
+    };
+    for (const auto& [length, characters] : wrong)
+        EXPECT_EQ(Message([&] { ReadFrom(settingsFile(length, characters), false); }), kInvalidVqxFile)
+            << int(length) << " " << characters;
+}
 
-    const std::string tiny = Make("tiny.vqx", [](PackageWriter& w) { w.Layout.settingsBytes = 3; });
-    EXPECT_THROW(ReadFrom(tiny, false), base::Exception);
+TEST_F(ReadSettingsTest, ASettingsItemOfAnotherSizeIsDamage)
+{
+    // Shorter records as the writer makes them, and a full record whose size field was altered: the
+    // last must fail before anything is expanded or allocated.
+    for (size_t recordBytes : {size_t{300}, size_t{3}}) {
+        const std::string path = Make("short.vqx", [&](PackageWriter& w) { w.Layout.settingsBytes = recordBytes; });
+        EXPECT_THROW(ReadFrom(path, false), PackageError) << recordBytes;
+    }
+    for (uint32_t fullSize : {6279u, 6277u, 0u, 0x0FFFFFFFu, 0x80000000u}) {
+        const std::string path = Make("doc.vqx", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "x"); });
+        const auto bytes = Read("doc.vqx");
+        const int64_t settingsPos = base::GetU32(bytes.data() + bytes.size() - 4);
+        Patch32("doc.vqx", settingsPos + 8, fullSize);
+        const std::string message = Message([&] { ReadFrom(path, false); });
+        EXPECT_NE(message.find("the file is damaged"), std::string::npos) << fullSize << ": " << message;
+    }
 }
 
 TEST_F(ReadSettingsTest, EmbeddedExecutableOpenedAsSeparateFileFails)

@@ -218,6 +218,54 @@ TEST_F(VqxTool, VerifyNamesDamagedMembers)
     EXPECT_NE(r.out.find("2 members, 1 failed"), std::string::npos) << r.out;
 }
 
+TEST_F(VqxTool, VerifyHoldsTheDirectoryToTheRecordsAndTheHomePage)
+{
+    using Fill = std::function<void(package::PackageWriter&)>;
+    struct Case {
+        const char* what;
+        Fill fill;
+        const char* message;  // empty: all good
+    };
+    const Case cases[] = {
+        {"a sound package", [](package::PackageWriter& w) { w.Settings.HomePage = "INDEX.HTM"; }, ""},
+        {"a directory name that is not the record's",
+         [](package::PackageWriter& w) {
+             package::MemberOptions renamed;
+             renamed.directoryName = "OTHER.HTM";
+             w.AddMember("PAGE.HTM", reinterpret_cast<const uint8_t*>("page"), 4, 0, renamed);
+         },
+         "OTHER.HTM: its record is named \"PAGE.HTM\""},
+        {"fewer names than offsets", [](package::PackageWriter& w) { w.Layout.namesOmitted = 1; },
+         "holds 1 member offsets but names only 0"},
+        {"a home page that is no member", [](package::PackageWriter& w) { w.Settings.HomePage = "GONE.HTM"; },
+         "the home page \"GONE.HTM\" is no member"},
+        {"a locked member that fails its check",
+         [](package::PackageWriter& w) {
+             package::MemberOptions flipped;
+             flipped.flipStoredByte = true;
+             const std::string data(500, 'x');
+             w.AddMember("BAD.HTM", reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, flipped);
+         },
+         "BAD.HTM: File locked -- valid key required (or the data is damaged)"},
+    };
+    for (const Case& c : cases) {
+        MakePackage("doc.vqx", {"INDEX.HTM"}, [&](package::PackageWriter& w) {
+            if (c.fill)
+                c.fill(w);
+            if (w.Settings.HomePage.empty())
+                w.Settings.HomePage = "index.htm";
+        });
+        Result r = Run({"verify", "doc.vqx"});
+        if (!*c.message) {
+            EXPECT_EQ(r.code, 0) << c.what << ": " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.code, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out.find("all good"), std::string::npos) << c.what;
+    }
+}
+
 TEST_F(VqxTool, EmbedAppendsToAPlainViewerOnly)
 {
     MakePackage("doc.vqx", {"INDEX.HTML"});

@@ -1,7 +1,9 @@
-// vqx verify PKG: expands every member and reports those that fail their checksum or key.
+// vqx verify PKG: expands every member and reports those that fail their checksum or key, and checks that
+// the directory and the member records tell the same story.
 #include <cstdio>
 
 #include "base/exception.h"
+#include "compress/expander.h"
 #include "package/package.h"
 #include "tools/vqx/package_commands.h"
 #include "tools/vqx/package_input.h"
@@ -19,22 +21,47 @@ int RunVerify(const CommandArgs& words)
 
     const auto& names = pkg.MemberNames();
     size_t failed = 0;
+    auto fail = [&failed](const std::string& name, const std::string& why) {
+        std::fprintf(stderr, "vqx verify: %s: %s\n", Printable(name).c_str(), why.c_str());
+        ++failed;
+    };
     base::MemoryStream member;
+    std::string storedName;
     for (size_t i = 0; i < names.Count(); ++i) {
+        int32_t locked = 0;
         try {
+            const package::MemberRecord record = pkg.ReadMemberRecord(i, &storedName);
+            locked = record.Locked;
+            // The viewer finds members by the directory alone; a record that names another member means
+            // the directory points at the wrong place.
+            if (storedName != names[i]) {
+                fail(names[i], "its record is named \"" + Printable(storedName) + "\"");
+                continue;
+            }
             pkg.ExpandMemberAt(i, member);
         } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "vqx verify: %s: out of memory\n", Printable(names[i]).c_str());
-            ++failed;
+            fail(names[i], "out of memory");
+        } catch (const compress::InvalidKey& e) {
+            // A wrong key and damaged data look alike once the key lock is undone.
+            fail(names[i], std::string(e.what()) + (locked > 0 ? " (or the data is damaged)" : ""));
         } catch (const base::Exception& e) {
-            std::fprintf(stderr, "vqx verify: %s: %s\n", Printable(names[i]).c_str(), e.what());
-            ++failed;
+            fail(names[i], e.what());
         }
     }
+    // Offsets without a name are members the viewer can never reach.
+    if (pkg.DirectoryCount() > names.Count()) {
+        std::fprintf(stderr, "vqx verify: the directory holds %u member offsets but names only %zu members\n",
+                     pkg.DirectoryCount(), names.Count());
+        ++failed;
+    }
     std::string home = pkg.Settings.HomePage;
-    if (!home.empty() && !pkg.ResolveMemberName(home))
-        std::fprintf(stderr, "vqx verify: warning: the home page \"%s\" is no member\n",
+    if (home.empty()) {
+        std::fprintf(stderr, "vqx verify: warning: the document names no home page\n");
+    } else if (!pkg.ResolveMemberName(home)) {
+        std::fprintf(stderr, "vqx verify: the home page \"%s\" is no member\n",
                      Printable(pkg.Settings.HomePage).c_str());
+        ++failed;
+    }
     if (failed) {
         std::printf("%s: %zu members, %zu failed\n", path.c_str(), names.Count(), failed);
         return 1;
