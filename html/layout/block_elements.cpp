@@ -82,14 +82,11 @@ HorizontalRule::HorizontalRule(const AttributeList& attributes)
 {
     for (const auto& attribute : attributes) {
         switch (attribute->Symbol) {
-        case symAlign: {
-            std::string value = base::AsciiLower(std::string_view(attribute->Text).substr(0, 10));
-            if (value == "left")
-                RuleAlign = kJustifyLeft;
-            else if (value == "right")
-                RuleAlign = kJustifyRight;
+        case symAlign:
+            // A rule is centred unless it is told otherwise.
+            if (uint8_t j = AlignmentOf(*attribute, 10); j == kJustifyLeft || j == kJustifyRight)
+                RuleAlign = j;
             break;
-        }
         case symWidth:
             if (attribute->Value > 0) {
                 if (attribute->Text.find('%') == std::string::npos) {
@@ -264,7 +261,7 @@ std::unique_ptr<Section> DefinitionItem::Clone(html::Document& newDocument) cons
     return std::unique_ptr<Section>(new DefinitionItem(*this, newDocument));
 }
 
-NumberedItem::NumberedItem(BuilderState& builder, int16_t level, int16_t itemNumber, char numberStyle,
+NumberedItem::NumberedItem(BuilderState& builder, int16_t level, int32_t itemNumber, char numberStyle,
                            const DocFont& font, const UrlTarget* link)
     : BulletItem(builder, level, font, link), NumberStyle(numberStyle)
 {

@@ -117,7 +117,7 @@ protected:
 // An item of an ordered list, numbered in the style "a", "A", "i", "I" or decimal.
 class NumberedItem : public BulletItem {
 public:
-    NumberedItem(BuilderState& builder, int16_t level, int16_t itemNumber, char numberStyle, const DocFont& font,
+    NumberedItem(BuilderState& builder, int16_t level, int32_t itemNumber, char numberStyle, const DocFont& font,
                  const UrlTarget* link);
 
     char NumberStyle;

@@ -1,6 +1,9 @@
 #include "html/layout/cell.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "html/layout/document.h"
 #include "html/layout/text_section.h"
@@ -30,6 +33,7 @@ void Cell::Add(std::unique_ptr<Section> section)
             text->CharCount = 1;
         }
     }
+    indexCurrent_ = false;
     Section& added = OwningList::Add(std::move(section));
     added.SetDocument(Document);
 }
@@ -42,11 +46,17 @@ int32_t Cell::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t
     StartY = y;
     FirstPos = curs;
     maxWidth = 0;
+    indexCurrent_ = false;
     int32_t height = 0;
+    // The positions each section numbered, whether or not its kind keeps them in FirstPos and CharCount.
+    std::vector<std::pair<int32_t, int32_t>> numbered;
+    numbered.reserve(Count());
     for (size_t i = 0; i < Count();) {
         try {
             int16_t wanted = 0;
+            const int32_t first = curs;
             height += (*this)[i].Layout(canvas, y + height, Indents, wanted, curs);
+            numbered.emplace_back(first, curs);
             maxWidth = std::max(maxWidth, wanted);
             ++i;
         } catch (const TableError& error) {
@@ -54,6 +64,11 @@ int32_t Cell::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t
         }
     }
     CharCount = curs - FirstPos;
+    index_.Clear();
+    index_.Reserve(Count());
+    for (size_t i = 0; i < Count(); ++i)
+        index_.Append((*this)[i].FlowHeight, (*this)[i].PaintHeight, numbered[i].first, numbered[i].second);
+    indexCurrent_ = true;
     return std::max(height, Indents.FloatBottom() - StartY);
 }
 
@@ -81,37 +96,67 @@ void Cell::DropFailed(size_t index, const TableError& error)
     if (Document && Document->Services().Notifier)
         Document->Services().Notifier->ShowError(error.Message());
     Delete(index);
+    indexCurrent_ = false;
 }
 
 int32_t Cell::Draw(platform::Canvas& canvas, const platform::Rect& clipRect, int16_t clipWidth, int16_t x, int32_t y)
 {
     Indents.Reset(x, static_cast<int16_t>(x + Indents.Width));
     Indents.ClipWidth = clipWidth;
-    for (const auto& section : *this)
-        y = section->Draw(canvas, clipRect, Indents, x, y);
-    return y;
+    // Only the sections that meet the clip rectangle, on the page as scrolled, are drawn: a screen costs
+    // the same at the top of a long page as in its middle. Y values are taken relative to the cell top.
+    const FlowIndex& index = Index();
+    const int64_t scrollY = Document ? Document->ScrollY : 0;
+    const int64_t clipTop = clipRect.top + scrollY - y;
+    const int64_t clipBottom = clipRect.bottom + scrollY - y;
+    const int32_t firstReaching = static_cast<int32_t>(
+        std::clamp<int64_t>(clipTop - 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    for (size_t i = index.FirstPaintingBelow(firstReaching); i < Count(); ++i) {
+        if (index.Rising() && index.Top(i) >= clipBottom)
+            break;
+        (*this)[i].Draw(canvas, clipRect, Indents, x, y + index.Top(i));
+    }
+    return y + index.Top(Count());
+}
+
+template <typename F>
+bool Cell::AskSectionsPaintingAt(int32_t y, F&& ask)
+{
+    const FlowIndex& index = Index();
+    for (size_t i = index.FirstPaintingBelow(y); i < Count(); ++i) {
+        const int32_t top = index.Top(i);
+        if (index.Rising() && top > y)
+            break;
+        Section& section = (*this)[i];
+        if (top <= y && y < top + section.PaintHeight && ask(section, y - top))
+            return true;
+    }
+    return false;
+}
+
+template <typename F>
+bool Cell::AskSectionsFrom(size_t first, int32_t pos, F&& ask)
+{
+    const FlowIndex& index = Index();
+    for (size_t i = first; i < Count(); ++i) {
+        if (index.Rising() && index.FirstPos(i) > pos)
+            break;
+        if (ask((*this)[i]))
+            return true;
+    }
+    return false;
 }
 
 bool Cell::LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link, ImageInputControl*& control)
 {
-    int32_t top = 0;
-    for (const auto& section : *this) {
-        if (top <= y && y < top + section->PaintHeight && section->LinkAt(canvas, x, y - top, link, control))
-            return true;
-        top += section->FlowHeight;
-    }
-    return false;
+    return AskSectionsPaintingAt(
+        y, [&](Section& section, int32_t inSection) { return section.LinkAt(canvas, x, inSection, link, control); });
 }
 
 bool Cell::ImageAt(int16_t x, int32_t y, InlineImage*& image, int16_t& imgX, int16_t& imgY)
 {
-    int32_t top = 0;
-    for (const auto& section : *this) {
-        if (top <= y && y < top + section->PaintHeight && section->ImageAt(x, y - top, image, imgX, imgY))
-            return true;
-        top += section->FlowHeight;
-    }
-    return false;
+    return AskSectionsPaintingAt(
+        y, [&](Section& section, int32_t inSection) { return section.ImageAt(x, inSection, image, imgX, imgY); });
 }
 
 int32_t Cell::PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, int16_t& caretX, int32_t& caretY,
@@ -131,8 +176,9 @@ int32_t Cell::PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, int16_t
 
 int32_t Cell::FindText(int32_t from, std::string_view pattern, bool matchCase)
 {
-    for (const auto& section : *this) {
-        int32_t found = section->FindText(from, pattern, matchCase);
+    // The sections that end at or before from have nothing to find; every later one is asked in turn.
+    for (size_t i = Index().FirstEndingAfter(from); i < Count(); ++i) {
+        int32_t found = (*this)[i].FindText(from, pattern, matchCase);
         if (found != -1)
             return found;
     }
@@ -141,32 +187,30 @@ int32_t Cell::FindText(int32_t from, std::string_view pattern, bool matchCase)
 
 bool Cell::PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y)
 {
-    for (const auto& section : *this)
-        if (section->PointOfPosition(canvas, pos, x, y))
-            return true;
-    return false;
+    // A section answers for the position just past its last character too.
+    const size_t first = pos == std::numeric_limits<int32_t>::min() ? 0 : Index().FirstEndingAfter(pos - 1);
+    return AskSectionsFrom(first, pos, [&](Section& section) { return section.PointOfPosition(canvas, pos, x, y); });
 }
 
 bool Cell::CharAt(int32_t pos, char& ch, Section*& owner)
 {
     if (pos < FirstPos || pos > FirstPos + CharCount)
         return false;
-    for (const auto& section : *this)
-        if (section->CharAt(pos, ch, owner))
-            return true;
-    return false;
+    return AskSectionsFrom(Index().FirstEndingAfter(pos), pos,
+                           [&](Section& section) { return section.CharAt(pos, ch, owner); });
 }
 
 void Cell::CopySelection()
 {
     if (!Document || Document->SelTo <= Document->SelFrom)
         return;
-    for (const auto& section : *this) {
-        if (section->FirstPos + section->CharCount <= Document->SelFrom)
+    for (size_t i = Index().FirstEndingAfter(Document->SelFrom); i < Count(); ++i) {
+        Section& section = (*this)[i];
+        if (section.FirstPos + section.CharCount <= Document->SelFrom)
             continue;
-        if (section->FirstPos >= Document->SelTo)
+        if (section.FirstPos >= Document->SelTo)
             break;
-        section->CopySelection();
+        section.CopySelection();
     }
 }
 
@@ -178,26 +222,32 @@ void Cell::ApplyDefaultFonts()
 
 Section* Cell::SectionAtY(int32_t y, int32_t& topOffset, int& index) const
 {
-    int32_t top = 0;
-    for (size_t i = 0; i < Count(); ++i) {
-        const Section& section = (*this)[i];
-        if (y < top + section.FlowHeight) {
-            topOffset = top;
-            index = static_cast<int>(i);
-            return At(i);
-        }
-        top += section.FlowHeight;
-    }
-    return nullptr;
+    const FlowIndex& flow = Index();
+    const size_t i = flow.FirstFlowingBelow(y);
+    if (i >= Count())
+        return nullptr;
+    topOffset = flow.Top(i);
+    index = static_cast<int>(i);
+    return At(i);
 }
 
 int32_t Cell::HeightOfSections(int n) const
 {
-    int32_t height = 0;
     int limit = std::min(n, static_cast<int>(Count()) - 1);
-    for (int i = 0; i < limit; ++i)
-        height += (*this)[static_cast<size_t>(i)].FlowHeight;
-    return height;
+    return limit < 1 ? 0 : Index().Top(static_cast<size_t>(limit));
+}
+
+const FlowIndex& Cell::Index() const
+{
+    if (!indexCurrent_ || index_.Count() != Count()) {
+        index_.Clear();
+        index_.Reserve(Count());
+        for (const auto& section : *this)
+            index_.Append(section->FlowHeight, section->PaintHeight, section->FirstPos,
+                          section->FirstPos + section->CharCount);
+        indexCurrent_ = true;
+    }
+    return index_;
 }
 
 }  // namespace vqx::html

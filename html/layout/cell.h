@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/owning_list.h"
+#include "html/layout/flow_index.h"
 #include "html/layout/section.h"
 #include "html/resources/indent_map.h"
 #include "platform/color.h"
@@ -55,12 +56,27 @@ public:
     Section* SectionAtY(int32_t y, int32_t& topOffset, int& index) const;
     // The flow height of the first n sections, at most of all but the last; 0 for n < 1.
     int32_t HeightOfSections(int n) const;
+    // Where the sections lie, as the last layout placed them (tops relative to the cell top). Sections
+    // added or removed since are indexed from their own fields when next asked.
+    const FlowIndex& Index() const;
 
 protected:
     // Shows why the section at index cannot be laid out and removes it.
     void DropFailed(size_t index, const TableError& error);
     // Appends a copy of every section of source, each made by its own kind, for this cell's document.
     void CopySectionsFrom(const Cell& source);
+
+private:
+    // Asks, in order, the sections whose painted extent holds y (relative to the cell top), with y
+    // relative to the section top, until one answers true.
+    template <typename F>
+    bool AskSectionsPaintingAt(int32_t y, F&& ask);
+    // Asks, in order from section first, the sections that may hold pos, until one answers true.
+    template <typename F>
+    bool AskSectionsFrom(size_t first, int32_t pos, F&& ask);
+
+    mutable FlowIndex index_;
+    mutable bool indexCurrent_ = false;
 };
 
 }  // namespace vqx::html

@@ -214,19 +214,13 @@ Table::Table(html::Document* document, const AttributeList& attributes, uint8_t 
     Document = document;
     for (const auto& a : attributes) {
         switch (a->Symbol) {
-        case symAlign: {
-            std::string value = base::AsciiLower(a->Text);
-            if (value == "center") {
-                Justify = kJustifyCenter;
-            } else if (value == "left") {
-                Justify = kJustifyLeft;
-                Floating = true;
-            } else if (value == "right") {
-                Justify = kJustifyRight;
-                Floating = true;
+        case symAlign:
+            // A table aligned to a side floats there; a centred one stays in the flow.
+            if (uint8_t j = AlignmentOf(*a, std::string::npos)) {
+                Justify = j;
+                Floating = Floating || j != kJustifyCenter;
             }
             break;
-        }
         case symBgcolor:
             HasBackground = ParseColorOf(*a, BackgroundColor) || HasBackground;
             break;
@@ -729,9 +723,17 @@ void Table::ColumnWidthsForLayout(platform::Canvas& canvas, int tableWidth)
     }
 }
 
+int32_t Table::Generation() const { return Document ? Document->LayoutGeneration : -1; }
+
 void Table::MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& maxWidth)
 {
     Normalize();
+    const int32_t generation = Generation();
+    if (generation >= 0 && reuse_.measuredGeneration == generation) {
+        minWidth = reuse_.measuredMin;
+        maxWidth = reuse_.measuredMax;
+        return;
+    }
     ColumnLimits limits = !CellWidthsGiven || WidthAttr >= 1 ? MinMaxPct(canvas, WidthIsPercent ? 0 : WidthAttr)
                                                              : MinMax(canvas);
     int64_t mn = int64_t{limits.MinTotal} + CellSpacing;
@@ -744,6 +746,9 @@ void Table::MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& 
     Caption->Content->MeasureWidths(canvas, CaptionMinWidth, captionMax);
     minWidth = ClampX(std::max<int64_t>(mn, CaptionMinWidth));
     maxWidth = ClampX(std::max<int64_t>(mx, CaptionMinWidth));
+    reuse_.measuredGeneration = generation;
+    reuse_.measuredMin = minWidth;
+    reuse_.measuredMax = maxWidth;
 }
 
 // ---- Layout ----
@@ -828,7 +833,19 @@ int32_t Table::Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, i
     tableWidth = std::max(tableWidth - CellSpacing, 20);
 
     Normalize();
-    ColumnWidthsForLayout(canvas, tableWidth);
+    std::vector<int32_t> heights;
+    const int32_t generation = Generation();
+    const bool reused = generation >= 0 && reuse_.generation == generation && reuse_.tableWidth == tableWidth;
+    const bool measuring = Document && Document->MeasuringTables > 0;
+    if (reused && measuring) {
+        // Only the height is asked for, and it is known.
+        curs += reuse_.charCount;
+        return Finish(indents, reuse_.height, reuse_.charCount, maxWidth);
+    }
+    if (reused)
+        Widths = reuse_.widths;
+    else
+        ColumnWidthsForLayout(canvas, tableWidth);
 
     int64_t grid = CellSpacing;
     for (int k = 0; k < ColumnCount; ++k)
@@ -838,8 +855,25 @@ int32_t Table::Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, i
     Caption->Content->MeasureWidths(canvas, CaptionMinWidth, captionMax);
     AreaWidth = std::max(GridWidth, CaptionMinWidth);
 
-    std::vector<int32_t> heights;
-    RowHeights(canvas, heights);
+    if (reused) {
+        heights = reuse_.heights;
+    } else {
+        if (Document)
+            ++Document->MeasuringTables;
+        try {
+            RowHeights(canvas, heights);
+        } catch (...) {
+            if (Document)
+                --Document->MeasuringTables;
+            throw;
+        }
+        if (Document)
+            --Document->MeasuringTables;
+        reuse_.generation = generation;
+        reuse_.tableWidth = tableWidth;
+        reuse_.widths = Widths;
+        reuse_.heights = heights;
+    }
 
     int16_t ignored = 0;
     if (CaptionOnTop) {
@@ -867,7 +901,8 @@ int32_t Table::Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, i
                 continue;
             const int32_t room = cell.SpanHeight - cell.ContentHt - edge;
             cell.VOffset = ClampX(cell.VAlign == 0 ? 0 : cell.VAlign == 1 ? room / 2 : room);
-            cell.Content->Layout(canvas, y + CellPadding + CellSpacing + cell.VOffset,
+            if (!measuring)
+                cell.Content->Layout(canvas, y + CellPadding + CellSpacing + cell.VOffset,
                                  ClampWidth(cell.SpanWidth - edge), ignored, curs);
         }
         y += heights[r];
@@ -890,9 +925,17 @@ int32_t Table::Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, i
     AreaX = ClampX(areaX + int64_t{indents.LeftAt(TopY)});
     GridOffset = ClampX((AreaWidth - GridWidth) / 2 + int64_t{AreaX});
 
-    CharCount = curs - FirstPos;
+    reuse_.height = FlowHeight;
+    reuse_.charCount = curs - FirstPos;
+    return Finish(indents, FlowHeight, curs - FirstPos, maxWidth);
+}
+
+int32_t Table::Finish(IndentMap& indents, int32_t height, int32_t charCount, int16_t& maxWidth)
+{
+    CharCount = charCount;
     maxWidth = AreaWidth;
-    PaintHeight = FlowHeight;
+    PaintHeight = FlowHeight = height;
+    // A floating table stands beside the text that follows: it takes no height of the flow.
     if (Floating) {
         indents.AddFloat(TopY, ClampX(int64_t{maxWidth} + HSpace + 1), ClampX(FlowHeight), Justify);
         FlowHeight = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/owning_list.h"
 #include "html/layout/cell.h"
@@ -153,6 +154,24 @@ public:
 
 private:
     Table(html::Document& newDocument, const Table& source);
+
+    // What one document layout may reuse: the column widths and row heights for a table width, and the
+    // measured widths. Within one layout they depend on nothing else.
+    struct Reuse {
+        int32_t generation = -1;
+        int tableWidth = -1;
+        Columns widths{};
+        std::vector<int32_t> heights;
+        int32_t height = 0;      // the table's height, floating or not
+        int32_t charCount = 0;
+        int32_t measuredGeneration = -1;
+        int16_t measuredMin = 0;
+        int16_t measuredMax = 0;
+    };
+    Reuse reuse_;
+    int32_t Generation() const;
+    // The last steps of every layout: the section's heights, and the float of a floating table.
+    int32_t Finish(IndentMap& indents, int32_t height, int32_t charCount, int16_t& maxWidth);
 
     // Which cell (or the caption) answers for a point; offset is what was taken from y to reach the
     // cell's content frame.

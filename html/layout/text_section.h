@@ -60,7 +60,7 @@ public:
     FormControlList Controls;
     int16_t ListLevel = 0;
     int16_t ListIndent = 0;     // ListLevel × 35
-    int16_t ItemNumber = 0;
+    int32_t ItemNumber = 0;     // an OL's START may take it anywhere in 32 bits
     base::OwningList<TextLine> Lines;
     DocFont MarkerFont;
     uint8_t ListKind = kListNone;

@@ -25,6 +25,8 @@ const SymbolSet kListSet = MakeSet(
 const SymbolSet kListEnds =
     MakeSet({symOlEnd, symUlEnd, symDirEnd, symMenuEnd, symDlEnd, symBlockquoteEnd});
 const SymbolSet kDivisionSet = MakeSet({symCenterEnd, symDivEnd});
+// A division inside a list item ends where the next item begins, so that the list keeps its items.
+const SymbolSet kItemStarts = MakeSet({symLi, symDd, symDt});
 
 // Everything that may stand in flowing text, wherever a block construct leaves off.
 const SymbolSet kFlowingContent = MakeSet({
@@ -39,22 +41,6 @@ const SymbolSet kFlowingContent = MakeSet({
 constexpr int kHeadingSizes[7] = {12, 24, 18, 15, 12, 10, 8};
 
 }  // namespace
-
-// An ALIGN of "left", "center" or "right" as a justification, 0 for anything else.
-uint8_t AlignmentOf(const AttributeList& attributes, size_t maxLength)
-{
-    const Attribute* align = attributes.Find(symAlign);
-    if (!align)
-        return 0;
-    std::string value = base::AsciiLower(std::string_view(align->Text).substr(0, maxLength));
-    if (value == "left")
-        return 1;
-    if (value == "center")
-        return 2;
-    if (value == "right")
-        return 3;
-    return 0;
-}
 
 DocumentBuilder::DocumentBuilder(Document& document, AnchorNameList& anchorNames, const ParseHandlers& handlers)
     : BuilderState(document.ScreenCanvas()),
@@ -197,9 +183,51 @@ uint8_t DocumentBuilder::ParagraphAlignment() const
 
 // ---- Block structure ----
 
+DocumentBuilder::NestingScope::NestingScope(DocumentBuilder& builder) : builder_(builder)
+{
+    ++builder_.nesting_;
+}
+
+DocumentBuilder::NestingScope::~NestingScope()
+{
+    // Starts flattened at the limit belong to the construct that ends here; an end tag they still
+    // wait for must close what is open outside it.
+    if (builder_.AtNestingLimit()) {
+        builder_.flattenedLists_ = 0;
+        builder_.flattenedDivisions_ = 0;
+    }
+    --builder_.nesting_;
+}
+
+void DocumentBuilder::FlattenStart(Symbol sym)
+{
+    FlushSection();
+    if (sym == symCenter || sym == symDiv)
+        ++flattenedDivisions_;
+    else
+        ++flattenedLists_;
+    Next();
+}
+
+bool DocumentBuilder::ConsumeFlattenedEnd()
+{
+    Symbol sym = Sym();
+    if (kListEnds.test(sym) && flattenedLists_ > 0)
+        --flattenedLists_;
+    else if (kDivisionSet.test(sym) && flattenedDivisions_ > 0)
+        --flattenedDivisions_;
+    else
+        return false;
+    FlushSection();
+    Next();
+    return true;
+}
+
 void DocumentBuilder::ParseBody(int level, const SymbolSet& terms)
 {
     while (Sym() != symEof && Sym() != symBodyEnd) {
+        if (ConsumeFlattenedEnd())
+            continue;
         Symbol sym = Sym();
         switch (sym) {
         case symTitle:
@@ -229,12 +257,14 @@ void DocumentBuilder::ParseBody(int level, const SymbolSet& terms)
         case symDir:
         case symMenu:
         case symDl:
-            ParseList(1, sym, terms);
-            Next();
-            break;
         case symBlockquote:
-            FlushSection();
-            ParseList(1, symBlockquote, terms);
+            if (AtNestingLimit()) {
+                FlattenStart(sym);
+                break;
+            }
+            if (sym == symBlockquote)
+                FlushSection();
+            ParseList(1, sym, terms);
             Next();
             break;
         case symCenter:
@@ -364,7 +394,7 @@ void DocumentBuilder::ParsePageBreak()
 
 void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& terms)
 {
-    int counter = 1;
+    int32_t counter = 1;
     char numberStyle = '1';
     bool bulleted = listSym != symOl;
     bool noBullet = false;
@@ -383,8 +413,11 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
     if (kListEnds.test(Sym()))
         return;
 
+    NestingScope nested(*this);
     const UrlTarget* link = nullptr;
     while (!kListEnds.test(Sym()) && Sym() != symEof) {
+        if (ConsumeFlattenedEnd())
+            continue;
         Symbol sym = Sym();
         link = CurrentUrl.IsLink() ? &CurrentUrl : nullptr;
         switch (sym) {
@@ -396,7 +429,9 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
                 CurrentSection = std::move(item);
             } else {
                 CurrentSection = std::make_unique<NumberedItem>(*this, level, counter, numberStyle, TopFont(), link);
-                ++counter;
+                // A START at the top of the range numbers the items after it alike.
+                if (counter < INT32_MAX)
+                    ++counter;
             }
             itemLevel = level;
             lexer_.SkipBlanks();
@@ -416,12 +451,14 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
         case symDir:
         case symMenu:
         case symDl:
-            ParseList(level + 1, sym, terms);
-            Next();
-            break;
         case symBlockquote:
-            FlushSection();
-            ParseList(level + 1, symBlockquote, terms);
+            if (AtNestingLimit()) {
+                FlattenStart(sym);
+                break;
+            }
+            if (sym == symBlockquote)
+                FlushSection();
+            ParseList(level + 1, sym, terms);
             Next();
             break;
         case symHr:
@@ -429,7 +466,7 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
             break;
         case symCenter:
         case symDiv:
-            ParseBody(itemLevel, terms | kListSet);
+            ParseDivision(itemLevel, terms | kListSet | kItemStarts);
             break;
         case symTable:
             if (CurrentSection)
@@ -450,6 +487,11 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
 
 void DocumentBuilder::ParseDivision(int level, const SymbolSet& terms)
 {
+    if (AtNestingLimit()) {
+        FlattenStart(Sym());
+        return;
+    }
+    NestingScope nested(*this);
     uint8_t saved = Justify;
     FlushSection();
     if (Sym() == symCenter)
@@ -487,6 +529,13 @@ void DocumentBuilder::ParsePre(int level)
         CurrentSection->AddText(line);
         line.clear();
     };
+    // Text reaches the section in short pieces, whatever it came from (characters, entities, a "<"
+    // that opens no tag), so that the section's character limit applies to a line of entities too.
+    auto append = [&](std::string_view text) {
+        line += text;
+        if (line.size() > kMaxPiece)
+            appendLine();
+    };
     auto newLine = [&] {
         appendLine();
         FlushSection();
@@ -497,7 +546,7 @@ void DocumentBuilder::ParsePre(int level)
         char c = lexer_.CurUpper();
         if (c == '&') {
             Next();
-            line += lexer_.TokenText();
+            append(lexer_.TokenText());
         } else if (c == '<') {
             Next();
             Symbol sym = Sym();
@@ -522,7 +571,7 @@ void DocumentBuilder::ParsePre(int level)
                 break;
             case symText:
                 // A "<" that opens no tag is text like any other character.
-                line += lexer_.TokenText();
+                append(lexer_.TokenText());
                 break;
             default:
                 if (HandlesInPre(sym)) {
@@ -537,9 +586,8 @@ void DocumentBuilder::ParsePre(int level)
         } else if (static_cast<uint8_t>(lexer_.CurChar()) == Lexer::kEndMarker) {
             done = true;
         } else {
-            line += lexer_.CurChar();
-            if (line.size() > kMaxPiece)
-                appendLine();
+            char ch = lexer_.CurChar();
+            append(std::string_view(&ch, 1));
             lexer_.NextChar();
         }
     }

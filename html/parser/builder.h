@@ -74,10 +74,6 @@ DocumentHead ParseTextFile(Document& document, AnchorNameList& anchorNames, cons
 // A set of symbols at which a block routine hands control back to its caller.
 using SymbolSet = std::bitset<256>;
 
-// An ALIGN of "left", "center" or "right", compared in lower case on its first maxLength characters, as
-// a justification (1, 2, 3); 0 for no ALIGN or any other value.
-uint8_t AlignmentOf(const AttributeList& attributes, size_t maxLength);
-
 // The state of one parse: the document being filled, the open fonts, link, justification and styles
 // (the styles and script kind, which the text sections read, are the inherited BuilderState).
 // The block routines live in builder.cpp, those of text-level content in inline_content.cpp. One
@@ -85,6 +81,10 @@ uint8_t AlignmentOf(const AttributeList& attributes, size_t maxLength);
 class DocumentBuilder : public BuilderState {
 public:
     static constexpr int kMaxOpenFonts = 25;
+    // Lists, block quotes, divisions and tables each read their content in a routine of their own,
+    // one inside the other. Below this depth, tags that would open one more are read as if they stood
+    // at this depth, so that a hostile page cannot exhaust the stack; no real page comes near it.
+    static constexpr int kMaxNesting = 64;
 
     DocumentBuilder(Document& document, AnchorNameList& anchorNames, const ParseHandlers& handlers);
     DocumentBuilder(const DocumentBuilder&) = delete;
@@ -158,6 +158,23 @@ private:
     int OpenFontCount() const { return static_cast<int>(openFonts_.size()); }
     uint8_t ParagraphAlignment() const;
 
+    // One more level of block nesting for as long as it lives; see kMaxNesting.
+    class NestingScope {
+    public:
+        explicit NestingScope(DocumentBuilder& builder);
+        NestingScope(const NestingScope&) = delete;
+        NestingScope& operator=(const NestingScope&) = delete;
+        ~NestingScope();
+
+    private:
+        DocumentBuilder& builder_;
+    };
+    bool AtNestingLimit() const { return nesting_ >= kMaxNesting; }
+    // At the nesting limit a list or division start opens nothing; it is counted, so that its end tag
+    // is taken away again instead of closing the construct around it.
+    void FlattenStart(Symbol sym);
+    bool ConsumeFlattenedEnd();
+
     void Next() { lexer_.NextSymbol(); }
     Symbol Sym() const { return lexer_.CurSym(); }
     AttributeList& Attributes() { return lexer_.TagAttributes(); }
@@ -174,7 +191,9 @@ private:
     int BaseFontStep = kBaseFontStep;
     ParseHandlers handlers_;
     void* Sender = nullptr;
-
+    int nesting_ = 0;
+    int flattenedLists_ = 0;
+    int flattenedDivisions_ = 0;
 };
 
 }  // namespace vqx::html

@@ -254,13 +254,14 @@ bool DocumentBuilder::ParseFont(Symbol sym, bool preMode)
     for (size_t i = 0; i < Attributes().Count(); ++i) {
         Attribute& a = Attributes()[i];
         if (a.Symbol == symSize) {
-            int n = a.Value;
+            // Any 32-bit SIZE is possible; the base step is added in 64 bits before the clamp.
+            int64_t n = a.Value;
             if (a.Text.size() > 1 && (a.Text[0] == '+' || a.Text[0] == '-'))
                 n += BaseFontStep;
-            n = std::clamp(n, 1, 7);
-            step = n;
+            n = std::clamp<int64_t>(n, 1, 7);
+            step = static_cast<int>(n);
             if (sym == symBasefont)
-                BaseFontStep = n;
+                BaseFontStep = step;
             hasSize = true;
         } else if (sym == symFont && a.Symbol == symColor) {
             if (ParseColor(a.Text, color))
@@ -397,7 +398,10 @@ void DocumentBuilder::ParseSound()
     if (!handlers_.OnSoundRequest || !src)
         return;
     const Attribute* loop = Attributes().Find(symLoop);
-    handlers_.OnSoundRequest(Sender, src->Text, static_cast<int16_t>(loop ? loop->Value : 1), false);
+    // The count is 16 bits; a larger one plays as often as 16 bits allow rather than wrapping (65535
+    // would become -1, for ever).
+    int32_t count = loop ? std::clamp<int32_t>(loop->Value, INT16_MIN, INT16_MAX) : 1;
+    handlers_.OnSoundRequest(Sender, src->Text, static_cast<int16_t>(count), false);
 }
 
 void DocumentBuilder::ParseMeta()
@@ -432,7 +436,13 @@ void DocumentBuilder::ParseBodyTag(int level)
 {
     if (!CurrentCell || CurrentCell->Count() > 0)
         return;
-    Section* old = CurrentSection.get();
+    // Text written before the BODY tag stays: it goes to the document in the fonts it had, and only
+    // what follows takes the BODY's colours.
+    Section* replaced = nullptr;
+    if (CurrentSection && CurrentSection->CharCount > 0)
+        FlushSection();
+    else
+        replaced = CurrentSection.get();
     CurrentSection.reset();
     for (size_t i = 0; i < Attributes().Count(); ++i) {
         Attribute& a = Attributes()[i];
@@ -462,8 +472,8 @@ void DocumentBuilder::ParseBodyTag(int level)
     CurrentSection = std::make_unique<TextSection>(*this, level, *openFonts_.front(), nullptr, Justify);
     // An anchor named before the BODY tag was recorded with the section just replaced; it moves to the
     // new one, which stands where the old one would have.
-    for (size_t i = 0; i < AnchorNames.Count(); ++i)
-        if (AnchorNames.ObjectAt(i) == old)
+    for (size_t i = 0; replaced && i < AnchorNames.Count(); ++i)
+        if (AnchorNames.ObjectAt(i) == replaced)
             AnchorNames.ObjectAt(i) = CurrentSection.get();
 }
 

@@ -571,11 +571,20 @@ void Lexer::NextScriptSymbol()
             tokenText_.push_back(static_cast<char>(curChar_));
             NextChar();
         }
+        // Blanks may stand before the ">" of the end tag; elsewhere they stay script text.
+        bool scriptEnd = false;
+        if (base::SameTextAscii(tokenText_, "</script")) {
+            while (curChar_ == ' ') {
+                tokenText_.push_back(' ');
+                NextChar();
+            }
+            scriptEnd = curChar_ == '>';
+        }
         if (curChar_ == '>') {
             tokenText_.push_back('>');
             NextChar();
         }
-        curSym_ = base::SameTextAscii(tokenText_, "</script>") ? symScriptEnd : symUnknownTag;
+        curSym_ = scriptEnd ? symScriptEnd : symUnknownTag;
         return;
     }
     while (tokenText_.size() < kMaxTextRun && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '<') {

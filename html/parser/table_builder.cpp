@@ -72,6 +72,12 @@ void DocumentBuilder::RestoreTableFonts(int savedFontCount, platform::FontStyles
 
 void DocumentBuilder::ParseTable(int level)
 {
+    // Past the nesting limit a TABLE opens nothing: its rows and cells join the table around it.
+    if (AtNestingLimit()) {
+        Next();
+        return;
+    }
+    NestingScope nested(*this);
     if (InLink)
         EndLink();
     const int savedFontCount = OpenFontCount();

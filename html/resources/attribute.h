@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -33,5 +34,12 @@ public:
         return attribute != nullptr;
     }
 };
+
+// An ALIGN value as a justification: "left" 1, "center" 2, "right" 3, anything else 0. The value is
+// compared without regard to case after it is cut to maxLength characters; each tag that reads ALIGN
+// has its own cut (paragraphs and divisions 10, table cells 9), so the cut is the caller's.
+uint8_t AlignmentOf(const Attribute& align, size_t maxLength);
+// The same for the tag's first ALIGN; 0 when it has none.
+uint8_t AlignmentOf(const AttributeList& attributes, size_t maxLength);
 
 }  // namespace vqx::html

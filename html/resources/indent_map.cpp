@@ -1,7 +1,6 @@
 #include "html/resources/indent_map.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace vqx::html {
 
@@ -24,37 +23,156 @@ int32_t ClearBelow(const base::OwningList<IndentRec>& records)
     return clear;
 }
 
+// Below this many bands a walk over them is cheaper than building a tree to ask.
+constexpr size_t kWalkLimit = 32;
+
 }  // namespace
 
-void IndentMapBase::ClosedBands::Add(const IndentRec& rec)
+// ---- Staircase
+
+void IndentMapBase::Staircase::Add(int32_t key, int32_t value)
 {
-    bands.push_back(Band{rec.YTop, rec.YBottom, rec.Offset});
-    prefixBottom.push_back(prefixBottom.empty() ? rec.YBottom : std::max(prefixBottom.back(), rec.YBottom));
-    auto [it, inserted] = bottomByOffset.emplace(rec.Offset, rec.YBottom);
-    if (!inserted)
-        it->second = std::max(it->second, rec.YBottom);
+    if (value <= 0)
+        return;
+    auto at = steps_.lower_bound(key);
+    if (at != steps_.end() && at->second >= value)
+        return;  // outdone by an entry at this key or above
+    at = steps_.insert_or_assign(key, value).first;
+    while (at != steps_.begin()) {
+        auto before = std::prev(at);
+        if (before->second > value)
+            break;
+        steps_.erase(before);
+    }
 }
 
-void IndentMapBase::ClosedBands::Clear()
+int32_t IndentMapBase::Staircase::Above(int32_t key) const
 {
-    bands.clear();
-    prefixBottom.clear();
-    bottomByOffset.clear();
+    auto above = steps_.upper_bound(key);
+    return above == steps_.end() ? 0 : above->second;
 }
 
-// Calls f with every band that may cover y: those after the last prefix whose bottom is at or above y.
-template <typename F>
-void IndentMapBase::ClosedBands::ForEachAtOrBelow(int32_t y, F&& f) const
+// ---- Bands
+
+void IndentMapBase::Bands::Add(int32_t yTop, int32_t yBottom, int32_t value)
 {
-    auto first = std::upper_bound(prefixBottom.begin(), prefixBottom.end(), y);
-    for (size_t i = static_cast<size_t>(first - prefixBottom.begin()); i < bands.size(); ++i)
-        f(bands[i]);
+    bands_.push_back(Band{yTop, yBottom, value});
+    valueByBottom_.Add(yBottom, value);
+    lowestTop_ = std::max(lowestTop_, yTop);
+    clearBelow_ = std::max(clearBelow_, ClampY(int64_t{yBottom} + 1));
+    treeCurrent_ = false;
 }
+
+void IndentMapBase::Bands::Clear()
+{
+    bands_.clear();
+    valueByBottom_.Clear();
+    lowestTop_ = std::numeric_limits<int32_t>::min();
+    clearBelow_ = 0;
+    ys_.clear();
+    tree_.clear();
+    treeCurrent_ = false;
+}
+
+// Leaf k of the tree stands for the Y values from ys_[k] up to ys_[k + 1]; a band raises the nodes that
+// together cover its leaves, so the answer at a leaf is the greatest value on its way to the root.
+void IndentMapBase::Bands::BuildTree() const
+{
+    ys_.clear();
+    for (const Band& band : bands_) {
+        ys_.push_back(band.yTop);
+        ys_.push_back(band.yBottom);
+    }
+    std::sort(ys_.begin(), ys_.end());
+    ys_.erase(std::unique(ys_.begin(), ys_.end()), ys_.end());
+    const size_t leaves = ys_.size() - 1;
+    tree_.assign(2 * leaves, 0);
+    auto leafOf = [&](int32_t y) { return static_cast<size_t>(std::lower_bound(ys_.begin(), ys_.end(), y) - ys_.begin()); };
+    for (const Band& band : bands_) {
+        if (band.value <= 0 || band.yTop >= band.yBottom)
+            continue;
+        for (size_t l = leafOf(band.yTop) + leaves, r = leafOf(band.yBottom) + leaves; l < r; l >>= 1, r >>= 1) {
+            if (l & 1) {
+                tree_[l] = std::max(tree_[l], band.value);
+                ++l;
+            }
+            if (r & 1) {
+                --r;
+                tree_[r] = std::max(tree_[r], band.value);
+            }
+        }
+    }
+    treeCurrent_ = true;
+}
+
+int32_t IndentMapBase::Bands::Widest(int32_t y) const
+{
+    if (y >= lowestTop_)
+        return valueByBottom_.Above(y);
+    if (bands_.size() <= kWalkLimit) {
+        int32_t widest = 0;
+        for (const Band& band : bands_)
+            if (band.yTop <= y && y < band.yBottom)
+                widest = std::max(widest, band.value);
+        return widest;
+    }
+    if (!treeCurrent_)
+        BuildTree();
+    const size_t leaves = ys_.size() - 1;
+    auto after = std::upper_bound(ys_.begin(), ys_.end(), y);
+    if (after == ys_.begin() || after == ys_.end())
+        return 0;  // above every band or at or below every bottom
+    int32_t widest = 0;
+    for (size_t node = static_cast<size_t>(after - ys_.begin()) - 1 + leaves; node >= 1; node >>= 1)
+        widest = std::max(widest, tree_[node]);
+    return widest;
+}
+
+// ---- IndentMapBase
 
 void IndentMapBase::Closed(const IndentRec& rec, bool left)
 {
-    (left ? closedLeft_ : closedRight_).Add(rec);
+    if (left) {
+        closedLeft_.Add(rec.YTop, rec.YBottom, rec.Offset);
+        bottomByOffset_.Add(rec.Offset, rec.YBottom);
+    } else {
+        closedRight_.Add(rec.YTop, rec.YBottom, -int32_t{rec.Offset});
+    }
     floatBottom_ = std::max(floatBottom_, rec.YBottom);
+}
+
+void IndentMapBase::CloseLevel(IndentRec& rec, int32_t y)
+{
+    rec.Level = 0;
+    rec.YBottom = ClampY(int64_t{y} - 1);
+    Closed(rec, true);
+}
+
+void IndentMapBase::RestackOpenLevels()
+{
+    stacked_ = true;
+    for (size_t k = 0; k < open_.size(); ++k) {
+        const IndentRec& rec = *open_[k].rec;
+        open_[k].widest = k == 0 ? rec.Offset : std::max(open_[k - 1].widest, rec.Offset);
+        stacked_ = stacked_ && rec.Level == static_cast<int>(k + 1) && (k == 0 || open_[k - 1].rec->YTop <= rec.YTop);
+    }
+}
+
+int16_t IndentMapBase::WidestOpen(int32_t y) const
+{
+    // An open level lasts until it closes, so it covers y once y reaches its top.
+    if (y >= kOpenEnded)
+        return 0;
+    if (stacked_) {
+        auto reached = std::upper_bound(open_.begin(), open_.end(), y,
+                                        [](int32_t at, const OpenLevel& level) { return at < level.rec->YTop; });
+        return reached == open_.begin() ? int16_t{0} : std::max(int16_t{0}, std::prev(reached)->widest);
+    }
+    int16_t widest = 0;
+    for (const OpenLevel& level : open_)
+        if (level.rec->Covers(y))
+            widest = std::max(widest, level.rec->Offset);
+    return widest;
 }
 
 void IndentMapBase::Clear()
@@ -63,7 +181,9 @@ void IndentMapBase::Clear()
     RightIndents.Clear();
     closedLeft_.Clear();
     closedRight_.Clear();
-    openLeft_.clear();
+    bottomByOffset_.Clear();
+    open_.clear();
+    stacked_ = true;
     floatBottom_ = 0;
     indexed_ = true;
 }
@@ -86,17 +206,9 @@ void IndentMapBase::AddFloat(int32_t y, int16_t w, int16_t h, int side)
 
 int16_t IndentMapBase::LeftAt(int32_t y) const
 {
+    if (indexed_)
+        return static_cast<int16_t>(std::max<int32_t>(WidestOpen(y), closedLeft_.Widest(y)) + LeftEdge);
     int16_t widest = 0;
-    if (indexed_) {
-        for (const IndentRec* rec : openLeft_)
-            if (rec->Covers(y))
-                widest = std::max(widest, rec->Offset);
-        closedLeft_.ForEachAtOrBelow(y, [&](const Band& band) {
-            if (band.yTop <= y && y < band.yBottom)
-                widest = std::max(widest, band.offset);
-        });
-        return static_cast<int16_t>(widest + LeftEdge);
-    }
     for (const auto& rec : LeftIndents)
         if (rec->Covers(y))
             widest = std::max(widest, rec->Offset);
@@ -106,12 +218,7 @@ int16_t IndentMapBase::LeftAt(int32_t y) const
 int16_t IndentMapBase::RightAt(int32_t y) const
 {
     // Right records are all floats, closed from the start.
-    int16_t widest = 0;
-    closedRight_.ForEachAtOrBelow(y, [&](const Band& band) {
-        if (band.yTop <= y && y < band.yBottom)
-            widest = std::min(widest, band.offset);
-    });
-    return static_cast<int16_t>(widest + RightEdge);
+    return static_cast<int16_t>(RightEdge - closedRight_.Widest(y));
 }
 
 int32_t IndentMapBase::FloatBottom() const
@@ -128,8 +235,8 @@ int32_t IndentMapBase::FloatBottom() const
 
 void IndentMapBase::ClearPositions(int32_t& leftY, int32_t& rightY) const
 {
-    leftY = ClearBelow(LeftIndents);
-    rightY = ClearBelow(RightIndents);
+    leftY = indexed_ ? closedLeft_.ClearBelow() : ClearBelow(LeftIndents);
+    rightY = closedRight_.ClearBelow();
 }
 
 int32_t IndentMapBase::LeftClearY() const
@@ -146,17 +253,19 @@ int32_t IndentMapBase::LeftClearY() const
                     break;
                 }
             }
+        } else if (stacked_ && static_cast<size_t>(ListLevel) <= open_.size()) {
+            listIndent = open_[static_cast<size_t>(ListLevel) - 1].rec->Offset;
         } else {
-            for (const IndentRec* rec : openLeft_)
-                if (rec->Level == ListLevel)
-                    listIndent = rec->Offset;
+            for (size_t k = open_.size(); k-- > 0;) {
+                if (open_[k].rec->Level == ListLevel) {
+                    listIndent = open_[k].rec->Offset;
+                    break;
+                }
+            }
         }
-        for (const IndentRec* rec : openLeft_)
-            if (rec->Offset > listIndent)
-                bottom = std::max<int64_t>(bottom, rec->YBottom);
-        const auto& byOffset = closedLeft_.bottomByOffset;
-        for (auto it = byOffset.upper_bound(listIndent); it != byOffset.end(); ++it)
-            bottom = std::max<int64_t>(bottom, it->second);
+        if (!open_.empty() && open_.back().widest > listIndent)
+            bottom = kOpenEnded;
+        bottom = std::max<int64_t>(bottom, bottomByOffset_.Above(listIndent));
         return ClampY(bottom + 1);
     }
     for (const auto& rec : LeftIndents)
@@ -177,26 +286,36 @@ void IndentMapBase::SetListLevel(int32_t y, int16_t level)
     if (level > ListLevel) {
         // Each new level is placed after the ones below it, so it indents beyond them and beyond any
         // left float at y.
-        for (int i = ListLevel + 1; i <= level; ++i)
-            openLeft_.push_back(&LeftIndents.Emplace(static_cast<int16_t>(LeftAt(y) - LeftEdge + kListIndent), y,
-                                                     kOpenEnded, static_cast<int16_t>(i)));
+        for (int i = ListLevel + 1; i <= level; ++i) {
+            IndentRec& rec = LeftIndents.Emplace(static_cast<int16_t>(LeftAt(y) - LeftEdge + kListIndent), y,
+                                                 kOpenEnded, static_cast<int16_t>(i));
+            stacked_ = stacked_ && i == static_cast<int>(open_.size() + 1) && (open_.empty() || open_.back().rec->YTop <= y);
+            open_.push_back({&rec, open_.empty() ? rec.Offset : std::max(open_.back().widest, rec.Offset)});
+        }
         ListLevel = level;
     } else if (level < ListLevel && ListLevel >= 1) {
-        for (auto& rec : LeftIndents) {
-            if (rec->Level > level) {
-                rec->Level = 0;
-                rec->YBottom = ClampY(int64_t{y} - 1);
+        if (!indexed_) {
+            for (auto& rec : LeftIndents) {
+                if (rec->Level > level) {
+                    rec->Level = 0;
+                    rec->YBottom = ClampY(int64_t{y} - 1);
+                }
             }
+        } else if (stacked_) {
+            // The levels above the new one are the last ones opened.
+            while (!open_.empty() && open_.back().rec->Level > level) {
+                CloseLevel(*open_.back().rec, y);
+                open_.pop_back();
+            }
+        } else {
+            std::erase_if(open_, [&](const OpenLevel& open) {
+                if (open.rec->Level <= level)
+                    return false;
+                CloseLevel(*open.rec, y);
+                return true;
+            });
+            RestackOpenLevels();
         }
-        // Only open records have a level above 0 (while no level went below 0); they close in list order.
-        std::vector<IndentRec*> stillOpen;
-        for (IndentRec* rec : openLeft_) {
-            if (rec->Level == 0)
-                Closed(*rec, true);
-            else
-                stillOpen.push_back(rec);
-        }
-        openLeft_ = std::move(stillOpen);
         ListLevel = level;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -69,32 +70,73 @@ public:
     void SetListLevel(int32_t y, int16_t level);
 
 private:
-    // A record that no longer changes: a float, or a closed list level. A page's lists and floats leave
-    // thousands of them behind the line being laid out, which every query would otherwise walk.
-    struct Band {
-        int32_t yTop;
-        int32_t yBottom;
-        int16_t offset;
-    };
-    // One side's closed records in the order they closed, with the greatest bottom among each prefix:
-    // the records of a prefix whose greatest bottom is at or above y cannot cover y.
-    struct ClosedBands {
-        std::vector<Band> bands;
-        std::vector<int32_t> prefixBottom;
-        std::map<int16_t, int32_t> bottomByOffset;  // the greatest bottom of each offset
-        void Add(const IndentRec& rec);
-        void Clear();
-        template <typename F>
-        void ForEachAtOrBelow(int32_t y, F&& f) const;
-    };
-    void Closed(const IndentRec& rec, bool left);
+    // The greatest value among entries whose key lies above a given key, for entries that only ever
+    // arrive. An entry outdone by one of a higher key and at least its value is dropped, so the values
+    // fall as the keys rise and the answer is the first entry above the key. Values of 0 or less are
+    // never kept: every query here starts from 0.
+    class Staircase {
+    public:
+        void Add(int32_t key, int32_t value);
+        int32_t Above(int32_t key) const;
+        void Clear() { steps_.clear(); }
 
-    // The records change only through these members, which keep the bands in step with them.
-    ClosedBands closedLeft_;
-    ClosedBands closedRight_;
-    std::vector<IndentRec*> openLeft_;  // open list levels, in the order of LeftIndents
+    private:
+        std::map<int32_t, int32_t> steps_;
+    };
+
+    // One side's records that no longer change: its floats, and on the left the closed list levels.
+    // A page leaves thousands of them behind the line being laid out. Values are offsets on the left
+    // and negated offsets on the right, so that the answer is always the greatest value covering y.
+    class Bands {
+    public:
+        void Add(int32_t yTop, int32_t yBottom, int32_t value);
+        void Clear();
+        // The greatest value among the bands covering y, at least 0.
+        int32_t Widest(int32_t y) const;
+        // 1 + the lowest bottom, or 0 without bands.
+        int32_t ClearBelow() const { return clearBelow_; }
+
+    private:
+        struct Band {
+            int32_t yTop;
+            int32_t yBottom;
+            int32_t value;
+        };
+        void BuildTree() const;
+
+        std::vector<Band> bands_;
+        // Layout asks at the Y it has reached, below the top of every band so far; there only the
+        // bottoms matter.
+        Staircase valueByBottom_;
+        int32_t lowestTop_ = std::numeric_limits<int32_t>::min();
+        int32_t clearBelow_ = 0;
+        // Drawing asks anywhere on the page: a segment tree over the bands' distinct Y values, built
+        // when such a question first comes after a band was added.
+        mutable std::vector<int32_t> ys_;
+        mutable std::vector<int32_t> tree_;
+        mutable bool treeCurrent_ = false;
+    };
+
+    // An open list level, with the widest offset of it and the levels opened before it.
+    struct OpenLevel {
+        IndentRec* rec;
+        int16_t widest;
+    };
+
+    void Closed(const IndentRec& rec, bool left);
+    void CloseLevel(IndentRec& rec, int32_t y);
+    void RestackOpenLevels();
+    // The widest offset among the open levels that cover y, at least 0.
+    int16_t WidestOpen(int32_t y) const;
+
+    // The records change only through these members, which keep the indexes in step with them.
+    Bands closedLeft_;
+    Bands closedRight_;
+    Staircase bottomByOffset_;  // the greatest bottom among the closed left records of each offset
+    std::vector<OpenLevel> open_;  // open list levels, in the order of LeftIndents
+    bool stacked_ = true;          // open_ holds levels 1, 2, ... in order, with tops going down
     int32_t floatBottom_ = 0;
-    bool indexed_ = true;  // false once a level below 0 broke what the bands rely on
+    bool indexed_ = true;  // false once a level below 0 broke what the indexes rely on
 };
 
 // The indent map of one cell.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "layout_fixture.h"
 
@@ -62,6 +64,207 @@ TEST(CellSections, HeightsAndSectionsByY)
             EXPECT_EQ(top, c.top) << c.y;
         }
     }
+}
+
+// A section of a given flow and painted height (more where something hangs below it, less or even a
+// negative flow where a kind misbehaves) that numbers a given count of characters, notes when it paints,
+// and answers the point and position questions from its own extent, some of them refusing.
+class Block : public Section {
+public:
+    Block(int id, int32_t flow, int32_t paint, int32_t chars, bool answers, std::vector<int>& drawn)
+        : id_(id), paint_(paint), chars_(chars), answers_(answers), drawn_(drawn)
+    {
+        FlowHeight = flow;
+        PaintHeight = paint;
+    }
+    int32_t Layout(platform::Canvas&, int32_t y, IndentMap&, int16_t& maxWidth, int32_t& curs) override
+    {
+        TopY = y;
+        FirstPos = curs;
+        CharCount = chars_;
+        curs += chars_;
+        PaintHeight = paint_;
+        maxWidth = 0;
+        return FlowHeight;
+    }
+    int32_t Draw(platform::Canvas&, const platform::Rect& clip, IndentMap&, int16_t, int32_t y) override
+    {
+        int32_t scrollY = Document->ScrollY;
+        if (y + PaintHeight - scrollY >= clip.top && y - scrollY < clip.bottom)
+            drawn_.push_back(id_ * 100000 + y);
+        return y + FlowHeight;
+    }
+    bool LinkAt(platform::Canvas&, int16_t, int32_t y, UrlTarget& link, ImageInputControl*&) override
+    {
+        link.Url = std::to_string(id_) + "@" + std::to_string(y);
+        return answers_;
+    }
+    bool InRange(int32_t pos) const { return FirstPos <= pos && pos < FirstPos + CharCount; }
+    bool CharAt(int32_t pos, char& ch, Section*& owner) override
+    {
+        if (!InRange(pos))
+            return false;
+        ch = static_cast<char>('A' + id_ % 26);
+        owner = this;
+        return true;
+    }
+    bool PointOfPosition(platform::Canvas&, int32_t pos, int16_t& x, int32_t& y) override
+    {
+        // A position just past the last character has its place too, as in text.
+        if (pos < FirstPos || pos > FirstPos + CharCount || !answers_)
+            return false;
+        x = static_cast<int16_t>(id_);
+        y = TopY;
+        return true;
+    }
+    int32_t FindText(int32_t from, std::string_view pattern, bool) override
+    {
+        return answers_ && pattern == "x" && from < FirstPos + CharCount ? std::max(from, FirstPos) : -1;
+    }
+
+private:
+    int id_;
+    int32_t paint_, chars_;
+    bool answers_;
+    std::vector<int>& drawn_;
+};
+
+// Drawing and every point and position question go straight to the sections concerned; the answers
+// must stay those of asking every section in order, as worked out here, over pages with sections
+// that take no height, floats that hang far below their section, sections that answer nothing, and
+// sections of negative height, on screens and at points anywhere from above the page to below it.
+TEST(CellLookup, DrawingAndQuestionsAnswerAsAWalkOverEverySection)
+{
+    uint32_t seed = 7;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int run = 0; run < 12; ++run) {
+        Page page;
+        std::vector<int> drawn;
+        std::vector<Block*> blocks;
+        const int count = 20 + static_cast<int>(next() % 200);
+        for (int i = 0; i < count; ++i) {
+            int32_t flow = next() % 5 == 0 ? 0 : static_cast<int32_t>(next() % 40);
+            if (run >= 9 && next() % 10 == 0)
+                flow = -static_cast<int32_t>(next() % 50);
+            int32_t paint = flow + (next() % 9 == 0 ? static_cast<int32_t>(next() % 400) : 0);
+            auto block = std::make_unique<Block>(i, flow, std::max(paint, int32_t{0}), static_cast<int32_t>(next() % 6),
+                                                 next() % 4 != 0, drawn);
+            blocks.push_back(block.get());
+            page.Place(std::move(block));
+        }
+        page.Layout(300);
+        const int32_t height = page.doc.HeightOfSections(count);
+
+        // The walk every question used to take: tops from the flow heights, in order.
+        auto walk = [&](auto&& f) {
+            int32_t top = 0;
+            for (Block* b : blocks) {
+                if (f(*b, top))
+                    return;
+                top += b->FlowHeight;
+            }
+        };
+        for (int probe = 0; probe < 100; ++probe) {
+            const int32_t y = static_cast<int32_t>(next() % static_cast<uint32_t>(height + 200)) - 100;
+            const int32_t pos = static_cast<int32_t>(next() % static_cast<uint32_t>(page.doc.CharCount + 4)) - 2;
+
+            // A 300-pixel screen with its top at y.
+            page.doc.ScrollY = y;
+            drawn.clear();
+            page.doc.Draw(page.screen, {0, 0, 300, 300}, 300, 0, 0);
+            std::vector<int> wanted;
+            int id = 0;
+            walk([&](Block& b, int32_t top) {
+                if (top + b.PaintHeight - y >= 0 && top - y < 300)
+                    wanted.push_back(id * 100000 + top);
+                ++id;
+                return false;
+            });
+            ASSERT_EQ(drawn, wanted) << run << " screen at " << y;
+
+            UrlTarget link, want;
+            ImageInputControl* control = nullptr;
+            bool hit = page.doc.LinkAt(page.screen, 0, y, link, control);
+            bool wantHit = false;
+            walk([&](Block& b, int32_t top) {
+                return wantHit = top <= y && y < top + b.PaintHeight && b.LinkAt(page.screen, 0, y - top, want, control);
+            });
+            ASSERT_EQ(hit, wantHit) << run << " link at " << y;
+            if (hit) {
+                ASSERT_EQ(link.Url, want.Url) << run << " link at " << y;
+            }
+
+            int32_t top = -1, wantTop = -1;
+            int index = -1, wantIndex = -1;
+            Section* found = page.doc.SectionAtY(y, top, index);
+            int i = 0;
+            walk([&](Block& b, int32_t t) {
+                if (y < t + b.FlowHeight) {
+                    wantTop = t;
+                    wantIndex = i;
+                    return true;
+                }
+                ++i;
+                return false;
+            });
+            ASSERT_EQ(found ? index : -1, wantIndex) << run << " section at " << y;
+            if (found) {
+                ASSERT_EQ(top, wantTop) << run << " section at " << y;
+            }
+            int n = static_cast<int>(next() % static_cast<uint32_t>(count + 2)) - 1, k = 0;
+            int32_t sum = 0;
+            walk([&](Block& b, int32_t) { return k++ >= std::min(n, count - 1) || (sum += b.FlowHeight, false); });
+            ASSERT_EQ(page.doc.HeightOfSections(n), sum) << run << " height of " << n;
+
+            char ch = 0, wantCh = 0;
+            Section* owner = nullptr;
+            bool inText = page.doc.CharAt(pos, ch, owner);
+            bool wantInText = false;
+            if (pos >= 0 && pos <= page.doc.CharCount)
+                walk([&](Block& b, int32_t) { return wantInText = b.CharAt(pos, wantCh, owner); });
+            ASSERT_EQ(inText, wantInText) << run << " char at " << pos;
+            if (inText) {
+                ASSERT_EQ(ch, wantCh) << run << " char at " << pos;
+            }
+
+            int16_t x = -1, wantX = -1;
+            int32_t py = 0;
+            bool placed = page.doc.PointOfPosition(page.screen, pos, x, py);
+            bool wantPlaced = false;
+            walk([&](Block& b, int32_t) { return wantPlaced = b.PointOfPosition(page.screen, pos, wantX, py); });
+            ASSERT_EQ(placed, wantPlaced) << run << " point of " << pos;
+            ASSERT_EQ(x, wantX) << run << " point of " << pos;
+
+            int32_t wantFound = -1;
+            walk([&](Block& b, int32_t) { return (wantFound = b.FindText(pos, "x", false)) != -1; });
+            ASSERT_EQ(page.doc.FindText(pos, "x", false), wantFound) << run << " find from " << pos;
+        }
+    }
+}
+
+// The same on a page of real text: the middle screen of a long page draws its own lines and nothing
+// else, and a point there finds its link.
+TEST(CellLookup, AScreenInTheMiddleOfALongPageDrawsOnlyItsLines)
+{
+    Page page;
+    for (int i = 0; i < 2000; ++i) {
+        TextSection& s = page.Text("p" + std::to_string(i) + " ");
+        UrlTarget url{"to" + std::to_string(i) + ".htm", ""};
+        s.SetLink(LinkKind::Start, page.doc, &url, page.base);
+        s.AddText("link");
+        s.SetLink(LinkKind::End, page.doc, nullptr, page.base);
+    }
+    EXPECT_EQ(page.Layout(300), 2000 * 18);
+    page.doc.SetYOffset(1000 * 18 + 9);  // half of paragraph 1000 above the screen
+    page.Draw(300, 36);
+    std::vector<std::string> texts;
+    for (const auto& drawn : page.screen.Texts())
+        texts.push_back(drawn.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"p1000 ", "link", "p1001 ", "link", "p1002 ", "link"}));
+    UrlTarget link;
+    ImageInputControl* control = nullptr;
+    ASSERT_TRUE(page.doc.LinkAt(page.screen, 50, 1001 * 18 + 4, link, control));
+    EXPECT_EQ(link.Url, "to1001.htm");
 }
 
 TEST(CellSections, AFailingTableIsReportedOnceAndDropped)

@@ -393,6 +393,39 @@ TEST(TableLayout, ANestedTableFitsItsCellAndNumbersItsCharactersInOrder)
     EXPECT_EQ(outer.CharCount, 11);
 }
 
+// A section that counts how often it is laid out.
+class CountingSection : public Section {
+public:
+    int32_t Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, int16_t& maxWidth,
+                   int32_t& curs) override
+    {
+        ++layouts;
+        FlowHeight = 10;
+        return Section::Layout(canvas, y, indents, maxWidth, curs);
+    }
+    int layouts = 0;
+};
+
+TEST(TableLayout, DeeplyNestedTablesLayTheirContentOutAFewTimesNotTwicePerLevel)
+{
+    TablePage page;
+    Table* table = &page.NewTable();
+    TableCell* cell = &page.CellIn(page.Row(*table), "");
+    for (int depth = 1; depth < 20; ++depth) {
+        table = &page.NewTable({}, cell->Content.get());
+        cell = &page.CellIn(page.Row(*table), "");
+    }
+    auto counting = std::make_unique<CountingSection>();
+    CountingSection& innermost = *counting;
+    cell->Content->Add(std::move(counting));
+    const int32_t height = page.Layout(600);
+    EXPECT_LE(innermost.layouts, 3);
+    EXPECT_EQ(height, 10 + 20 * 6);  // each level adds its padding and spacing around the content
+    innermost.layouts = 0;
+    page.Layout(600);
+    EXPECT_GE(innermost.layouts, 1) << "a new layout of the document lays everything out again";
+}
+
 TEST(TableLayout, MoreThanThirtyColumnsAreReportedOnceAndTheTableDropped)
 {
     TablePage page;

@@ -14,6 +14,7 @@
 #include "html/layout/text_section.h"
 #include "html/parser/builder.h"
 #include "html/parser/parse_error.h"
+#include "html/resources/selection_collectors.h"
 #include "platform/testing/fixed_metric_canvas.h"
 
 namespace vqx::html {
@@ -167,6 +168,13 @@ const DumpCase kBlockCases[] = {
      "PRE0L [10F]a\nPAGE\nPRE0L [10F]b\n"},
     {"PreformattedTextEndsWithThePage", "<pre>a\nb", "PRE0L [10F]a\nPRE0L [10F]b\n"},
     {"AnAddressIsItsOwnItalicSection", "a<address>addr</address>b", "T0L [12]a\nT0L [12I]addr\nT0L [12]b\n"},
+    {"ItemsAfterADivisionInAListAreItems",
+     "<ul><li>a<div align=center>b</div>c<li>d<center>e<li>f</ul>g<dl><dt>t<div>u<dd>v</dl>",
+     "LI1L [12]a\nT1C [12]b\nT1L [12]c\nLI1L [12]d\nT1C [12]e\nLI1L [12]f\nT0L [12]g\n"
+     "DD0L [12]t\nT0L [12]u\nDD1L [12]v\n"},
+    {"TextBeforeTheBodyTagIsKept", "<head>before</head><body text=red>after", "T0L [12]before\nT0L [12]after\n"},
+    {"AStartAtTheTopOfTheRangeDoesNotOverflow", "<ol start=2147483646><li>a<li>b<li>c</ol>",
+     "OL(21474836461)1L [12]a\nOL(21474836471)1L [12]b\nOL(21474836471)1L [12]c\n"},
     {"ImagesAndFormsAreSkippedForNow", "a<img src=x.gif><input>b", "T0L [12]ab\n"},
 };
 
@@ -192,6 +200,9 @@ const DumpCase kInlineCases[] = {
     {"AFontWithoutAttributesIsPoppedByItsEndTag", "<font size=5>a<font>b</font>c</font>d",
      "T0L [18]abc[12]d\n"},
     {"BigAndSmallStepThroughTheSizes", "<big>a<big>b</big></big><small>c</small>", "T0L [14]a[18]b[10]c\n"},
+    {"SizesAtTheEndsOfTheRangeDoNotOverflow",
+     "<basefont size=2147483647><font size=+2147483647>a</font><font size=-2147483648>b</font>c",
+     "T0L [36]a[8]b[36]c\n"},
     {"BigAtTheLargestStepPushesNothing", "<font size=7><big>a</big>b</font>c", "T0L [36]a[12]bc\n"},
     {"ALinkIsUnderlinedAndCarriesItsTarget", "a<a href=\"x.htm\" target=main>link</a>b",
      "T0L [12]a[12U @x.htm|main]link[12]b\n"},
@@ -299,6 +310,114 @@ TEST_F(BuilderTest, HeadElementsAndEventsReachTheirHandlers)
                                                 std::string("script JavaScript:x<y;\r\n<!-- c -->")}));
     EXPECT_EQ(Dump(document), "T0L [12]text\n");
 }
+
+TEST_F(BuilderTest, SoundLoopCountsBeyondSixteenBitsAreClamped)
+{
+    std::vector<int> loops;
+    ParseHandlers handlers;
+    handlers.OnSoundRequest = [&](void*, const std::string&, int16_t loop, bool) { loops.push_back(loop); };
+    Build("<bgsound src=a loop=65535><bgsound src=a loop=-100000><bgsound src=a loop=-1>", handlers);
+    EXPECT_EQ(loops, (std::vector<int>{32767, -32768, -1}));
+}
+
+// The page's text as Select All and Copy give it, after a layout at 780 pixels.
+std::string CopiedText(Document& document, platform::Canvas& canvas)
+{
+    int16_t maxWidth = 0;
+    int32_t curs = 0;
+    document.Layout(canvas, 0, 780, maxWidth, curs);
+    document.SelFrom = 0;
+    document.SelTo = curs;
+    std::vector<char> buffer(static_cast<size_t>(document.SelectionLength()) + 1);
+    SelectionBuffer collector(buffer);
+    document.TextCollector = &collector;
+    document.CopySelection();
+    document.TextCollector = nullptr;
+    int32_t used = collector.Finish();
+    return std::string(buffer.data(), used > 0 ? static_cast<size_t>(used - 1) : 0);
+}
+
+// A preformatted line is cut at the section's character limit whatever its text is made of, so that
+// its line count stays in range and the line is neither lost from the picture nor from the copy.
+TEST_F(BuilderTest, ALongPreformattedLineIsCutAtTheSectionLimitWhateverItIsMadeOf)
+{
+    struct Case {
+        const char* piece;
+        char shown;
+    };
+    const Case cases[] = {{"&amp;", '&'}, {"&#65;", 'A'}, {"< ", '<'}, {"z", 'z'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.piece);
+        document.Clear();
+        std::string html = "<pre>";
+        for (int i = 0; i < 40000; ++i)
+            html += c.piece;
+        Build(html + "</pre>after");
+        ASSERT_EQ(document.Count(), 3u);  // the empty section the page starts with, the line, the rest
+        auto& pre = dynamic_cast<PreformattedLine&>(document[1]);
+        EXPECT_GT(pre.CharCount, TextSection::kMaxText);
+        EXPECT_LT(pre.CharCount, TextSection::kMaxText + 300);
+        std::string text = CopiedText(document, canvas);
+        int32_t counted = 0;
+        for (size_t i = 0; i < pre.Lines.Count(); ++i)
+            counted += pre.Lines[i].Count;
+        EXPECT_EQ(counted, pre.CharCount);
+        EXPECT_GE(std::count(text.begin(), text.end(), c.shown), TextSection::kMaxText / 2);
+        EXPECT_TRUE(text.find("after") != std::string::npos);
+    }
+}
+
+// Every tag that opens a construct of its own, nested far beyond any real page: the stack holds, no
+// text is lost, deeper levels are read at the last one, and the end tags close it all again.
+struct NestingCase {
+    const char* name;
+    const char* open;
+    const char* close;
+};
+
+const NestingCase kNestingCases[] = {
+    {"OrderedLists", "<ol><li>x", "</ol>"},
+    {"BulletedLists", "<ul><li>x", "</ul>"},
+    {"DirectoryLists", "<dir><li>x", "</dir>"},
+    {"MenuLists", "<menu><li>x", "</menu>"},
+    {"DefinitionLists", "<dl><dd>x", "</dl>"},
+    {"BlockQuotes", "<blockquote>x", "</blockquote>"},
+    {"Divisions", "<div>x", "</div>"},
+    {"Centres", "<center>x", "</center>"},
+    {"Tables", "<table><tr><td><p>x", "</td></tr></table>"},
+    {"DivisionsInListItems", "<ul><li><div>x", "</div></ul>"},
+    {"BlockQuotesInCentres", "<center><blockquote>x", "</blockquote></center>"},
+};
+
+class DeepNesting : public BuilderTest, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(DeepNesting, IsReadAtTheLastLevelAndKeepsAllText)
+{
+    constexpr int kDepth = 100000;
+    std::string html;
+    for (int i = 0; i < kDepth; ++i)
+        html += GetParam().open;
+    html += "end";
+    for (int i = 0; i < kDepth; ++i)
+        html += GetParam().close;
+    Build(html + "<p>after");
+    std::string text = CopiedText(document, canvas);
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), kDepth);
+    EXPECT_TRUE(text.find("end") != std::string::npos);
+    int deepest = 0;
+    for (size_t i = 0; i < document.Count(); ++i)
+        if (auto* t = dynamic_cast<const TextSection*>(&document[i]))
+            deepest = std::max<int>(deepest, t->ListLevel);
+    EXPECT_LE(deepest, DocumentBuilder::kMaxNesting);
+    // Once every end tag has been read, what follows stands at the top level again, on the left.
+    auto& last = dynamic_cast<const TextSection&>(document.Last());
+    EXPECT_EQ(last.Text, "after");
+    EXPECT_EQ(last.ListLevel, 0);
+    EXPECT_EQ(last.Justify, kJustifyLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builder, DeepNesting, ::testing::ValuesIn(kNestingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuilderTest, MapsWithTheirEndTagJoinTheDocument)
 {

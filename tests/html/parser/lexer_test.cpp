@@ -433,10 +433,27 @@ TEST(LexerTest, ScriptBodyKeepsCommentsAndTags)
               "symScriptEnd </SCRIPT> | \"after\"");
     EXPECT_EQ(lines, (std::vector<std::string>{"", "if (a<b) s = \"<!-- x -->&amp;\";", "w(\"<b>\", '</scripts>')"}));
 
-    // The end tag must be written tight: a blank before its ">" leaves it in the script.
-    lines.clear();
-    EXPECT_EQ(ReadBody("<script>x</script >y", true, lines), "symEof  | Eof");
-    EXPECT_EQ(lines, (std::vector<std::string>{"x</script >y"}));
+}
+
+// Blanks before the end tag's ">" still end the script; anything else there leaves the tag in it.
+TEST(LexerTest, ScriptEndTagMayHaveBlanksBeforeItsBracket)
+{
+    struct Case {
+        const char* page;
+        const char* ended;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"<script>x</script >y", "symScriptEnd </script > | \"y\"", {"x"}},
+        {"<script>x</SCRIPT \t >y", "symScriptEnd </SCRIPT   > | \"y\"", {"x"}},
+        {"<script>x</script z>y", "symEof  | Eof", {"x</script z>y"}},
+        {"<script>x</script ", "symEof  | Eof", {"x</script "}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        EXPECT_EQ(ReadBody(c.page, true, lines), c.ended) << c.page;
+        EXPECT_EQ(lines, c.lines) << c.page;
+    }
 }
 
 // --- The five sources ---

@@ -124,7 +124,8 @@ TEST(IndentMapTest, ExtremeYValuesDoNotWrap)
 
 // The map answers its queries from records it indexes as they close; the answers must stay those the
 // records themselves give, worked out here from the public lists, through any mix of floats, list
-// levels opened and closed (to below 0 too), edges reset without clearing, and queries above and below.
+// levels opened and closed (to below 0 too), edges reset without clearing, and queries above and below,
+// as layout asks them and then as drawing does.
 TEST(IndentMapTest, AnswersFollowTheRecordsThroughAnySequence)
 {
     auto covering = [](const base::OwningList<IndentRec>& records, int32_t y, bool left) {
@@ -140,7 +141,7 @@ TEST(IndentMapTest, AnswersFollowTheRecordsThroughAnySequence)
         IndentMap map;
         map.Reset(0, 600);
         int32_t y = 0;
-        for (int step = 0; step < 300; ++step) {
+        for (int step = 0; step < 600; ++step) {
             switch (next() % 6) {
             case 0:
                 map.AddFloat(y, static_cast<int16_t>(5 + next() % 60), static_cast<int16_t>(next() % 90),
@@ -177,6 +178,12 @@ TEST(IndentMapTest, AnswersFollowTheRecordsThroughAnySequence)
                 if (rec->Offset > listIndent)
                     clear = std::max<int64_t>(clear, rec->YBottom);
             ASSERT_EQ(map.LeftClearY(), static_cast<int32_t>(std::min<int64_t>(clear + 1, INT32_MAX))) << run << "/" << step;
+        }
+        // Drawing asks anywhere on the page, top to bottom, after the layout has placed everything.
+        map.Reset(7, 607);
+        for (int32_t probe = -3; probe <= y + 100; probe += 3) {
+            ASSERT_EQ(map.LeftAt(probe), covering(map.LeftIndents, probe, true) + map.LeftEdge) << run << "@" << probe;
+            ASSERT_EQ(map.RightAt(probe), covering(map.RightIndents, probe, false) + map.RightEdge) << run << "@" << probe;
         }
         map.Clear();
         EXPECT_EQ(map.FloatBottom(), 0);
