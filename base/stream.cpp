@@ -152,6 +152,22 @@ FileStream::FileStream(const std::string& path, FileMode mode) : path_(path)
         throw FileOpenError("Cannot open file \"" + path + "\": " + std::strerror(errno));
 }
 
+FileStream::FileStream(int descriptor, const std::string& path) : path_(path)
+{
+    file_ = fdopen(descriptor, "w+b");
+    if (!file_) {
+        const int error = errno;
+        ::close(descriptor);
+        throw FileOpenError("Cannot open file \"" + path + "\": " + std::strerror(error));
+    }
+}
+
+void FileStream::Flush()
+{
+    if (std::fflush(file_) != 0)
+        throw WriteError("Stream write error in \"" + path_ + "\": " + std::strerror(errno));
+}
+
 FileStream::~FileStream()
 {
     if (file_)

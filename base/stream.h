@@ -76,6 +76,8 @@ enum class FileMode { OpenRead, OpenReadWrite, Create };
 class FileStream : public Stream {
 public:
     FileStream(const std::string& path, FileMode mode);
+    // Takes over descriptor, a file the caller opened for reading and writing; path names it in messages.
+    FileStream(int descriptor, const std::string& path);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -85,6 +87,8 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Size() const override;
     void SetSize(int64_t size) override;
+    // Hands what is buffered to the system; raises WriteError when it refuses (a full disk shows here).
+    void Flush();
 
     const std::string& Path() const { return path_; }
 

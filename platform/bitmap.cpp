@@ -1,5 +1,6 @@
 #include "platform/bitmap.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/exception.h"
@@ -19,8 +20,12 @@ Bitmap::Bitmap(int width, int height, Color fill)
     CheckBitmapSize(width, height);
     width_ = width;
     height_ = height;
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill.RgbOnly().Value());
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), ToStored(fill));
 }
+
+void Bitmap::Fill(Color color) { std::fill(pixels_.begin(), pixels_.end(), ToStored(color)); }
+
+void Mask::Fill(bool transparent) { std::fill(bits_.begin(), bits_.end(), transparent ? 1 : 0); }
 
 Mask::Mask(int width, int height, bool transparent)
 {

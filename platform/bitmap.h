@@ -16,8 +16,13 @@ inline constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;  // 256 MB of 32-b
 // Raises base::Exception unless width × height is a picture this system will hold.
 void CheckBitmapSize(int width, int height);
 
-// A picture in memory the engine owns: 32-bit pixels in the engine's colour layout 0x00BBGGRR, rows
-// from the top. The top byte of a pixel is always 0.
+// A palette of at most 256 colours (red, green and blue only), as an 8-bit screen shows them.
+using Palette = std::vector<Color>;
+
+// A picture in memory the engine owns, rows from the top. Each pixel is stored as 0xFFRRGGBB, the
+// layout in which the desktop's painter draws opaque pictures directly: a canvas wraps the rows as
+// they are instead of converting every pixel on every draw, which animated images do 20 times a
+// second. Pixel and SetPixel speak the engine's colours (0x00BBGGRR); Row gives the stored words.
 class Bitmap {
 public:
     Bitmap() = default;
@@ -28,11 +33,21 @@ public:
     bool IsEmpty() const { return width_ == 0 || height_ == 0; }
 
     // Preconditions: 0 <= x < Width(), 0 <= y < Height().
-    Color Pixel(int x, int y) const { return Color(pixels_[Index(x, y)]); }
-    void SetPixel(int x, int y, Color color) { pixels_[Index(x, y)] = color.RgbOnly().Value(); }
+    Color Pixel(int x, int y) const { return FromStored(pixels_[Index(x, y)]); }
+    void SetPixel(int x, int y, Color color) { pixels_[Index(x, y)] = ToStored(color); }
+    void Fill(Color color);
 
     uint32_t* Row(int y) { return pixels_.data() + Index(0, y); }
     const uint32_t* Row(int y) const { return pixels_.data() + Index(0, y); }
+
+    static constexpr uint32_t ToStored(Color c)
+    {
+        return 0xFF000000u | static_cast<uint32_t>(c.Red()) << 16 | static_cast<uint32_t>(c.Green()) << 8 | c.Blue();
+    }
+    static constexpr Color FromStored(uint32_t v)
+    {
+        return Color::Rgb(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
+    }
 
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 
@@ -57,6 +72,10 @@ public:
 
     bool IsTransparent(int x, int y) const { return bits_[Index(x, y)] != 0; }
     void SetTransparent(int x, int y, bool transparent) { bits_[Index(x, y)] = transparent ? 1 : 0; }
+    void Fill(bool transparent);
+    // One byte per pixel, 0 or 1, rows from the top.
+    uint8_t* Row(int y) { return bits_.data() + Index(0, y); }
+    const uint8_t* Row(int y) const { return bits_.data() + Index(0, y); }
 
     friend bool operator==(const Mask&, const Mask&) = default;
 

@@ -27,6 +27,7 @@ Document::Document(const Document& source, bool forPrinting)
     Viewer = source.Viewer;
     OnBitmapRequest = source.OnBitmapRequest;
     OnImageRequest = source.OnImageRequest;
+    ExpandFileName = source.ExpandFileName;
     OnObjectClick = source.OnObjectClick;
     Background = source.Background;
     CopySectionsFrom(source);
@@ -43,6 +44,9 @@ std::unique_ptr<Document> Document::Clone() const { return std::make_unique<Docu
 
 void Document::Clear()
 {
+    if (!backgroundKey_.empty() && services_.Images)
+        services_.Images->ImageCache.ReleaseUse(backgroundKey_);
+    backgroundKey_.clear();
     backgroundImage_.reset();
     BackgroundSource.clear();
     BackgroundTried = false;
@@ -76,6 +80,9 @@ void Document::SetBackground(platform::Color color)
 
 void Document::SetBackgroundBitmap(const std::string& name)
 {
+    if (!backgroundKey_.empty() && services_.Images)
+        services_.Images->ImageCache.ReleaseUse(backgroundKey_);
+    backgroundKey_.clear();
     backgroundImage_.reset();
     BackgroundSource = name;
     BackgroundTried = false;
@@ -84,14 +91,26 @@ void Document::SetBackgroundBitmap(const std::string& name)
 const platform::Bitmap* Document::GetBackgroundBitmap()
 {
     if (ShowImages && !BackgroundTried && !BackgroundSource.empty() && !backgroundImage_) {
-        // FIXME: images that arrive as encoded streams need the image objects' acquisition, which
-        // decodes them; until it exists only a bitmap handed over by OnBitmapRequest is taken.
-        if (OnBitmapRequest) {
-            std::unique_ptr<platform::Bitmap> bitmap;
-            platform::Color transparent(0xFFFFFFFF);
-            OnBitmapRequest(Viewer, BackgroundSource, bitmap, transparent);
-            backgroundImage_ = std::move(bitmap);
+        if (!OnBitmapRequest && !OnImageRequest && ExpandFileName)
+            BackgroundSource = ExpandFileName(BackgroundSource);
+        Transparency transparent = Transparency::trNone;
+        SharedMask mask;
+        bool fromCache = false, delay = false;
+        Picture picture = AcquireImage(BackgroundSource, transparent, mask, fromCache, delay);
+        if (const platform::Bitmap* bitmap = BitmapOf(picture)) {
+            backgroundImage_ = std::get<std::shared_ptr<const platform::Bitmap>>(picture);
+            (void)bitmap;
         }
+        if (!IsEmpty(picture) && services_.Images) {
+            // The acquisition took a use of the entry; a background that is no bitmap gives it back.
+            std::string key = ImageCacheList::KeyOf(BackgroundSource);
+            if (backgroundImage_ && services_.Images->ImageCache.Find(key) >= 0)
+                backgroundKey_ = key;
+            else
+                services_.Images->ImageCache.ReleaseUse(key);
+        }
+        if (delay)
+            PendingImages.Add(BackgroundSource, PendingImageOwner(this));
         BackgroundTried = true;
     }
     return backgroundImage_.get();
@@ -129,9 +148,10 @@ void Document::TimerTick()
 {
     if (Printing)
         return;
-    for (AnimatedImage* image : AnimatedImages)
-        if (image->Drawn())
-            image->CheckTime();
+    const int64_t now = services_.Clock ? services_.Clock->Milliseconds() : 0;
+    for (GifImage* image : AnimatedImages)
+        if (image->Drawn)
+            image->CheckTime(now, services_.Repaint);
     if (timer_)
         timer_->SetInterval(kTimerInterval);
 }
@@ -172,11 +192,12 @@ int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int
         timer_->SetEnabled(false);
     ++LayoutGeneration;
     int32_t height = Cell::Layout(canvas, y, width, maxWidth, curs);
-    for (AnimatedImage* image : AnimatedImages) {
+    const int64_t now = services_.Clock ? services_.Clock->Milliseconds() : 0;
+    for (GifImage* image : AnimatedImages) {
         image->SetCurrentFrame(1);
-        image->SetAnimate(false);
+        image->SetAnimate(false, now);
         if (!Printing)
-            image->SetAnimate(true);
+            image->SetAnimate(true, now);
     }
     if (timer_)
         timer_->SetEnabled(!AnimatedImages.empty());
@@ -190,8 +211,8 @@ int32_t Document::Draw(platform::Canvas& canvas, const platform::Rect& clipRect,
     PageEnd = ScrollY + clipRect.bottom;
     if (timer_)
         timer_->SetEnabled(false);
-    for (AnimatedImage* image : AnimatedImages)
-        image->SetDrawn(false);
+    for (GifImage* image : AnimatedImages)
+        image->Drawn = false;
     int32_t bottom = Cell::Draw(canvas, clipRect, clipWidth, x, y);
     if (ControlsMoved) {
         HideControls();

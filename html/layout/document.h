@@ -4,12 +4,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "base/owning_list.h"
 #include "html/layout/cell.h"
 #include "html/layout/fonts.h"
 #include "base/stream.h"
 #include "base/string_list.h"
+#include "html/resources/engine_images.h"
+#include "html/resources/gif_image.h"
 #include "html/resources/image_map.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/bitmap.h"
@@ -27,8 +30,9 @@ class FormControl;
 // The document's events. The first argument is the sender: the viewer.
 using GetBitmapEvent = std::function<void(void* Sender, const std::string& SRC,
                                           std::unique_ptr<platform::Bitmap>& Bitmap, platform::Color& Color)>;
-using GetImageEvent = std::function<void(void* Sender, const std::string& SRC,
-                                         std::unique_ptr<base::MemoryStream>& Stream)>;
+// The handler keeps the stream it answers with; it may answer with none, or with the image resources'
+// PendingImageStream when the picture is not yet available.
+using GetImageEvent = std::function<void(void* Sender, const std::string& SRC, base::MemoryStream*& Stream)>;
 using FormSubmitEvent = std::function<void(void* Sender, const std::string& Action, const std::string& Target,
                                            const std::string& EncType, const std::string& Method,
                                            std::unique_ptr<base::StringList<>> Results)>;
@@ -36,25 +40,28 @@ using ScriptEvent = std::function<void(void* Sender, const std::string& Language
 using ObjectClickEvent = std::function<void(void* Sender, void* Obj, const std::string& OnClick)>;
 using NotifyEvent = std::function<void(void* Sender)>;
 
-// An image that steps through frames on the document's timer.
-class AnimatedImage {
-public:
-    virtual ~AnimatedImage() = default;
-    virtual void SetCurrentFrame(int frame) = 0;
-    virtual void SetAnimate(bool animate) = 0;
-    virtual bool Drawn() const = 0;
-    virtual void SetDrawn(bool drawn) = 0;
-    virtual void CheckTime() = 0;
-};
+class InlineImage;
+
+// Who waits for an image source that was not available yet: an image object, or the document for
+// its background picture.
+using PendingImageOwner = std::variant<InlineImage*, Document*>;
+
+// Asks the window to repaint a rectangle of the view (window coordinates, background erased).
+using RepaintRequest = std::function<void(const platform::Rect& r)>;
 
 // What a document needs of the platform. Screen measures fonts (every font run caches its metrics
 // from it) and must outlive the document; the others may be absent in a printed copy or a test.
+// Images holds the image library, the engine pictures and the image cache; without it no picture is
+// read and images show their placeholders. Clock and Repaint let animated images step.
 struct DocumentServices {
     platform::Canvas* Screen = nullptr;
     platform::TimerFactory* Timers = nullptr;
     platform::Clipboard* Clipboard = nullptr;
     platform::Notifier* Notifier = nullptr;
     platform::SystemColors Colors;
+    ImageResources* Images = nullptr;
+    const platform::Clock* Clock = nullptr;
+    RepaintRequest Repaint;
 };
 
 // The whole document: a cell that also holds everything document-wide — the default fonts and
@@ -86,10 +93,12 @@ public:
     platform::Color Background = platform::Color::System(platform::SystemColor::Window);
     // --- end of the block
 
+    // The viewer's expansion of an image source into a file name, used when neither request event is set.
+    std::function<std::string(const std::string& source)> ExpandFileName;
     NotifyEvent OnBackgroundChange;
     std::string BackgroundSource;
     bool BackgroundTried = false;
-    std::vector<AnimatedImage*> AnimatedImages;
+    std::vector<GifImage*> AnimatedImages;
     FormSubmitEvent OnFormSubmit;
     ScriptEvent OnScript;
     SelectionCounter* TextCollector = nullptr;
@@ -103,13 +112,25 @@ public:
     base::OwningList<ImageMap> Maps;
     std::vector<FormControl*> AllControls;
     // Image sources not available yet, each with the object that waits for it.
-    base::StringList<void*> PendingImages;
+    base::StringList<PendingImageOwner> PendingImages;
     NotifyEvent ControlEnterEvent;
 
     platform::Canvas& ScreenCanvas() const { return *services_.Screen; }
     const DocumentServices& Services() const { return services_; }
     platform::Timer* Timer() const { return timer_.get(); }
     const platform::Bitmap* BackgroundImage() const { return backgroundImage_.get(); }
+    ImageResources* Images() const { return services_.Images; }
+
+    // A picture by source name: from the cache, through the request events, or from a file. transparent
+    // goes in as trLowerLeft when the image asks for its lower-left colour to be transparent and comes back
+    // as what the mask was made from; delay tells that the picture is not available yet.
+    Picture AcquireImage(const std::string& name, Transparency& transparent, SharedMask& mask, bool& fromCache,
+                         bool& delay);
+    // Whether a pending answer of an image request is the very PendingImageStream.
+    bool IsPendingStream(const base::MemoryStream* stream) const
+    {
+        return stream && services_.Images && stream == &services_.Images->PendingImageStream;
+    }
 
     void Clear();
     void SetFonts(const std::string& fontName, const std::string& preFontName, int16_t fontSize,
@@ -138,7 +159,8 @@ private:
 
     DocumentServices services_;
     std::unique_ptr<platform::Timer> timer_;
-    std::unique_ptr<platform::Bitmap> backgroundImage_;
+    std::shared_ptr<const platform::Bitmap> backgroundImage_;
+    std::string backgroundKey_;  // the cache key the background holds a use of
 };
 
 }  // namespace vqx::html

@@ -9,22 +9,6 @@ constexpr int32_t kNoObject = 9999;
 
 }  // namespace
 
-InlineImage* InlineImageList::FindImage(int32_t pos) const
-{
-    for (const auto& image : *this)
-        if (image->Pos == pos)
-            return image.get();
-    return nullptr;
-}
-
-int32_t InlineImageList::CharsToNextImage(int32_t pos) const
-{
-    for (const auto& image : *this)
-        if (image->Pos >= pos)
-            return image->Pos - pos;
-    return kNoObject;
-}
-
 FormControl* FormControlList::FindControl(int32_t pos) const
 {
     for (FormControl* control : controls_)

@@ -7,7 +7,10 @@
 
 #include "base/owning_list.h"
 #include "html/layout/fonts.h"
+#include "html/resources/image_cache.h"
 #include "html/resources/indent_map.h"
+#include "html/resources/attribute.h"
+#include "html/resources/gif_image.h"
 #include "platform/canvas.h"
 
 namespace vqx::html {
@@ -24,61 +27,92 @@ public:
     int16_t HoverY = 0;
 };
 
-// What a text section asks of the objects that stand in its text as one character each: images
-// (character 4) and form controls (character 2). The images and controls themselves are built on
-// these interfaces; line layout, drawing and hit testing of text rely on nothing else.
+// The objects that stand in a section's text as one character each: images (character 4) and
+// form controls (character 2).
 
 enum class ImageAlign : uint8_t { Top, Middle, Bottom, Left, Right };
 
+// One IMG of a page (or the picture of an image input): its attributes, its display size, the
+// picture it shows and where it was drawn.
 class InlineImage {
 public:
-    virtual ~InlineImage() = default;
+    static constexpr int16_t kDefaultHSpace = 5;
+    static constexpr int16_t kMaxHSpace = 20;
+
+    explicit InlineImage(const AttributeList& attributes);
+    InlineImage(const InlineImage&) = delete;
+    InlineImage& operator=(const InlineImage&) = delete;
+    ~InlineImage();
+
+    // A copy for newDocument that shares the picture (an animation gets its own copy).
+    std::unique_ptr<InlineImage> Clone(html::Document& newDocument) const;
+
+    bool Floats() const { return Align == ImageAlign::Left || Align == ImageAlign::Right; }
+    // 1 left, 3 right: the side a floating image goes to in the indent map.
+    int FloatSide() const { return Align == ImageAlign::Left ? 1 : Align == ImageAlign::Right ? 3 : 0; }
+
+    // Obtains the picture when needed and settles the display size; availableWidth is the width
+    // percentages refer to (0 while widths are measured), run the font run at the image's character.
+    void ComputeSize(html::Document& document, platform::Canvas& canvas, const FontRun& run, int availableWidth);
+    // A floating image takes its place at y: an indent record goes into indents and FloatX is fixed.
+    // atLineStart tells whether it stands at the top of its line or below the line it was met in.
+    int16_t PlaceFloat(int32_t y, IndentMap& indents, bool atLineStart = true);
+    // Paints the image at x; topY is the document Y of the line top (of the box, for a float), baseY
+    // that of the baseline.
+    void Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_t baseY, const FontRun& run);
+    // Whether the picture shown is one of the engine's placeholders.
+    bool ShowsPlaceholder() const;
 
     int32_t Pos = 0;  // character index in the section's text
+    int16_t BoxHeight = 0, BoxWidth = 0;  // display size, link border included
+    int16_t AttrHeight = 0;                // HEIGHT, 0 when absent
+    int16_t AttrWidth = 0;                 // WIDTH in pixels, or percent when WidthIsPercent
+    bool WidthIsPercent = false;
+    int16_t PictureHeight = 0, PictureWidth = 0;
+    bool SizeFixed = false;
+    std::string Source;
+    std::string Alt;
+    ImageAlign Align = ImageAlign::Bottom;
+    bool Borderless = false;
+    Picture Image;
+    SharedMask Mask;
+    html::Document* Document = nullptr;
+    Transparency Transparent = Transparency::trNone;
+    bool IsMap = false;
+    bool UseMap = false;
+    bool LinkBorder = false;
+    int16_t DrawX = 0;
+    int16_t FloatX = 0;
+    int32_t DrawY = 0;
+    std::string MapName;  // USEMAP in capitals, without "#"
+    int16_t HSpace = kDefaultHSpace;
+    ImageInputControl* InputControl = nullptr;  // the image input it shows, if any
+    Cell* OwnerCell = nullptr;
+    bool PlacedAtLineStart = true;
 
-    virtual std::unique_ptr<InlineImage> Clone(Document& newDocument) const = 0;
-
-    virtual ImageAlign Align() const = 0;
-    bool Floats() const { return Align() == ImageAlign::Left || Align() == ImageAlign::Right; }
-    // 1 left, 3 right: the side a floating image goes to in the indent map.
-    int FloatSide() const { return Align() == ImageAlign::Left ? 1 : Align() == ImageAlign::Right ? 3 : 0; }
-
-    // Works out the display size for an available width; 0 when the layout has no width to offer.
-    // run is the font run in effect at the image, for the text of a placeholder.
-    virtual void ComputeDisplaySize(platform::Canvas& canvas, int availableWidth, const FontRun& run) = 0;
-    virtual int16_t DisplayWidth() const = 0;
-    virtual int16_t DisplayHeight() const = 0;
-    virtual bool WidthIsPercent() const = 0;
-    // Horizontal space beside a floating image.
-    virtual int16_t HSpace() const = 0;
-
-    // A floating image takes its place at y: an indent record goes into indents and FloatX is fixed.
-    virtual void PlaceFloat(IndentMap& indents, int32_t y) = 0;
-    // The left edge of a placed float, relative to the cell.
-    virtual int16_t FloatX() const = 0;
-    // Whether the float was placed at the start of its line (drawn at the line top) or below it.
-    virtual bool PlacedAtLineStart() const = 0;
-
-    // Paints the image at x with its top at y (document coordinates already shifted by the scroll
-    // offset); baseline is where text of the line sits.
-    virtual void Draw(platform::Canvas& canvas, int16_t x, int32_t y, int32_t baseline, const FontRun& run) = 0;
-    // Where the image was last drawn, in document pixels.
-    virtual int16_t DrawX() const = 0;
-    virtual int32_t DrawY() const = 0;
-    virtual bool HasLinkBorder() const = 0;
-
-    virtual bool IsMap() const = 0;                        // ISMAP: clicks pass the point in the URL
-    virtual const std::string& UseMap() const = 0;          // USEMAP name, without "#"; empty for none
-    virtual ImageInputControl* InputControl() const = 0;   // the image input it shows, if any
+private:
+    InlineImage() = default;
+    // The animation this image shows, if any.
+    GifImage* Animation() const { return GifOf(Image); }
+    void ObtainPicture(html::Document& document);
+    // The canvas font for placeholder texts.
+    static platform::FontSpec PlaceholderFont(platform::Color colour);
+    // Natural size of what is shown.
+    platform::Size NaturalSize(const html::Document& document) const;
+    // The copy of an animation that this image made and must not share.
+    std::shared_ptr<GifImage> ownAnimation_;
 };
 
 // The images of one text section, in text order.
 class InlineImageList : public base::OwningList<InlineImage> {
 public:
     // The image at character index pos, or none.
-    InlineImage* FindImage(int32_t pos) const;
+    InlineImage* ImageAt(int32_t pos) const;
+    // That image's BoxHeight or BoxWidth and its alignment; -1 when there is none.
+    int16_t HeightAt(int32_t pos, ImageAlign& align) const;
+    int16_t WidthAt(int32_t pos, ImageAlign& align) const;
     // Characters from pos to the first image at or after it; 9999 when there is none.
-    int32_t CharsToNextImage(int32_t pos) const;
+    int32_t DistanceToNext(int32_t pos) const;
 };
 
 // A form control as text layout sees it.

@@ -95,7 +95,7 @@ int32_t TextSection::AddText(std::string_view s)
     if (!Text.empty() && !s.empty() && s.front() == ' ') {
         size_t i = 0;
         while (i < Text.size() && Text[i] == kImageChar) {
-            InlineImage* image = Images.FindImage(static_cast<int32_t>(i));
+            InlineImage* image = Images.ImageAt(static_cast<int32_t>(i));
             if (!image || !image->Floats())
                 break;
             ++i;
@@ -176,7 +176,7 @@ void TextSection::AddControlObject(FormControl* control)
 
 // ---- measuring
 
-bool TextSection::IsImageAt(int32_t i) const { return Text[static_cast<size_t>(i)] == kImageChar && Images.FindImage(i); }
+bool TextSection::IsImageAt(int32_t i) const { return Text[static_cast<size_t>(i)] == kImageChar && Images.ImageAt(i); }
 
 bool TextSection::IsControlAt(int32_t i) const
 {
@@ -201,7 +201,7 @@ int TextSection::Extent(platform::Canvas& canvas, int32_t start, int32_t count) 
 
 int32_t TextSection::StretchEnd(int32_t i, int32_t end) const
 {
-    int32_t n = std::min({Fonts.CharsToNextRun(i, CharCount), Images.CharsToNextImage(i),
+    int32_t n = std::min({Fonts.CharsToNextRun(i, CharCount), Images.DistanceToNext(i),
                           Controls.CharsToNextControl(i), end - i});
     return i + std::max(n, int32_t{1});
 }
@@ -217,9 +217,9 @@ int TextSection::WidthOf(platform::Canvas& canvas, int32_t start, int32_t count,
     int32_t end = start + count;
     for (int32_t i = start; i < end;) {
         if (IsImageAt(i)) {
-            InlineImage* image = Images.FindImage(i);
+            InlineImage* image = Images.ImageAt(i);
             if (!image->Floats())
-                width += image->DisplayWidth();
+                width += image->BoxWidth;
             ++i;
         } else if (IsControlAt(i)) {
             width += Controls.FindControl(i)->Width();
@@ -267,17 +267,17 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
         bool textStep = false;
         int32_t stretch = 0;
         if (IsImageAt(i)) {
-            InlineImage* image = Images.FindImage(i);
+            InlineImage* image = Images.ImageAt(i);
             if (image->Floats()) {
                 if (state && onlyFloats) {
-                    image->PlaceFloat(state->indents, state->y);
-                    xx += image->DisplayWidth() + image->HSpace();
-                    state->floatHeight = std::max(state->floatHeight, int{image->DisplayHeight()});
+                    image->PlaceFloat(state->y, state->indents);
+                    xx += image->BoxWidth + image->HSpace;
+                    state->floatHeight = std::max(state->floatHeight, int{image->BoxHeight});
                 } else if (state) {
                     state->pendingFloats.push_back(image);
                 }
             } else {
-                xx += image->DisplayWidth();
+                xx += image->BoxWidth;
                 onlyFloats = false;
             }
             step = 1;
@@ -341,8 +341,8 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
     for (const auto& image : Images) {
         if (image->Pos < pStart || image->Pos >= end || image->Floats())
             continue;
-        int h = image->DisplayHeight();
-        switch (image->Align()) {
+        int h = image->BoxHeight;
+        switch (image->Align) {
         case ImageAlign::Top:
             below = std::max(below, h - t);
             break;
@@ -384,8 +384,8 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
 
     int paint = std::max(total, state.floatHeight);
     for (InlineImage* image : state.pendingFloats) {
-        image->PlaceFloat(indents, state.y);
-        paint = std::max(paint, image->DisplayHeight() + total);
+        image->PlaceFloat(state.y, indents, false);
+        paint = std::max(paint, image->BoxHeight + total);
     }
     state.pendingFloats.clear();
     state.floatHeight = 0;
@@ -413,8 +413,9 @@ int32_t TextSection::Layout(platform::Canvas& canvas, int32_t y, IndentMap& inde
     int widest = indents.Width;
     int available = indents.RightAt(y) - indents.LeftAt(y);
     for (const auto& image : Images) {
-        image->ComputeDisplaySize(canvas, available, *Fonts.RunAt(image->Pos).run);
-        widest = std::max(widest, image->DisplayWidth() + ListIndent);
+        if (Document)
+            image->ComputeSize(*Document, canvas, *Fonts.RunAt(image->Pos).run, available);
+        widest = std::max(widest, image->BoxWidth + ListIndent);
     }
     for (FormControl* control : Controls)
         if (control->HasPlatformControl())
@@ -483,13 +484,14 @@ void TextSection::MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int
         return;
     int floats = 0, narrowest = 0;
     for (const auto& image : Images) {
-        image->ComputeDisplaySize(canvas, 0, *Fonts.RunAt(image->Pos).run);
-        if (image->WidthIsPercent())
+        if (Document)
+            image->ComputeSize(*Document, canvas, *Fonts.RunAt(image->Pos).run, 0);
+        if (image->WidthIsPercent)
             continue;
         if (image->Floats())
-            floats += image->DisplayWidth() + image->HSpace();
+            floats += image->BoxWidth + image->HSpace;
         else
-            narrowest = std::max(narrowest, int{image->DisplayWidth()});
+            narrowest = std::max(narrowest, int{image->BoxWidth});
     }
     maxWidth = ClampWidth(floats + WidthOf(canvas, 0, CharCount, false) + ListIndent);
 

@@ -127,14 +127,14 @@ void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t
         FontRun& run = *Fonts.RunAt(i).run;
         const int overhang = run.Overhang();
         if (IsImageAt(i)) {
-            InlineImage* image = Images.FindImage(i);
+            InlineImage* image = Images.ImageAt(i);
             if (!image->Floats()) {
-                image->Draw(canvas, static_cast<int16_t>(xp), lineTop - scrollY, y - line.Descent - scrollY, run);
-                xp += image->DisplayWidth();
+                image->Draw(canvas, static_cast<int16_t>(xp), lineTop, y - line.Descent, run);
+                xp += image->BoxWidth;
             } else {
-                int32_t top = image->PlacedAtLineStart() ? lineTop - line.SpaceAbove : y + line.SpaceBelow;
-                image->Draw(canvas, static_cast<int16_t>(indents.LeftEdge + image->FloatX()), top - scrollY,
-                            y - line.Descent - scrollY, run);
+                int32_t top = image->PlacedAtLineStart ? lineTop - line.SpaceAbove : y + line.SpaceBelow;
+                image->Draw(canvas, static_cast<int16_t>(indents.LeftEdge + image->FloatX), top,
+                            y - line.Descent, run);
             }
             ++i;
             continue;
@@ -272,10 +272,10 @@ const TextLine* TextSection::LineAtY(int32_t y, int32_t& charsAbove, int32_t& li
 bool TextSection::ImageTest(int16_t x, int32_t docY, InlineImage*& image, int16_t& imgX, int16_t& imgY) const
 {
     for (const auto& candidate : Images) {
-        int ix = x - candidate->DrawX();
-        int32_t iy = docY - candidate->DrawY();
-        int border = candidate->HasLinkBorder() ? 2 : 0;
-        if (ix >= 0 && ix < candidate->DisplayWidth() - border && iy >= 0 && iy < candidate->DisplayHeight() - border) {
+        int ix = x - candidate->DrawX;
+        int32_t iy = docY - candidate->DrawY;
+        int border = candidate->LinkBorder ? 2 : 0;
+        if (ix >= 0 && ix < candidate->BoxWidth - border && iy >= 0 && iy < candidate->BoxHeight - border) {
             image = candidate.get();
             imgX = static_cast<int16_t>(ix);
             imgY = static_cast<int16_t>(iy);
@@ -297,15 +297,15 @@ bool TextSection::LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarg
     int16_t ix = 0, iy = 0;
     if (!Images.Empty() && ImageTest(x, y + TopY, image, ix, iy)) {
         // The image decides alone, whatever text of a link lies around it.
-        if (ImageInputControl* input = image->InputControl()) {
+        if (ImageInputControl* input = image->InputControl) {
             input->HoverX = ix;
             input->HoverY = iy;
             control = input;
             return true;
         }
-        if (!image->UseMap().empty() && Document) {
+        if (image->UseMap && Document) {
             for (const auto& map : Document->Maps) {
-                if (map->MapName != image->UseMap())
+                if (map->MapName != image->MapName)
                     continue;
                 std::optional<UrlTarget> hit = map->HitTest(ix, iy);
                 if (!hit)
@@ -318,7 +318,7 @@ bool TextSection::LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarg
         if (!run.IsLink())
             return false;
         link = run.Link;
-        if (image->IsMap()) {
+        if (image->IsMap) {
             // Appended piece by piece: GCC 12 warns wrongly about the chained concatenation.
             link.Url += '?';
             link.Url += std::to_string(ix);

@@ -138,6 +138,7 @@ private:
     void StartLink(int level);
     void EndLink();
     void ParseMap();
+    void ParseImage(int level);
     void ParseScript();
     void ParseSound();
     void ParseMeta();

@@ -115,6 +115,7 @@ bool DocumentBuilder::HandlesInPre(Symbol sym) const
     case symBasefont:
     case symFontEnd:
     case symMap:
+    case symImg:
     case symScript:
         return true;
     default:
@@ -122,8 +123,8 @@ bool DocumentBuilder::HandlesInPre(Symbol sym) const
     }
 }
 
-// One text-level symbol, which stays current: the caller moves on. Images and form controls are not
-// built yet and are passed over like unknown tags.
+// One text-level symbol, which stays current: the caller moves on. Form controls are not built yet
+// and are passed over like unknown tags.
 void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
 {
     switch (sym) {
@@ -190,6 +191,9 @@ void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
         break;
     case symMap:
         ParseMap();
+        break;
+    case symImg:
+        ParseImage(level);
         break;
     case symScript:
         ParseScript();

@@ -12,16 +12,11 @@ QColor ToQColor(Color color, const SystemColors& system)
 
 QImage ToQImage(const Bitmap& bitmap)
 {
-    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const uint32_t* from = bitmap.Row(y);
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            Color c(from[x]);
-            to[x] = qRgb(c.Red(), c.Green(), c.Blue());
-        }
-    }
-    return image;
+    // The bitmap's words are the painter's RGB32 layout: the image only borrows them.
+    if (bitmap.IsEmpty())
+        return QImage();
+    return QImage(reinterpret_cast<const uchar*>(bitmap.Row(0)), bitmap.Width(), bitmap.Height(),
+                  static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
 }
 
 Result<Bitmap> FromQImage(const QImage& image)
@@ -37,9 +32,7 @@ Result<Bitmap> FromQImage(const QImage& image)
             const auto* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
             uint32_t* to = bitmap.Row(y);
             for (int x = 0; x < rgb.width(); ++x)
-                to[x] = Color::Rgb(static_cast<uint8_t>(qRed(from[x])), static_cast<uint8_t>(qGreen(from[x])),
-                                   static_cast<uint8_t>(qBlue(from[x])))
-                            .Value();
+                to[x] = from[x] | 0xFF000000u;
         }
         return bitmap;
     } catch (const std::exception& e) {
@@ -49,14 +42,13 @@ Result<Bitmap> FromQImage(const QImage& image)
 
 QImage ToMaskedQImage(const Bitmap& bitmap, const Mask& mask)
 {
-    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32);
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < bitmap.Height(); ++y) {
         const uint32_t* from = bitmap.Row(y);
+        const uint8_t* hidden = mask.Row(y);
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            Color c(from[x]);
-            to[x] = mask.IsTransparent(x, y) ? qRgba(0, 0, 0, 0) : qRgb(c.Red(), c.Green(), c.Blue());
-        }
+        for (int x = 0; x < bitmap.Width(); ++x)
+            to[x] = hidden[x] ? 0u : from[x];
     }
     return image;
 }

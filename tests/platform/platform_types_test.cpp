@@ -41,7 +41,7 @@ TEST(Bitmap, HoldsPixelsAndRefusesAbsurdSizes)
     bitmap.SetPixel(2, 1, Color::Rgb(10, 20, 30).PaletteRelative());
     EXPECT_EQ(bitmap.Pixel(2, 1), Color::Rgb(10, 20, 30));  // flags are not pixel data
     EXPECT_EQ(bitmap.Pixel(0, 0), kWhite);
-    EXPECT_EQ(bitmap.Row(1)[2], Color::Rgb(10, 20, 30).Value());
+    EXPECT_EQ(bitmap.Row(1)[2], 0xFF0A141Eu);  // the painter's opaque layout
 
     Mask mask(3, 2);
     mask.SetTransparent(1, 0, true);

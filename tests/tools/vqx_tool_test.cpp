@@ -55,6 +55,7 @@ protected:
         const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string cwd = fs::current_path();
@@ -126,10 +127,10 @@ TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
     EXPECT_NE(r.out.find("NON"), std::string::npos);           // the GIF image is stored
     EXPECT_NE(r.out.find("3 members"), std::string::npos);
 
-    r = Run({"cat", "doc.vqx", "SUB/Page.htm"});  // found as the viewer finds a link
+    r = Run({"cat", "doc.vqx", "SUB/Page.htm", "--password", "s3cret"});  // found as the viewer finds a link
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "<p>page</p>");
-    r = Run({"cat", "doc.vqx", "missing.htm"});
+    r = Run({"cat", "doc.vqx", "missing.htm", "--password", "s3cret"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("missing.htm"), std::string::npos);
 
@@ -328,6 +329,109 @@ TEST_F(VqxTool, BadPackagesFailWithOneMessage)
             EXPECT_EQ(r.err.rfind("vqx " + std::string(command) + ": ", 0), 0u) << r.err;
         }
     }
+}
+
+TEST_F(VqxTool, OptionsMatchWithoutCaseAndAreNeverEchoedWithTheirValue)
+{
+    MakePackage("doc.vqx", {"A.TXT"});
+    const std::vector<std::vector<std::string>> mistyped = {
+        {"info", "doc.vqx", "--password=SECRET"},  // info takes no password
+        {"list", "doc.vqx", "--passwort=SECRET"},
+        {"list", "doc.vqx", "-pSECRET"},
+        {"list", "doc.vqx", "--long=SECRET"},  // a flag takes no value
+    };
+    for (const auto& words : mistyped) {
+        Result r = Run(words);
+        EXPECT_EQ(r.code, 2) << words.back() << ": " << r.err;
+        EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
+    }
+
+    WriteFile("src/index.html", "home");
+    WriteFile("src/page.htm", "page");
+    ASSERT_EQ(Run({"pack", "src", "-o", "p.vqx", "--homepage", "page.htm", "--KEY", "77", "--ShowMenu=0"}).code, 0);
+    Result r = Run({"info", "p.vqx", "--Key", "77"});
+    EXPECT_NE(r.out.find("HomePage           page.htm"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ShowMenu           no"), std::string::npos) << r.out;
+    EXPECT_EQ(Run({"cat", "p.vqx", "page.htm", "--key", "77"}).out, "page");
+    EXPECT_EQ(Run({"extract", "p.vqx", "-c", "out"}).code, 2);  // short options keep their case
+}
+
+TEST_F(VqxTool, APasswordProtectedDocumentShowsItsContentOnlyWithThePassword)
+{
+    WriteFile("src/index.htm", "<p>the protected text</p>");
+    WriteFile("src/document.ini", "Password=s\xC3\xA9same\n");  // typed in UTF-8, held in Latin-1
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"cat", "doc.vqx", "index.htm"},
+        {"extract", "doc.vqx", "-C", "out"},
+        {"text", "doc.vqx"},
+        {"render", "doc.vqx", "-o", "page.png"},
+    };
+    for (const auto& command : commands) {
+        Result r = Run(command);  // no terminal to ask on
+        EXPECT_EQ(r.code, 1) << command[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("--password PW"), std::string::npos) << command[0] << ": " << r.err;
+        EXPECT_EQ(r.out.find("protected text"), std::string::npos) << command[0];
+
+        std::vector<std::string> wrong = command;
+        wrong.insert(wrong.end(), {"--password", "S\xC3\xA9same"});  // case counts
+        r = Run(wrong);
+        EXPECT_EQ(r.code, 1) << command[0];
+        EXPECT_NE(r.err.find("Invalid password"), std::string::npos) << command[0] << ": " << r.err;
+
+        std::vector<std::string> right = command;
+        right.insert(right.end(), {"--password", "s\xC3\xA9same"});
+        r = Run(right);
+        EXPECT_EQ(r.code, 0) << command[0] << ": " << r.err;
+    }
+    EXPECT_EQ(Run({"cat", "doc.vqx", "index.htm", "--password=s\xC3\xA9same"}).out, "<p>the protected text</p>");
+    EXPECT_NE(Run({"text", "doc.vqx", "--password", "s\xC3\xA9same"}).out.find("the protected text"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile("out/index.htm"), "<p>the protected text</p>");
+    EXPECT_TRUE(fs::exists(dir_ / "page.png"));
+    const Result info = Run({"info", "doc.vqx"});
+    EXPECT_NE(info.out.find("Password           set"), std::string::npos);
+    EXPECT_EQ(info.out.find("same"), std::string::npos);
+}
+
+TEST_F(VqxTool, MemberNamesAreTypedInUtf8AndMayBeAsLongAsTheHostAllows)
+{
+    const std::string longName(251, 'L');  // with ".TXT": 255 bytes, the most a host file name holds
+    MakePackage("doc.vqx", {"\xE9t\xE9.htm", longName + ".TXT", longName.substr(5) + ".TXT"});
+    const std::string typed = "\xC3\xA9t\xC3\xA9.htm";  // été.htm as the terminal sends it
+    Result r = Run({"cat", "doc.vqx", typed});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "content of \xE9t\xE9.htm");
+    r = Run({"text", "doc.vqx", typed});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("content of \xC3\xA9t\xC3\xA9.htm"), std::string::npos) << r.out;
+    r = Run({"render", "doc.vqx", typed, "-o", "page.png"});
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    r = Run({"extract", "doc.vqx", "-C", "out"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile("out/" + typed), "content of \xE9t\xE9.htm");
+    EXPECT_EQ(ReadFile("out/" + longName + ".TXT"), "content of " + longName + ".TXT");
+    EXPECT_EQ(ReadFile("out/" + longName.substr(5) + ".TXT"), "content of " + longName.substr(5) + ".TXT");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 3u);  // no temporary file stays behind
+}
+
+TEST_F(VqxTool, TextGivesTheWholePageBeyondWhatTheClipboardTakes)
+{
+    std::string page = "<html><body>";
+    for (int i = 0; i < 2000; ++i)
+        page += "<p>paragraph " + std::to_string(i) + " of a long page</p>";
+    page += "<p>THE END</p></body></html>";
+    WriteFile("long.html", page);
+    const Result r = Run({"text", "long.html"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_GT(r.out.size(), 40000u);
+    EXPECT_NE(r.out.find("paragraph 1999 of a long page"), std::string::npos);
+    EXPECT_NE(r.out.find("THE END"), std::string::npos);
 }
 
 }  // namespace

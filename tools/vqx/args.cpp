@@ -2,7 +2,36 @@
 
 #include <charconv>
 
+#include "base/short_text.h"
+
 namespace vqx::tool {
+
+namespace {
+
+// Long options are matched without regard to ASCII case, as the fields of document.ini are
+// (--homepage is --HomePage); short ones keep their case (-C is not -c).
+const std::string* FindOption(const std::set<std::string>& declared, const std::string& name)
+{
+    if (!name.starts_with("--")) {
+        auto it = declared.find(name);
+        return it == declared.end() ? nullptr : &*it;
+    }
+    for (const std::string& option : declared)
+        if (base::SameTextAscii(option, name))
+            return &option;
+    return nullptr;
+}
+
+// What an unknown or misused option is called in a message: its name alone, never a value written
+// with it, since that may be a password.
+std::string ShownName(const std::string& word)
+{
+    if (word.starts_with("--"))
+        return word.substr(0, word.find('='));
+    return word.substr(0, 2);
+}
+
+}  // namespace
 
 Args::Args(const std::vector<std::string>& words, const std::set<std::string>& valueOptions,
            const std::set<std::string>& flags)
@@ -20,22 +49,24 @@ Args::Args(const std::vector<std::string>& words, const std::set<std::string>& v
         }
         std::string name = word, value;
         bool inlineValue = false;
-        if (auto eq = word.find('='); word.rfind("--", 0) == 0 && eq != std::string::npos) {
+        if (auto eq = word.find('='); word.starts_with("--") && eq != std::string::npos) {
             name = word.substr(0, eq);
             value = word.substr(eq + 1);
             inlineValue = true;
         }
-        if (valueOptions.count(name)) {
+        if (const std::string* option = FindOption(valueOptions, name)) {
             if (!inlineValue) {
                 if (i + 1 >= words.size())
-                    throw UsageError("option " + name + " needs a value");
+                    throw UsageError("option " + *option + " needs a value");
                 value = words[++i];
             }
-            values_.emplace(name, value);
-        } else if (flags.count(name) && !inlineValue) {
-            flags_.insert(name);
+            values_.emplace(*option, value);
+        } else if (const std::string* flag = FindOption(flags, name)) {
+            if (inlineValue)
+                throw UsageError("option " + *flag + " takes no value");
+            flags_.insert(*flag);
         } else {
-            throw UsageError("unknown option " + word);
+            throw UsageError("unknown option " + ShownName(word));
         }
     }
 }
@@ -66,7 +97,7 @@ int64_t Args::Number(const std::string& option, int64_t fallback, int64_t min, i
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
         throw UsageError("option " + option + " needs a whole number from " + std::to_string(min) + " to " +
-                         std::to_string(max) + ", not \"" + text + "\"");
+                         std::to_string(max));
     return value;
 }
 

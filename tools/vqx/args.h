@@ -16,8 +16,9 @@ public:
 };
 
 // The words of one command: positional arguments, options that take a value ("-o OUT", "--key=N",
-// "--key N") and flags ("--force"). Which is which is declared up front, so that an unknown option
-// is a usage error rather than a positional argument.
+// "--key N") and flags ("--force"); long option names match without regard to ASCII case. Which is
+// which is declared up front, so that an unknown option is a usage error rather than a positional
+// argument.
 class Args {
 public:
     Args(const std::vector<std::string>& words, const std::set<std::string>& valueOptions,

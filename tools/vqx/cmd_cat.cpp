@@ -10,14 +10,15 @@ namespace vqx::tool {
 
 int RunCat(const CommandArgs& words)
 {
-    Args args(words, {"--key"}, {});
+    Args args(words, {"--key", "--password"}, {});
     args.ExpectPositional(2, 2);
     package::Package pkg;
     pkg.PackageKey = KeyOption(args);
     const std::string& path = args.Positional()[0];
     OpenPackageFile(pkg, path);
+    RequirePassword(args, pkg.Settings);
 
-    std::string name = args.Positional()[1];
+    std::string name = TypedToLatin1(args.Positional()[1]);
     if (!pkg.ResolveMemberName(name)) {
         std::fprintf(stderr, "vqx cat: \"%s\" is no member of %s\n", Printable(args.Positional()[1]).c_str(),
                      path.c_str());

@@ -14,7 +14,7 @@ namespace vqx::tool {
 
 int RunDump(const CommandArgs& words)
 {
-    Args args(words, {"--width", "--font-size", "--key"}, {});
+    Args args(words, {"--width", "--font-size", "--key", "--password"}, {});
     std::string page = PageArgument(args);
     int width = static_cast<int>(args.Number("--width", 800, 2 * PageDocument::kMarginWidth + 1, 8000));
     int fontSize = static_cast<int>(args.Number("--font-size", 12, 6, 72));
@@ -27,6 +27,9 @@ int RunDump(const CommandArgs& words)
     QGuiApplication app(argc, argv);
 
     PageInput input(args.Positional()[0], KeyOption(args));
+    // The layout shows the page's text, so a document with a password shows it only to who knows it.
+    if (input.OpenedPackage())
+        RequirePassword(args, input.OpenedPackage()->Settings);
     std::string source = input.LoadPage(page);
     platform::qt::ImageCanvas screen(1, 1);
     PageDocument document(screen.GetCanvas(), fontSize);

@@ -9,6 +9,7 @@
 #include "package/member_path.h"
 #include "package/package.h"
 #include "tools/vqx/package_commands.h"
+#include "tools/vqx/output_file.h"
 #include "tools/vqx/package_input.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ bool LeavesThroughLink(const fs::path& dir, const fs::path& relative)
 
 int RunExtract(const CommandArgs& words)
 {
-    Args args(words, {"--key", "-C"}, {"--force"});
+    Args args(words, {"--key", "--password", "-C"}, {"--force"});
     args.ExpectPositional(1, static_cast<size_t>(-1));
     const bool force = args.Has("--force");
     const fs::path dir = args.Value("-C", ".");
@@ -47,13 +48,14 @@ int RunExtract(const CommandArgs& words)
     pkg.PackageKey = KeyOption(args);
     const std::string& path = args.Positional()[0];
     OpenPackageFile(pkg, path);
+    RequirePassword(args, pkg.Settings);
 
     // Which entries: the named ones, found as the viewer finds them, or all in directory order.
     int failed = 0;
     std::vector<size_t> entries;
     if (args.Positional().size() > 1) {
         for (size_t i = 1; i < args.Positional().size(); ++i) {
-            std::string name = args.Positional()[i];
+            std::string name = TypedToLatin1(args.Positional()[i]);
             if (pkg.ResolveMemberName(name)) {
                 entries.push_back(pkg.FindMember(name));
             } else {

@@ -18,6 +18,7 @@
 #include "package/member_path.h"
 #include "package/package_writer.h"
 #include "tools/vqx/package_commands.h"
+#include "tools/vqx/output_file.h"
 #include "tools/vqx/package_input.h"
 
 namespace fs = std::filesystem;

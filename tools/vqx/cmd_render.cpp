@@ -21,7 +21,7 @@ constexpr int kMaxHeight = 32000;
 
 int RunRender(const CommandArgs& words)
 {
-    Args args(words, {"-o", "--width", "--font-size", "--key"}, {});
+    Args args(words, {"-o", "--width", "--font-size", "--key", "--password"}, {});
     std::string page = PageArgument(args);
     std::string out = args.Value("-o");
     if (out.empty())
@@ -37,6 +37,8 @@ int RunRender(const CommandArgs& words)
     QGuiApplication app(argc, argv);
 
     PageInput input(args.Positional()[0], KeyOption(args));
+    if (input.OpenedPackage())
+        RequirePassword(args, input.OpenedPackage()->Settings);
     std::string source = input.LoadPage(page);
 
     // The fonts measure on a canvas of the screen's resolution; the picture is made once the height

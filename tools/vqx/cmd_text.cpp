@@ -12,7 +12,7 @@ namespace vqx::tool {
 
 int RunText(const CommandArgs& words)
 {
-    Args args(words, {"--width", "--key"}, {});
+    Args args(words, {"--width", "--key", "--password"}, {});
     std::string page = PageArgument(args);
     int width = static_cast<int>(args.Number("--width", 800, 2 * PageDocument::kMarginWidth + 1, 8000));
 
@@ -24,6 +24,8 @@ int RunText(const CommandArgs& words)
     QGuiApplication app(argc, argv);
 
     PageInput input(args.Positional()[0], KeyOption(args));
+    if (input.OpenedPackage())
+        RequirePassword(args, input.OpenedPackage()->Settings);
     std::string source = input.LoadPage(page);
     platform::qt::ImageCanvas screen(1, 1);
     PageDocument document(screen.GetCanvas(), 12);

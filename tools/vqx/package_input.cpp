@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <termios.h>
 #include <unistd.h>
 
 #include "base/exception.h"
@@ -25,6 +27,67 @@ package::PackageForm OpenPackageFile(package::Package& pkg, const std::string& p
     return form;
 }
 
+namespace {
+
+// Asks on the terminal with echo off; nothing when standard input is no terminal or ends.
+std::optional<std::string> AskOnTerminal(const char* prompt)
+{
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    termios saved{};
+    const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::fprintf(stderr, "%s", prompt);
+    std::fflush(stderr);
+    std::string line;
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line += static_cast<char>(c);
+    if (quiet)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fprintf(stderr, "\n");
+    if (c == EOF && line.empty())
+        return std::nullopt;
+    return line;
+}
+
+}  // namespace
+
+void RequirePassword(const Args& args, const package::DocSettings& settings)
+{
+    if (settings.Password.empty())
+        return;
+    // The comparison is the viewer's: same length and characters, case-sensitive, in Latin-1.
+    auto matches = [&settings](const std::string& typed) { return TypedToLatin1(typed) == settings.Password; };
+    if (args.Has("--password")) {
+        if (!matches(args.Value("--password")))
+            throw base::Exception("Invalid password");
+        return;
+    }
+    const char* prompt = "Please enter the password for this file: ";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<std::string> typed = AskOnTerminal(prompt);
+        if (!typed) {
+            if (attempt > 0)
+                break;
+            throw base::Exception("the document is protected by a password; give it with --password PW");
+        }
+        if (matches(*typed))
+            return;
+        prompt = "Invalid password.  Please try again: ";
+    }
+    throw base::Exception("Invalid password");
+}
+
+std::string TypedToLatin1(const std::string& typed)
+{
+    return base::Utf8ToLatin1(typed).value_or(typed);
+}
+
 std::string Printable(std::string_view latin1)
 {
     std::string out;
@@ -39,25 +102,6 @@ std::string Printable(std::string_view latin1)
         }
     }
     return out;
-}
-
-void WriteFileAtomically(const std::filesystem::path& path, const std::function<void(base::Stream&)>& write)
-{
-    std::string tempName = ".";
-    tempName += path.filename().string();
-    tempName += ".part" + std::to_string(::getpid());
-    const std::filesystem::path temp = path.parent_path() / tempName;
-    try {
-        {
-            base::FileStream file(temp.string(), base::FileMode::Create);
-            write(file);
-        }
-        std::filesystem::rename(temp, path);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw;
-    }
 }
 
 }  // namespace vqx::tool

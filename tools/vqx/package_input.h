@@ -1,17 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "base/stream.h"
 #include "package/package.h"
 #include "tools/vqx/args.h"
 
-// What the commands on packages share: opening a package as the viewer would, the --key option, texts
-// for the terminal and files written so that a failure leaves nothing half-made.
+// What the commands on packages share: opening a package as the viewer would, the --key option and texts
+// for the terminal.
 namespace vqx::tool {
 
 // The key option of every command that reads members: --key N, the package key by default.
@@ -21,11 +18,16 @@ int32_t KeyOption(const Args& args);
 // with the key already set on pkg. A later format version is a warning on stderr; the package is used.
 package::PackageForm OpenPackageFile(package::Package& pkg, const std::string& path);
 
+// The document's password, when it has one, before any of its content is shown, as the viewer asks for
+// it: from --password PW, or asked on the terminal without echo. Raises base::Exception when it is not
+// given or not the document's.
+void RequirePassword(const Args& args, const package::DocSettings& settings);
+
+// A member name or password as the terminal types it (UTF-8), in the package's Latin-1; bytes that are
+// no UTF-8 are taken as they are, as a text already in Latin-1.
+std::string TypedToLatin1(const std::string& typed);
+
 // A Latin-1 text for the terminal: UTF-8, with control characters shown as \xNN.
 std::string Printable(std::string_view latin1);
-
-// Writes path through a temporary file beside it that replaces path only when write returned; on any
-// failure the temporary file is removed and path is untouched.
-void WriteFileAtomically(const std::filesystem::path& path, const std::function<void(base::Stream&)>& write);
 
 }  // namespace vqx::tool

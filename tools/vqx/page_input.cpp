@@ -177,7 +177,7 @@ std::string PageDocument::Text()
 std::string PageArgument(const Args& args)
 {
     args.ExpectPositional(1, 2);
-    return args.Positional().size() > 1 ? args.Positional()[1] : std::string();
+    return args.Positional().size() > 1 ? TypedToLatin1(args.Positional()[1]) : std::string();
 }
 
 }  // namespace vqx::tool

@@ -29,6 +29,8 @@ public:
     html::ParseHandlers Handlers();
 
     bool IsPlainText() const { return plainText_; }
+    // The package the page comes from; none for a page of its own.
+    const package::Package* OpenedPackage() const { return package_.get(); }
     const std::string& PageName() const { return pageName_; }
 
     // A quoted link or image name of the page, made relative to the page's folder.

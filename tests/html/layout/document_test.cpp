@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../gif_writer.h"
 #include "layout_fixture.h"
 
 namespace vqx::html {
@@ -21,17 +22,6 @@ public:
         throw TableError("Table has too many Columns");
     }
     int layouts = 0;
-};
-
-class FakeAnimation : public AnimatedImage {
-public:
-    void SetCurrentFrame(int frame) override { this->frame = frame; }
-    void SetAnimate(bool animate) override { animating = animate; }
-    bool Drawn() const override { return drawn; }
-    void SetDrawn(bool value) override { drawn = value; }
-    void CheckTime() override { ++checks; }
-    int frame = 0, checks = 0;
-    bool animating = false, drawn = false;
 };
 
 TEST(CellSections, HeightsAndSectionsByY)
@@ -358,20 +348,39 @@ TEST(DocumentTimer, AnimationsRunOnlyWhileThereAreAny)
     page.Layout(100);
     EXPECT_FALSE(page.doc.Timer()->Enabled());
 
-    FakeAnimation shown, hidden;
+    // Two frames without delay: each due tick steps a drawn animation, after the first, which only
+    // restarts the timing.
+    testing::GifSpec spec;
+    spec.width = 2;
+    spec.loops = 0;
+    spec.frames = {testing::GifFrameSpec{}, testing::GifFrameSpec{}};
+    for (int i = 0; i < 2; ++i) {
+        spec.frames[static_cast<size_t>(i)].width = 2;
+        spec.frames[static_cast<size_t>(i)].pixels = {static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+    }
+    std::vector<uint8_t> bytes = testing::WriteGif(spec);
+    GifImage shown, hidden;
+    ASSERT_TRUE(shown.LoadFromBytes(bytes, false));
+    ASSERT_TRUE(hidden.LoadFromBytes(bytes, false));
     page.doc.AnimatedImages = {&shown, &hidden};
     page.Layout(100);
     EXPECT_TRUE(page.doc.Timer()->Enabled());
-    EXPECT_EQ(shown.frame, 1);
-    EXPECT_TRUE(shown.animating);
+    EXPECT_TRUE(shown.Animate);
+    EXPECT_EQ(shown.CurrentFrame, 1);
+    shown.Drawn = true;
     page.Draw(100, 100);
-    EXPECT_FALSE(shown.drawn);  // the draw clears the flag; images set it as they are drawn
-    shown.drawn = true;
+    EXPECT_FALSE(shown.Drawn);  // the draw clears the flag; images set it as they are drawn
+    shown.Drawn = true;
+    shown.LastDrawRect = {10, 20, 12, 21};
     page.time.Advance(50);
-    EXPECT_EQ(shown.checks, 1);
-    EXPECT_EQ(hidden.checks, 0);
-    page.time.Advance(100);
-    EXPECT_EQ(shown.checks, 3);
+    EXPECT_EQ(shown.CurrentFrame, 1);
+    page.time.Advance(50);
+    EXPECT_EQ(shown.CurrentFrame, 2);
+    EXPECT_EQ(hidden.CurrentFrame, 1);
+    ASSERT_EQ(page.repaints.size(), 1u);
+    EXPECT_EQ(page.repaints[0], (platform::Rect{10, 20, 12, 21}));
+    page.time.Advance(50);
+    EXPECT_EQ(shown.CurrentFrame, 1);
     page.doc.AnimatedImages.clear();
 }
 

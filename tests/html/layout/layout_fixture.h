@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +25,19 @@ struct Page {
     platform::testing::RecordingClipboard clipboard;
     platform::testing::RecordingNotifier notifier;
     platform::testing::ManualTime time;
+    // The engine pictures and an image cache, without an image library: pictures come from the
+    // bitmap request (ServeBitmaps) or are GIFs, which the engine decodes itself.
+    ImageResources images{nullptr};
+    std::vector<platform::Rect> repaints;
     Document doc;
     BuilderState builder;
     DocFont base;
     std::vector<std::unique_ptr<Section>> pending;
 
-    Page() : doc(DocumentServices{&screen, &time, &clipboard, &notifier, {}}), builder(screen)
+    Page()
+        : doc(DocumentServices{&screen, &time, &clipboard, &notifier, {}, &images, &time,
+                               [this](const platform::Rect& r) { repaints.push_back(r); }}),
+          builder(screen)
     {
         doc.FontColor = platform::kBlack;
         doc.Background = platform::kWhite;
@@ -63,12 +74,34 @@ struct Page {
         int32_t curs = 0;
         return doc.Layout(screen, 0, width, maxWidth, curs);
     }
+    // Answers the bitmap request with a white picture of the size the source names ("40x30.bmp");
+    // other names get none. Counts the requests.
+    int bitmapRequests = 0;
+    void ServeBitmaps()
+    {
+        doc.OnBitmapRequest = [this](void*, const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap,
+                                     platform::Color&) {
+            ++bitmapRequests;
+            int w = 0, h = 0;
+            if (std::sscanf(src.c_str(), "%dx%d", &w, &h) == 2)
+                bitmap = std::make_unique<platform::Bitmap>(w, h, platform::kWhite);
+        };
+    }
     void Draw(int width, int height)
     {
         screen.ClearRecord();
         doc.Draw(screen, {0, 0, width, height}, static_cast<int16_t>(width), 0, 0);
     }
 };
+
+// An image object from attributes written as in a tag: {{symSrc, "a.gif"}, {symWidth, "50"}}.
+inline std::unique_ptr<InlineImage> MakeImage(std::initializer_list<std::pair<Symbol, std::string>> attributes)
+{
+    AttributeList list;
+    for (const auto& [symbol, text] : attributes)
+        list.Add(std::make_unique<Attribute>(symbol, std::atoi(text.c_str()), text));
+    return std::make_unique<InlineImage>(list);
+}
 
 // One line a TextLine: its text in brackets, then where it stands and how high it is.
 inline std::string DumpLines(const TextSection& section)

@@ -14,7 +14,11 @@ using platform::Color;
 
 struct RenderedPage {
     platform::qt::ImageCanvas image{300, 120};
-    Document doc{DocumentServices{&image.GetCanvas(), nullptr, nullptr, nullptr, {}}};
+    Document doc{[this] {
+        DocumentServices services;
+        services.Screen = &image.GetCanvas();
+        return services;
+    }()};
     BuilderState builder{image.GetCanvas()};
     DocFont base;
 

@@ -25,7 +25,11 @@ AttributeList Attributes(std::initializer_list<std::pair<Symbol, const char*>> a
 
 struct TablePicture {
     platform::qt::ImageCanvas image{300, 120};
-    Document doc{DocumentServices{&image.GetCanvas(), nullptr, nullptr, nullptr, {}}};
+    Document doc{[this] {
+        DocumentServices services;
+        services.Screen = &image.GetCanvas();
+        return services;
+    }()};
     BuilderState builder{image.GetCanvas()};
     DocFont base;
     Table* table = nullptr;

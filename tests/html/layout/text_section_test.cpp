@@ -10,52 +10,13 @@ namespace {
 using testing::DumpLines;
 using testing::Page;
 
-// An image of a fixed size that floats by placing an indent record, as images do.
-class FakeImage : public InlineImage {
-public:
-    FakeImage(ImageAlign align, int16_t width, int16_t height) : align_(align), width_(width), height_(height) {}
+using testing::MakeImage;
 
-    std::unique_ptr<InlineImage> Clone(Document&) const override
-    {
-        return std::make_unique<FakeImage>(align_, width_, height_);
-    }
-    ImageAlign Align() const override { return align_; }
-    void ComputeDisplaySize(platform::Canvas&, int, const FontRun&) override {}
-    int16_t DisplayWidth() const override { return width_; }
-    int16_t DisplayHeight() const override { return height_; }
-    bool WidthIsPercent() const override { return false; }
-    int16_t HSpace() const override { return 0; }
-    void PlaceFloat(IndentMap& indents, int32_t y) override
-    {
-        floatX_ = static_cast<int16_t>(indents.LeftAt(y) - indents.LeftEdge);
-        placedY = y;
-        indents.AddFloat(y, width_, height_, FloatSide());
-    }
-    int16_t FloatX() const override { return floatX_; }
-    bool PlacedAtLineStart() const override { return true; }
-    void Draw(platform::Canvas&, int16_t x, int32_t y, int32_t, const FontRun&) override
-    {
-        drawX_ = x;
-        drawY_ = y;
-    }
-    int16_t DrawX() const override { return drawX_; }
-    int32_t DrawY() const override { return drawY_; }
-    bool HasLinkBorder() const override { return false; }
-    bool IsMap() const override { return isMap; }
-    const std::string& UseMap() const override { return useMap; }
-    ImageInputControl* InputControl() const override { return nullptr; }
-
-    int32_t placedY = -1;
-    bool isMap = false;
-    std::string useMap;
-
-private:
-    ImageAlign align_;
-    int16_t width_, height_;
-    int16_t floatX_ = 0;
-    int16_t drawX_ = 0;
-    int32_t drawY_ = 0;
-};
+// An image of a given size in pixels: a picture served by the page's bitmap request.
+std::unique_ptr<InlineImage> SizedImage(const char* align, int width, int height)
+{
+    return MakeImage({{symSrc, std::to_string(width) + "x" + std::to_string(height) + ".bmp"}, {symAlign, align}});
+}
 
 // ---- building
 
@@ -281,43 +242,48 @@ TEST(TextSectionLayout, FloatsAndInlineImagesShapeTheLines)
     {
         // A left float at the paragraph start sits at its top and pushes the first line right.
         Page page;
+        page.ServeBitmaps();
         TextSection& s = page.Text("");
-        auto image = std::make_unique<FakeImage>(ImageAlign::Left, 50, 40);
-        FakeImage* raw = image.get();
+        auto image = SizedImage("left", 50, 40);
+        InlineImage* raw = image.get();
         s.AddImageObject(std::move(image));
         s.AddText(" aaaa");
         EXPECT_EQ(s.Text, "\x04" "aaaa");  // the space after a leading float is dropped
         EXPECT_EQ(page.Layout(200), 40);   // the float reaches below the text
-        EXPECT_EQ(raw->placedY, 0);
-        EXPECT_EQ(s.Lines[0].LineX, 50);
+        EXPECT_TRUE(raw->PlacedAtLineStart);
+        EXPECT_EQ(raw->FloatX, 0);
+        EXPECT_EQ(s.Lines[0].LineX, 55);  // the width and the default HSPACE of 5
         EXPECT_EQ(s.PaintHeight, 40);
     }
     {
         // A float in the middle of a line goes below that line.
         Page page;
+        page.ServeBitmaps();
         TextSection& s = page.Text("aa ");
-        auto image = std::make_unique<FakeImage>(ImageAlign::Left, 50, 40);
-        FakeImage* raw = image.get();
+        auto image = SizedImage("left", 50, 40);
+        InlineImage* raw = image.get();
         s.AddImageObject(std::move(image));
         s.AddText("bb");
         page.Layout(200);
-        EXPECT_EQ(raw->placedY, 18);
+        EXPECT_FALSE(raw->PlacedAtLineStart);
         EXPECT_EQ(s.Lines[0].LinePaintHeight, 58);
     }
     {
         // An image after the last fitting character begins the next line; a bottom-aligned image
         // raises its line by its height plus the descent less the text height.
         Page page;
+        page.ServeBitmaps();
         TextSection& s = page.Text("aaaa");
-        s.AddImageObject(std::make_unique<FakeImage>(ImageAlign::Bottom, 30, 40));
+        s.AddImageObject(SizedImage("bottom", 30, 40));
         s.AddText("b");
         page.Layout(40);
         EXPECT_EQ(DumpLines(s), "[aaaa] x=0 h=18\n[\x04" "b] x=0 h=18 above=25\n");
     }
     {
         Page page;
+        page.ServeBitmaps();
         TextSection& s = page.Text("a");
-        s.AddImageObject(std::make_unique<FakeImage>(ImageAlign::Top, 30, 40));
+        s.AddImageObject(SizedImage("top", 30, 40));
         page.Layout(200);
         EXPECT_EQ(DumpLines(s), "[a\x04] x=0 h=18 below=22\n");
     }
@@ -559,22 +525,21 @@ TEST(TextSectionHitTesting, LinkUnderThePoint)
 TEST(TextSectionHitTesting, AnImageDecidesTheLinkAlone)
 {
     Page page;
+    page.ServeBitmaps();
     TextSection& s = page.Text("");
     UrlTarget url{"map.htm", ""};
     s.SetLink(LinkKind::Start, page.doc, &url, page.base);
-    auto image = std::make_unique<FakeImage>(ImageAlign::Bottom, 40, 30);
-    image->isMap = true;
-    s.AddImageObject(std::move(image));
+    s.AddImageObject(MakeImage({{symSrc, "40x30.bmp"}, {symIsmap, ""}, {symBorder, "0"}}));
     s.SetLink(LinkKind::End, page.doc, nullptr, page.base);
-    auto plain = std::make_unique<FakeImage>(ImageAlign::Bottom, 40, 30);
-    s.AddImageObject(std::move(plain));
+    s.AddImageObject(SizedImage("bottom", 40, 30));
     UrlTarget other{"text.htm", ""};
     s.SetLink(LinkKind::Start, page.doc, &other, page.base);
     s.AddText("link");
     page.Layout(300);
     page.Draw(300, 100);
-    // The fake records the top it was drawn at as window Y; with no scrolling that is the document Y.
-    int32_t top = s.Images[0].DrawY();
+    int32_t top = s.Images[0].DrawY;
+    EXPECT_EQ(s.Images[0].DrawX, 0);
+    EXPECT_EQ(s.Images[1].DrawX, 40);
     UrlTarget link;
     ImageInputControl* control = nullptr;
     ASSERT_TRUE(page.doc.LinkAt(page.screen, 10, top + 5, link, control));

@@ -1,0 +1,538 @@
+// Images in the text: their attributes and size, how a picture is obtained, and how it is drawn.
+
+#include <algorithm>
+#include <exception>
+
+#include "base/mul_div.h"
+#include "base/short_text.h"
+#include "html/layout/cell.h"
+#include "html/layout/document.h"
+#include "html/layout/inline_objects.h"
+#include "html/resources/image_loading.h"
+#include "platform/host_path.h"
+
+namespace vqx::html {
+
+using platform::Bitmap;
+using platform::Color;
+
+namespace {
+
+constexpr int32_t kNoImage = 9999;
+// Placeholders at most this big show no picture, only their frame and text.
+constexpr int kSmallestPlaceholderPicture = 23;
+constexpr int kPlaceholderMinimum = 24;
+
+int16_t Clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+std::string Trimmed(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32)
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string HostPathOf(const std::string& name) { return platform::HostPathFromDosName(name).string(); }
+
+bool HasGifExtension(const std::string& name)
+{
+    return name.size() >= 4 && base::AsciiUpper(std::string_view(name).substr(name.size() - 4)) == ".GIF";
+}
+
+}  // namespace
+
+// ---- the image's attributes
+
+InlineImage::InlineImage(const AttributeList& attributes)
+{
+    for (const auto& a : attributes) {
+        switch (a->Symbol) {
+        case symSrc:
+            Source = a->Text;
+            break;
+        case symAlt:
+            Alt = a->Text;
+            break;
+        case symAlign: {
+            std::string v = base::AsciiUpper(a->Text);
+            if (v == "TOP")
+                Align = ImageAlign::Top;
+            else if (v == "MIDDLE" || v == "ABSMIDDLE")
+                Align = ImageAlign::Middle;
+            else if (v == "LEFT")
+                Align = ImageAlign::Left;
+            else if (v == "RIGHT")
+                Align = ImageAlign::Right;
+            break;
+        }
+        case symBorder:
+            Borderless = a->Value == 0;
+            break;
+        case symTransp:
+            Transparent = Transparency::trLowerLeft;
+            break;
+        case symHeight:
+            AttrHeight = Clamp16(std::max(a->Value, 1));
+            break;
+        case symWidth:
+            if (a->Text.find('%') == std::string::npos) {
+                AttrWidth = Clamp16(a->Value);
+            } else if (a->Value >= 1 && a->Value <= 100) {
+                AttrWidth = static_cast<int16_t>(a->Value);
+                WidthIsPercent = true;
+            }
+            break;
+        case symHspace:
+            HSpace = static_cast<int16_t>(std::min<int64_t>(std::abs(int64_t{a->Value}), kMaxHSpace));
+            break;
+        case symIsmap:
+            IsMap = true;
+            break;
+        case symUsemap: {
+            UseMap = true;
+            std::string name = base::AsciiUpper(Trimmed(a->Text));
+            if (name.size() > 1 && name.front() == '#')
+                name.erase(0, 1);
+            MapName = name;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+InlineImage::~InlineImage()
+{
+    if (!Source.empty() && Document && Document->Images())
+        Document->Images()->ImageCache.ReleaseUse(ImageCacheList::KeyOf(Source));
+}
+
+std::unique_ptr<InlineImage> InlineImage::Clone(html::Document& newDocument) const
+{
+    std::unique_ptr<InlineImage> copy(new InlineImage());
+    copy->Pos = Pos;
+    copy->SizeFixed = SizeFixed;
+    copy->PictureHeight = PictureHeight;
+    copy->PictureWidth = PictureWidth;
+    copy->BoxHeight = BoxHeight;
+    copy->BoxWidth = BoxWidth;
+    copy->AttrHeight = AttrHeight;
+    copy->AttrWidth = AttrWidth;
+    copy->Align = Align;
+    copy->WidthIsPercent = WidthIsPercent;
+    copy->Borderless = Borderless;
+    copy->HSpace = HSpace;
+    copy->Source = Source;
+    copy->Alt = Alt;
+    copy->Image = Image;
+    copy->Mask = Mask;
+    copy->IsMap = IsMap;
+    copy->UseMap = UseMap;
+    copy->MapName = MapName;
+    copy->Transparent = Transparent;
+    copy->LinkBorder = LinkBorder;
+    copy->InputControl = InputControl;
+    copy->Document = &newDocument;
+    if (!Source.empty() && newDocument.Images())
+        newDocument.Images()->ImageCache.AddUse(ImageCacheList::KeyOf(Source));
+    if (GifImage* gif = Animation()) {
+        copy->ownAnimation_ = gif->CreateCopy();
+        copy->Image = copy->ownAnimation_;
+    }
+    return copy;
+}
+
+// ---- the picture
+
+Picture Document::AcquireImage(const std::string& name, Transparency& transparent, SharedMask& mask, bool& fromCache,
+                               bool& delay)
+{
+    mask.reset();
+    fromCache = false;
+    delay = false;
+    ImageResources* resources = services_.Images;
+    if (name.empty() || !resources)
+        return {};
+    ImageCacheList& cache = resources->ImageCache;
+    const std::string key = ImageCacheList::KeyOf(name);
+    if (int index = cache.Find(key); index >= 0) {
+        CachedImage& entry = cache.ItemAt(static_cast<size_t>(index));
+        Picture picture = cache.TakeItem(static_cast<size_t>(index));
+        fromCache = true;
+        if (const Bitmap* bitmap = BitmapOf(picture)) {
+            if (entry.Transparent == Transparency::trGif || entry.Transparent == Transparency::trPng) {
+                transparent = entry.Transparent;
+            } else if (transparent == Transparency::trLowerLeft) {
+                if (!entry.Mask)
+                    entry.Mask = std::make_shared<const platform::Mask>(MakeMask(*bitmap, false, Color()));
+                entry.Transparent = Transparency::trLowerLeft;
+            }
+        }
+        mask = entry.Mask;
+        return picture;
+    }
+
+    Picture picture;
+    const platform::Palette* palette = resources->DecodePalette();
+    if (OnBitmapRequest) {
+        std::unique_ptr<Bitmap> bitmap;
+        Color colour(0xFFFFFFFF);
+        OnBitmapRequest(Viewer, name, bitmap, colour);
+        if (bitmap) {
+            if (colour != Color(0xFFFFFFFF)) {
+                mask = std::make_shared<const platform::Mask>(MakeMask(*bitmap, true, colour));
+                transparent = Transparency::trGif;
+            } else if (transparent == Transparency::trLowerLeft) {
+                mask = std::make_shared<const platform::Mask>(MakeMask(*bitmap, false, Color()));
+            }
+            picture = std::shared_ptr<const Bitmap>(std::move(bitmap));
+        }
+    } else if (OnImageRequest) {
+        base::MemoryStream* stream = nullptr;
+        OnImageRequest(Viewer, name, stream);
+        if (IsPendingStream(stream)) {
+            delay = true;
+        } else if (stream && stream->Size() > 0) {
+            std::span<const uint8_t> bytes(stream->Memory(), static_cast<size_t>(stream->Size()));
+            bool notHandled = true;
+            ImageType type = ImageTypeOf(bytes.first(std::min<size_t>(bytes.size(), 5)));
+            if (type == itGif || type == itGif89a)
+                if (auto gif = CreateAnimatedGif(bytes, notHandled, &cache, palette))
+                    picture = std::shared_ptr<GifImage>(std::move(gif));
+            if (notHandled)
+                if (LoadedBitmap bitmap = LoadImageAndMask(*resources, *stream, transparent, mask))
+                    picture = bitmap;
+        }
+    } else {
+        const std::string path = HostPathOf(name);
+        bool notHandled = true;
+        if (HasGifExtension(name)) {
+            std::vector<uint8_t> bytes = ReadFileBytes(path);
+            if (auto gif = CreateAnimatedGif(bytes, notHandled, &cache, palette))
+                picture = std::shared_ptr<GifImage>(std::move(gif));
+        }
+        if (notHandled)
+            if (LoadedBitmap bitmap = LoadImageAndMask(*resources, path, transparent, mask))
+                picture = bitmap;
+    }
+
+    if (!IsEmpty(picture)) {
+        try {
+            auto entry = std::make_unique<CachedImage>();
+            entry->Image = picture;
+            entry->Mask = mask;
+            entry->Transparent = mask ? transparent : Transparency::trNone;
+            cache.Add(key, std::move(entry));
+        } catch (const std::exception&) {
+            // The picture stays with the caller; it is only not shared.
+        }
+    }
+    return picture;
+}
+
+void InlineImage::ObtainPicture(html::Document& document)
+{
+    if (!document.OnBitmapRequest && !document.OnImageRequest && document.ExpandFileName)
+        Source = document.ExpandFileName(Source);
+    bool delay = false;
+    if (document.PendingImages.IndexOf(Source) != base::StringList<PendingImageOwner>::npos) {
+        delay = true;
+    } else {
+        bool fromCache = false;
+        Picture picture = document.AcquireImage(Source, Transparent, Mask, fromCache, delay);
+        if (GifImage* gif = GifOf(picture)) {
+            if (fromCache) {
+                ownAnimation_ = gif->CreateCopy();
+                picture = ownAnimation_;
+            }
+            document.AnimatedImages.push_back(GifOf(picture));
+        }
+        Image = std::move(picture);
+    }
+    if (!IsEmpty(Image))
+        return;
+    ImageResources* resources = document.Images();
+    if (delay) {
+        Image = resources ? Picture(resources->DefaultImage) : Picture();
+        document.PendingImages.Add(Source, PendingImageOwner(this));
+    } else {
+        Image = resources ? Picture(resources->ErrorImage) : Picture();
+        Mask = resources ? resources->ErrorImageMask : nullptr;
+        Transparent = Transparency::trLowerLeft;
+    }
+}
+
+bool InlineImage::ShowsPlaceholder() const
+{
+    const ImageResources* resources = Document ? Document->Images() : nullptr;
+    if (!Document || !Document->ShowImages || IsEmpty(Image) || !resources)
+        return true;
+    const Bitmap* b = BitmapOf(Image);
+    return b && (b == resources->DefaultImage.get() || b == resources->ErrorImage.get());
+}
+
+platform::Size InlineImage::NaturalSize(const html::Document& document) const
+{
+    // Without the engine pictures a placeholder still has their 16 × 16 size.
+    constexpr platform::Size kPlaceholder{16, 16};
+    if (!document.ShowImages) {
+        const ImageResources* r = document.Images();
+        return r ? platform::Size{r->DefaultImage->Width(), r->DefaultImage->Height()} : kPlaceholder;
+    }
+    if (const Bitmap* b = BitmapOf(Image))
+        return {b->Width(), b->Height()};
+    if (const GifImage* g = GifOf(Image))
+        return {g->Width, g->Height};
+    return kPlaceholder;
+}
+
+platform::FontSpec InlineImage::PlaceholderFont(Color colour)
+{
+    platform::FontSpec font;
+    font.face = "Arial";
+    font.size = 8;
+    font.color = colour;
+    return font;
+}
+
+void InlineImage::ComputeSize(html::Document& document, platform::Canvas& canvas, const FontRun& run,
+                              int availableWidth)
+{
+    Document = &document;
+    if (document.ShowImages && IsEmpty(Image) && !Source.empty())
+        ObtainPicture(document);
+    const platform::Size natural = NaturalSize(document);
+    const int iw = natural.width, ih = natural.height;
+    const bool placeholder = ShowsPlaceholder();
+    int width = PictureWidth, height = PictureHeight;
+    if (!SizeFixed) {
+        if (placeholder) {
+            if (AttrWidth > 0 && AttrHeight > 0 && !WidthIsPercent) {
+                width = AttrWidth;
+                height = AttrHeight;
+                SizeFixed = true;
+            } else {
+                width = iw;
+                height = ih;
+            }
+        } else if (WidthIsPercent) {
+            width = base::MulDiv(availableWidth, AttrWidth, 100);
+            height = AttrHeight ? AttrHeight : ih;
+        } else if (AttrWidth > 0 && AttrHeight > 0) {
+            width = AttrWidth;
+            height = AttrHeight;
+            SizeFixed = true;
+        } else if (AttrHeight > 0) {
+            height = AttrHeight;
+            width = ih > 0 ? base::MulDiv(AttrHeight, iw, ih) : 0;
+            SizeFixed = true;
+        } else if (AttrWidth > 0) {
+            width = AttrWidth;
+            height = iw > 0 ? base::MulDiv(AttrWidth, ih, iw) : 0;
+            SizeFixed = true;
+        } else {
+            width = iw;
+            height = ih;
+            SizeFixed = true;
+        }
+        if (placeholder && !SizeFixed) {
+            int tw = 0, th = 0;
+            if (!Alt.empty()) {
+                platform::FontSpec old = canvas.Font();
+                canvas.SetFont(PlaceholderFont(platform::kBlack));
+                platform::Size extent = canvas.TextExtent(Alt);
+                canvas.SetFont(old);
+                tw = extent.width + 2;
+                th = extent.height;
+            }
+            width = std::max(width, tw + kPlaceholderMinimum);
+            height = std::max({height, th, kPlaceholderMinimum});
+        }
+    }
+    PictureWidth = Clamp16(width);
+    PictureHeight = Clamp16(height);
+    BoxWidth = PictureWidth;
+    BoxHeight = PictureHeight;
+    LinkBorder = run.IsLink() && !Borderless;
+    if (LinkBorder) {
+        BoxWidth = Clamp16(BoxWidth + 2);
+        BoxHeight = Clamp16(BoxHeight + 2);
+    }
+}
+
+// ---- floating
+
+int16_t InlineImage::PlaceFloat(int32_t y, IndentMap& indents, bool atLineStart)
+{
+    if (!Floats())
+        return BoxHeight;
+    PlacedAtLineStart = atLineStart;
+    const int w = BoxWidth + HSpace;
+    if (Align == ImageAlign::Left) {
+        FloatX = Clamp16(indents.LeftAt(y) - indents.LeftEdge);
+        indents.AddFloat(y, w, BoxHeight, 1);
+    } else {
+        const int right = indents.RightAt(y);
+        indents.AddFloat(y, w, BoxHeight, 3);
+        FloatX = Clamp16(right - BoxWidth);
+    }
+    return BoxHeight;
+}
+
+// ---- drawing
+
+namespace {
+
+// The image and table borders: sunken or raised edges that suit a light or dark background.
+void BevelFrame(const html::Document& document, platform::Canvas& canvas, int x1, int32_t y1, int x2, int32_t y2,
+                bool raised)
+{
+    const int top = static_cast<int>(std::clamp<int32_t>(y1, -30000, 30000));
+    const int bottom = static_cast<int>(std::clamp<int32_t>(y2, -30000, 30000));
+    const bool light = document.Printing || document.ToRgb(document.Background) == platform::kWhite;
+    const Color shadow = Color::System(platform::SystemColor::ButtonShadow);
+    const Color bright = light ? platform::kSilver : Color::System(platform::SystemColor::ButtonHighlight);
+    Color upperLeft = raised ? bright : shadow;
+    Color lowerRight = raised ? shadow : bright;
+    if (document.Printing && canvas.Device().ColorCount() <= 2)
+        upperLeft = lowerRight = platform::kBlack;
+    const platform::Pen old = canvas.GetPen();
+    canvas.SetPen({upperLeft, 1, platform::PenStyle::Solid});
+    canvas.Line({x1, bottom}, {x1, top});
+    canvas.Line({x1, top}, {x2, top});
+    canvas.SetPen({lowerRight, 1, platform::PenStyle::Solid});
+    canvas.Line({x2, top}, {x2, bottom});
+    canvas.Line({x2, bottom}, {x1 - 1, bottom});
+    canvas.SetPen(old);
+}
+
+// A picture with its transparent parts white, as it goes onto paper.
+Bitmap OnWhite(const Bitmap& picture, const platform::Mask* mask)
+{
+    Bitmap merged = picture;
+    if (mask && mask->Width() == picture.Width() && mask->Height() == picture.Height())
+        for (int y = 0; y < merged.Height(); ++y)
+            for (int x = 0; x < merged.Width(); ++x)
+                if (mask->IsTransparent(x, y))
+                    merged.SetPixel(x, y, platform::kWhite);
+    return merged;
+}
+
+}  // namespace
+
+void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_t baseY, const FontRun& run)
+{
+    if (!Document)
+        return;
+    html::Document& document = *Document;
+    const ImageResources* resources = document.Images();
+    const int32_t t = topY - document.ScrollY;
+    const int32_t b = baseY - document.ScrollY;
+    const bool placeholder = ShowsPlaceholder();
+    Picture picture = document.ShowImages ? Image : (resources ? Picture(resources->DefaultImage) : Picture());
+
+    const platform::Brush oldBrush = canvas.GetBrush();
+    canvas.SetBrush({oldBrush.color, platform::BrushStyle::Clear});
+    const platform::FontSpec oldFont = canvas.Font();
+    canvas.SetFont(PlaceholderFont(platform::kBlack));
+    const int inset = (placeholder ? 4 : 0) + (LinkBorder ? 1 : 0);
+
+    int32_t boxTop = t;
+    if (Align == ImageAlign::Bottom)
+        boxTop = b - BoxHeight;
+    else if (Align == ImageAlign::Middle)
+        boxTop = run.Descent() + b - run.CharHeight() / 2 - BoxHeight / 2;
+
+    const bool tooSmall = placeholder && (PictureWidth <= kSmallestPlaceholderPicture || PictureHeight <= kSmallestPlaceholderPicture);
+    if (!tooSmall && !IsEmpty(picture)) {
+        const int px = x + inset;
+        const int py = static_cast<int>(boxTop) + inset;
+        DrawX = Clamp16(px);
+        DrawY = py + document.ScrollY;
+        const bool printing = canvas.Device().IsPrinter();
+        const bool engineBitmap = placeholder && BitmapOf(picture);
+        GifImage* gif = GifOf(picture);
+        if (gif && !printing) {
+            gif->Drawn = true;
+            gif->SetVisible(true);
+            gif->Draw(canvas, px, py, PictureWidth, PictureHeight);
+        } else {
+            const Bitmap* bitmap = gif ? gif->FirstBitmap() : BitmapOf(picture);
+            const platform::Mask* mask = gif ? gif->FirstMask() : (document.ShowImages ? Mask.get() : nullptr);
+            const bool masked = mask && (Transparent != Transparency::trNone || gif ||
+                                         (resources && bitmap == resources->ErrorImage.get()));
+            if (bitmap) {
+                const int w = engineBitmap ? bitmap->Width() : PictureWidth;
+                const int h = engineBitmap ? bitmap->Height() : PictureHeight;
+                if (printing)
+                    canvas.StretchDraw({px, py, px + w, py + h}, masked ? OnWhite(*bitmap, mask) : *bitmap);
+                else if (masked)
+                    DrawTransparent(canvas, *bitmap, *mask, px, py, w, h);
+                else
+                    canvas.StretchDraw({px, py, px + w, py + h}, *bitmap);
+            }
+        }
+    }
+
+    canvas.SetTextAlign(platform::TextAlign::Top);
+    const int top = static_cast<int>(boxTop);
+    if (placeholder && !LinkBorder) {
+        canvas.SetFont(PlaceholderFont(oldFont.color));
+        WrapTextInBox(canvas, x + 24, top + inset, x + PictureWidth - 2, top + PictureHeight - 1, Alt);
+        BevelFrame(document, canvas, x, top, x + PictureWidth - 1, top + PictureHeight - 1, false);
+    }
+    if (LinkBorder) {
+        const Color linkColour = run.Font().Properties().color;
+        canvas.SetFont(PlaceholderFont(linkColour));
+        if (placeholder)
+            WrapTextInBox(canvas, x + 24, top + inset, x + PictureWidth - 2, top + PictureHeight - 1, Alt);
+        const platform::Pen oldPen = canvas.GetPen();
+        canvas.SetPen({linkColour, 1, platform::PenStyle::Solid});
+        canvas.SetBrush({oldBrush.color, platform::BrushStyle::Clear});
+        canvas.Rectangle({x, top, x + BoxWidth, top + BoxHeight});
+        canvas.SetPen(oldPen);
+    }
+    canvas.SetFont(oldFont);
+    canvas.SetBrush(oldBrush);
+}
+
+// ---- the list of a section's images
+
+InlineImage* InlineImageList::ImageAt(int32_t pos) const
+{
+    for (const auto& image : *this)
+        if (image->Pos == pos)
+            return image.get();
+    return nullptr;
+}
+
+int16_t InlineImageList::HeightAt(int32_t pos, ImageAlign& align) const
+{
+    InlineImage* image = ImageAt(pos);
+    if (!image)
+        return -1;
+    align = image->Align;
+    return image->BoxHeight;
+}
+
+int16_t InlineImageList::WidthAt(int32_t pos, ImageAlign& align) const
+{
+    InlineImage* image = ImageAt(pos);
+    if (!image)
+        return -1;
+    align = image->Align;
+    return image->BoxWidth;
+}
+
+int32_t InlineImageList::DistanceToNext(int32_t pos) const
+{
+    for (const auto& image : *this)
+        if (image->Pos >= pos)
+            return image->Pos - pos;
+    return kNoImage;
+}
+
+}  // namespace vqx::html

@@ -1,0 +1,650 @@
+#include "html/resources/gif_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+
+#include "base/mul_div.h"
+#include "html/resources/engine_images.h"
+#include "html/resources/image_cache.h"
+
+namespace vqx::html {
+
+using platform::Bitmap;
+using platform::Color;
+using platform::Mask;
+
+namespace {
+
+// Reads the GIF's blocks; every read checks what is left, so truncated data simply ends the parse.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    size_t Position() const { return pos_; }
+    size_t Left() const { return bytes_.size() - pos_; }
+    bool Has(size_t n) const { return Left() >= n; }
+    uint8_t Byte() { return pos_ < bytes_.size() ? bytes_[pos_++] : (pos_++, uint8_t{0}); }
+    int Word()
+    {
+        int lo = Byte();
+        return lo | Byte() << 8;
+    }
+    bool Ok() const { return pos_ <= bytes_.size(); }
+    const uint8_t* At() const { return bytes_.data() + pos_; }
+    void Skip(size_t n) { pos_ += n; }
+
+    // Skips data sub-blocks up to and including the terminator; false when the data ends first.
+    bool SkipSubBlocks()
+    {
+        while (Has(1)) {
+            uint8_t n = Byte();
+            if (n == 0)
+                return true;
+            if (!Has(n)) {
+                pos_ = bytes_.size();
+                return false;
+            }
+            pos_ += n;
+        }
+        return false;
+    }
+    // Appends the data of the sub-blocks to out; false when the data ends before the terminator.
+    bool ReadSubBlocks(std::vector<uint8_t>& out)
+    {
+        while (Has(1)) {
+            uint8_t n = Byte();
+            if (n == 0)
+                return true;
+            size_t take = std::min<size_t>(n, Left());
+            out.insert(out.end(), At(), At() + take);
+            pos_ += take;
+            if (take < n)
+                return false;
+        }
+        return false;
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+    size_t pos_ = 0;
+};
+
+void ReadColorTable(ByteReader& in, int bits, std::array<Color, 256>& table)
+{
+    table.fill(platform::kBlack);
+    int count = 1 << bits;
+    for (int i = 0; i < count && in.Has(3); ++i) {
+        uint8_t r = in.Byte(), g = in.Byte(), b = in.Byte();
+        table[static_cast<size_t>(i)] = Color::Rgb(r, g, b);
+    }
+}
+
+// Where the rows of a frame go: in order, or in the four passes of an interlaced frame.
+class RowOrder {
+public:
+    RowOrder(int height, bool interlaced) : height_(height), interlaced_(interlaced) {}
+    int Row() const { return y_; }
+    bool Done() const { return done_; }
+    void Next()
+    {
+        if (!interlaced_) {
+            if (++y_ >= height_)
+                done_ = true;
+            return;
+        }
+        static constexpr int kStep[4] = {8, 8, 4, 2};
+        static constexpr int kStart[4] = {0, 4, 2, 1};
+        y_ += kStep[pass_];
+        while (y_ >= height_) {
+            if (++pass_ > 3) {
+                done_ = true;
+                return;
+            }
+            y_ = kStart[pass_];
+        }
+    }
+
+private:
+    int height_;
+    bool interlaced_;
+    int y_ = 0;
+    int pass_ = 0;
+    bool done_ = false;
+};
+
+// LZW decoding of one frame's pixels (codes least-significant bit first). Pixels land in raster, one
+// byte each; a root code past 255 (possible with code sizes above 8) is clipped to 255. Nothing is ever
+// written past the raster or the tables: a code that names no entry ends the decoding.
+void DecodeRaster(int codeSize, std::span<const uint8_t> data, std::vector<uint8_t>& raster, int width, int height,
+                  bool interlaced)
+{
+    constexpr int kTableSize = 4096;
+    uint16_t prefix[kTableSize];
+    uint8_t suffix[kTableSize];
+    uint8_t firstChar[kTableSize];
+    uint8_t stack[kTableSize + 1];
+
+    const int clear = 1 << codeSize;
+    const int end = clear + 1;
+    for (int i = 0; i < clear && i < kTableSize; ++i) {
+        prefix[i] = 0;
+        suffix[i] = static_cast<uint8_t>(std::min(i, 255));
+        firstChar[i] = suffix[i];
+    }
+    int next = clear + 2;
+    int codeWidth = codeSize + 1;
+    int limit = 2 * clear;
+
+    // The bit buffer: up to 32 bits not yet used, lowest first.
+    uint64_t bits = 0;
+    int bitCount = 0;
+    size_t in = 0;
+    auto readCode = [&](int& code) {
+        while (bitCount < codeWidth) {
+            if (in >= data.size())
+                return false;
+            bits |= static_cast<uint64_t>(data[in++]) << bitCount;
+            bitCount += 8;
+        }
+        code = static_cast<int>(bits & ((1u << codeWidth) - 1));
+        bits >>= codeWidth;
+        bitCount -= codeWidth;
+        return true;
+    };
+
+    RowOrder rows(height, interlaced);
+    if (width <= 0 || height <= 0)
+        return;
+    uint8_t* row = raster.data() + static_cast<size_t>(rows.Row()) * static_cast<size_t>(width);
+    int x = 0;
+    auto emit = [&](const uint8_t* s, int n) {
+        while (n > 0 && !rows.Done()) {
+            int take = std::min(n, width - x);
+            std::memcpy(row + x, s, static_cast<size_t>(take));
+            s += take;
+            n -= take;
+            x += take;
+            if (x == width) {
+                x = 0;
+                rows.Next();
+                if (!rows.Done())
+                    row = raster.data() + static_cast<size_t>(rows.Row()) * static_cast<size_t>(width);
+            }
+        }
+    };
+
+    int prev = -1;
+    int code = 0;
+    while (!rows.Done() && readCode(code)) {
+        if (code == clear) {
+            next = clear + 2;
+            codeWidth = codeSize + 1;
+            limit = 2 * clear;
+            prev = -1;
+            continue;
+        }
+        if (code == end)
+            break;
+        if (prev < 0) {
+            if (code >= clear)
+                break;
+            emit(&suffix[code], 1);
+            prev = code;
+            continue;
+        }
+        int stringCode;
+        uint8_t first;
+        int sp = kTableSize + 1;
+        if (code < next) {
+            stringCode = code;
+            first = firstChar[code];
+        } else if (code == next) {
+            stringCode = prev;
+            first = firstChar[prev];
+            stack[--sp] = first;
+        } else {
+            break;
+        }
+        // Unwind the string back to its root; every chain is shorter than the table.
+        for (int c = stringCode; sp > 0;) {
+            stack[--sp] = suffix[c];
+            if (c < clear)
+                break;
+            c = prefix[c];
+        }
+        emit(stack + sp, kTableSize + 1 - sp);
+        if (next < kTableSize) {
+            prefix[next] = static_cast<uint16_t>(prev);
+            suffix[next] = first;
+            firstChar[next] = firstChar[prev];
+            ++next;
+            if (next >= limit && limit < kTableSize) {
+                ++codeWidth;
+                limit *= 2;
+            }
+        }
+        prev = code;
+    }
+}
+
+}  // namespace
+
+void GifImage::Clear()
+{
+    Frames.clear();
+    composite_ = Bitmap();
+    compositeMask_ = Mask();
+    firstBitmap_.reset();
+    firstMask_.reset();
+    CurrentFrame = 1;
+    Iterations = 1;
+    Cycles = 1;
+    SkipTick = true;
+    ColorBits = 0;
+    Transparent = false;
+    Animated = false;
+    Empty = true;
+    Width = Height = 0;
+}
+
+bool GifImage::LoadFromBytes(std::span<const uint8_t> bytes, bool headerOnly, const platform::Palette* palette)
+{
+    HeaderOnly = headerOnly;
+    try {
+        if (Parse(bytes, palette))
+            return true;
+    } catch (const std::exception&) {
+        // Any failure, a failed allocation too, is an unreadable image.
+    }
+    Clear();
+    return false;
+}
+
+bool GifImage::LoadFromFile(const std::string& hostPath, bool headerOnly, const platform::Palette* palette)
+{
+    std::vector<uint8_t> bytes;
+    try {
+        std::ifstream file(hostPath, std::ios::binary);
+        if (!file)
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return LoadFromBytes(bytes, headerOnly, palette);
+}
+
+bool GifImage::Parse(std::span<const uint8_t> bytes, const platform::Palette* palette)
+{
+    Clear();
+    ByteReader in(bytes);
+    if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0)
+        return false;
+    in.Skip(6);
+    const int screenWidth = in.Word();
+    const int screenHeight = in.Word();
+    const uint8_t flags = in.Byte();
+    in.Skip(2);  // background index and aspect ratio play no part
+    std::array<Color, 256> globalColors{};
+    if (flags & 0x80) {
+        ColorBits = (flags & 7) + 1;
+        ReadColorTable(in, ColorBits, globalColors);
+    }
+
+    uint8_t control[4] = {};  // packed flags, delay (2 bytes), transparent index
+    bool haveControl = false;
+    std::string comment;
+    int64_t rasterBytes = 0;
+    std::vector<uint8_t> data;
+
+    for (bool more = true; more && in.Has(1);) {
+        const size_t start = in.Position();
+        switch (in.Byte()) {
+        case 0x21: {
+            if (!in.Has(1)) {
+                more = false;
+                break;
+            }
+            uint8_t label = in.Byte();
+            if (label == 0xFF) {
+                uint8_t n = in.Byte();
+                if (!in.Has(n)) {
+                    more = false;
+                    break;
+                }
+                bool loops = n == 11 && std::memcmp(in.At(), "NETSCAPE2.0", 11) == 0;
+                in.Skip(n);
+                if (loops && in.Has(4) && in.At()[0] >= 3) {
+                    Iterations = in.At()[2] | in.At()[3] << 8;
+                }
+                more = in.SkipSubBlocks();
+            } else if (label == 0xF9) {
+                uint8_t n = in.Byte();
+                if (!in.Has(n) || n < 4) {
+                    more = false;
+                    break;
+                }
+                std::memcpy(control, in.At(), 4);
+                haveControl = true;
+                in.Skip(n);
+                more = in.SkipSubBlocks();
+            } else if (label == 0xFE) {
+                std::vector<uint8_t> text;
+                more = in.ReadSubBlocks(text);
+                size_t room = 255 - std::min<size_t>(comment.size(), 255);
+                comment.append(reinterpret_cast<const char*>(text.data()), std::min(text.size(), room));
+            } else if (label == 0x01) {
+                more = in.SkipSubBlocks() && in.SkipSubBlocks();
+            } else {
+                more = false;
+            }
+            break;
+        }
+        case 0x2C: {
+            if (FrameCount() >= kMaxFrames || !in.Has(9)) {
+                more = false;
+                break;
+            }
+            GifFrame frame;
+            frame.Left = in.Word();
+            frame.Top = in.Word();
+            frame.Width = in.Word();
+            frame.Height = in.Word();
+            uint8_t imageFlags = in.Byte();
+            frame.Colors = globalColors;
+            if (imageFlags & 0x80) {
+                frame.HasLocalColors = true;
+                frame.ColorBits = (imageFlags & 7) + 1;
+                ReadColorTable(in, frame.ColorBits, frame.Colors);
+            }
+            frame.Interlaced = (imageFlags & 0x40) != 0;
+            if (haveControl) {
+                frame.HasControl = true;
+                int disposal = (control[0] >> 2) & 7;
+                frame.Disposal = static_cast<uint8_t>(disposal == 0 || disposal == 1 || disposal == 3 ? disposal : 2);
+                frame.Delay = (control[1] | control[2] << 8) * 10;
+                frame.Transparent = (control[0] & 1) != 0;
+                frame.TransparentIndex = control[3];
+            }
+            frame.TransparentColor = frame.Colors[frame.TransparentIndex];
+            if (palette)
+                for (Color& c : frame.Colors)
+                    c = (*palette)[NearestPaletteIndex(*palette, c)];
+            if (!in.Has(1)) {
+                more = false;
+                break;
+            }
+            const int codeSize = in.Byte();
+            if (HeaderOnly) {
+                more = in.SkipSubBlocks();
+                while (in.Has(1) && *in.At() == 0)
+                    in.Skip(1);
+            } else {
+                if (codeSize < 2 || codeSize > 11) {
+                    more = false;
+                    break;
+                }
+                const int64_t pixels = int64_t{frame.Width} * frame.Height;
+                rasterBytes += pixels;
+                if (rasterBytes > kMaxRasterBytes) {
+                    more = false;
+                    break;
+                }
+                data.clear();
+                more = in.ReadSubBlocks(data);
+                auto raster = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(pixels), uint8_t{0});
+                DecodeRaster(codeSize, data, *raster, frame.Width, frame.Height, frame.Interlaced);
+                frame.Raster = std::move(raster);
+            }
+            ColorBits = std::max(ColorBits, frame.ColorBits);
+            Transparent = Transparent || frame.Transparent;
+            frame.Comment = std::move(comment);
+            comment.clear();
+            haveControl = false;
+            Frames.push_back(std::move(frame));
+            break;
+        }
+        default:  // the trailer, or a stray byte: what was read stays
+            more = false;
+            break;
+        }
+        if (in.Position() <= start)
+            break;
+    }
+
+    Width = screenWidth;
+    Height = screenHeight;
+    for (const GifFrame& f : Frames) {
+        Width = std::max(Width, f.Left + f.Width);
+        Height = std::max(Height, f.Top + f.Height);
+    }
+    if (!HeaderOnly) {
+        platform::CheckBitmapSize(Width, Height);
+        StartCanvas();
+    }
+    Animated = FrameCount() > 1;
+    Empty = false;
+    if (!HeaderOnly && !Frames.empty())
+        DrawFrame();
+    return true;
+}
+
+void GifImage::StartCanvas()
+{
+    composite_ = Bitmap(Width, Height, platform::kBlack);
+    compositeMask_ = Transparent ? Mask(Width, Height, true) : Mask();
+}
+
+void GifImage::DrawFrame()
+{
+    if (CurrentFrame < 1 || CurrentFrame > FrameCount())
+        return;
+    GifFrame& f = Frames[static_cast<size_t>(CurrentFrame - 1)];
+    if (!f.Raster)
+        return;
+    const bool masked = !compositeMask_.IsEmpty();
+    // Frames may reach past the canvas only when the canvas was not enlarged; clip to it in any case.
+    const int x0 = std::min(f.Left, Width), y0 = std::min(f.Top, Height);
+    const int x1 = std::min(f.Left + f.Width, Width), y1 = std::min(f.Top + f.Height, Height);
+    if (f.Disposal == 3) {
+        f.SavedImage = Bitmap(x1 - x0, y1 - y0);
+        f.SavedMask = masked ? Mask(x1 - x0, y1 - y0) : Mask();
+        for (int y = y0; y < y1; ++y) {
+            std::memcpy(f.SavedImage.Row(y - y0), composite_.Row(y) + x0, static_cast<size_t>(x1 - x0) * 4);
+            if (masked)
+                std::memcpy(f.SavedMask.Row(y - y0), compositeMask_.Row(y) + x0, static_cast<size_t>(x1 - x0));
+        }
+    }
+    uint32_t stored[256];
+    for (size_t i = 0; i < 256; ++i)
+        stored[i] = Bitmap::ToStored(f.Colors[i]);
+    const uint8_t* raster = f.Raster->data();
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* from = raster + static_cast<size_t>(y - f.Top) * static_cast<size_t>(f.Width) + (x0 - f.Left);
+        uint32_t* to = composite_.Row(y) + x0;
+        uint8_t* hidden = masked ? compositeMask_.Row(y) + x0 : nullptr;
+        const int n = x1 - x0;
+        if (f.Transparent) {
+            const uint8_t t = f.TransparentIndex;
+            for (int x = 0; x < n; ++x) {
+                if (from[x] != t) {
+                    to[x] = stored[from[x]];
+                    hidden[x] = 0;
+                }
+            }
+        } else {
+            for (int x = 0; x < n; ++x)
+                to[x] = stored[from[x]];
+            if (hidden)
+                std::memset(hidden, 0, static_cast<size_t>(n));
+        }
+    }
+}
+
+void GifImage::DisposeFrame()
+{
+    if (CurrentFrame < 1 || CurrentFrame > FrameCount())
+        return;
+    GifFrame& f = Frames[static_cast<size_t>(CurrentFrame - 1)];
+    const bool masked = !compositeMask_.IsEmpty();
+    const int x0 = std::min(f.Left, Width), y0 = std::min(f.Top, Height);
+    const int x1 = std::min(f.Left + f.Width, Width), y1 = std::min(f.Top + f.Height, Height);
+    if (f.Disposal == 2) {
+        for (int y = y0; y < y1; ++y) {
+            std::fill(composite_.Row(y) + x0, composite_.Row(y) + x1, Bitmap::ToStored(platform::kBlack));
+            if (masked)
+                std::memset(compositeMask_.Row(y) + x0, 1, static_cast<size_t>(x1 - x0));
+        }
+    } else if (f.Disposal == 3 && f.SavedImage.Width() == x1 - x0 && f.SavedImage.Height() == y1 - y0) {
+        for (int y = y0; y < y1; ++y) {
+            std::memcpy(composite_.Row(y) + x0, f.SavedImage.Row(y - y0), static_cast<size_t>(x1 - x0) * 4);
+            if (masked && !f.SavedMask.IsEmpty())
+                std::memcpy(compositeMask_.Row(y) + x0, f.SavedMask.Row(y - y0), static_cast<size_t>(x1 - x0));
+        }
+    }
+}
+
+std::unique_ptr<GifImage> GifImage::CreateCopy() const
+{
+    auto copy = std::make_unique<GifImage>();
+    copy->Animated = Animated;
+    copy->Empty = Empty;
+    copy->Width = Width;
+    copy->Height = Height;
+    copy->Iterations = Iterations;
+    copy->Speed = Speed;
+    copy->Transparent = Transparent;
+    copy->Visible = Visible;
+    copy->ColorBits = ColorBits;
+    copy->HeaderOnly = HeaderOnly;
+    copy->Frames = Frames;
+    for (GifFrame& f : copy->Frames) {
+        f.SavedImage = Bitmap();
+        f.SavedMask = Mask();
+    }
+    copy->CurrentFrame = 1;
+    copy->Cycles = 1;
+    if (!Empty && !HeaderOnly) {
+        copy->StartCanvas();
+        copy->DrawFrame();
+    }
+    return copy;
+}
+
+void GifImage::Draw(platform::Canvas& canvas, int x, int y, int w, int h)
+{
+    LastDrawRect = {x, y, x + w, y + h};
+    if (!Visible || Empty || HeaderOnly || Frames.empty() || composite_.IsEmpty())
+        return;
+    if (Frames[0].Transparent && !compositeMask_.IsEmpty())
+        canvas.DrawMasked(LastDrawRect, composite_, compositeMask_);
+    else
+        canvas.StretchDraw(LastDrawRect, composite_);
+}
+
+int32_t GifImage::FrameInterval() const
+{
+    int32_t delay = CurrentFrame >= 1 && CurrentFrame <= FrameCount() ? Frames[static_cast<size_t>(CurrentFrame - 1)].Delay : 0;
+    return std::max(base::MulDiv(delay, 100, std::max(Speed, 1)), int32_t{1});
+}
+
+void GifImage::SetAnimate(bool value, int64_t now)
+{
+    if (value == Animate)
+        return;
+    Animate = value;
+    Cycles = 1;
+    if (Animate && FrameCount() > 1) {
+        Interval = FrameInterval();
+        LastTime = now;
+    }
+}
+
+bool GifImage::CheckTime(int64_t now, const std::function<void(const platform::Rect&)>& invalidate)
+{
+    if (!Animate || Empty || HeaderOnly || now - LastTime < Interval)
+        return false;
+    LastTime = now;
+    if (Iterations > 0 && CurrentFrame == FrameCount()) {
+        if (Cycles >= Iterations) {
+            Animate = false;
+            return false;
+        }
+        ++Cycles;
+    }
+    bool changed = false;
+    if (SkipTick) {
+        SkipTick = false;
+    } else {
+        DisposeFrame();
+        CurrentFrame = CurrentFrame >= FrameCount() ? 1 : CurrentFrame + 1;
+        DrawFrame();
+        changed = true;
+        if (invalidate)
+            invalidate(LastDrawRect);
+    }
+    Interval = FrameInterval();
+    return changed;
+}
+
+void GifImage::SetCurrentFrame(int n)
+{
+    if (n == CurrentFrame)
+        return;
+    DisposeFrame();
+    if (n > FrameCount())
+        n = 1;
+    else if (n <= 0)
+        n = FrameCount();
+    CurrentFrame = n;
+    DrawFrame();
+}
+
+const Bitmap* GifImage::FirstBitmap()
+{
+    if (Empty || HeaderOnly || Frames.empty())
+        return nullptr;
+    if (!firstBitmap_) {
+        // Frame 1 alone, composed on a canvas of its own so that the animation is left as it is.
+        GifImage still;
+        still.Width = Width;
+        still.Height = Height;
+        still.Transparent = Frames[0].Transparent;
+        still.Frames.push_back(Frames[0]);
+        still.Frames[0].Disposal = 0;
+        still.StartCanvas();
+        still.DrawFrame();
+        firstBitmap_ = std::make_unique<Bitmap>(std::move(still.composite_));
+        if (!still.compositeMask_.IsEmpty())
+            firstMask_ = std::make_unique<Mask>(std::move(still.compositeMask_));
+    }
+    return firstBitmap_.get();
+}
+
+const Mask* GifImage::FirstMask()
+{
+    FirstBitmap();
+    return firstMask_.get();
+}
+
+std::unique_ptr<GifImage> CreateAnimatedGif(std::span<const uint8_t> bytes, bool& notHandled, ImageCacheList* cache,
+                                            const platform::Palette* palette)
+{
+    notHandled = true;
+    auto image = std::make_unique<GifImage>();
+    if (!image->LoadFromBytes(bytes, true) || !image->Animated)
+        return nullptr;
+    image->SetAnimate(false, 0);
+    image->SetVisible(false);
+    notHandled = false;
+    if (image->LoadFromBytes(bytes, false, palette))
+        return image;
+    if (cache)
+        cache->PurgeUnused();
+    return nullptr;
+}
+
+}  // namespace vqx::html

@@ -1,0 +1,73 @@
+#include "app/document_file.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace vqx::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("vqx_document_file_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return dir_ / name;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(DocumentFileTest, AParameterWinsOverAPackageBesideTheExecutable)
+{
+    fs::path exe = Write("viewer", std::string("code") + std::string(4, '\0'));
+    Write("viewer.vqx", "package");
+    DocumentChoice choice = ChooseDocumentFile("/docs/manual.vqx", exe);
+    EXPECT_EQ(choice.DocumentFile, "/docs/manual.vqx");
+    EXPECT_FALSE(choice.EmbeddedPackage);
+    EXPECT_EQ(choice.PackageOffset, 0);
+}
+
+TEST_F(DocumentFileTest, APackageBesideTheExecutableIsReadWithoutTheExecutablesTrailer)
+{
+    // The executable's own trailer would claim a package at 0x01020304.
+    fs::path exe = Write("viewer", std::string("code\x04\x03\x02\x01", 8));
+    fs::path beside = Write("viewer.vqx", "package");
+    DocumentChoice choice = ChooseDocumentFile("", exe);
+    EXPECT_EQ(choice.DocumentFile, beside.string());
+    EXPECT_FALSE(choice.EmbeddedPackage);
+}
+
+TEST_F(DocumentFileTest, OtherwiseTheExecutableIsTheDocumentAndItsLastFourBytesTellWhere)
+{
+    fs::path carrying = Write("tour", std::string("code....\x04\x00\x00\x00", 12));
+    DocumentChoice choice = ChooseDocumentFile("", carrying);
+    EXPECT_EQ(choice.DocumentFile, carrying.string());
+    EXPECT_TRUE(choice.EmbeddedPackage);
+    EXPECT_EQ(choice.PackageOffset, 4);
+
+    fs::path plain = Write("vqxview", std::string("code") + std::string(4, '\0'));
+    EXPECT_EQ(ChooseDocumentFile("", plain).PackageOffset, 0) << "a plain viewer carries no document";
+}
+
+TEST_F(DocumentFileTest, AnExecutableThatCannotBeReadRaises)
+{
+    EXPECT_THROW(ChooseDocumentFile("", dir_ / "gone"), std::exception);
+    fs::path tiny = Write("tiny", "ab");
+    EXPECT_THROW(ChooseDocumentFile("", tiny), std::exception);
+}
+
+}  // namespace
+}  // namespace vqx::app
