@@ -64,6 +64,14 @@ struct DocumentServices {
     RepaintRequest Repaint;
 };
 
+// The services of a document that is only built, laid out and drawn: fonts measured on screen.
+inline DocumentServices ScreenServices(platform::Canvas& screen)
+{
+    DocumentServices services;
+    services.Screen = &screen;
+    return services;
+}
+
 // The whole document: a cell that also holds everything document-wide — the default fonts and
 // colours (FontName, PreFontName, FontSize, FontColor, HotSpotColor of FontDefaults), the background,
 // the scroll offset, the selection, the forms' controls, the image maps, the animated images and

@@ -167,6 +167,14 @@ bool DocumentBuilder::PushFont()
     return true;
 }
 
+void DocumentBuilder::MakeTopFontFixedPitch()
+{
+    DocFont& font = TopFont();
+    font.IsFixed = true;
+    font.SetName(TheDocument.PreFontName);
+    font.SetNominalSize(TheDocument, kPreformattedNominalSize);
+}
+
 void DocumentBuilder::PopFont()
 {
     if (OpenFontCount() > 1)
@@ -517,10 +525,7 @@ void DocumentBuilder::ParsePre(int level)
     // At the stack limit the top font itself becomes the fixed-pitch one; the pop at the end then
     // takes it away with whatever it was.
     PushFont();
-    DocFont& font = TopFont();
-    font.IsFixed = true;
-    font.SetName(TheDocument.PreFontName);
-    font.SetNominalSize(TheDocument, kPreformattedNominalSize);
+    MakeTopFontFixedPitch();
 
     CurrentSection = NewPreformattedLine(level);
     std::string line;
@@ -605,10 +610,7 @@ void DocumentBuilder::ParsePlainText()
 
     FlushSection();
     PushFont();
-    DocFont& font = TopFont();
-    font.IsFixed = true;
-    font.SetName(TheDocument.PreFontName);
-    font.SetNominalSize(TheDocument, kPreformattedNominalSize);
+    MakeTopFontFixedPitch();
     CurrentSection = NewPreformattedLine(0);
     lexer_.PreMode = true;
 

@@ -46,14 +46,6 @@ struct DocumentHead {
     std::string DocBaseTarget;
 };
 
-// The services of a document that is only built, laid out and drawn: fonts measured on screen.
-inline DocumentServices ScreenServices(platform::Canvas& screen)
-{
-    DocumentServices services;
-    services.Screen = &screen;
-    return services;
-}
-
 // Each entry is an anchor name in upper case with the section that holds the anchor.
 using AnchorNameList = base::StringList<Section*>;
 
@@ -155,6 +147,8 @@ private:
     void ApplyFont();
     bool PushFont();
     void PopFont();
+    // The face, size and pitch of preformatted text and of TT, CODE, KBD and SAMP.
+    void MakeTopFontFixedPitch();
     DocFont& TopFont() { return *openFonts_.back(); }
     int OpenFontCount() const { return static_cast<int>(openFonts_.size()); }
     uint8_t ParagraphAlignment() const;

@@ -36,79 +36,40 @@ platform::Color DrawingColor(ColorRef color)
     return platform::Color(color).PaletteRelative();
 }
 
-platform::FontStyles StyleOf(Symbol sym)
+// The tags that add a style to the text after them, and the end tags that take it away again.
+struct StyleTag {
+    Symbol start;
+    Symbol end;
+    platform::FontStyle style;
+};
+
+constexpr StyleTag kStyleTags[] = {
+    {symB, symBEnd, platform::FontStyle::Bold},          {symStrong, symStrongEnd, platform::FontStyle::Bold},
+    {symI, symIEnd, platform::FontStyle::Italic},        {symEm, symEmEnd, platform::FontStyle::Italic},
+    {symCite, symCiteEnd, platform::FontStyle::Italic},  {symVar, symVarEnd, platform::FontStyle::Italic},
+    {symU, symUEnd, platform::FontStyle::Underline},     {symS, symSEnd, platform::FontStyle::StrikeOut},
+    {symStrike, symStrikeEnd, platform::FontStyle::StrikeOut},
+};
+
+// The entry of a style tag or its end tag; none for any other symbol.
+const StyleTag* StyleTagOf(Symbol sym)
 {
-    using platform::FontStyle;
-    switch (sym) {
-    case symB:
-    case symBEnd:
-    case symStrong:
-    case symStrongEnd:
-        return FontStyle::Bold;
-    case symI:
-    case symIEnd:
-    case symEm:
-    case symEmEnd:
-    case symCite:
-    case symCiteEnd:
-    case symVar:
-    case symVarEnd:
-        return FontStyle::Italic;
-    case symU:
-    case symUEnd:
-        return FontStyle::Underline;
-    case symS:
-    case symSEnd:
-    case symStrike:
-    case symStrikeEnd:
-        return FontStyle::StrikeOut;
-    default:
-        return {};
-    }
+    for (const StyleTag& tag : kStyleTags)
+        if (tag.start == sym || tag.end == sym)
+            return &tag;
+    return nullptr;
 }
 
-bool IsEndOfStyle(Symbol sym)
-{
-    switch (sym) {
-    case symBEnd:
-    case symStrongEnd:
-    case symIEnd:
-    case symEmEnd:
-    case symCiteEnd:
-    case symVarEnd:
-    case symUEnd:
-    case symSEnd:
-    case symStrikeEnd:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsScriptKindTag(Symbol sym) { return sym == symSub || sym == symSubEnd || sym == symSup || sym == symSupEnd; }
 
 }  // namespace
 
 // The tags that keep their meaning inside preformatted text; every other tag is dropped there.
 bool DocumentBuilder::HandlesInPre(Symbol sym) const
 {
+    if (StyleTagOf(sym))
+        return true;
     switch (sym) {
-    case symB:
-    case symBEnd:
-    case symI:
-    case symIEnd:
-    case symEm:
-    case symEmEnd:
-    case symStrong:
-    case symStrongEnd:
-    case symU:
-    case symUEnd:
-    case symCite:
-    case symCiteEnd:
-    case symVar:
-    case symVarEnd:
-    case symS:
-    case symSEnd:
-    case symStrike:
-    case symStrikeEnd:
     case symA:
     case symAEnd:
     case symFont:
@@ -127,31 +88,11 @@ bool DocumentBuilder::HandlesInPre(Symbol sym) const
 // and are passed over like unknown tags.
 void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
 {
-    switch (sym) {
-    case symB:
-    case symBEnd:
-    case symI:
-    case symIEnd:
-    case symEm:
-    case symEmEnd:
-    case symStrong:
-    case symStrongEnd:
-    case symU:
-    case symUEnd:
-    case symCite:
-    case symCiteEnd:
-    case symVar:
-    case symVarEnd:
-    case symS:
-    case symSEnd:
-    case symStrike:
-    case symStrikeEnd:
-    case symSub:
-    case symSubEnd:
-    case symSup:
-    case symSupEnd:
+    if (StyleTagOf(sym) || IsScriptKindTag(sym)) {
         ParseStyle(level, sym);
-        break;
+        return;
+    }
+    switch (sym) {
     case symTt:
     case symCode:
     case symKbd:
@@ -205,9 +146,8 @@ void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
 
 void DocumentBuilder::ParseStyle(int level, Symbol sym)
 {
-    platform::FontStyles style = StyleOf(sym);
-    if (!style.Empty())
-        StyleFlags = IsEndOfStyle(sym) ? StyleFlags.Without(style) : StyleFlags.With(style);
+    if (const StyleTag* tag = StyleTagOf(sym))
+        StyleFlags = sym == tag->end ? StyleFlags.Without(tag->style) : StyleFlags.With(tag->style);
     if (sym == symSub || sym == symSup) {
         EnsureSection(level);
         CurrentScriptKind = sym == symSub ? Script::Subscript : Script::Superscript;
@@ -219,12 +159,8 @@ void DocumentBuilder::ParseStyle(int level, Symbol sym)
 
 void DocumentBuilder::ParseFixedPitch()
 {
-    if (PushFont()) {
-        DocFont& font = TopFont();
-        font.IsFixed = true;
-        font.SetName(TheDocument.PreFontName);
-        font.SetNominalSize(TheDocument, kPreformattedNominalSize);
-    }
+    if (PushFont())
+        MakeTopFontFixedPitch();
     ApplyFont();
 }
 

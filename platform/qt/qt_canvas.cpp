@@ -199,7 +199,7 @@ bool LayoutTableTouches(const QByteArray& table, bool positioning, const std::ve
 }
 
 // Characters that Qt treats specially inside a string (controls, the soft hyphen) are always measured
-// by Qt.
+// by Qt, and so are the Windows characters at 128..159, which stand for characters beyond the table.
 bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
 
 }  // namespace

@@ -2,7 +2,34 @@
 
 #include <exception>
 
+#include "base/windows1252.h"
+
 namespace vqx::platform::qt {
+
+QString ToQString(std::string_view engineText)
+{
+    QString text(static_cast<qsizetype>(engineText.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (char c : engineText)
+        *out++ = QChar(base::Windows1252ToUnicode(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string ToEngineText(const QString& text)
+{
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        // A character beyond the first plane is one character, written in two halves.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        out += static_cast<char>(base::UnicodeToWindows1252(c).value_or('?'));
+    }
+    return out;
+}
 
 QColor ToQColor(Color color, const SystemColors& system)
 {

@@ -12,17 +12,11 @@
 
 namespace vqx::platform::qt {
 
-// Engine texts are ISO-8859-1; they become QString only here, at the toolkit's edge.
-inline QString ToQString(std::string_view latin1)
-{
-    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
-}
-// Characters outside Latin-1 become '?'.
-inline std::string ToLatin1(const QString& text)
-{
-    QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
+// Engine texts are Windows-1252 bytes; they become QString only here, at the toolkit's edge, and
+// come back through the same table.
+QString ToQString(std::string_view engineText);
+// Characters the engine's character set lacks become '?'.
+std::string ToEngineText(const QString& text);
 
 QColor ToQColor(Color color, const SystemColors& system);
 inline Color FromQColor(const QColor& color)

@@ -48,7 +48,7 @@ Result<Bitmap> QtImageLibrary::Decode(ImageFormat format, std::span<const uint8_
             CheckBitmapSize(size.width(), size.height());
         QImage image = reader.read();
         if (image.isNull())
-            return Error{"The picture could not be read: " + ToLatin1(reader.errorString())};
+            return Error{"The picture could not be read: " + ToEngineText(reader.errorString())};
         return FromQImage(image);
     } catch (const std::exception& e) {
         return Error{e.what()};

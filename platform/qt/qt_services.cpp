@@ -65,7 +65,7 @@ std::unique_ptr<Timer> QtTimerFactory::CreateTimer() { return std::make_unique<Q
 
 void QtClipboard::SetText(std::string_view latin1) { QGuiApplication::clipboard()->setText(ToQString(latin1)); }
 
-std::string QtClipboard::Text() const { return ToLatin1(QGuiApplication::clipboard()->text()); }
+std::string QtClipboard::Text() const { return ToEngineText(QGuiApplication::clipboard()->text()); }
 
 Status QtShell::OpenAddress(const std::string& address)
 {

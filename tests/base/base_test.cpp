@@ -5,6 +5,7 @@
 #include "base/owning_list.h"
 #include "base/short_text.h"
 #include "base/string_list.h"
+#include "base/windows1252.h"
 
 using namespace vqx::base;
 
@@ -47,6 +48,31 @@ TEST(Latin1Test, ConvertsToAndFromUtf8)
     EXPECT_EQ(Utf8ToLatin1("\xC2\x80\xC3\xBFz"), std::optional<std::string>("\x80\xFFz"));
     EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC"), std::nullopt);  // the euro sign is not Latin-1
     EXPECT_EQ(Utf8ToLatin1("\xC3"), std::nullopt);            // cut short
+}
+
+TEST(Windows1252Test, MapsTheWindowsCharactersAndBackThroughOneTable)
+{
+    struct Case {
+        unsigned char byte;
+        char16_t character;
+    };
+    const Case cases[] = {
+        {'A', u'A'},      {0x7F, 0x7F},       {0x80, u'\u20AC'}, {0x85, u'\u2026'}, {0x8A, u'\u0160'},
+        {0x91, u'\u2018'}, {0x93, u'\u201C'}, {0x96, u'\u2013'}, {0x97, u'\u2014'}, {0x99, u'\u2122'},
+        {0x9F, u'\u0178'}, {0x81, 0x81},       {0x9D, 0x9D},       {0xA0, 0xA0},       {0xFF, 0xFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Windows1252ToUnicode(c.byte), c.character) << int(c.byte);
+        EXPECT_EQ(IsUnassignedWindows1252(c.byte), c.byte >= 0x80 && c.byte < 0xA0 && c.character == c.byte);
+    }
+    // Every byte comes back from its character.
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(UnicodeToWindows1252(Windows1252ToUnicode(static_cast<unsigned char>(b))), b) << b;
+    // Characters with no byte: beyond Latin-1 and not among the Windows ones, and the C1 controls
+    // whose places the Windows characters took.
+    for (char32_t c : {char32_t{0x100}, char32_t{0x80}, char32_t{0x93}, char32_t{0x1F600}})
+        EXPECT_EQ(UnicodeToWindows1252(c), std::nullopt) << uint32_t(c);
+    EXPECT_EQ(Windows1252ToUtf8("\x93q\x94 \x80\xE9"), "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC\xC3\xA9");
 }
 
 TEST(StringListTest, KeepsAnObjectPerEntryAndFindsTheFirstMatch)

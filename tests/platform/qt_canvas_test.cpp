@@ -217,6 +217,37 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
     }
 }
 
+// Bytes 128..159 are the Windows characters of the page (curly quotes, dashes, the euro sign): they are
+// measured and drawn as those characters, not as control characters or boxes.
+TEST(QtCanvas, WindowsCharactersAreMeasuredAndDrawnAsWhatTheyStandFor)
+{
+    const std::string page = "\x93" "quoted\x94 \x96 \x80" "5\x99 \x85";
+    const QString desktop = QString::fromUtf8("\u201Cquoted\u201D \u2013 \u20AC" "5\u2122 \u2026");
+    FontSpec fontSpec{"Times New Roman", 14, {}, kBlack};
+    ImageCanvas ours(400, 40);
+    auto& canvas = dynamic_cast<QtCanvas&>(ours.GetCanvas());
+    canvas.SetFont(fontSpec);
+    canvas.SetBackgroundMode(BackgroundMode::Transparent);
+    canvas.TextOut({2, 2}, page);
+    QFont font = canvas.ToQFont(fontSpec);
+    EXPECT_EQ(canvas.TextExtent(page).width, QFontMetrics(font).horizontalAdvance(desktop));
+
+    QImage qt(400, 40, QImage::Format_RGB32);
+    qt.fill(Qt::white);
+    {
+        QPainter painter(&qt);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(2, 2 + QFontMetrics(font).ascent()), desktop);
+    }
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 400; ++x)
+            differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(DarkPixels(ours, {0, 0, 400, 40}), 0);
+}
+
 // The painter gets the selected font only when text is drawn; text drawn after any sequence of
 // selections, clipped or not, looks as in a canvas that only ever had that font.
 TEST(QtCanvas, TextIsDrawnInTheFontSelectedLast)

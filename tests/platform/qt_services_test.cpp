@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -99,6 +102,17 @@ TEST(QtServices, ClipboardKeepsLatin1Text)
     QtClipboard clipboard;
     clipboard.SetText("caf\xE9 \xA9 1996");
     EXPECT_EQ(clipboard.Text(), "caf\xE9 \xA9 1996");
+}
+
+// The page's Windows characters reach the desktop as the characters they stand for, and come back
+// as the page's bytes; what the character set lacks comes back as '?'.
+TEST(QtServices, ClipboardCarriesTheWindowsCharacters)
+{
+    QtClipboard clipboard;
+    clipboard.SetText("\x93quoted\x94 \x96 \x80" "5\x99");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u201Cquoted\u201D \u2013 \u20AC" "5\u2122"));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("\u2018a\u2019 \u0100 \U0001F600"));
+    EXPECT_EQ(clipboard.Text(), "\x91" "a\x92 ? ?");
 }
 
 TEST(QtServices, TimersRunOnTheEventLoopAndAnIntervalOf0DoesNot)

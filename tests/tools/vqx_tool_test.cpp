@@ -140,6 +140,18 @@ TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
     EXPECT_NE(r.err.find("File locked -- valid key required"), std::string::npos) << r.err;
 }
 
+// The Windows characters of a page, written as bytes or as numeric references, reach the terminal as
+// what they stand for; control characters and the places the character set leaves open stay escapes.
+TEST_F(VqxTool, TextWritesTheWindowsCharactersOfAPageInUtf8)
+{
+    WriteFile("src/index.html", "<p>\x93quoted\x94 &#150; \x80" "5\x99 &#133; caf\xE9 \x81</p>");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    Result r = Run({"text", "doc.vqx"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\u201Cquoted\u201D \u2013 \u20AC" "5\u2122 \u2026 caf\u00E9 \\x81"), std::string::npos)
+        << r.out;
+}
+
 TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
 {
     WriteFile("src/index.htm", "home");

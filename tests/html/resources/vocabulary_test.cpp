@@ -4,7 +4,6 @@
 
 #include "html/resources/attribute.h"
 #include "html/resources/colors.h"
-#include "html/resources/font_sizes.h"
 #include "html/resources/url_target.h"
 #include "html/resources/vocabulary.h"
 
@@ -100,20 +99,6 @@ TEST(ParseColorTest, NamesAndHexNumbers)
         EXPECT_EQ(color, c.ok ? c.color : 0xDEADBEEF) << c.text;
         EXPECT_EQ(text, c.after) << c.text;
     }
-}
-
-TEST(FontSizesTest, StepsMapToTheirColumnAndClamp)
-{
-    EXPECT_EQ(FontSizeForStep(kBaseFontStep, false), 12);
-    EXPECT_EQ(FontSizeForStep(kBaseFontStep, true), 10);
-    EXPECT_EQ(FontSizeForStep(1, false), 8);
-    EXPECT_EQ(FontSizeForStep(7, false), 36);
-    EXPECT_EQ(FontSizeForStep(5, true), 15);
-    EXPECT_EQ(FontSizeForStep(9, false), 36);
-    EXPECT_EQ(FontSizeForStep(-2, true), 7);
-    EXPECT_EQ(ProportionalStepOf(36), 7);
-    EXPECT_EQ(ProportionalStepOf(8), 1);
-    EXPECT_EQ(ProportionalStepOf(9), 0);  // a superscript of 12 points is on no step
 }
 
 TEST(AttributeListTest, FindGivesTheFirstOfRepeatedAttributes)

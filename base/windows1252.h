@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Engine texts are bytes in the Windows character set of the pages' era: ISO-8859-1 with curly
+// quotes, dashes, the euro sign and the like at 128..159. They turn into the desktop's characters
+// here, where they leave the engine (drawing, measuring, clipboard, text output), and back through
+// the same table; inside the engine the bytes stay as the page wrote them.
+namespace vqx::base {
+
+// The character a byte stands for. The five bytes the character set leaves open (129, 141, 143, 144,
+// 157) stand for the control characters of the same code, as the desktop of that era read them.
+char16_t Windows1252ToUnicode(unsigned char byte);
+
+// The byte for a character; nothing when the character set has none.
+std::optional<unsigned char> UnicodeToWindows1252(char32_t character);
+
+// Whether a byte of 128..159 is one of the five the character set leaves open.
+bool IsUnassignedWindows1252(unsigned char byte);
+
+std::string Windows1252ToUtf8(std::string_view text);
+
+}  // namespace vqx::base
