@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
-#include <vector>
 
 #include "html/layout/document.h"
 #include "html/layout/text_section.h"
@@ -46,17 +44,19 @@ int32_t Cell::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t
     StartY = y;
     FirstPos = curs;
     maxWidth = 0;
-    indexCurrent_ = false;
     int32_t height = 0;
-    // The positions each section numbered, whether or not its kind keeps them in FirstPos and CharCount.
-    std::vector<std::pair<int32_t, int32_t>> numbered;
-    numbered.reserve(Count());
+    // Each section is indexed as soon as it is laid out, while it is at hand, with the positions it
+    // numbered whether or not its kind keeps them in FirstPos and CharCount.
+    index_.Clear();
+    index_.Reserve(Count());
+    indexCurrent_ = false;
     for (size_t i = 0; i < Count();) {
         try {
             int16_t wanted = 0;
             const int32_t first = curs;
-            height += (*this)[i].Layout(canvas, y + height, Indents, wanted, curs);
-            numbered.emplace_back(first, curs);
+            Section& section = (*this)[i];
+            height += section.Layout(canvas, y + height, Indents, wanted, curs);
+            index_.Append(section.FlowHeight, section.PaintHeight, first, curs);
             maxWidth = std::max(maxWidth, wanted);
             ++i;
         } catch (const TableError& error) {
@@ -64,10 +64,6 @@ int32_t Cell::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t
         }
     }
     CharCount = curs - FirstPos;
-    index_.Clear();
-    index_.Reserve(Count());
-    for (size_t i = 0; i < Count(); ++i)
-        index_.Append((*this)[i].FlowHeight, (*this)[i].PaintHeight, numbered[i].first, numbered[i].second);
     indexCurrent_ = true;
     return std::max(height, Indents.FloatBottom() - StartY);
 }
