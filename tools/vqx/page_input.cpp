@@ -1,6 +1,9 @@
 #include "tools/vqx/page_input.h"
 
+#include <algorithm>
 #include <array>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "base/dos_name.h"
 #include "base/exception.h"
 #include "base/short_text.h"
+#include "platform/host_path.h"
 #include "tools/vqx/package_input.h"
 
 namespace vqx::tool {
@@ -115,8 +119,38 @@ html::ParseHandlers PageInput::Handlers()
     return handlers;
 }
 
-PageDocument::PageDocument(platform::Canvas& screen, int fontSize)
-    : document_(html::ScreenServices(screen))
+bool PageInput::ReadImage(const std::string& name, base::MemoryStream& out)
+{
+    try {
+        if (package_) {
+            std::string member = name;
+            if (!package_->ResolveMemberName(member))
+                return false;
+            package_->ExpandMember(member, out);
+            return true;
+        }
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::weakly_canonical(fs::absolute(fs::path(path_)).parent_path());
+        const fs::path file = fs::weakly_canonical(platform::HostPathFromDosName(name, folder));
+        // A page of its own shows the images beside it, not whatever file its names reach.
+        auto [end, rest] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+        if (end != folder.end() || !fs::is_regular_file(file))
+            return false;
+        std::string bytes = ReadWholeFile(file.string());
+        out.Write(bytes.data(), bytes.size());
+        out.Seek(0, base::SeekOrigin::Beginning);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+PageDocument::PageDocument(platform::Canvas& screen, int fontSize, html::ImageResources* images)
+    : document_([&] {
+          html::DocumentServices services = html::ScreenServices(screen);
+          services.Images = images;
+          return services;
+      }())
 {
     document_.SetFonts("Times New Roman", "Courier New", static_cast<int16_t>(fontSize),
                        platform::Color::System(platform::SystemColor::ButtonText), platform::Color::Rgb(0, 0, 255),
@@ -147,6 +181,11 @@ void PageDocument::Draw(platform::Canvas& canvas, int viewerWidth, int viewerHei
 {
     canvas.SetBrush(platform::Brush{document_.ToRgb(document_.Background)});
     canvas.FillRect(platform::Rect{0, 0, viewerWidth, viewerHeight});
+    // The BODY's background picture is tiled from the top left of the page, as the viewer tiles it.
+    if (const platform::Bitmap* tile = document_.GetBackgroundBitmap(); tile && !tile->IsEmpty())
+        for (int y = 0; y < viewerHeight; y += tile->Height())
+            for (int x = 0; x < viewerWidth; x += tile->Width())
+                canvas.StretchDraw({x, y, x + tile->Width(), y + tile->Height()}, *tile);
     document_.SetYOffset(0);
     document_.Draw(canvas, platform::Rect{kMarginWidth, 1, viewerWidth, viewerHeight}, 8000,
                    static_cast<int16_t>(kMarginWidth), kMarginHeight);

@@ -33,6 +33,10 @@ public:
     const package::Package* OpenedPackage() const { return package_.get(); }
     const std::string& PageName() const { return pageName_; }
 
+    // The bytes of an image the page names (after RewriteLink): a member of the package, or a file in the
+    // folder of a page of its own (never outside that folder). False when there is none.
+    bool ReadImage(const std::string& name, base::MemoryStream& out);
+
     // A quoted link or image name of the page, made relative to the page's folder.
     std::string RewriteLink(const std::string& value) const;
 
@@ -50,8 +54,8 @@ public:
     static constexpr int kMarginWidth = 10;
     static constexpr int kMarginHeight = 5;
 
-    // screen measures every font of the document and must outlive it.
-    PageDocument(platform::Canvas& screen, int fontSize);
+    // screen measures every font of the document and must outlive it; so must images, when given.
+    PageDocument(platform::Canvas& screen, int fontSize, html::ImageResources* images = nullptr);
 
     void Parse(PageInput& input, const std::string& source);
     // Lays the document out for a viewer of the given width; the document's height with its margins.
