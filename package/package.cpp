@@ -277,6 +277,13 @@ void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
                    std::string(), record.Locked);
 }
 
+void Package::ExpandMemberInto(size_t index, base::Stream& dest)
+{
+    const MemberRecord record = ReadMemberRecord(index);
+    arc.ExpandData(dest, *packageStream_, record.CompressedSize, record.FullSize, record.CheckSum, record.Method,
+                   std::string(), record.Locked);
+}
+
 void Package::ExpandMember(std::string_view Name, base::MemoryStream& Dest)
 {
     const size_t index = FindMember(Name);
