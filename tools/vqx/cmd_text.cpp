@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "base/windows1252.h"
 #include "platform/qt/qt_canvas.h"
@@ -39,7 +40,10 @@ int RunText(const CommandArgs& words)
     int argc = 1;
     char name[] = "vqx";
     char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    // A caller that runs the command in-process may have its application already.
+    std::optional<QGuiApplication> app;
+    if (!QGuiApplication::instance())
+        app.emplace(argc, argv);
 
     PageInput input(args.Positional()[0], KeyOption(args));
     if (input.OpenedPackage())
