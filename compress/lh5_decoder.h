@@ -158,7 +158,7 @@ private:
     // kMatchAndPosition: a match and its position code both fit in the index; the bits taken include
     // the extra distance bits, their number is in bits 8-11 and the position symbol in bits 12-15.
     // kLongCode: the code is longer than the index, LongCharEntry finds it.
-    static constexpr unsigned kFastBits = 11;
+    static constexpr unsigned kFastBits = 10;
     static constexpr uint32_t kLiteral = 0 << 5;
     static constexpr uint32_t kTwoLiterals = 1 << 5;
     static constexpr uint32_t kMatch = 2 << 5;
