@@ -1,9 +1,16 @@
-// Parse and layout of a large page at 800 pixels, and drawing one 800x600 screen of it; beside each,
-// the same work through Qt's rich-text document, so that compare_layout.sh can print the ratios.
+// Parse and layout of pages at 800 pixels, relayout of a parsed page, and drawing one 800x600 screen at
+// the top and in the middle of it (the same text in both places); beside each, the same work through Qt's rich-text document, so that
+// compare_layout.sh can print the ratios.
 //
-// The page is about 1 MB of headings, paragraphs, nested lists, preformatted blocks and links, made
-// by a fixed recipe (a linear congruential generator with a fixed seed), so every run measures the
-// same bytes.
+// The pages are made in memory by fixed recipes (a linear congruential generator with a fixed seed), so
+// every run measures the same bytes:
+//   generated N     headings, paragraphs, nested lists, preformatted blocks and links, N bytes
+//   N short lists   N lists of two short items each
+//   N nested lists  N lists, each inside the item of the one before; N nested quotations alike
+//
+// Repetitions are interleaved: every row is registered once per repetition (VQX_BENCH_PAIRS, default 5),
+// ours beside Qt's and page beside page, so that the machine's drift falls on both sides of each ratio.
+// Names are KIND/SIDE/PAGE/rep:N.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -11,12 +18,18 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "html/layout/document.h"
+#include "html/layout/text_section.h"
 #include "html/parser/builder.h"
 #include "platform/qt/qt_canvas.h"
 
@@ -24,10 +37,11 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kScreenHeight = 600;
-constexpr size_t kPageSize = 1 << 20;
+constexpr int kMargin = 10;
 
 class Words {
 public:
+    explicit Words(uint32_t seed) : state_(20240601u + seed) {}
     std::string Next()
     {
         static const char* const kWords[] = {"viewer", "document", "package", "member", "page", "link",
@@ -42,7 +56,7 @@ public:
     }
 
 private:
-    uint32_t state_ = 20240601u;
+    uint32_t state_;
 };
 
 std::string Sentence(Words& w, int words)
@@ -61,34 +75,99 @@ std::string Sentence(Words& w, int words)
     return s + ".";
 }
 
-const std::string& LargePage()
+// Chapters come in kVariants kinds that repeat, so that a screen that begins at chapter 1 + k * kVariants
+// shows the same text on every page, wherever it lies.
+constexpr int kVariants = 16;
+
+std::string GeneratedPage(size_t size)
 {
-    static const std::string page = [] {
-        Words w;
-        std::string html = "<html><head><title>Large page</title></head><body>\n";
-        int chapter = 0;
-        while (html.size() < kPageSize) {
-            html += "<h2>Chapter " + std::to_string(++chapter) + "</h2>\n";
-            for (int p = 0; p < 4; ++p)
-                html += "<p>" + Sentence(w, 40 + static_cast<int>(w.Rand() % 40)) + "\n";
-            html += "<ul>\n";
-            for (int i = 0; i < 5; ++i) {
-                html += "<li>" + Sentence(w, 8 + static_cast<int>(w.Rand() % 10)) + "\n";
-                if (i == 2) {
-                    html += "<ol>\n";
-                    for (int j = 0; j < 3; ++j)
-                        html += "<li>" + Sentence(w, 6) + "\n";
-                    html += "</ol>\n";
-                }
+    std::string html = "<html><head><title>Large page</title></head><body>\n";
+    int chapter = 0;
+    while (html.size() < size) {
+        Words w(static_cast<uint32_t>(chapter % kVariants));
+        html += "<h2>Chapter " + std::to_string(++chapter) + "</h2>\n";
+        for (int p = 0; p < 4; ++p)
+            html += "<p>" + Sentence(w, 40 + static_cast<int>(w.Rand() % 40)) + "\n";
+        html += "<ul>\n";
+        for (int i = 0; i < 5; ++i) {
+            html += "<li>" + Sentence(w, 8 + static_cast<int>(w.Rand() % 10)) + "\n";
+            if (i == 2) {
+                html += "<ol>\n";
+                for (int j = 0; j < 3; ++j)
+                    html += "<li>" + Sentence(w, 6) + "\n";
+                html += "</ol>\n";
             }
-            html += "</ul>\n<pre>\n";
-            for (int l = 0; l < 6; ++l)
-                html += "  " + w.Next() + "    " + w.Next() + "    " + std::to_string(w.Rand()) + "\n";
-            html += "</pre>\n";
         }
-        return html + "</body></html>\n";
-    }();
-    return page;
+        html += "</ul>\n<pre>\n";
+        for (int l = 0; l < 6; ++l)
+            html += "  " + w.Next() + "    " + w.Next() + "    " + std::to_string(w.Rand()) + "\n";
+        html += "</pre>\n";
+    }
+    return html + "</body></html>\n";
+}
+
+std::string ShortLists(int lists)
+{
+    std::string html = "<html><body>\n";
+    for (int i = 0; i < lists; ++i)
+        html += "<ul><li>item " + std::to_string(i) + "<li>next</ul>\n";
+    return html + "</body></html>\n";
+}
+
+std::string Nested(int levels, const std::string& open, const std::string& close)
+{
+    std::string html = "<html><body>\n";
+    for (int i = 0; i < levels; ++i)
+        html += open + "level " + std::to_string(i) + "\n";
+    for (int i = 0; i < levels; ++i)
+        html += close;
+    return html + "\n</body></html>\n";
+}
+
+struct PageKind {
+    std::string name;
+    std::function<std::string()> make;
+    bool qt;    // Qt's document is asked too
+    bool draw;  // the screens are drawn
+};
+
+const std::vector<PageKind>& Pages()
+{
+    static const std::vector<PageKind> pages = {
+        {"generated 100 KB", [] { return GeneratedPage(100 << 10); }, true, true},
+        {"generated 1 MB", [] { return GeneratedPage(1 << 20); }, true, true},
+        {"generated 4 MB", [] { return GeneratedPage(4 << 20); }, true, true},
+        {"generated 16 MB", [] { return GeneratedPage(16 << 20); }, true, true},
+        {"10000 short lists", [] { return ShortLists(10000); }, true, false},
+        {"80000 short lists", [] { return ShortLists(80000); }, true, false},
+        {"1000 nested lists", [] { return Nested(1000, "<ul><li>", "</ul>"); }, true, false},
+        // Qt's document takes minutes over these; ours alone is timed.
+        {"100000 nested lists", [] { return Nested(100000, "<ul><li>", "</ul>"); }, false, false},
+        {"100000 nested quotations", [] { return Nested(100000, "<blockquote>", "</blockquote>"); }, false, false},
+    };
+    return pages;
+}
+
+const std::string& PageText(const PageKind& kind)
+{
+    static std::vector<std::unique_ptr<std::string>> texts(Pages().size());
+    size_t index = static_cast<size_t>(&kind - Pages().data());
+    if (!texts[index])
+        texts[index] = std::make_unique<std::string>(kind.make());
+    return *texts[index];
+}
+
+// The chapter whose screen is drawn as the middle of a page: the one nearest the middle that shows the
+// same text as chapter 1, at the top.
+std::string MiddleChapter(const std::string& page)
+{
+    int chapters = 0;
+    for (size_t at = page.find("<h2>Chapter "); at != std::string::npos; at = page.find("<h2>Chapter ", at + 1))
+        ++chapters;
+    int middle = (chapters / 2 + kVariants / 2 - 1) / kVariants * kVariants + 1;
+    while (middle > chapters)
+        middle -= kVariants;
+    return "Chapter " + std::to_string(std::max(middle, 1));
 }
 
 QGuiApplication& App()
@@ -102,91 +181,200 @@ QGuiApplication& App()
     return app;
 }
 
-// ---- Ours ----
-
-void BM_ParseAndLayout(benchmark::State& state)
+vqx::platform::qt::ImageCanvas& Screen()
 {
-    App();
-    const std::string& page = LargePage();
-    vqx::platform::qt::ImageCanvas screen(kWidth, kScreenHeight);
-    for (auto _ : state) {
-        vqx::html::Document document(vqx::html::ScreenServices(screen.GetCanvas()));
-        vqx::html::AnchorNameList anchors;
-        vqx::html::ParseBuffer(document, anchors, page.data(), static_cast<int32_t>(page.size()));
-        int16_t maxWidth = 0;
-        int32_t curs = 0;
-        int32_t height = document.Layout(screen.GetCanvas(), 5, kWidth - 20, maxWidth, curs);
-        benchmark::DoNotOptimize(height);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
-    state.SetLabel("1 MB generated page, 800 px");
+    static vqx::platform::qt::ImageCanvas screen(kWidth, kScreenHeight);
+    return screen;
 }
-BENCHMARK(BM_ParseAndLayout)->Unit(benchmark::kMillisecond);
 
-void BM_DrawScreen(benchmark::State& state)
+// ---- ours
+
+int32_t LayOut(vqx::html::Document& document)
 {
-    App();
-    const std::string& page = LargePage();
-    vqx::platform::qt::ImageCanvas screen(kWidth, kScreenHeight);
-    vqx::html::Document document(vqx::html::ScreenServices(screen.GetCanvas()));
-    vqx::html::AnchorNameList anchors;
-    vqx::html::ParseBuffer(document, anchors, page.data(), static_cast<int32_t>(page.size()));
     int16_t maxWidth = 0;
     int32_t curs = 0;
-    document.Layout(screen.GetCanvas(), 5, kWidth - 20, maxWidth, curs);
-    vqx::platform::Rect clip{10, 1, kWidth, kScreenHeight};
-    for (auto _ : state) {
-        int32_t y = document.Draw(screen.GetCanvas(), clip, 8000, 10, 5);
-        benchmark::DoNotOptimize(y);
-    }
-    state.SetLabel("first 800x600 screen");
+    return document.Layout(Screen().GetCanvas(), kMargin / 2, kWidth - 2 * kMargin, maxWidth, curs);
 }
-BENCHMARK(BM_DrawScreen)->Unit(benchmark::kMicrosecond);
 
-// ---- Qt's rich-text document, the same work ----
+std::unique_ptr<vqx::html::Document> ParseAndLayOut(const std::string& page)
+{
+    auto document = std::make_unique<vqx::html::Document>(vqx::html::ScreenServices(Screen().GetCanvas()));
+    vqx::html::AnchorNameList anchors;
+    vqx::html::ParseBuffer(*document, anchors, page.data(), static_cast<int32_t>(page.size()));
+    LayOut(*document);
+    return document;
+}
+
+// ---- Qt's rich-text document
 
 // Qt's document gets the viewer's body font (Times New Roman at 12 points, 16 pixels at 96 pixels per
 // inch) rather than the application's smaller default, so that both sides set the same text in lines of
 // the same length.
-void SetUpQtDocument(QTextDocument& document, const QString& html)
+std::unique_ptr<QTextDocument> QtParseAndLayOut(const std::string& page)
 {
+    auto document = std::make_unique<QTextDocument>();
     QFont font(QStringLiteral("Times New Roman"));
     font.setPixelSize(16);
-    document.setDefaultFont(font);
-    document.setHtml(html);
-    document.setTextWidth(kWidth - 20);
+    document->setDefaultFont(font);
+    document->setHtml(QString::fromLatin1(page.data(), static_cast<qsizetype>(page.size())));
+    document->setTextWidth(kWidth - 2 * kMargin);
     // The document lays out lazily; asking for its size finishes the layout of every block.
-    benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+    benchmark::DoNotOptimize(document->documentLayout()->documentSize());
+    return document;
 }
 
-void BM_QtParseAndLayout(benchmark::State& state)
+// Our documents of every page, laid out once, so that their relayouts can be paired page with page;
+// and Qt's document of the one page whose screens are being drawn, as Qt's large ones are large. Once the
+// screens of a page are drawn, the documents of the pages before it go.
+struct LaidOut {
+    std::unique_ptr<vqx::html::Document> ours;
+    std::unique_ptr<QTextDocument> qt;
+};
+
+LaidOut& LaidOutPage(const PageKind& kind, bool drawing, bool needQt)
 {
-    App();
-    const QString html = QString::fromLatin1(LargePage().data(), static_cast<qsizetype>(LargePage().size()));
-    for (auto _ : state) {
-        QTextDocument document;
-        SetUpQtDocument(document, html);
+    static std::vector<LaidOut> pages(Pages().size());
+    const size_t index = static_cast<size_t>(&kind - Pages().data());
+    if (drawing) {
+        for (size_t other = 0; other < pages.size(); ++other)
+            if (other != index)
+                pages[other] = LaidOut{};
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(LargePage().size()));
-    state.SetLabel("1 MB generated page, 800 px");
+    LaidOut& page = pages[index];
+    if (!page.ours)
+        page.ours = ParseAndLayOut(PageText(kind));
+    if (needQt && !page.qt)
+        page.qt = QtParseAndLayOut(PageText(kind));
+    return page;
 }
-BENCHMARK(BM_QtParseAndLayout)->Unit(benchmark::kMillisecond);
 
-void BM_QtDrawScreen(benchmark::State& state)
+void OursParseAndLayout(benchmark::State& state, const PageKind* kind)
 {
     App();
-    QTextDocument document;
-    SetUpQtDocument(document, QString::fromLatin1(LargePage().data(), static_cast<qsizetype>(LargePage().size())));
+    const std::string& page = PageText(*kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseAndLayOut(page));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+
+void QtParseAndLayout(benchmark::State& state, const PageKind* kind)
+{
+    App();
+    const std::string& page = PageText(*kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QtParseAndLayOut(page));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+
+void OursRelayout(benchmark::State& state, const PageKind* kind)
+{
+    App();
+    LaidOut& page = LaidOutPage(*kind, false, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LayOut(*page.ours));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(PageText(*kind).size()));
+}
+
+// One screen as the viewer paints it: the clip rectangle of the panel, the document scrolled to y.
+void OursDraw(benchmark::State& state, const PageKind* kind, bool middle)
+{
+    App();
+    LaidOut& page = LaidOutPage(*kind, true, false);
+    vqx::html::Document& document = *page.ours;
+    int32_t top = 0;
+    if (middle) {
+        const std::string heading = MiddleChapter(PageText(*kind));
+        for (const auto& section : document)
+            if (auto* text = dynamic_cast<const vqx::html::TextSection*>(section.get()); text && text->Text == heading)
+                top = text->TopY;
+        if (top == 0)
+            state.SkipWithError("the middle chapter's heading is not on the page");
+    }
+    document.SetYOffset(top);
+    const vqx::platform::Rect clip{kMargin, 1, kWidth, kScreenHeight};
+    document.Draw(Screen().GetCanvas(), clip, 8000, kMargin, kMargin / 2);  // glyphs cached, as on a shown page
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.Draw(Screen().GetCanvas(), clip, 8000, kMargin, kMargin / 2));
+}
+
+void QtDraw(benchmark::State& state, const PageKind* kind, bool middle)
+{
+    App();
+    LaidOut& page = LaidOutPage(*kind, true, true);
+    QTextDocument& document = *page.qt;
+    qreal top = 0;
+    if (middle) {
+        const QString heading = QString::fromStdString(MiddleChapter(PageText(*kind)));
+        QTextCursor found = document.find(heading, 0, QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords);
+        if (found.isNull())
+            state.SkipWithError("the middle chapter's heading is not on the page");
+        top = document.documentLayout()->blockBoundingRect(found.block()).top();
+    }
     QImage image(kWidth, kScreenHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     // One painter for the whole run, as our side draws through one canvas.
     QPainter painter(&image);
+    painter.translate(0, -top);
+    document.drawContents(&painter, QRectF(0, top, kWidth, kScreenHeight));
     for (auto _ : state)
-        document.drawContents(&painter, QRectF(0, 0, kWidth, kScreenHeight));
-    state.SetLabel("first 800x600 screen");
+        document.drawContents(&painter, QRectF(0, top, kWidth, kScreenHeight));
 }
-BENCHMARK(BM_QtDrawScreen)->Unit(benchmark::kMicrosecond);
+
+int Pairs()
+{
+    const char* pairs = std::getenv("VQX_BENCH_PAIRS");
+    int n = pairs ? std::atoi(pairs) : 5;
+    return n > 0 ? n : 5;
+}
+
+std::string Name(const std::string& kind, const char* side, const PageKind& page, int rep)
+{
+    return kind + "/" + side + "/" + page.name + "/rep:" + std::to_string(rep);
+}
+
+// Registration order is running order. Each repetition of a row runs ours then Qt's, and the parse and
+// relayout rows go round every page before the next repetition, so that page-to-page ratios are paired
+// as well; the screens are drawn page by page, one page's documents at a time.
+void RegisterAll()
+{
+    const int pairs = Pairs();
+    for (int rep = 0; rep < pairs; ++rep) {
+        for (const PageKind& page : Pages()) {
+            benchmark::RegisterBenchmark(Name("parse+layout", "ours", page, rep).c_str(), OursParseAndLayout, &page)
+                ->Unit(benchmark::kMillisecond);
+            if (page.qt)
+                benchmark::RegisterBenchmark(Name("parse+layout", "qt", page, rep).c_str(), QtParseAndLayout, &page)
+                    ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (int rep = 0; rep < pairs; ++rep)
+        for (const PageKind& page : Pages())
+            benchmark::RegisterBenchmark(Name("layout", "ours", page, rep).c_str(), OursRelayout, &page)
+                ->Unit(benchmark::kMillisecond);
+    for (const PageKind& page : Pages()) {
+        if (!page.draw)
+            continue;
+        for (int rep = 0; rep < pairs; ++rep) {
+            for (bool middle : {false, true}) {
+                const std::string kind = middle ? "draw middle" : "draw top";
+                benchmark::RegisterBenchmark(Name(kind, "ours", page, rep).c_str(), OursDraw, &page, middle)
+                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(Name(kind, "qt", page, rep).c_str(), QtDraw, &page, middle)
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

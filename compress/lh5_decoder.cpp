@@ -15,7 +15,7 @@ static_assert(std::endian::native == std::endian::little, "the fast refill assum
 constexpr size_t kHistory = Lh5Decoder::kWindowSize;
 constexpr size_t kRegion = 64 * 1024;  // bytes produced between two slides of the history
 constexpr size_t kMaxMatch = 256;
-constexpr size_t kOvercopy = 8;  // a match copy may write this much past its end
+constexpr size_t kOvercopy = 16;  // a match copy may write this much past its end
 constexpr size_t kBufferSize = kHistory + kRegion + kMaxMatch + kOvercopy;
 // Before a symbol is decoded there must be room for a whole match and its overcopy.
 constexpr size_t kSlideAt = kHistory + kRegion - kMaxMatch;
@@ -66,18 +66,75 @@ void Lh5Decoder::ReadBlockHeader()
     ReadPtLen(NT, TBIT, 3);
     ReadCLen();
     ReadPtLen(NP, PBIT, -1);
-    MakeFastTable(cTable_, cLen_.data(), NC, cFast_);
-    MakeFastTable(ptTable_, ptLen_.data(), NP, pFast_);
+    MakeFastTables();
 }
 
-template <size_t N>
-void Lh5Decoder::MakeFastTable(const std::array<uint16_t, N>& table, const uint8_t* bitlen, unsigned nchar,
-                               std::array<uint16_t, N>& fast)
+uint32_t Lh5Decoder::CharEntry(unsigned symbol, unsigned length)
 {
-    for (size_t i = 0; i < N; ++i) {
-        const unsigned v = table[i];
-        fast[i] = static_cast<uint16_t>(v < nchar ? v | bitlen[v] << 10 : v);
+    if (symbol < 256)
+        return length | kLiteral | symbol << 8;
+    return length | kMatch | (symbol - kLengthOffset) << 16;
+}
+
+uint32_t Lh5Decoder::PositionEntry(unsigned symbol, unsigned length)
+{
+    if (symbol >= NP)
+        return kTreeNode | symbol << 16;
+    // Position 0 is distance 0, 1 is 1, and p above 1 is 2^(p-1) plus p-1 more bits, which follow the
+    // code and are taken with it.
+    const unsigned extra = symbol > 1 ? symbol - 1 : 0;
+    const unsigned base = symbol == 0 ? 0 : 1u << (symbol - 1);
+    return (length + extra) | extra << 8 | base << 16;
+}
+
+void Lh5Decoder::MakeFastTables()
+{
+    for (unsigned i = 0; i < pFast_.size(); ++i) {
+        const unsigned p = ptTable_[i];
+        pFast_[i] = PositionEntry(p, p < NP ? ptLen_[p] : 0);
     }
+    // A code of len bits leaves kFastBits - len known bits in the index. A second code that fits in
+    // them is the same whatever the unknown bits below are, since a code of n bits fills every entry
+    // that starts with its n bits.
+    constexpr unsigned kIndexBits = kFastBits;
+    constexpr unsigned kMask = (1u << kIndexBits) - 1;
+    auto charAt = [this](unsigned index) { return cTable_[index << (12 - kIndexBits)]; };
+    for (unsigned i = 0; i <= kMask; ++i) {
+        const unsigned c = charAt(i);
+        const unsigned len = c < NC ? cLen_[c] : 16;
+        if (len > kIndexBits) {
+            cFast_[i] = kLongCode;
+            continue;
+        }
+        const unsigned rest = (i << len) & kMask;
+        const unsigned room = kIndexBits - len;
+        uint32_t entry = CharEntry(c, len);
+        if (c < 256) {
+            const unsigned c2 = charAt(rest);
+            if (c2 < 256 && cLen_[c2] <= room)
+                entry = (len + cLen_[c2]) | kTwoLiterals | c << 8 | c2 << 16;
+        } else {
+            const unsigned p = ptTable_[rest >> (kIndexBits - 8)];
+            if (p < NP && ptLen_[p] <= room) {
+                const unsigned extra = p > 1 ? p - 1 : 0;
+                entry = (len + ptLen_[p] + extra) | kMatchAndPosition | extra << 8 | p << 12 |
+                        (c - kLengthOffset) << 16;
+            }
+        }
+        cFast_[i] = entry;
+    }
+}
+
+uint32_t Lh5Decoder::LongCharEntry(uint64_t buf) const
+{
+    const auto window = static_cast<uint32_t>(buf >> 48);
+    unsigned j = cTable_[window >> 4];
+    if (j >= NC) {
+        j = WalkTree(j, window, 12, NC);
+        if (cLen_[j] < 12)
+            BadTable();
+    }
+    return CharEntry(j, cLen_[j]);
 }
 
 void Lh5Decoder::ReadPtLen(unsigned nn, unsigned nbit, int special)
@@ -246,13 +303,18 @@ void Lh5Decoder::MakeRoom()
 }
 
 // The source lies distance + 1 bytes back; it may overlap the bytes being written, which then repeat.
-// Precondition: room for length + kOvercopy bytes at outPos_, and kHistory bytes behind it.
-void Lh5Decoder::CopyMatch(unsigned length, unsigned distance)
+// Returns the end of the copy. Precondition: room for length + kOvercopy bytes at dst, and kHistory
+// bytes behind it.
+[[gnu::always_inline]] inline uint8_t* Lh5Decoder::CopyMatch(uint8_t* dst, unsigned length, unsigned distance)
 {
-    uint8_t* dst = outPos_;
     const uint8_t* src = dst - distance - 1;
-    if (distance + 1 >= 8) {
-        // Each 8-byte piece reads only bytes already written.
+    uint8_t* const end = dst + length;
+    if (distance + 1 >= 16) [[likely]] {
+        // Each 16-byte piece reads only bytes already written. Most matches are one piece.
+        std::memcpy(dst, src, 16);
+        while ((dst += 16) < end)
+            std::memcpy(dst, src += 16, 16);
+    } else if (distance + 1 >= 8) {
         for (unsigned k = 0; k < length; k += 8)
             std::memcpy(dst + k, src + k, 8);
     } else if (distance == 0) {
@@ -264,7 +326,7 @@ void Lh5Decoder::CopyMatch(unsigned length, unsigned distance)
         for (unsigned k = 0; k < length; ++k)
             dst[k] = src[k];
     }
-    outPos_ = dst + length;
+    return end;
 }
 
 void Lh5Decoder::DecodeSlow()
@@ -294,62 +356,64 @@ void Lh5Decoder::DecodeSlow()
     unsigned distance = p;
     if (p > 1)
         distance = (1u << (p - 1)) + GetBits(p - 1);
-    CopyMatch(length, distance);
+    outPos_ = CopyMatch(outPos_, length, distance);
 }
 
-// Decodes while the chunk holds at least 16 more bytes and outPos_ is below limit. A symbol takes at
-// most 16 + 16 + 12 = 44 bits, so after one refill (count >= 56) a whole symbol is buffered, and
-// more follow from the same refill while 44 bits are left. With 9 or more bytes still in the chunk
-// after the refill, the byte-at-a-time decoder would not have read a new chunk during these symbols
-// either. limit leaves room for a whole match.
+// Decodes while the chunk holds at least 16 more bytes, the block at least two more symbols and
+// outPos_ is below limit, one lookup per refill. A lookup gives one symbol or two, at most
+// 16 + 16 + 12 = 44 bits, and a refill leaves at least 56 in the buffer, so nothing needs a check of
+// its own; at least 12 bits are left between lookups (and 16 on entry), enough for the next lookup
+// before the refill, which only adds bits below them. With 9 or more bytes still in the chunk after
+// the refill, the byte-at-a-time decoder would not have read a new chunk meanwhile either. limit
+// leaves room for a whole match and its overcopy, and is below Destsize by one so that two literals
+// never pass it.
 void Lh5Decoder::DecodeFast(uint8_t* limit)
 {
-    constexpr unsigned kMaxSymbolBits = 16 + 16 + 12;
     uint8_t* out = outPos_;
     BitReader bits = bits_;
     uint32_t blockLeft = blockLeft_;
-    while (out < limit && blockLeft != 0 && bits.BytesLeft() >= 16) {
+    while (out < limit && blockLeft >= 2 && bits.BytesLeft() >= 16) {
+        uint32_t e = cFast_[bits.Peek(kFastBits)];
         bits.RefillFast();
-        do {
-            --blockLeft;
-            uint32_t window = bits.Peek(16);
-            unsigned j = cFast_[window >> 4];
-            unsigned len = j >> 10;
-            j &= 1023;
-            if (j >= NC) [[unlikely]] {
-                outPos_ = out;  // what is done stays done if the walk fails
-                j = WalkTree(j, window, 12, NC);
-                len = cLen_[j];
-                if (len < 12)
-                    BadTable();
-            }
-            bits.Skip(len);
-            if (j < 256) {
-                *out++ = static_cast<uint8_t>(j);
-                continue;
-            }
-            const unsigned length = j - kLengthOffset;
-            window = bits.Peek(16);
-            unsigned p = pFast_[window >> 8];
-            len = p >> 10;
-            p &= 1023;
-            if (p >= NP) [[unlikely]] {
+        if ((e & kKindMask) == kLongCode) [[unlikely]] {
+            outPos_ = out;  // what is done stays done if the tree walk fails
+            e = LongCharEntry(bits.buf);
+        }
+        if ((e & kKindMask) <= kTwoLiterals) {
+            // Both bytes are stored; the second is overwritten later when it is not one of the symbols.
+            const auto two = static_cast<uint16_t>(e >> 8);
+            std::memcpy(out, &two, 2);
+            const unsigned n = 1 + ((e & kKindMask) >> 5);
+            out += n;
+            blockLeft -= n;
+            bits.Skip(e & 31);
+            continue;
+        }
+        --blockLeft;
+        unsigned distance;
+        if ((e & kKindMask) == kMatchAndPosition) {
+            // The extra bits are the last of those taken; two shifts so that taking none stays below 64.
+            const unsigned taken = e & 31;
+            const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
+            const unsigned p = (e >> 12) & 15;
+            distance = ((1u << p) >> 1) + (codes & ((1u << ((e >> 8) & 15)) - 1));
+            bits.Skip(taken);
+        } else {
+            bits.Skip(e & 31);
+            uint32_t p = pFast_[bits.Peek(8)];
+            if (p & kTreeNode) [[unlikely]] {
                 outPos_ = out;
-                p = WalkTree(p, window, 8, NP);
-                len = ptLen_[p];
-                if (len < 8)
+                const unsigned j = WalkTree(p >> 16, bits.Peek(16), 8, NP);
+                if (ptLen_[j] < 8)
                     BadTable();
+                p = PositionEntry(j, ptLen_[j]);
             }
-            bits.Skip(len);
-            unsigned distance = p;
-            if (p > 1) {
-                distance = (1u << (p - 1)) + bits.Peek(p - 1);
-                bits.Skip(p - 1);
-            }
-            outPos_ = out;
-            CopyMatch(length, distance);
-            out = outPos_;
-        } while (bits.count >= kMaxSymbolBits && out < limit && blockLeft != 0);
+            const unsigned taken = p & 63;
+            const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
+            distance = (p >> 16) + (codes & ((1u << ((p >> 8) & 31)) - 1));
+            bits.Skip(taken);
+        }
+        out = CopyMatch(out, (e >> 16) & 511, distance);
     }
     outPos_ = out;
     bits_ = bits;
@@ -388,8 +452,8 @@ void Lh5Decoder::Run(int32_t Destsize, int64_t& count)
         uint8_t* before = outPos_;
         if (bits_.BytesLeft() >= 16) {
             uint8_t* limit = out_.data() + kSlideAt;
-            if (Destsize - count < limit - outPos_)
-                limit = outPos_ + (Destsize - count);
+            if (Destsize - count - 1 < limit - outPos_)
+                limit = outPos_ + (Destsize - count - 1);
             DecodeFast(limit);
         }
         if (outPos_ == before)

@@ -93,7 +93,10 @@ private:
     void Advance(unsigned n)  // the careful path: n <= 16, and 16 bits are visible afterwards
     {
         bits_.Skip(n);
-        Settle();
+        // With 16 bits still buffered there is nothing to read yet; after the end of input every
+        // step is counted.
+        if (bits_.count < 16 || ended_)
+            Settle();
     }
     uint32_t GetBits(unsigned n)  // 1 <= n <= 16
     {
@@ -107,9 +110,13 @@ private:
     void ReadPtLen(unsigned nn, unsigned nbit, int special);
     void ReadCLen();
     void MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table);
-    template <size_t N>
-    static void MakeFastTable(const std::array<uint16_t, N>& table, const uint8_t* bitlen, unsigned nchar,
-                              std::array<uint16_t, N>& fast);
+    // The fast loop's lookups, made from the finished tables and the current lengths, so that they
+    // agree with the careful path also where a table of no lengths kept what it held before.
+    void MakeFastTables();
+    static uint32_t CharEntry(unsigned symbol, unsigned length);  // symbol < NC
+    static uint32_t PositionEntry(unsigned symbol, unsigned length);
+    // The entry of a character code too long for cFast_: from the 12-bit lookup and the tree.
+    uint32_t LongCharEntry(uint64_t buf) const;
     // Finishes a lookup that landed on a tree node: window holds the next 16 bits, tablebits of which
     // the lookup used. Returns the symbol; raises on a walk that a complete code cannot produce.
     unsigned WalkTree(unsigned j, uint32_t window, unsigned tablebits, unsigned nchar) const;
@@ -120,7 +127,7 @@ private:
     // full its last kWindowSize bytes slide back to the front.
     void MakeRoom();
     void FlushComplete();
-    void CopyMatch(unsigned length, unsigned distance);
+    static uint8_t* CopyMatch(uint8_t* dst, unsigned length, unsigned distance);
     void Run(int32_t Destsize, int64_t& count);  // the main loop
     void DecodeSlow();  // one symbol with every input point exact
     void DecodeFast(uint8_t* limit);
@@ -142,10 +149,27 @@ private:
     std::array<uint16_t, 256> ptTable_{};
     std::array<uint16_t, kNodes> left_{};
     std::array<uint16_t, kNodes> right_{};
-    // The lookups of the fast loop: symbol | code length << 10, so that one load gives both; an entry
-    // whose symbol part is a tree node has length 0 and sends the loop to the tree walk.
-    std::array<uint16_t, 4096> cFast_{};
-    std::array<uint16_t, 256> pFast_{};
+    // The lookups of the fast loop, each entry all the loop needs in one load.
+    //
+    // cFast_ is indexed by the next kFastBits bits. Bits 0-4 of an entry: the bits it takes; bits 5-7:
+    // its kind. kLiteral: the byte in bits 8-15. kTwoLiterals: two codes that both fit in the index,
+    // the bytes in bits 8-15 and 16-23. kMatch: the length in bits 16-24, the position code follows.
+    // kMatchAndPosition: a match and its position code both fit in the index; the bits taken include
+    // the extra distance bits, their number is in bits 8-11 and the position symbol in bits 12-15.
+    // kLongCode: the code is longer than the index, LongCharEntry finds it.
+    static constexpr unsigned kFastBits = 11;
+    static constexpr uint32_t kLiteral = 0 << 5;
+    static constexpr uint32_t kTwoLiterals = 1 << 5;
+    static constexpr uint32_t kMatch = 2 << 5;
+    static constexpr uint32_t kMatchAndPosition = 3 << 5;
+    static constexpr uint32_t kLongCode = 4 << 5;
+    static constexpr uint32_t kKindMask = 7 << 5;
+    std::array<uint32_t, 1u << kFastBits> cFast_{};
+    // pFast_, indexed by the next 8 bits, for positions after a kMatch. Bits 0-5: the bits taken,
+    // extra distance bits included; bit 6: a tree node, in bits 16-31 (the loop walks the tree);
+    // otherwise bits 8-12: the number of extra bits, bits 16-31: the distance they add to.
+    static constexpr uint32_t kTreeNode = 1u << 6;
+    std::array<uint32_t, 256> pFast_{};
 
     std::vector<uint8_t> out_;
     uint8_t* outPos_ = nullptr;

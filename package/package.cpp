@@ -1,5 +1,6 @@
 #include "package/package.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/dos_name.h"
@@ -144,6 +145,9 @@ void Package::Close()
     folderList_.Clear();
     index_.clear();
     directoryCount_ = 0;
+    packageSize_ = 0;
+    window_.clear();
+    windowAt_ = 0;
 }
 
 void Package::OpenPackage(const std::string& FileName)
@@ -152,6 +156,7 @@ void Package::OpenPackage(const std::string& FileName)
     try {
         packageStream_ = std::make_unique<MultiFileStream>(FileName, base::FileMode::OpenRead);
         packageStream_->SetBase(PackageOffset);
+        packageSize_ = packageStream_->Size();  // the file is read, never written, while it is open
         folderList_.Add("");  // the package's root folder
         LoadDirectory();
     } catch (...) {
@@ -164,7 +169,7 @@ void Package::LoadDirectory()
 {
     if (!packageStream_)
         throw PackageError("No package is open");
-    const int64_t size = packageStream_->Size();
+    const int64_t size = packageSize_;
     const int32_t directoryPos = Settings.DirectoryPos;
     if (directoryPos < 0 || directoryPos > size)
         throw PackageError("The member directory at package offset " + std::to_string(directoryPos) +
@@ -231,25 +236,49 @@ MemberRecord Package::ReadMemberRecord(size_t index, std::string* storedName)
 {
     if (!packageStream_ || index >= memberNames_.Count())
         throw PackageError("No such member");
-    const std::string& name = memberNames_[index];
-    const int32_t offset = memberNames_.ObjectAt(index);
-    const int64_t size = packageStream_->Size();
+    return ReadRecordAt(memberNames_.ObjectAt(index), memberNames_[index], storedName);
+}
+
+const uint8_t* Package::RecordBytes(int64_t at, size_t count)
+{
+    // Records are mostly read in file order, one after the other, so one read serves many of them.
+    constexpr size_t kWindow = 64 * 1024;
+    if (at < windowAt_ || at + static_cast<int64_t>(count) > windowAt_ + static_cast<int64_t>(window_.size())) {
+        window_.resize(std::max(kWindow, count));
+        packageStream_->SetPosition(at);
+        size_t got = 0;
+        while (got < window_.size()) {
+            const size_t n = packageStream_->Read(window_.data() + got, window_.size() - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
+        window_.resize(got);
+        windowAt_ = at;
+        if (got < count)
+            throw base::ReadError("Stream read error: member record ends after " + std::to_string(got) + " of " +
+                                  std::to_string(count) + " bytes");
+    }
+    return window_.data() + (at - windowAt_);
+}
+
+MemberRecord Package::ReadRecordAt(int32_t offset, const std::string& name, std::string* storedName)
+{
+    if (!packageStream_)
+        throw PackageError("No package is open");
+    const int64_t size = packageSize_;
     if (offset < 0 || offset + static_cast<int64_t>(MemberRecord::kSize) > size)
         throw PackageError("Member \"" + name + "\": its record at package offset " + std::to_string(offset) +
                            " lies outside the package of " + std::to_string(size) + " bytes");
-    packageStream_->SetPosition(offset);
-    uint8_t bytes[MemberRecord::kSize];
-    packageStream_->ReadBuffer(bytes, sizeof bytes, "member record");
-    MemberRecord record = MemberRecord::Parse(bytes);
+    MemberRecord record = MemberRecord::Parse(RecordBytes(offset, MemberRecord::kSize));
 
-    const int64_t dataAt = offset + static_cast<int64_t>(MemberRecord::kSize) + record.NameLength;
+    const int64_t nameAt = offset + static_cast<int64_t>(MemberRecord::kSize);
+    const int64_t dataAt = nameAt + record.NameLength;
     if (dataAt > size)
         throw PackageError("Member \"" + name + "\": its name runs past the end of the package");
     if (storedName) {
-        storedName->resize(record.NameLength);
-        packageStream_->ReadBuffer(storedName->data(), record.NameLength, "member name");
-    } else {
-        packageStream_->Seek(record.NameLength, base::SeekOrigin::Current);
+        const uint8_t* bytes = RecordBytes(nameAt, record.NameLength);
+        storedName->assign(reinterpret_cast<const char*>(bytes), record.NameLength);
     }
     if (record.FullSize < 0 || record.FullSize > compress::kMaxExpandedSize)
         throw PackageError("Member \"" + name + "\": an expanded size of " + std::to_string(record.FullSize) +
@@ -268,8 +297,10 @@ MemberRecord Package::ReadMemberRecord(size_t index, std::string* storedName)
 
 void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
 {
-    // Leaves the package stream at the member's first stored byte.
     const MemberRecord record = ReadMemberRecord(index);
+    const int64_t dataAt =
+        memberNames_.ObjectAt(index) + static_cast<int64_t>(MemberRecord::kSize) + record.NameLength;
+    packageStream_->SetPosition(dataAt);
     Dest.Clear();
     Dest.SetSize(compress::ReservedSizeFor(record.CompressedSize, record.FullSize));
     Dest.SetPosition(0);

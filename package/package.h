@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/exception.h"
 #include "base/stream.h"
@@ -90,6 +91,10 @@ public:
     // The record of directory entry index; storedName, when given, receives the name stored in front of
     // the data (normally the directory's name again).
     MemberRecord ReadMemberRecord(size_t index, std::string* storedName = nullptr);
+    // The record at a package offset, whichever entry it belongs to; name is what messages call it.
+    MemberRecord ReadRecordAt(int32_t offset, const std::string& name, std::string* storedName = nullptr);
+    // The package's size in bytes, from the package offset to the end of the file.
+    int64_t PackageSize() const { return packageSize_; }
 
     // Rewrites Name, a reference from a page, to the member name it resolves to and tells whether that
     // member exists. A name found in a folder makes that folder the first place later names are tried.
@@ -112,6 +117,8 @@ private:
     bool SearchFolders(const std::string& Name, std::string& Cand);
     void RememberFolder(const std::string& Cand);
     void Close();
+    // count bytes at package offset at, read through a window of the file that later records share.
+    const uint8_t* RecordBytes(int64_t at, size_t count);
 
     std::unique_ptr<MultiFileStream> packageStream_;
     base::StringList<int32_t> memberNames_;
@@ -119,6 +126,9 @@ private:
     // ASCII-upper-cased name -> first entry with that name; rebuilt by every LoadDirectory.
     std::unordered_map<std::string, size_t> index_;
     uint32_t directoryCount_ = 0;
+    int64_t packageSize_ = 0;
+    std::vector<uint8_t> window_;
+    int64_t windowAt_ = 0;
 };
 
 }  // namespace vqx::package

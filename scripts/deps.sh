@@ -18,6 +18,8 @@ packages=(
   python3
   # reading documents as a person would: text dumps and PDF pages
   w3m poppler-utils
+  # animations made and composed by a GIF implementation we did not write
+  imagemagick
   # the viewer under a virtual display: screenshots of the real window; the tour's pictures and sound
   xvfb xauth imagemagick sox desktop-file-utils appstream
 )

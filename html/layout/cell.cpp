@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
-#include <vector>
 
 #include "html/layout/document.h"
 #include "html/layout/text_section.h"
@@ -46,31 +44,26 @@ int32_t Cell::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t
     StartY = y;
     FirstPos = curs;
     maxWidth = 0;
-    indexCurrent_ = false;
     int32_t height = 0;
-    // The positions each section numbered, whether or not its kind keeps them in FirstPos and CharCount.
-    std::vector<std::pair<int32_t, int32_t>> numbered;
-    numbered.reserve(Count());
+    // Each section is indexed as soon as it is laid out, while it is at hand, with the positions it
+    // numbered whether or not its kind keeps them in FirstPos and CharCount.
+    index_.Clear();
+    index_.Reserve(Count());
+    indexCurrent_ = false;
     for (size_t i = 0; i < Count();) {
         try {
             int16_t wanted = 0;
             const int32_t first = curs;
-            height += (*this)[i].Layout(canvas, y + height, Indents, wanted, curs);
-            numbered.emplace_back(first, curs);
+            Section& section = (*this)[i];
+            height += section.Layout(canvas, y + height, Indents, wanted, curs);
+            index_.Append(section.FlowHeight, section.PaintHeight, first, curs);
             maxWidth = std::max(maxWidth, wanted);
             ++i;
         } catch (const TableError& error) {
-            // The section goes for good, so that later layouts neither fail nor report it again.
-            if (Document && Document->Services().Notifier)
-                Document->Services().Notifier->ShowError(error.Message());
-            Delete(i);
+            DropFailed(i, error);
         }
     }
     CharCount = curs - FirstPos;
-    index_.Clear();
-    index_.Reserve(Count());
-    for (size_t i = 0; i < Count(); ++i)
-        index_.Append((*this)[i].FlowHeight, (*this)[i].PaintHeight, numbered[i].first, numbered[i].second);
     indexCurrent_ = true;
     return std::max(height, Indents.FloatBottom() - StartY);
 }
@@ -79,12 +72,27 @@ void Cell::MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& m
 {
     minWidth = 0;
     maxWidth = 0;
-    for (const auto& section : *this) {
-        int16_t sectionMin = 0, sectionMax = 0;
-        section->MeasureWidths(canvas, sectionMin, sectionMax);
-        minWidth = std::max(minWidth, sectionMin);
-        maxWidth = std::max(maxWidth, sectionMax);
+    // A table inside a table cell is measured before it is laid out, so its failure is met here first.
+    for (size_t i = 0; i < Count();) {
+        try {
+            int16_t sectionMin = 0, sectionMax = 0;
+            (*this)[i].MeasureWidths(canvas, sectionMin, sectionMax);
+            minWidth = std::max(minWidth, sectionMin);
+            maxWidth = std::max(maxWidth, sectionMax);
+            ++i;
+        } catch (const TableError& error) {
+            DropFailed(i, error);
+        }
     }
+}
+
+void Cell::DropFailed(size_t index, const TableError& error)
+{
+    // The section goes for good, so that later layouts neither fail nor report it again.
+    if (Document && Document->Services().Notifier)
+        Document->Services().Notifier->ShowError(error.Message());
+    Delete(index);
+    indexCurrent_ = false;
 }
 
 int32_t Cell::Draw(platform::Canvas& canvas, const platform::Rect& clipRect, int16_t clipWidth, int16_t x, int32_t y)

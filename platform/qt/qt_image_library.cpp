@@ -55,4 +55,13 @@ Result<Bitmap> QtImageLibrary::Decode(ImageFormat format, std::span<const uint8_
     }
 }
 
+Result<std::unique_ptr<ImageLibrary>> BindImageLibrary()
+{
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (ImageFormat format : {ImageFormat::Bmp, ImageFormat::Gif, ImageFormat::Jpeg, ImageFormat::Png})
+        if (!formats.contains(QByteArray(FormatName(format))))
+            return Error{"The required file, ILDA16.DLL, could not be found"};
+    return std::unique_ptr<ImageLibrary>(std::make_unique<QtImageLibrary>());
+}
+
 }  // namespace vqx::platform::qt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/image_library.h"
 
 namespace vqx::platform::qt {
@@ -10,5 +12,13 @@ class QtImageLibrary : public ImageLibrary {
 public:
     Result<Bitmap> Decode(ImageFormat format, std::span<const uint8_t> bytes) override;
 };
+
+}  // namespace vqx::platform::qt
+
+namespace vqx::platform::qt {
+
+// The image library the program is built with: the toolkit's readers, bound at start-up. Fails, with the
+// message the program shows before it ends, when a reader for one of the four formats is missing.
+Result<std::unique_ptr<ImageLibrary>> BindImageLibrary();
 
 }  // namespace vqx::platform::qt

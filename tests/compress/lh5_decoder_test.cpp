@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compress/expander.h"
+#include "compress/lh5_encoder.h"
 #include "tests/compress/reference_lh5.h"
 #include "tests/compress/test_streams.h"
 
@@ -393,8 +394,64 @@ std::vector<uint8_t> RandomStream(uint32_t seed, int blocks, int symbolsPerBlock
     return w.Bytes();
 }
 
+TEST(Lh5Decoder, CodesShortEnoughToShareALookupStopWhereTheyMust)
+{
+    // 1- and 2-bit codes, so that one lookup often covers two literals, or a match and its position
+    // ('a' is code 0, as the zero bits that start a block's symbol count read):
+    // neither may reach into the next block or past Destsize. Blocks of 1..40 symbols put block ends
+    // at every kind of symbol.
+    std::mt19937 random(8);
+    Lh5Writer w;
+    int32_t size = 0;
+    for (int b = 0; b < 400; ++b) {
+        const unsigned count = 1 + random() % 40;
+        w.Block(count, Lengths({{'a', 1}, {'b', 2}, {5 + 253, 2}}), AllPositionsPLengths());
+        for (unsigned s = 0; s < count; ++s) {
+            if (random() % 3 == 0) {
+                w.Match(5, random() % 20);
+                size += 5;
+            } else {
+                w.Literal(random() % 2 ? 'a' : 'b');
+                ++size;
+            }
+        }
+    }
+    const std::vector<uint8_t> stream = w.Bytes();
+    for (int32_t destSize = size - 12; destSize <= size; ++destSize) {
+        SCOPED_TRACE(destSize);
+        ExpectSameAsReference(stream, destSize, {});
+    }
+    for (int32_t destSize = 1; destSize < 200; destSize += 7) {
+        SCOPED_TRACE(destSize);
+        ExpectSameAsReference(stream, destSize, {});
+    }
+}
+
 TEST(Lh5Decoder, BehavesExactlyLikeTheByteAtATimeDecoder)
 {
+    // Codes of the encoder's making are short, as in real streams: two literals or a match and its
+    // position often come from one lookup. Mixed data gives many blocks.
+    std::mt19937 random(4);
+    std::vector<uint8_t> data;
+    const std::vector<std::string> words = {"the ", "page ", "of ", "a ", "viewer ", "link ", "and ", "text. "};
+    while (data.size() < 60000) {
+        const std::string& w = words[random() % (random() % 2 ? 3 : words.size())];
+        data.insert(data.end(), w.begin(), w.end());
+    }
+    while (data.size() < 90000)
+        data.insert(data.end(), 1 + random() % 40, static_cast<uint8_t>(random() % 4));
+    while (data.size() < 120000)
+        data.push_back(static_cast<uint8_t>(random()));
+    const std::vector<uint8_t> encoded = EncodeLh5(data.data(), data.size());
+    ASSERT_GT(encoded.size(), 3 * 8192u);
+    const auto encodedSize = static_cast<int32_t>(data.size());
+    for (int32_t destSize : {encodedSize, encodedSize - 1, encodedSize / 2 + 1, 1, 2}) {
+        SCOPED_TRACE(destSize);
+        ExpectSameAsReference(encoded, destSize, {});
+        ExpectSameAsReference(encoded, destSize, {true});
+    }
+    EXPECT_EQ(Decode(encoded, encodedSize).bytes, data);
+
     int32_t size = 0;
     const std::vector<uint8_t> stream = RandomStream(1, 4, 6000, size);
     ASSERT_GT(stream.size(), 3 * 8192u);  // several chunks

@@ -5,6 +5,7 @@
 // grows, which every decoder must read.
 
 #include <cstdint>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,7 +155,8 @@ inline std::vector<uint8_t> WriteGif(const GifSpec& spec)
             stored = f.pixels;
         }
         out.push_back(static_cast<uint8_t>(f.codeSize));
-        PutSubBlocks(out, LzwCodes(stored, f.codeSize));
+        // A code size out of range is written as it is, over codes of a size that can be written.
+        PutSubBlocks(out, LzwCodes(stored, std::clamp(f.codeSize, 2, 8)));
     }
     out.push_back(0x3B);
     return out;

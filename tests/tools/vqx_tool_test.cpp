@@ -238,9 +238,11 @@ TEST_F(VqxTool, VerifyHoldsTheDirectoryToTheRecordsAndTheHomePage)
         const char* what;
         Fill fill;
         const char* message;  // empty: all good
+        size_t enlargeStoredSizeAt = 0;  // a record whose stored size is one more than it holds
     };
     const Case cases[] = {
         {"a sound package", [](package::PackageWriter& w) { w.Settings.HomePage = "INDEX.HTM"; }, ""},
+        {"a stored size one too large", {}, "the member records run past the directory", 21 + 12},
         {"a directory name that is not the record's",
          [](package::PackageWriter& w) {
              package::MemberOptions renamed;
@@ -268,6 +270,11 @@ TEST_F(VqxTool, VerifyHoldsTheDirectoryToTheRecordsAndTheHomePage)
             if (w.Settings.HomePage.empty())
                 w.Settings.HomePage = "index.htm";
         });
+        if (c.enlargeStoredSizeAt) {
+            std::string bytes = ReadFile("doc.vqx");
+            ++bytes[c.enlargeStoredSizeAt];
+            WriteFile("doc.vqx", bytes);
+        }
         Result r = Run({"verify", "doc.vqx"});
         if (!*c.message) {
             EXPECT_EQ(r.code, 0) << c.what << ": " << r.err;

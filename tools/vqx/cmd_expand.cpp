@@ -1,12 +1,12 @@
 // vqx expand: one compressed item, expanded the way the viewer reads its settings record, directory
 // and embedded library.
-#include <cstdio>
 #include <limits>
 
 #include "base/stream.h"
 #include "compress/expander.h"
 #include "tools/vqx/args.h"
 #include "tools/vqx/commands.h"
+#include "tools/vqx/output_stream.h"
 
 namespace vqx::tool {
 
@@ -18,20 +18,15 @@ int RunExpand(const CommandArgs& words)
                                                       std::numeric_limits<int32_t>::max()));
 
     base::FileStream source(args.Positional()[0], base::FileMode::OpenRead);
-    base::MemoryStream expanded;
     compress::Expander expander;
     expander.Key = key;
-    // Into memory first: a failed item leaves no half-written output behind.
-    expander.ExpandItem(expanded, source);
-
-    if (args.Has("-o")) {
-        base::FileStream out(args.Value("-o"), base::FileMode::Create);
-        out.WriteBuffer(expanded.Memory(), expanded.Bytes().size());
-    } else if (!expanded.Bytes().empty() &&
-               std::fwrite(expanded.Memory(), 1, expanded.Bytes().size(), stdout) != expanded.Bytes().size()) {
-        std::fprintf(stderr, "vqx expand: cannot write to standard output\n");
-        return 1;
-    }
+    // The bytes go out as they are expanded. A file named with -o appears only when the whole item
+    // expanded and checked; on standard output a failure shows in the message and the exit code.
+    auto expand = [&](base::Stream& out) { expander.ExpandItem(out, source); };
+    if (args.Has("-o"))
+        WriteOutputFile(args.Value("-o"), expand);
+    else
+        WriteStdout(expand);
     return 0;
 }
 

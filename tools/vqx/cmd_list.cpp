@@ -56,13 +56,22 @@ int RunList(const CommandArgs& words)
     int failed = 0;
     int64_t totalFull = 0, totalStored = 0;
     const auto& names = pkg.MemberNames();
+    std::string storedName;
     for (size_t i = 0; i < names.Count(); ++i) {
         const std::string name = Printable(names[i]);
         package::MemberRecord r;
         try {
-            r = pkg.ReadMemberRecord(i);
+            r = pkg.ReadMemberRecord(i, &storedName);
         } catch (const base::Exception& e) {
             std::fprintf(stderr, "vqx list: %s: %s\n", name.c_str(), e.what());
+            ++failed;
+            continue;
+        }
+        // A record of another name: the directory points at the wrong place, and the sizes shown would
+        // be another member's.
+        if (storedName != names[i]) {
+            std::fprintf(stderr, "vqx list: %s: its record is named \"%s\"\n", name.c_str(),
+                         Printable(storedName).c_str());
             ++failed;
             continue;
         }

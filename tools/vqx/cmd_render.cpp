@@ -1,9 +1,6 @@
 // vqx render PKG [PAGE] -o OUT.png: a page laid out and drawn as the viewer shows it, whole, headless.
-#include <QGuiApplication>
 #include <QImage>
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/qt/qt_canvas.h"
 #include "tools/vqx/package_input.h"
@@ -26,30 +23,22 @@ int RunRender(const CommandArgs& words)
     std::string out = args.Value("-o");
     if (out.empty())
         throw UsageError("-o OUT.png is required");
-    int width = static_cast<int>(args.Number("--width", 800, 2 * PageDocument::kMarginWidth + 1, 8000));
+    int width = static_cast<int>(args.Number("--width", 800, 64, 8000));
     int fontSize = static_cast<int>(args.Number("--font-size", 12, 6, 72));
 
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "vqx";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-
+    HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
     if (input.OpenedPackage())
         RequirePassword(args, input.OpenedPackage()->Settings);
-    std::string source = input.LoadPage(page);
-
     // The fonts measure on a canvas of the screen's resolution; the picture is made once the height
     // is known, at the same resolution, so the layout holds for it.
-    platform::qt::ImageCanvas screen(1, 1);
-    PageDocument document(screen.GetCanvas(), fontSize);
-    document.Parse(input, source);
-    int height = static_cast<int>(std::clamp<int32_t>(document.Layout(screen.GetCanvas(), width), 1, kMaxHeight));
+    HeadlessServices screen;
+    HeadlessViewer viewer(screen, width, fontSize);
+    input.Load(viewer.View(), page);
+    int height = viewer.FitHeight(kMaxHeight);
 
     platform::qt::ImageCanvas picture(width, height);
-    document.Draw(picture.GetCanvas(), width, height);
+    viewer.Paint(picture.GetCanvas());
     if (!picture.Image().save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
         std::fprintf(stderr, "vqx render: cannot write %s\n", out.c_str());
         return 1;

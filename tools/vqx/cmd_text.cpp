@@ -1,7 +1,5 @@
 // vqx text PKG [PAGE]: the text of a page as Select All and Copy in the viewer would give it.
-#include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/windows1252.h"
 #include "platform/qt/qt_canvas.h"
@@ -32,25 +30,16 @@ int RunText(const CommandArgs& words)
 {
     Args args(words, {"--width", "--key", "--password"}, {});
     std::string page = PageArgument(args);
-    int width = static_cast<int>(args.Number("--width", 800, 2 * PageDocument::kMarginWidth + 1, 8000));
+    int width = static_cast<int>(args.Number("--width", 800, 64, 8000));
 
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "vqx";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-
+    HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
     if (input.OpenedPackage())
         RequirePassword(args, input.OpenedPackage()->Settings);
-    std::string source = input.LoadPage(page);
-    platform::qt::ImageCanvas screen(1, 1);
-    PageDocument document(screen.GetCanvas(), 12);
-    document.Parse(input, source);
-    // Positions are numbered by the layout, so the selection needs one.
-    document.Layout(screen.GetCanvas(), width);
-    std::string text = document.Text();
+    HeadlessServices screen;
+    HeadlessViewer viewer(screen, width, 12);
+    input.Load(viewer.View(), page);
+    std::string text = viewer.Text();
     // The clipboard's line ends are CR LF; the terminal wants LF.
     std::string out;
     size_t start = 0;

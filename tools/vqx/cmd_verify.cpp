@@ -1,9 +1,11 @@
 // vqx verify PKG: expands every member and reports those that fail their checksum or key, and checks that
 // the directory and the member records tell the same story.
 #include <cstdio>
+#include <string>
 
 #include "base/exception.h"
 #include "compress/expander.h"
+#include "compress/item_header.h"
 #include "package/package.h"
 #include "tools/vqx/package_commands.h"
 #include "tools/vqx/package_input.h"
@@ -39,6 +41,11 @@ int RunVerify(const CommandArgs& words)
                 continue;
             }
             pkg.ExpandMemberAt(i, member);
+            // The viewer keeps the bytes of a last match that runs past the recorded size, but no writer
+            // makes one: a size recorded too small is damage the checksum cannot see.
+            if (member.Size() != record.FullSize)
+                fail(names[i], "expands to " + std::to_string(member.Size()) + " bytes, though its record says " +
+                                   std::to_string(record.FullSize));
         } catch (const std::bad_alloc&) {
             fail(names[i], "out of memory");
         } catch (const compress::InvalidKey& e) {
@@ -47,6 +54,31 @@ int RunVerify(const CommandArgs& words)
         } catch (const base::Exception& e) {
             fail(names[i], e.what());
         }
+    }
+    // The writer puts the records one after the other from the archive header up to the directory; the
+    // chain shows how many records the package really holds, and sizes or name lengths that are off.
+    size_t records = 0;
+    int64_t at = compress::ItemHeader::kSize;
+    try {
+        while (at < pkg.Settings.DirectoryPos) {
+            const package::MemberRecord record =
+                pkg.ReadRecordAt(static_cast<int32_t>(at), "at package offset " + std::to_string(at));
+            at += static_cast<int64_t>(package::MemberRecord::kSize) + record.NameLength + record.CompressedSize;
+            ++records;
+        }
+    } catch (const base::Exception& e) {
+        std::fprintf(stderr, "vqx verify: the member records break off: %s\n", e.what());
+        ++failed;
+    }
+    if (at > pkg.Settings.DirectoryPos) {
+        std::fprintf(stderr, "vqx verify: the member records run past the directory at package offset %d\n",
+                     pkg.Settings.DirectoryPos);
+        ++failed;
+    }
+    if (records > names.Count()) {
+        std::fprintf(stderr, "vqx verify: the package holds %zu member records but the directory names only %zu\n",
+                     records, names.Count());
+        ++failed;
     }
     // Offsets without a name are members the viewer can never reach.
     if (pkg.DirectoryCount() > names.Count()) {

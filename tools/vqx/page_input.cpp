@@ -1,11 +1,9 @@
 #include "tools/vqx/page_input.h"
 
-#include <array>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdlib>
 
-#include "base/dos_name.h"
 #include "base/exception.h"
 #include "base/short_text.h"
 #include "tools/vqx/package_input.h"
@@ -23,34 +21,47 @@ std::string LowerExtension(std::string_view name)
     return base::AsciiLower(name.substr(dot));
 }
 
-// The names the viewer shows itself, so that links to them are made relative to the page; the
-// extension counts by its first four characters (".HTML" as ".HTM").
-bool IsViewableName(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 7> kViewable = {".htm", ".html", ".gif", ".jpg",
-                                                                   ".bmp", ".jpe", ".png"};
-    std::string ext = LowerExtension(name).substr(0, 4);
-    for (std::string_view v : kViewable)
-        if (ext == v)
-            return true;
-    return false;
-}
-
-std::string FolderOf(std::string_view name)
-{
-    size_t end = name.find_last_of("\\:");
-    return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw base::Exception("cannot open " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
+
+// ---------------------------------------------------------------- HeadlessViewer
+
+HeadlessServices::HeadlessServices() : screen_(1, 1), images_(&library_)
+{
+    services_.Screen = &screen_.GetCanvas();
+    services_.Images = &images_;
+}
+
+HeadlessViewer::HeadlessViewer(const HeadlessServices& services, int width, int fontSize)
+    : host_(platform::Size{width, 1}), view_(host_, services.Services())
+{
+    // The window's defaults for a page without colours of its own.
+    view_.SetDefFontColor(platform::kBlack);
+    view_.SetDefBackground(platform::kWhite);
+    view_.SetDefFontSize(static_cast<int16_t>(fontSize));
+    view_.Resized();
+}
+
+int HeadlessViewer::FitHeight(int maxHeight)
+{
+    // Three more than the document: the vertical bar shows from the height less two on.
+    int height = std::clamp<int32_t>(view_.DocHeight() + 3, 1, maxHeight);
+    host_.client.height = height;
+    view_.Resized();
+    return height;
+}
+
+void HeadlessViewer::Paint(platform::Canvas& canvas)
+{
+    view_.Paint(canvas, platform::Rect{0, 0, host_.client.width, host_.client.height});
+}
+
+std::string HeadlessViewer::Text()
+{
+    view_.SelectAll();
+    return view_.SelText();
+}
+
+// ---------------------------------------------------------------- PageInput
 
 PageInput::PageInput(const std::string& path, int32_t key) : path_(path)
 {
@@ -62,116 +73,40 @@ PageInput::PageInput(const std::string& path, int32_t key) : path_(path)
     package_ = std::make_unique<package::Package>();
     package_->PackageKey = key;
     OpenPackageFile(*package_, path);
+    requests_ = std::make_unique<package::ContentRequests>(*package_);
 }
 
-std::string PageInput::LoadPage(const std::string& page)
+void PageInput::Load(html::PageView& view, const std::string& page)
 {
+    linkedPages_.clear();
     if (!package_) {
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        return ReadWholeFile(path_);
+        if (plainText_)
+            view.LoadPlainTextFile(path_);
+        else
+            view.LoadHtmlFile(path_);
+        return;
     }
     std::string name = page.empty() ? package_->Settings.HomePage : page;
     if (name.empty())
         throw base::Exception(path_ + " names no home page; give the page's name");
-    std::string requested = name;
-    // As the viewer asks for a page: the resolved (or last tried) name decides the page's folder.
-    bool found = package_->ResolveMemberName(name);
-    pageFolder_ = FolderOf(name);
-    pageName_ = name;
-    if (!found)
-        throw base::Exception("\"" + Printable(requested) + "\" is no member of " + path_);
-    base::MemoryStream member;
-    package_->ExpandMember(name, member);
-    const auto& bytes = member.Bytes();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string PageInput::RewriteLink(const std::string& value) const
-{
-    static constexpr std::array<std::string_view, 4> kSchemes = {"FILE:", "HTTP:", "MAILTO:", "FTP:"};
-    if (value.empty() || value[0] == '#')
-        return value;
-    if (value.starts_with("asis:"))
-        return value.substr(5);
-    std::string upper = base::AsciiUpper(value);
-    for (std::string_view scheme : kSchemes)
-        if (upper.starts_with(scheme))
-            return value;
-    std::string name = base::UrlToDosName(value);
-    if (name.starts_with(".\\"))
-        name.erase(0, 2);
-    if (IsViewableName(name))
-        name = package::CollapseDotDot(pageFolder_ + name);
-    return name;
-}
-
-html::ParseHandlers PageInput::Handlers()
-{
-    html::ParseHandlers handlers;
-    if (package_)
-        handlers.LinkPathHook = [this](const std::string& value) { return RewriteLink(value); };
-    return handlers;
-}
-
-PageDocument::PageDocument(platform::Canvas& screen, int fontSize)
-    : document_(html::ScreenServices(screen))
-{
-    document_.SetFonts("Times New Roman", "Courier New", static_cast<int16_t>(fontSize),
-                       platform::Color::System(platform::SystemColor::ButtonText), platform::Color::Rgb(0, 0, 255),
-                       platform::kWhite);
-}
-
-void PageDocument::Parse(PageInput& input, const std::string& source)
-{
-    if (input.IsPlainText()) {
-        // A text file is read through the file source, as the viewer reads one.
-        head_ = html::ParseTextFile(document_, anchors_, input.PageName());
-        return;
-    }
-    head_ = html::ParseBuffer(document_, anchors_, source.data(), static_cast<int32_t>(source.size()),
-                              input.Handlers());
-}
-
-int32_t PageDocument::Layout(platform::Canvas& canvas, int viewerWidth)
-{
-    int16_t maxWidth = 0;
-    int32_t curs = 0;
-    int32_t height = document_.Layout(canvas, kMarginHeight, static_cast<int16_t>(viewerWidth - 2 * kMarginWidth),
-                                      maxWidth, curs);
-    return height + 2 * kMarginHeight;
-}
-
-void PageDocument::Draw(platform::Canvas& canvas, int viewerWidth, int viewerHeight)
-{
-    canvas.SetBrush(platform::Brush{document_.ToRgb(document_.Background)});
-    canvas.FillRect(platform::Rect{0, 0, viewerWidth, viewerHeight});
-    document_.SetYOffset(0);
-    document_.Draw(canvas, platform::Rect{kMarginWidth, 1, viewerWidth, viewerHeight}, 8000,
-                   static_cast<int16_t>(kMarginWidth), kMarginHeight);
-}
-
-std::string PageDocument::Text()
-{
-    if (document_.Empty())
-        return {};
-    const html::Section& last = document_.Last();
-    document_.SelFrom = 0;
-    document_.SelTo = last.FirstPos + last.CharCount;
-    int32_t length = document_.SelectionLength();
-    std::vector<char> buffer(static_cast<size_t>(std::max(length, 0)) + 1);
-    html::SelectionBuffer collector(buffer);
-    document_.TextCollector = &collector;
-    try {
-        document_.CopySelection();
-    } catch (...) {
-        document_.TextCollector = nullptr;
-        throw;
-    }
-    document_.TextCollector = nullptr;
-    int32_t used = collector.Finish();
-    return std::string(buffer.data(), used > 0 ? static_cast<size_t>(used - 1) : 0);
+    base::MemoryStream& stream = requests_->PageRequest(name);
+    pageName_ = requests_->LastPageName();
+    if (!requests_->LastPageFound())
+        throw base::Exception("\"" + Printable(name) + "\" is no member of " + path_);
+    view.LinkPathHook = [this](const std::string& value) {
+        std::string rewritten = requests_->RewriteLink(value);
+        std::string ext = LowerExtension(rewritten);
+        if ((ext == ".htm" || ext == ".html") && package_->HasMember(rewritten))
+            linkedPages_.push_back(rewritten);
+        return rewritten;
+    };
+    view.SetOnImageRequest([this](void*, const std::string& src, base::MemoryStream*& out) {
+        out = &requests_->ImageRequest(src);
+    });
+    view.LoadHtmlStream(stream);
 }
 
 std::string PageArgument(const Args& args)
@@ -179,5 +114,25 @@ std::string PageArgument(const Args& args)
     args.ExpectPositional(1, 2);
     return args.Positional().size() > 1 ? TypedToLatin1(args.Positional()[1]) : std::string();
 }
+
+// ---------------------------------------------------------------- HeadlessApplication
+
+struct HeadlessApplication::State {
+    int argc = 1;
+    char name[4] = {'v', 'q', 'x', '\0'};
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QGuiApplication> app;
+};
+
+HeadlessApplication::HeadlessApplication() : state_(std::make_unique<State>())
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A caller that runs the command in-process may have its application already.
+    if (!QGuiApplication::instance())
+        state_->app = std::make_unique<QGuiApplication>(state_->argc, state_->argv);
+}
+
+HeadlessApplication::~HeadlessApplication() = default;
 
 }  // namespace vqx::tool

@@ -1,17 +1,73 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "html/layout/document.h"
-#include "html/parser/builder.h"
-#include "platform/canvas.h"
+#include "html/resources/engine_images.h"
+#include "html/viewer/page_view.h"
+#include "package/content_requests.h"
 #include "package/package.h"
+#include "platform/canvas.h"
+#include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_image_library.h"
+#include "platform/view_host.h"
 #include "tools/vqx/args.h"
 
-// What vqx render and vqx text share: a page taken from a package as the viewer takes it (names resolved
-// in the package, link and image names rewritten relative to the page), or from a plain HTML file.
+// What vqx render, text and print share: a page taken from a package as the viewer takes it (names
+// resolved in the package, link and image names rewritten relative to the page), or from a plain HTML
+// or text file, shown in a viewer that has no window.
 namespace vqx::tool {
+
+// A window that is never shown: the viewer lays out and paints for a client of the size set.
+class HeadlessHost : public platform::ViewHost {
+public:
+    explicit HeadlessHost(platform::Size client) : client(client) {}
+    platform::Size ClientSize() const override { return client; }
+    void SetScrollBar(platform::Orientation, const platform::ScrollBarState&) override {}
+    void Invalidate(const platform::Rect&) override {}
+    void ScrollContent(const platform::Rect&, int) override {}
+    void SetCursor(platform::CursorShape) override {}
+    void SetFocus() override {}
+    bool HasFocus() const override { return false; }
+    void PostMessage(int) override {}
+
+    platform::Size client;
+};
+
+// What a viewer without a window draws with: fonts measured at the screen's resolution, and the image
+// readers with the engine's pictures and image cache.
+class HeadlessServices {
+public:
+    HeadlessServices();
+    const html::DocumentServices& Services() const { return services_; }
+
+private:
+    platform::qt::ImageCanvas screen_;
+    platform::qt::QtImageLibrary library_;
+    html::ImageResources images_;
+    html::DocumentServices services_;
+};
+
+// A viewer without a window, of a given width, with the window's defaults (fonts, colours, margins).
+class HeadlessViewer {
+public:
+    // services must outlive the viewer.
+    HeadlessViewer(const HeadlessServices& services, int width, int fontSize);
+
+    html::PageView& View() { return view_; }
+    // Makes the client as tall as the document (at most maxHeight), so that one paint shows it whole;
+    // the height set.
+    int FitHeight(int maxHeight);
+    void Paint(platform::Canvas& canvas);
+    // What Select All and Copy would put on the clipboard.
+    std::string Text();
+
+private:
+    HeadlessHost host_;
+    html::PageView view_;
+};
 
 class PageInput {
 public:
@@ -21,56 +77,38 @@ public:
     PageInput(const PageInput&) = delete;
     PageInput& operator=(const PageInput&) = delete;
 
-    // The bytes of the page: page is a member name, or empty for the document's home page. A name that
-    // is no member raises base::Exception.
-    std::string LoadPage(const std::string& page);
-
-    // The handlers a parse of the loaded page is given.
-    html::ParseHandlers Handlers();
-
-    bool IsPlainText() const { return plainText_; }
+    // Shows page (a member name, or empty for the document's home page) in view. A name that is no
+    // member raises base::Exception.
+    void Load(html::PageView& view, const std::string& page);
+    // The pages the last loaded page links to, in the order it names them, as member names.
+    const std::vector<std::string>& LinkedPages() const { return linkedPages_; }
+    // The resolved name of the last page loaded.
+    const std::string& PageName() const { return pageName_; }
+    bool IsPackage() const { return package_ != nullptr; }
     // The package the page comes from; none for a page of its own.
     const package::Package* OpenedPackage() const { return package_.get(); }
-    const std::string& PageName() const { return pageName_; }
-
-    // A quoted link or image name of the page, made relative to the page's folder.
-    std::string RewriteLink(const std::string& value) const;
 
 private:
     std::string path_;
     std::unique_ptr<package::Package> package_;
-    std::string pageFolder_;
+    std::unique_ptr<package::ContentRequests> requests_;
     std::string pageName_;
     bool plainText_ = false;
-};
-
-// A page's document as the viewer holds it: the viewer's default fonts and colours, its margins.
-class PageDocument {
-public:
-    static constexpr int kMarginWidth = 10;
-    static constexpr int kMarginHeight = 5;
-
-    // screen measures every font of the document and must outlive it.
-    PageDocument(platform::Canvas& screen, int fontSize);
-
-    void Parse(PageInput& input, const std::string& source);
-    // Lays the document out for a viewer of the given width; the document's height with its margins.
-    int32_t Layout(platform::Canvas& canvas, int viewerWidth);
-    // The background and the document from its top, as the viewer paints them.
-    void Draw(platform::Canvas& canvas, int viewerWidth, int viewerHeight);
-    // What Select All and Copy would put on the clipboard.
-    std::string Text();
-
-    html::Document& Doc() { return document_; }
-    const html::DocumentHead& Head() const { return head_; }
-
-private:
-    html::Document document_;
-    html::AnchorNameList anchors_;
-    html::DocumentHead head_;
+    std::vector<std::string> linkedPages_;
 };
 
 // The page and key options every page command takes: POSITIONAL PKG [PAGE], --key N.
 std::string PageArgument(const Args& args);
+
+// Sets up Qt for drawing without a display, for the commands that measure and draw text.
+class HeadlessApplication {
+public:
+    HeadlessApplication();
+    ~HeadlessApplication();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace vqx::tool

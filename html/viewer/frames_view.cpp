@@ -1,0 +1,675 @@
+#include "html/viewer/frames_view.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/dos_name.h"
+#include "base/short_text.h"
+#include "platform/host_path.h"
+
+namespace vqx::html {
+
+namespace {
+
+constexpr int32_t kMaxCopyLength = 32000;
+
+std::pair<std::string, std::string> SplitAnchor(const std::string& url)
+{
+    size_t hash = url.find('#');
+    if (hash == std::string::npos)
+        return {url, {}};
+    return {url.substr(0, hash), url.substr(hash)};
+}
+
+// Runs its action when the scope ends, also when an exception passes.
+class Finally {
+public:
+    explicit Finally(std::function<void()> action) : action_(std::move(action)) {}
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+    ~Finally() { action_(); }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+FramesView::FramesView(platform::ViewHost& host, ViewSlotFactory& slots, const DocumentServices& services)
+    : host_(host), slots_(slots), services_(services), current_(std::make_shared<FrameSet>(*this))
+{
+    // Only the first, empty set has an outer bevel.
+    current_->BevelWidth = 2;
+}
+
+FramesView::~FramesView()
+{
+    // Frames and viewers go before the lists their handlers refer to.
+    history_.clear();
+    current_.reset();
+    retiredSets_.clear();
+    retiredFrames_.clear();
+}
+
+// ---------------------------------------------------------------- busy state
+
+void FramesView::ReportBusy()
+{
+    const bool busy = Busy();
+    if (busy == reportedBusy_)
+        return;
+    reportedBusy_ = busy;
+    if (OnProcessing)
+        OnProcessing(this, busy);
+}
+
+void FramesView::SetBusy(bool busy)
+{
+    busyDepth_ = std::max(busyDepth_ + (busy ? 1 : -1), 0);
+    processing_ = busyDepth_ > 0;
+    ReportBusy();
+}
+
+void FramesView::ViewerBusy(PageView* view, bool busy)
+{
+    auto found = std::find(busyViewers_.begin(), busyViewers_.end(), view);
+    if (busy && found == busyViewers_.end())
+        busyViewers_.push_back(view);
+    else if (!busy && found != busyViewers_.end())
+        busyViewers_.erase(found);
+    ReportBusy();
+}
+
+void FramesView::StopSound()
+{
+    if (OnSoundRequest)
+        OnSoundRequest(this, "", 0, true);
+}
+
+void FramesView::Retire(std::unique_ptr<Frame> frame)
+{
+    auto found = std::find(busyViewers_.begin(), busyViewers_.end(), frame->Viewer());
+    if (found != busyViewers_.end())
+        busyViewers_.erase(found);
+    retiredFrames_.push_back(std::move(frame));
+    host_.PostMessage(kReleaseMessage);
+}
+
+void FramesView::Retire(std::shared_ptr<FrameSet> set)
+{
+    if (!set)
+        return;
+    retiredSets_.push_back(std::move(set));
+    host_.PostMessage(kReleaseMessage);
+}
+
+void FramesView::HandleMessage(int message)
+{
+    if (message != kReleaseMessage)
+        return;
+    retiredSets_.clear();
+    retiredFrames_.clear();
+}
+
+// ---------------------------------------------------------------- documents
+
+int32_t FramesView::SinglePosition(const FrameSet& set) const
+{
+    return set.Viewers.size() == 1 ? set.Viewers.front()->GetPosition() : 0;
+}
+
+void FramesView::LoadPage(const std::string& url)
+{
+    SetBusy(true);
+    Finally busy([this] { SetBusy(false); });
+    busyViewers_.clear();
+    auto [name, dest] = SplitAnchor(url);
+    StopSound();
+    if (!name.empty() && base::SameTextAscii(name, current_->ShownDocument)) {
+        const int32_t position = SinglePosition(*current_);
+        // The frames of the set are replaced: the old ones stay alive until this event is over.
+        current_->LoadFromURL(name, dest);
+        RecordHistory(current_, position, false);
+        return;
+    }
+    auto set = std::make_shared<FrameSet>(*this);
+    try {
+        set->LoadFromURL(name, dest);
+    } catch (...) {
+        set->SetVisible(false);
+        Retire(set);
+        throw;
+    }
+    const int32_t position = SinglePosition(*current_);
+    current_->UnloadContent();
+    current_->SetVisible(false);
+    std::shared_ptr<FrameSet> old = current_;
+    current_ = set;
+    const platform::Size size = host_.ClientSize();
+    current_->LayOut(0, 0, size.width, size.height);
+    current_->SetVisible(true);
+    host_.Invalidate(platform::Rect{0, 0, size.width, size.height});
+    RecordHistory(old, position, true);
+}
+
+void FramesView::RequestPage(const std::string& url)
+{
+    if (RequestMode())
+        LoadPage(url);
+}
+
+void FramesView::RefreshPage()
+{
+    SetBusy(true);
+    Finally busy([this] { SetBusy(false); });
+    busyViewers_.clear();
+    current_->UnloadContent();
+    current_->ReloadContent(-1);
+}
+
+void FramesView::RecordHistory(std::shared_ptr<FrameSet> oldSet, int32_t oldPosition, bool newSet)
+{
+    if (historyMaxCount_ <= 0 || current_->ShownDocument.empty()) {
+        if (newSet)
+            Retire(std::move(oldSet));
+        return;
+    }
+    if (!history_.empty()) {
+        HistoryEntry& entry = history_[static_cast<size_t>(historyPos_)];
+        entry.File = oldSet->ShownDocument;
+        entry.Set = oldSet;
+        entry.Title = oldSet->Title;
+        entry.Position = oldPosition;
+        if (newSet)
+            for (Frame* frame : oldSet->AllFrames)
+                frame->TrimFrameHistory();
+    } else if (newSet) {
+        Retire(std::move(oldSet));
+    }
+    for (int i = historyPos_ - 1; i >= 0; --i) {
+        Retire(history_[static_cast<size_t>(i)].Set);
+        history_.erase(history_.begin() + i);
+    }
+    historyPos_ = 0;
+    history_.insert(history_.begin(), HistoryEntry{current_->ShownDocument, current_, current_->Title, 0});
+    if (static_cast<int>(history_.size()) > historyMaxCount_) {
+        Retire(history_[static_cast<size_t>(historyMaxCount_)].Set);
+        history_.erase(history_.begin() + historyMaxCount_);
+    }
+    NotifyHistoryChange();
+}
+
+void FramesView::RecordFrameLoad()
+{
+    RecordHistory(current_, history_.empty() ? 0 : history_[static_cast<size_t>(historyPos_)].Position, false);
+}
+
+void FramesView::NotifyHistoryChange()
+{
+    if (OnHistoryChange)
+        OnHistoryChange(this);
+}
+
+void FramesView::GoToHistory(int index)
+{
+    if (index == historyPos_ || index < 0 || index >= HistoryCount() || Busy())
+        return;
+    if (!current_->ShownDocument.empty()) {
+        HistoryEntry& shown = history_[static_cast<size_t>(historyPos_)];
+        shown.Title = current_->Title;
+        shown.Position = current_->Viewers.empty() ? 0 : current_->Viewers.front()->GetPosition();
+    }
+    const HistoryEntry& entry = history_[static_cast<size_t>(index)];
+    std::shared_ptr<FrameSet> target = entry.Set;
+    if (target && target != current_) {
+        SetBusy(true);
+        Finally busy([this] { SetBusy(false); });
+        target->ResetSizeMemory();
+        target->SetVisible(false);
+        const platform::Size size = host_.ClientSize();
+        target->LayOut(0, 0, size.width, size.height);
+        target->ReloadContent(target->Viewers.size() == 1 ? entry.Position : -1);
+        target->SetVisible(true);
+        current_->UnloadContent();
+        current_->SetVisible(false);
+        current_ = target;
+        host_.Invalidate(platform::Rect{0, 0, size.width, size.height});
+    } else if (target && !current_->Viewers.empty()) {
+        current_->Viewers.front()->SetPosition(entry.Position);
+    }
+    historyPos_ = index;
+    NotifyHistoryChange();
+}
+
+void FramesView::HistoryBack()
+{
+    Frame* best = nullptr;
+    for (Frame* frame : current_->AllFrames) {
+        const int count = static_cast<int>(frame->FrameHistory.Count());
+        if (frame->FrameHistoryIndex <= count - 2 &&
+            (!best || frame->FramePositions[static_cast<size_t>(frame->FrameHistoryIndex)].Visit >
+                          best->FramePositions[static_cast<size_t>(best->FrameHistoryIndex)].Visit))
+            best = frame;
+    }
+    if (best)
+        best->GoToFrameHistory(best->FrameHistoryIndex + 1);
+    else
+        GoToHistory(historyPos_ + 1);
+    StopSound();
+}
+
+void FramesView::HistoryForward()
+{
+    Frame* best = nullptr;
+    int16_t bestVisit = 0;
+    for (Frame* frame : current_->AllFrames) {
+        if (frame->FrameHistoryIndex <= 0)
+            continue;
+        const int16_t visit = frame->FramePositions[static_cast<size_t>(frame->FrameHistoryIndex - 1)].Visit;
+        if (visit >= 9999)
+            continue;
+        if (!best || visit < bestVisit) {
+            best = frame;
+            bestVisit = visit;
+        }
+    }
+    if (best)
+        best->GoToFrameHistory(best->FrameHistoryIndex - 1);
+    else
+        GoToHistory(historyPos_ - 1);
+    StopSound();
+}
+
+bool FramesView::BackButtonEnabled() const
+{
+    if (historyPos_ <= HistoryCount() - 2)
+        return true;
+    for (Frame* frame : current_->AllFrames)
+        if (frame->FrameHistoryIndex <= static_cast<int>(frame->FrameHistory.Count()) - 2)
+            return true;
+    return false;
+}
+
+bool FramesView::FwdButtonEnabled() const
+{
+    if (historyPos_ >= 1)
+        return true;
+    for (Frame* frame : current_->AllFrames)
+        if (frame->FrameHistoryIndex > 0)
+            return true;
+    return false;
+}
+
+void FramesView::DropHistory()
+{
+    bool had = !history_.empty();
+    for (size_t i = history_.size(); i-- > 0;) {
+        if (history_[i].Set != current_)
+            Retire(history_[i].Set);
+        history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (Frame* frame : current_->AllFrames) {
+        had = had || frame->FrameHistory.Count() > 0;
+        frame->ClearFrameHistory();
+    }
+    historyPos_ = 0;
+    if (had)
+        NotifyHistoryChange();
+}
+
+void FramesView::SetHistoryMaxCount(int16_t count)
+{
+    if (count == historyMaxCount_ || count < 0)
+        return;
+    DropHistory();
+    historyMaxCount_ = count;
+    ForEachViewer([count](PageView& view) {
+        view.ClearHistory();
+        view.SetHistoryMaxCount(count);
+    });
+}
+
+void FramesView::ClearViewer()
+{
+    if (Busy())
+        return;
+    for (HistoryEntry& entry : history_)
+        if (entry.Set != current_)
+            Retire(entry.Set);
+    history_.clear();
+    current_->ClearFrames();
+    current_->BevelWidth = 2;
+    linkUrl_.clear();
+    linkTarget_.clear();
+    historyPos_ = 0;
+    const platform::Size size = host_.ClientSize();
+    host_.Invalidate(platform::Rect{0, 0, size.width, size.height});
+    NotifyHistoryChange();
+}
+
+std::string FramesView::ExpandDocName(const std::string& name)
+{
+    std::string trimmed(base::TrimSpaces(name));
+    // A name that is already a path of this host (the expanded name of a document shown) stays as it is.
+    if (trimmed.starts_with('/'))
+        return trimmed;
+    std::string s = base::UrlToDosNameWithRoot(trimmed, serverRoot_);
+    if ((s.size() > 1 && s[1] == ':') || s.starts_with("\\\\"))
+        return s;
+    PageView* active = ActiveView();
+    std::string docBase = active ? active->Base() : current_->Base;
+    if (!docBase.empty()) {
+        if (base::SameTextAscii(docBase, "DosPath"))
+            return s;
+        return platform::HostPathFromDosName(base::UrlToDosName(docBase) + s).string();
+    }
+    if (active)
+        return active->ExpandLinkName(name);
+    std::filesystem::path folder = std::filesystem::path(current_->ShownDocument).parent_path();
+    return platform::HostPathFromDosName(s, folder).string();
+}
+
+// ---------------------------------------------------------------- links
+
+void FramesView::LinkClicked(PageView* view, Frame* frame, const std::string& url, const std::string& target,
+                             bool& handled)
+{
+    handled = true;
+    if (Busy())
+        return;
+    linkUrl_ = url;
+    linkTarget_ = target;
+    if (linkTarget_.empty())
+        linkTarget_ = view->BaseTarget();
+    for (SubFrameSet* set = frame ? frame->Owner() : nullptr; linkTarget_.empty() && set;) {
+        linkTarget_ = set->BaseTarget;
+        set = set == set->MasterSet ? nullptr : set->MasterSet;
+    }
+    if (OnHotSpotTargetClick) {
+        bool targetHandled = false;
+        OnHotSpotTargetClick(this, linkTarget_, linkUrl_, targetHandled);
+        if (targetHandled)
+            return;
+    }
+
+    Frame* destination = nullptr;
+    bool top = false;
+    if (linkTarget_.empty() || base::SameTextAscii(linkTarget_, "_self")) {
+        if (!frame)
+            return;
+        destination = frame;
+    } else if (size_t found = current_->FrameNameList.IndexOfText(base::AsciiUpper(linkTarget_));
+               found != base::StringList<Frame*>::npos) {
+        destination = current_->FrameNameList.ObjectAt(found);
+    } else if (base::SameTextAscii(linkTarget_, "_top")) {
+        top = true;
+    } else if (base::SameTextAscii(linkTarget_, "_parent")) {
+        // FIXME: the parent of a frame in a nested set is that set's frame once nested sets exist; a
+        // frame of the top set has the top set as its parent.
+        top = true;
+    } else {
+        if (OnBlankWindowRequest)
+            OnBlankWindowRequest(this, linkTarget_, linkUrl_);
+        return;
+    }
+
+    auto [name, dest] = SplitAnchor(linkUrl_);
+    if (!name.empty() && !RequestMode())
+        name = view->ExpandLinkName(name);
+    SetBusy(true);
+    Finally busy([this] { SetBusy(false); });
+    if (destination && current_->Viewers.size() == 1 && !name.empty() &&
+        !base::SameTextAscii(name, current_->ShownDocument))
+        top = true;
+    if (top)
+        LoadPage(name + dest);
+    else
+        destination->LoadIntoFrame(name, dest, true);
+}
+
+void FramesView::SetUpViewer(PageView& view, Frame& frame)
+{
+    view.SetDefBackground(defBackground_);
+    view.SetDefFontName(defFontName_);
+    view.SetDefPreFontName(defPreFontName_);
+    view.SetDefFontSize(defFontSize_);
+    view.SetDefFontColor(defFontColor_);
+    view.SetDefHotSpotColor(defHotSpotColor_);
+    view.SetViewImages(viewImages_);
+    view.SetImageCacheCount(imageCacheCount_);
+    view.SetNoSelect(noSelect_);
+    view.SetCursor(cursor_);
+    view.SetServerRoot(serverRoot_);
+    view.SetHistoryMaxCount(historyMaxCount_);
+    view.PrintMarginLeft = printMargins_[0];
+    view.PrintMarginRight = printMargins_[1];
+    view.PrintMarginTop = printMargins_[2];
+    view.PrintMarginBottom = printMargins_[3];
+    view.SetMarginWidth(frame.MarginWidth);
+    view.SetMarginHeight(frame.MarginHeight);
+    if (frame.NoScroll)
+        view.SetScrollBars(ScrollStyle::None);
+
+    view.SetOnFormSubmit(OnFormSubmit);
+    view.SetOnBitmapRequest(OnBitmapRequest);
+    view.SetOnImageRequest(OnImageRequest);
+    view.SetOnScript(OnScript);
+    view.SetOnObjectClick(OnObjectClick);
+    view.OnMeta = OnMeta;
+    view.OnPrintHeader = OnPrintHeader;
+    view.OnPrintFooter = OnPrintFooter;
+    view.OnInclude = OnInclude;
+    view.OnSoundRequest = OnSoundRequest;
+    view.OnImageClick = OnImageClick;
+    view.OnImageOver = OnImageOver;
+    view.OnRightClick = OnRightClick;
+    view.LinkPathHook = LinkPathHook;
+
+    PageView* viewer = &view;
+    Frame* owner = &frame;
+    view.OnHotSpotCovered = [this, viewer](PageView*, const std::string& url) {
+        if (OnHotSpotTargetCovered)
+            OnHotSpotTargetCovered(viewer, viewer->HoverTarget(), url);
+    };
+    view.OnHotSpotClick = [this, viewer, owner](PageView*, const std::string& url, bool& handled) {
+        LinkClicked(viewer, owner, url, viewer->HoverTarget(), handled);
+    };
+    view.OnProcessing = [this, viewer](void*, bool on) { ViewerBusy(viewer, on); };
+    view.OnEnter = [owner, viewer](PageView*) { owner->MasterSet->FocusedViewer = viewer; };
+}
+
+// ---------------------------------------------------------------- the reader's view
+
+PageView* FramesView::ActiveView() const
+{
+    if (current_->Viewers.size() == 1)
+        return current_->Viewers.front();
+    return current_->FocusedViewer;
+}
+
+std::string FramesView::CurrentTitle() const { return current_->Title; }
+
+const std::string& FramesView::CurrentDocument() const { return current_->ShownDocument; }
+
+void FramesView::SelectAllText()
+{
+    if (PageView* view = ActiveView())
+        view->SelectAll();
+}
+
+void FramesView::CopySelection()
+{
+    PageView* view = ActiveView();
+    if (!view)
+        return;
+    const int32_t length = view->SelLength();
+    if (length <= 0)
+        return;
+    if (length >= kMaxCopyLength)
+        throw BufferTooSmall("Selected text exceeds buffer size");
+    view->CopyToClipboard();
+}
+
+bool FramesView::SearchText(const std::string& text, bool matchCase)
+{
+    PageView* view = ActiveView();
+    return view && view->Find(text, matchCase);
+}
+
+void FramesView::PrintPages(platform::Printer& printer, int fromPage, int toPage)
+{
+    if (PageView* view = ActiveView())
+        view->Print(printer, fromPage, toPage);
+}
+
+int32_t FramesView::SelLength() const
+{
+    PageView* view = ActiveView();
+    return view ? view->SelLength() : 0;
+}
+
+void FramesView::SetSelLength(int32_t length)
+{
+    if (PageView* view = ActiveView())
+        view->SetSelLength(length);
+}
+
+// ---------------------------------------------------------------- host input
+
+void FramesView::Resized()
+{
+    const platform::Size size = host_.ClientSize();
+    current_->LayOut(0, 0, size.width, size.height);
+    host_.Invalidate(platform::Rect{0, 0, size.width, size.height});
+}
+
+void FramesView::Paint(platform::Canvas& canvas, const platform::Rect& area)
+{
+    (void)area;
+    const platform::SystemColors& colors = services_.Colors;
+    auto bevel = [&](const platform::Rect& r, int width) {
+        // Lowered: shadow on the top and left, highlight on the bottom and right.
+        canvas.SetPen(platform::Pen{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonFace), colors),
+                                    1, platform::PenStyle::Clear});
+        for (int i = 0; i < width; ++i) {
+            const platform::Rect e{r.left + i, r.top + i, r.right - i, r.bottom - i};
+            if (e.IsEmpty())
+                return;
+            canvas.SetBrush(platform::Brush{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonShadow), colors)});
+            canvas.FillRect(platform::Rect{e.left, e.top, e.right, e.top + 1});
+            canvas.FillRect(platform::Rect{e.left, e.top, e.left + 1, e.bottom});
+            canvas.SetBrush(platform::Brush{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonHighlight), colors)});
+            canvas.FillRect(platform::Rect{e.left, e.bottom - 1, e.right, e.bottom});
+            canvas.FillRect(platform::Rect{e.right - 1, e.top, e.right, e.bottom});
+        }
+    };
+    canvas.SetBrush(platform::Brush{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonFace), colors)});
+    canvas.FillRect(area);
+    if (current_->BevelWidth > 0)
+        bevel(current_->Bounds, current_->BevelWidth);
+    if (current_->BorderSize > 0)
+        for (Frame* frame : current_->AllFrames)
+            bevel(frame->Bounds, current_->BorderSize);
+}
+
+void FramesView::SetFocus()
+{
+    if (PageView* view = ActiveView())
+        view->Host().SetFocus();
+    else
+        host_.SetFocus();
+}
+
+// ---------------------------------------------------------------- settings passed on
+
+void FramesView::SetViewImages(bool show)
+{
+    if (Busy())
+        return;
+    viewImages_ = show;
+    ForEachViewer([show](PageView& view) { view.SetViewImages(show); });
+}
+
+void FramesView::SetImageCacheCount(int16_t count)
+{
+    if (Busy())
+        return;
+    imageCacheCount_ = count;
+    ForEachViewer([count](PageView& view) { view.SetImageCacheCount(count); });
+}
+
+void FramesView::SetNoSelect(bool noSelect)
+{
+    noSelect_ = noSelect;
+    ForEachViewer([noSelect](PageView& view) { view.SetNoSelect(noSelect); });
+}
+
+void FramesView::SetDefBackground(platform::Color color)
+{
+    defBackground_ = color;
+    ForEachViewer([color](PageView& view) { view.SetDefBackground(color); });
+}
+
+void FramesView::SetDefFontName(const std::string& name)
+{
+    if (base::SameTextAscii(name, defFontName_))
+        return;
+    defFontName_ = name.substr(0, 31);
+    ForEachViewer([this](PageView& view) { view.SetDefFontName(defFontName_); });
+}
+
+void FramesView::SetDefPreFontName(const std::string& name)
+{
+    if (base::SameTextAscii(name, defPreFontName_))
+        return;
+    defPreFontName_ = name.substr(0, 31);
+    ForEachViewer([this](PageView& view) { view.SetDefPreFontName(defPreFontName_); });
+}
+
+void FramesView::SetDefFontSize(int16_t size)
+{
+    defFontSize_ = std::max<int16_t>(size, 6);
+    ForEachViewer([this](PageView& view) { view.SetDefFontSize(defFontSize_); });
+}
+
+void FramesView::SetDefFontColor(platform::Color color)
+{
+    defFontColor_ = color;
+    ForEachViewer([color](PageView& view) { view.SetDefFontColor(color); });
+}
+
+void FramesView::SetDefHotSpotColor(platform::Color color)
+{
+    defHotSpotColor_ = color;
+    ForEachViewer([color](PageView& view) { view.SetDefHotSpotColor(color); });
+}
+
+void FramesView::SetCursor(platform::CursorShape cursor)
+{
+    cursor_ = cursor;
+    ForEachViewer([cursor](PageView& view) { view.SetCursor(cursor); });
+}
+
+void FramesView::SetServerRoot(const std::string& root)
+{
+    serverRoot_ = std::string(base::TrimSpaces(root)).substr(0, 255);
+    if (serverRoot_.ends_with('\\'))
+        serverRoot_.pop_back();
+    ForEachViewer([this](PageView& view) { view.SetServerRoot(serverRoot_); });
+}
+
+void FramesView::SetPrintMargins(double left, double right, double top, double bottom)
+{
+    printMargins_[0] = left;
+    printMargins_[1] = right;
+    printMargins_[2] = top;
+    printMargins_[3] = bottom;
+    ForEachViewer([&](PageView& view) {
+        view.PrintMarginLeft = left;
+        view.PrintMarginRight = right;
+        view.PrintMarginTop = top;
+        view.PrintMarginBottom = bottom;
+    });
+}
+
+}  // namespace vqx::html

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/stream.h"
+#include "base/string_list.h"
+#include "html/viewer/frame_set.h"
+#include "html/viewer/page_view.h"
+#include "platform/canvas.h"
+#include "platform/printer.h"
+#include "platform/view_host.h"
+
+namespace vqx::html {
+
+class FramesView;
+
+using HotSpotTargetEvent = std::function<void(PageView* Sender, const std::string& Target, const std::string& URL)>;
+using HotSpotTargetClickEvent =
+    std::function<void(FramesView* Sender, const std::string& Target, const std::string& URL, bool& Handled)>;
+using WindowRequestEvent = std::function<void(FramesView* Sender, const std::string& Target, const std::string& URL)>;
+using FramesNotifyEvent = std::function<void(FramesView* Sender)>;
+// The request events: a handler that has the document hands it back through the last argument and
+// keeps it alive until the next request.
+using StreamRequestEvent = std::function<void(FramesView* Sender, const std::string& SRC, base::Stream*& Stream)>;
+using StringsRequestEvent =
+    std::function<void(FramesView* Sender, const std::string& SRC, const base::StringList<>*& Strings)>;
+using BufferRequestEvent =
+    std::function<void(FramesView* Sender, const std::string& SRC, const char*& Buffer, int32_t& BuffSize)>;
+using FileRequestEvent = std::function<void(FramesView* Sender, const std::string& SRC, std::string& NewName)>;
+
+// The control a window shows documents in: one frame set whose frames each hold a PageView, so that
+// documents with and without frames are shown alike. It loads documents by name (through the request
+// events when any is assigned, else from files), keeps a history of whole frame sets, routes link clicks
+// to their target frame, hands its settings and handlers on to every frame's viewer and reports when it
+// is busy.
+//
+// A host implements platform::ViewHost for the control's own area and ViewSlotFactory for the frames'
+// viewers, calls Resized when its size changes and Paint for the borders between frames; each viewer's
+// slot forwards its own window's events to its PageView.
+class FramesView {
+public:
+    // services are handed to every viewer; services.Screen must outlive the control.
+    FramesView(platform::ViewHost& host, ViewSlotFactory& slots, const DocumentServices& services);
+    FramesView(const FramesView&) = delete;
+    FramesView& operator=(const FramesView&) = delete;
+    virtual ~FramesView();
+
+    // --- documents
+    void LoadPage(const std::string& url);
+    void RequestPage(const std::string& url);
+    void RefreshPage();
+    void ClearViewer();
+    virtual std::string ExpandDocName(const std::string& name);
+    bool RequestMode() const { return OnStreamRequest || OnStringsRequest || OnBufferRequest || OnFileRequest; }
+
+    // --- history
+    void HistoryBack();
+    void HistoryForward();
+    void GoToHistory(int index);
+    void DropHistory();
+    bool BackButtonEnabled() const;
+    bool FwdButtonEnabled() const;
+    int HistoryPos() const { return historyPos_; }
+    int HistoryCount() const { return static_cast<int>(history_.size()); }
+    const std::string& HistoryFile(int index) const { return history_[static_cast<size_t>(index)].File; }
+    const std::string& HistoryTitle(int index) const { return history_[static_cast<size_t>(index)].Title; }
+    int32_t HistoryPosition(int index) const { return history_[static_cast<size_t>(index)].Position; }
+    int16_t HistoryMaxCount() const { return historyMaxCount_; }
+    void SetHistoryMaxCount(int16_t count);
+
+    // --- the reader's view
+    PageView* ActiveView() const;
+    std::string CurrentTitle() const;
+    const std::string& CurrentDocument() const;
+    void SelectAllText();
+    void CopySelection();
+    bool SearchText(const std::string& text, bool matchCase);
+    void PrintPages(platform::Printer& printer, int fromPage, int toPage);
+    int32_t SelLength() const;
+    void SetSelLength(int32_t length);
+    FrameSet& CurrentFrameSet() const { return *current_; }
+    bool Busy() const { return processing_ || !busyViewers_.empty(); }
+
+    // --- input from the host
+    void Resized();
+    void Paint(platform::Canvas& canvas, const platform::Rect& area);
+    void SetFocus();
+
+    // --- settings passed on to every viewer
+    bool ViewImages() const { return viewImages_; }
+    void SetViewImages(bool show);
+    int16_t ImageCacheCount() const { return imageCacheCount_; }
+    void SetImageCacheCount(int16_t count);
+    bool NoSelect() const { return noSelect_; }
+    void SetNoSelect(bool noSelect);
+    platform::Color DefBackground() const { return defBackground_; }
+    void SetDefBackground(platform::Color color);
+    const std::string& DefFontName() const { return defFontName_; }
+    void SetDefFontName(const std::string& name);
+    const std::string& DefPreFontName() const { return defPreFontName_; }
+    void SetDefPreFontName(const std::string& name);
+    int16_t DefFontSize() const { return defFontSize_; }
+    void SetDefFontSize(int16_t size);
+    platform::Color DefFontColor() const { return defFontColor_; }
+    void SetDefFontColor(platform::Color color);
+    platform::Color DefHotSpotColor() const { return defHotSpotColor_; }
+    void SetDefHotSpotColor(platform::Color color);
+    platform::CursorShape Cursor() const { return cursor_; }
+    void SetCursor(platform::CursorShape cursor);
+    const std::string& ServerRoot() const { return serverRoot_; }
+    void SetServerRoot(const std::string& root);
+    void SetPrintMargins(double left, double right, double top, double bottom);
+    double PrintMarginLeft() const { return printMargins_[0]; }
+    double PrintMarginRight() const { return printMargins_[1]; }
+    double PrintMarginTop() const { return printMargins_[2]; }
+    double PrintMarginBottom() const { return printMargins_[3]; }
+    // Only its first member, meta refresh allowed, is consulted.
+    uint8_t FrameOptions = 0;
+
+    // --- events of the control
+    HotSpotTargetEvent OnHotSpotTargetCovered;
+    HotSpotTargetClickEvent OnHotSpotTargetClick;
+    WindowRequestEvent OnBlankWindowRequest;
+    FramesNotifyEvent OnHistoryChange;
+    ProcessingEvent OnProcessing;
+    StreamRequestEvent OnStreamRequest;
+    StringsRequestEvent OnStringsRequest;
+    BufferRequestEvent OnBufferRequest;
+    FileRequestEvent OnFileRequest;
+
+    // --- viewer events passed on: set them before the first load
+    ViewFormSubmitEvent OnFormSubmit;
+    GetBitmapEvent OnBitmapRequest;
+    GetImageEvent OnImageRequest;
+    MetaType OnMeta;
+    ScriptEvent OnScript;
+    PagePrinted OnPrintHeader;
+    PagePrinted OnPrintFooter;
+    IncludeType OnInclude;
+    SoundType OnSoundRequest;
+    ImageClickEvent OnImageClick;
+    ImageOverEvent OnImageOver;
+    ObjectClickEvent OnObjectClick;
+    RightClickEvent OnRightClick;
+    LinkPathHookType LinkPathHook;
+
+    // Used by the frames: a new viewer takes every setting and handler of the control.
+    void SetUpViewer(PageView& view, Frame& frame);
+    ViewSlotFactory& Slots() const { return slots_; }
+    const DocumentServices& Services() const { return services_; }
+    platform::ViewHost& Host() const { return host_; }
+    // A frame's own load recorded in the frame-set history with the set unchanged.
+    void RecordFrameLoad();
+    void NotifyHistoryChange();
+    // The next visit number of the frames' own histories.
+    int16_t NextVisit() { return ++visit_; }
+    // Keeps frames or sets that are taken off the screen alive until the event that dropped them has
+    // returned: a link click in a viewer may replace the very set that holds the viewer.
+    void Retire(std::unique_ptr<Frame> frame);
+    void Retire(std::shared_ptr<FrameSet> set);
+    // The host delivers the messages the control posted to itself.
+    void HandleMessage(int message);
+    static constexpr int kReleaseMessage = 0x400 + 110;
+
+private:
+    struct HistoryEntry {
+        std::string File;
+        std::shared_ptr<FrameSet> Set;
+        std::string Title;
+        int32_t Position = 0;
+    };
+
+    void SetBusy(bool busy);
+    void ReportBusy();
+    void ViewerBusy(PageView* view, bool busy);
+    void LinkClicked(PageView* view, Frame* frame, const std::string& url, const std::string& target, bool& handled);
+    void RecordHistory(std::shared_ptr<FrameSet> oldSet, int32_t oldPosition, bool newSet);
+    int32_t SinglePosition(const FrameSet& set) const;
+    void StopSound();
+    template <typename F>
+    void ForEachViewer(F f) const
+    {
+        for (PageView* view : current_->Viewers)
+            f(*view);
+    }
+
+    platform::ViewHost& host_;
+    ViewSlotFactory& slots_;
+    DocumentServices services_;
+    std::shared_ptr<FrameSet> current_;
+    std::vector<HistoryEntry> history_;
+    int historyPos_ = 0;
+    int16_t historyMaxCount_ = 0;
+    std::string linkUrl_;
+    std::string linkTarget_;
+    int busyDepth_ = 0;
+    bool processing_ = false;
+    bool reportedBusy_ = false;
+    std::vector<std::unique_ptr<Frame>> retiredFrames_;
+    std::vector<std::shared_ptr<FrameSet>> retiredSets_;
+    std::vector<PageView*> busyViewers_;
+    int16_t visit_ = 0;
+
+    bool viewImages_ = true;
+    int16_t imageCacheCount_ = 5;
+    bool noSelect_ = false;
+    platform::Color defBackground_ = platform::Color::System(platform::SystemColor::ButtonFace);
+    std::string defFontName_ = "Times New Roman";
+    std::string defPreFontName_ = "Courier New";
+    int16_t defFontSize_ = 12;
+    platform::Color defFontColor_ = platform::Color::System(platform::SystemColor::ButtonText);
+    platform::Color defHotSpotColor_ = platform::Color::Rgb(0, 0, 255);
+    platform::CursorShape cursor_ = platform::CursorShape::IBeam;
+    std::string serverRoot_;
+    double printMargins_[4] = {2.0, 2.0, 2.0, 2.0};
+};
+
+}  // namespace vqx::html

@@ -1,0 +1,355 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/exception.h"
+#include "base/owning_list.h"
+#include "base/stream.h"
+#include "base/string_list.h"
+#include "html/layout/document.h"
+#include "html/parser/builder.h"
+#include "platform/canvas.h"
+#include "platform/printer.h"
+#include "platform/timer.h"
+#include "platform/view_host.h"
+
+namespace vqx::html {
+
+class PageView;
+class InlineImage;
+
+// A document or file that cannot be read ("Can't locate file: ...", "Can't load: ...").
+class InOutError : public base::Exception {
+public:
+    using Exception::Exception;
+};
+
+// More text asked for than a buffer of the clipboard's size holds.
+class BufferTooSmall : public base::Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class ViewBorderStyle : uint8_t { htFocused, htNone, htSingle };
+enum class ScrollStyle : uint8_t { None, Horizontal, Vertical, Both };
+// How ShownFile was loaded.
+enum class ShownKind : uint8_t { Html = 0, PlainText = 1, Image = 2 };
+
+enum class MouseButton : uint8_t { Left, Right, Middle };
+
+// Keys and buttons held during a mouse event.
+struct ShiftState {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    bool leftButton = false;
+};
+
+// The reader's input as the window hands it over; points are in the view's client coordinates.
+struct MouseInput {
+    platform::Point at;
+    MouseButton button = MouseButton::Left;
+    ShiftState shift;
+};
+
+enum class ViewKey : uint8_t { PageUp, PageDown, Up, Down, Home, End, Left, Right };
+
+// What a right click found under the mouse; made for each click and gone after the event.
+struct RightClickParameters {
+    std::string URL;
+    std::string Target;
+    InlineImage* Image = nullptr;
+    int16_t ImageX = 0;
+    int16_t ImageY = 0;
+};
+
+// One history entry's position data.
+struct HistoryPosition {
+    int32_t Pos = 0;
+    ShownKind FileKind = ShownKind::Html;
+};
+
+using HotSpotEvent = std::function<void(PageView* Sender, const std::string& SRC)>;
+using HotSpotClickEvent = std::function<void(PageView* Sender, const std::string& SRC, bool& Handled)>;
+using ProcessingEvent = std::function<void(void* Sender, bool ProcessingOn)>;
+using MetaRefreshType = std::function<void(PageView* Sender, int16_t Delay, const std::string& URL)>;
+using ImageClickEvent = std::function<void(PageView* Sender, InlineImage* Obj, MouseButton Button, ShiftState Shift,
+                                           int X, int Y)>;
+using ImageOverEvent = std::function<void(PageView* Sender, InlineImage* Obj, ShiftState Shift, int X, int Y)>;
+using RightClickEvent = std::function<void(PageView* Sender, const RightClickParameters& Parameters)>;
+using ViewFormSubmitEvent =
+    std::function<void(PageView* Sender, const std::string& Action, const std::string& Target,
+                       const std::string& EncType, const std::string& Method, const base::StringList<>& Results)>;
+// A page's band above or below the printed document: the printer canvas with logical Y 0 at the band's
+// top, the page number from 1, the band's size in screen pixels. StopPrinting ends the job after it.
+using PagePrinted = std::function<void(PageView* Sender, platform::Canvas& Canvas, int NumPage, int W, int H,
+                                       bool& StopPrinting)>;
+using ViewNotifyEvent = std::function<void(PageView* Sender)>;
+
+// One HTML document on screen: it loads a page from a file, a string list, a buffer or a stream, lays it
+// out to its width, paints it, scrolls it, tracks the link under the mouse, follows links to local
+// files, keeps a history of the files it showed, selects, finds, copies and prints.
+//
+// A host (a window, or nothing at all for the command-line tool) implements platform::ViewHost and
+// forwards its window's events: Paint with a canvas on the area to draw, the mouse and key events,
+// Scrolled when the reader moves a scroll bar, Resized, FocusChanged and HandleMessage for the messages
+// the view posted to itself. Everything the view cannot decide is raised through its On... events.
+class PageView {
+public:
+    // Messages the view posts to itself through its host.
+    static constexpr int kFormSubmitMessage = 0x400 + 100;
+    static constexpr int kAutoScrollMessage = 0x400 + 102;
+    static constexpr int kVerticalUnit = 16;
+    static constexpr int kMaxDocWidth = 8000;
+    static constexpr int kScrollBarSize = 16;
+    static constexpr int kAutoScrollInterval = 100;
+
+    // services.Screen measures every font and must outlive the view; its timers, clipboard and notifier
+    // may be absent (no animation, no automatic scrolling, no copying).
+    PageView(platform::ViewHost& host, const DocumentServices& services);
+    PageView(const PageView&) = delete;
+    PageView& operator=(const PageView&) = delete;
+    virtual ~PageView();
+
+    // --- loading
+    void LoadHtmlFile(const std::string& name);
+    void LoadPlainTextFile(const std::string& name);
+    void LoadPictureFile(const std::string& name);
+    void LoadHtmlStrings(const base::StringList<>& strings);
+    void LoadHtmlBuffer(const char* buffer, int32_t length);
+    void LoadHtmlStream(base::Stream& stream);
+    virtual void Clear();
+    virtual std::string ExpandLinkName(const std::string& name) const;
+    virtual void FollowLink();
+
+    // --- input from the host
+    void Paint(platform::Canvas& canvas, const platform::Rect& area);
+    void MouseDown(const MouseInput& input);
+    void MouseMove(const MouseInput& input);
+    void MouseUp(const MouseInput& input);
+    void DoubleClick(const MouseInput& input);
+    void KeyDown(ViewKey key);
+    // Turns of the wheel in lines of 16 pixels, positive towards the end of the document.
+    void Wheel(int lines);
+    void Scrolled(platform::Orientation which, int position);
+    void Resized();
+    void FocusChanged(bool focused);
+    void HandleMessage(int message);
+
+    // --- history and positions
+    int32_t GetPosition() const;
+    void SetPosition(int32_t position);
+    bool JumpToAnchor(const std::string& dest);
+    void AddToHistory(const std::string& oldFile, const std::string& oldTitle, int32_t oldPos, ShownKind oldKind);
+    void ClearHistory();
+    int16_t HistoryMaxCount() const { return historyMaxCount_; }
+    void SetHistoryMaxCount(int16_t count);
+    const base::StringList<>& PageHistory() const { return pageHistory_; }
+    const base::StringList<>& PageHistoryTitles() const { return pageHistoryTitles_; }
+    const base::OwningList<HistoryPosition>& PageHistoryPositions() const { return pageHistoryPositions_; }
+    int PageHistoryIndex() const { return pageHistoryIndex_; }
+
+    // --- selection, find and clipboard
+    void SelectAll();
+    int32_t SelLength();
+    void SetSelLength(int32_t length);
+    int32_t SelStart() const { return document_->SelFrom; }
+    // The selected text as the clipboard would get it.
+    std::string SelText();
+    void CopyToClipboard();
+    bool Find(const std::string& text, bool matchCase);
+    int32_t CaretIndex() const { return caretIndex_; }
+    void SetCaretIndex(int32_t index);
+
+    // --- printing: pages FromPage to ToPage (from 1) on a printer the caller chose and set up.
+    void Print(platform::Printer& printer, int fromPage, int toPage);
+    int PrintPageNo() const { return printPageNo_; }
+
+    // --- state
+    const std::string& PageTitle() const { return pageTitle_; }
+    const std::string& ShownFile() const { return shownFile_; }
+    ShownKind ShownFileKind() const { return shownFileKind_; }
+    const std::string& Base() const { return base_; }
+    void SetBase(const std::string& base);
+    const std::string& BaseTarget() const { return baseTarget_; }
+    const std::string& HoverUrl() const { return hoverUrl_; }
+    const std::string& HoverTarget() const { return hoverTarget_; }
+    const AnchorNameList& AnchorNames() const { return anchorNames_; }
+    html::Document& Doc() { return *document_; }
+    bool Processing() const { return processing_; }
+    int VerticalPosition() const { return vertical_.position; }
+    void SetVerticalPosition(int position);
+    int HorizontalPosition() const { return horizontal_.position; }
+    int32_t DocHeight() const { return docHeight_; }
+    int16_t DocWidth() const { return docWidth_; }
+    // PaintPanel's place and size in the client area.
+    platform::Rect PanelRect() const { return panel_; }
+    const platform::ScrollBarState& VerticalBar() const { return vertical_; }
+    const platform::ScrollBarState& HorizontalBar() const { return horizontal_; }
+    platform::CursorShape PanelCursor() const { return panelCursor_; }
+    platform::ViewHost& Host() const { return host_; }
+
+    // --- published properties
+    bool ViewImages() const { return document_->ShowImages; }
+    void SetViewImages(bool show);
+    platform::Color DefBackground() const { return defBackground_; }
+    void SetDefBackground(platform::Color color);
+    ViewBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(ViewBorderStyle style);
+    const std::string& DefFontName() const { return defFontName_; }
+    void SetDefFontName(const std::string& name);
+    const std::string& DefPreFontName() const { return defPreFontName_; }
+    void SetDefPreFontName(const std::string& name);
+    int16_t DefFontSize() const { return defFontSize_; }
+    void SetDefFontSize(int16_t size);
+    platform::Color DefFontColor() const { return defFontColor_; }
+    void SetDefFontColor(platform::Color color);
+    platform::Color DefHotSpotColor() const { return defHotSpotColor_; }
+    void SetDefHotSpotColor(platform::Color color);
+    int16_t ImageCacheCount() const { return imageCacheCount_; }
+    void SetImageCacheCount(int16_t count);
+    bool NoSelect() const { return noSelect_; }
+    void SetNoSelect(bool noSelect);
+    ScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(ScrollStyle style);
+    int16_t MarginHeight() const { return marginHeight_; }
+    void SetMarginHeight(int16_t margin);
+    int16_t MarginWidth() const { return marginWidth_; }
+    void SetMarginWidth(int16_t margin);
+    const std::string& ServerRoot() const { return serverRoot_; }
+    void SetServerRoot(const std::string& root);
+    platform::CursorShape Cursor() const { return cursor_; }
+    void SetCursor(platform::CursorShape cursor) { cursor_ = cursor; }
+    double PrintMarginLeft = 2.0;
+    double PrintMarginRight = 2.0;
+    double PrintMarginTop = 2.0;
+    double PrintMarginBottom = 2.0;
+
+    // --- events
+    HotSpotEvent OnHotSpotCovered;
+    HotSpotClickEvent OnHotSpotClick;
+    void SetOnBitmapRequest(GetBitmapEvent handler);
+    void SetOnImageRequest(GetImageEvent handler);
+    void SetOnScript(ScriptEvent handler);
+    void SetOnFormSubmit(ViewFormSubmitEvent handler);
+    void SetOnObjectClick(ObjectClickEvent handler);
+    ViewNotifyEvent OnHistoryChange;
+    ProcessingEvent OnProcessing;
+    PagePrinted OnPrintHeader;
+    PagePrinted OnPrintFooter;
+    IncludeType OnInclude;
+    SoundType OnSoundRequest;
+    MetaType OnMeta;
+    MetaRefreshType OnMetaRefresh;
+    ImageClickEvent OnImageClick;
+    ImageOverEvent OnImageOver;
+    RightClickEvent OnRightClick;
+    // Applied to the quoted link and image names of every page parsed.
+    LinkPathHookType LinkPathHook;
+    // The view received the input focus.
+    ViewNotifyEvent OnEnter;
+
+private:
+    enum class LoadKind { Strings, Buffer, Stream };
+
+    DocumentServices WithRepaint(const DocumentServices& services);
+    void LoadFile(const std::string& name, ShownKind kind);
+    void LoadFromMemory(const std::function<DocumentHead(const ParseHandlers&)>& parse);
+    void PrepareLoad();
+    void AfterParse(const DocumentHead& head);
+    ParseHandlers Handlers();
+    void MetaHandler(void* sender, const std::string& httpEq, const std::string& name, const std::string& content);
+    void RaiseMetaRefresh();
+    void SetProcessing(bool processing);
+    void Layout();
+    void Relayout();
+    void UpdateScrollBars();
+    int Border() const;
+    void ScrollTo(int32_t y);
+    void InvalidatePanel();
+    void DrawFocusFrame(platform::Canvas& canvas);
+    void DrawBackground(platform::Canvas& canvas, const platform::Rect& clip);
+    bool JumpAndRecord(const std::string& dest);
+    void ControlEnter(void* control);
+    void SubmitHook(const std::string& action, const std::string& target, const std::string& encType,
+                    const std::string& method, std::unique_ptr<base::StringList<>> results);
+    void ApplyFonts();
+    // Document Y of a panel point.
+    int32_t DocY(int y) const { return y + document_->ScrollY - marginHeight_; }
+    int32_t PositionAt(platform::Point panelPoint, int32_t* caretY = nullptr);
+    platform::Point ToPanel(platform::Point client) const { return {client.x - panel_.left, client.y - panel_.top}; }
+    void ExtendSelection(platform::Point panelPoint);
+    void AutoScrollStep();
+    void FollowLinkClick(platform::Point panelPoint);
+    bool IsWordChar(int32_t pos, const Section* section);
+    void BringIntoView(int32_t y);
+
+    platform::ViewHost& host_;
+    DocumentServices services_;
+    std::unique_ptr<html::Document> document_;
+    AnchorNameList anchorNames_;
+    base::StringList<> pageHistory_;
+    base::StringList<> pageHistoryTitles_;
+    base::OwningList<HistoryPosition> pageHistoryPositions_;
+    int pageHistoryIndex_ = 0;
+    int16_t historyMaxCount_ = 0;
+
+    std::string pageTitle_;
+    std::string hoverUrl_;
+    std::string hoverTarget_;
+    std::string base_;
+    std::string baseFromProperty_;
+    std::string baseTarget_;
+    std::string shownFile_;
+    ShownKind shownFileKind_ = ShownKind::Html;
+    bool inLayout_ = false;
+    bool processing_ = false;
+    int oldWidth_ = -1;
+    int16_t docWidth_ = 0;
+    int32_t docHeight_ = 0;
+    int32_t caretIndex_ = 0;
+    int32_t selAnchor_ = -1;
+    bool linkDown_ = false;
+    bool selecting_ = false;
+    bool autoScrolling_ = false;
+    bool linkClicked_ = false;
+    bool focused_ = false;
+    int16_t metaRefreshDelay_ = 0;
+    std::string metaRefreshUrl_;
+    platform::Point lastMouse_;
+    std::unique_ptr<platform::Timer> autoScrollTimer_;
+    int printPageNo_ = 0;
+
+    struct PendingSubmit {
+        std::string Action, Target, EncType, Method;
+        std::unique_ptr<base::StringList<>> Results;
+    };
+    std::unique_ptr<PendingSubmit> pendingSubmit_;
+    ViewFormSubmitEvent onFormSubmit_;
+
+    platform::Rect panel_{1, 1, 149, 149};
+    platform::Color panelColor_;
+    platform::ScrollBarState vertical_;
+    platform::ScrollBarState horizontal_;
+    platform::CursorShape panelCursor_ = platform::CursorShape::IBeam;
+    platform::CursorShape cursor_ = platform::CursorShape::IBeam;
+
+    platform::Color defBackground_ = platform::Color::System(platform::SystemColor::ButtonFace);
+    ViewBorderStyle borderStyle_ = ViewBorderStyle::htFocused;
+    std::string defFontName_ = "Times New Roman";
+    std::string defPreFontName_ = "Courier New";
+    int16_t defFontSize_ = 12;
+    platform::Color defFontColor_ = platform::Color::System(platform::SystemColor::ButtonText);
+    platform::Color defHotSpotColor_ = platform::Color::Rgb(0, 0, 255);
+    int16_t imageCacheCount_ = 5;
+    bool noSelect_ = false;
+    ScrollStyle scrollBars_ = ScrollStyle::Both;
+    int16_t marginHeight_ = 5;
+    int16_t marginWidth_ = 10;
+    std::string serverRoot_;
+};
+
+}  // namespace vqx::html

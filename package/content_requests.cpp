@@ -1,0 +1,101 @@
+#include "package/content_requests.h"
+
+#include <array>
+
+#include "base/dos_name.h"
+#include "base/short_text.h"
+
+namespace vqx::package {
+
+namespace {
+
+std::string LowerExtension(std::string_view name)
+{
+    size_t folder = name.find_last_of("\\:");
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (folder != std::string_view::npos && dot < folder))
+        return {};
+    return base::AsciiLower(name.substr(dot));
+}
+
+std::string FolderOf(std::string_view name)
+{
+    size_t end = name.find_last_of("\\:");
+    return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
+}
+
+}  // namespace
+
+bool IsImageName(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 5> kImages = {".gif", ".jpg", ".jpeg", ".bmp", ".png"};
+    const std::string ext = LowerExtension(name).substr(0, 5);
+    for (std::string_view image : kImages)
+        if (ext == image)
+            return true;
+    return false;
+}
+
+bool IsViewableName(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 7> kViewable = {".htm", ".html", ".gif", ".jpg",
+                                                                   ".bmp", ".jpe", ".png"};
+    const std::string ext = LowerExtension(name).substr(0, 4);
+    for (std::string_view viewable : kViewable)
+        if (ext == viewable)
+            return true;
+    return false;
+}
+
+base::MemoryStream& ContentRequests::PageRequest(const std::string& src)
+{
+    requestStream_.Clear();
+    if (IsImageName(src)) {
+        // "asis:" keeps the name from being rewritten, so the image is asked for exactly as the page was.
+        const std::string page = "<body bgcolor=\"#FFFFFF\"><center><img SRC=\"asis:" + src.substr(0, 255) +
+                                 "\"></center></body>";
+        requestStream_.Write(page.data(), page.size());
+        requestStream_.Seek(0, base::SeekOrigin::Beginning);
+        lastPageName_ = src;
+        lastPageFound_ = true;
+        return requestStream_;
+    }
+    std::string name = src;
+    lastPageFound_ = package_.ResolveMemberName(name);
+    lastPageName_ = name;
+    pageFolder_ = FolderOf(name);
+    package_.ExpandMember(name, requestStream_);
+    requestStream_.Seek(0, base::SeekOrigin::Beginning);
+    return requestStream_;
+}
+
+base::MemoryStream& ContentRequests::ImageRequest(const std::string& src)
+{
+    requestStream_.Clear();
+    std::string name = src;
+    package_.ResolveMemberName(name);
+    package_.ExpandMember(name, requestStream_);
+    requestStream_.Seek(0, base::SeekOrigin::Beginning);
+    return requestStream_;
+}
+
+std::string ContentRequests::RewriteLink(const std::string& value) const
+{
+    static constexpr std::array<std::string_view, 4> kSchemes = {"FILE:", "HTTP:", "MAILTO:", "FTP:"};
+    if (value.empty() || value[0] == '#')
+        return value;
+    if (value.starts_with("asis:"))
+        return value.substr(5);
+    const std::string upper = base::AsciiUpper(value);
+    for (std::string_view scheme : kSchemes)
+        if (upper.starts_with(scheme))
+            return value;
+    std::string name = base::UrlToDosName(value);
+    if (name.starts_with(".\\"))
+        name.erase(0, 2);
+    if (IsViewableName(name))
+        name = CollapseDotDot(pageFolder_ + name);
+    return name;
+}
+
+}  // namespace vqx::package

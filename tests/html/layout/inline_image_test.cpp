@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../gif_writer.h"
+#include "layout_fixture.h"
+
+namespace vqx::html {
+namespace {
+
+using testing::MakeImage;
+using testing::Page;
+
+// One image alone in a section, laid out at a width.
+struct OneImage {
+    Page page;
+    TextSection* section = nullptr;
+    InlineImage* image = nullptr;
+
+    OneImage(std::initializer_list<std::pair<Symbol, std::string>> attributes, bool inLink = false)
+    {
+        page.ServeBitmaps();
+        section = &page.Text("");
+        UrlTarget url{"next.htm", ""};
+        if (inLink)
+            section->SetLink(LinkKind::Start, page.doc, &url, page.base);
+        auto made = MakeImage(attributes);
+        image = made.get();
+        section->AddImageObject(std::move(made));
+    }
+    void Layout(int16_t width) { page.Layout(width); }
+};
+
+TEST(InlineImageAttributes, AreReadAsTheTagWritesThem)
+{
+    auto image = MakeImage({{symSrc, "a.gif"}, {symAlt, "Logo"}, {symAlign, "absmiddle"}, {symBorder, "0"},
+                            {symHspace, "-30"}, {symUsemap, " #nav "}, {symIsmap, ""}, {symTransp, ""}});
+    EXPECT_EQ(image->Source, "a.gif");
+    EXPECT_EQ(image->Alt, "Logo");
+    EXPECT_EQ(image->Align, ImageAlign::Middle);
+    EXPECT_TRUE(image->Borderless);
+    EXPECT_EQ(image->HSpace, 20);  // the absolute value, at most 20
+    EXPECT_TRUE(image->UseMap);
+    EXPECT_EQ(image->MapName, "NAV");
+    EXPECT_TRUE(image->IsMap);
+    EXPECT_EQ(image->Transparent, Transparency::trLowerLeft);
+
+    struct Case {
+        const char* width;
+        int16_t attrWidth;
+        bool percent;
+    } widths[] = {{"50%", 50, true}, {"150%", 0, false}, {"0%", 0, false}, {"120", 120, false}};
+    for (const Case& c : widths) {
+        auto w = MakeImage({{symWidth, c.width}, {symAlign, "bogus"}});
+        EXPECT_EQ(w->AttrWidth, c.attrWidth) << c.width;
+        EXPECT_EQ(w->WidthIsPercent, c.percent) << c.width;
+        EXPECT_EQ(w->Align, ImageAlign::Bottom);  // an unknown ALIGN keeps the default
+    }
+    EXPECT_EQ(MakeImage({{symHeight, "0"}})->AttrHeight, 1);
+}
+
+TEST(InlineImageSize, FromThePictureAndTheAttributes)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<std::pair<Symbol, std::string>> attributes;
+        int16_t width, height;
+    } cases[] = {
+        {"the natural size", {{symSrc, "100x50.bmp"}}, 100, 50},
+        {"HEIGHT alone keeps the proportions", {{symSrc, "100x50.bmp"}, {symHeight, "40"}}, 80, 40},
+        {"WIDTH alone, rounded", {{symSrc, "100x50.bmp"}, {symWidth, "25"}}, 25, 13},
+        {"both", {{symSrc, "100x50.bmp"}, {symWidth, "7"}, {symHeight, "9"}}, 7, 9},
+        {"a percentage of the width", {{symSrc, "100x50.bmp"}, {symWidth, "50%"}}, 150, 50},
+    };
+    for (const Case& c : cases) {
+        OneImage one(c.attributes);
+        one.Layout(300);
+        EXPECT_EQ(one.image->BoxWidth, c.width) << c.what;
+        EXPECT_EQ(one.image->BoxHeight, c.height) << c.what;
+    }
+}
+
+TEST(InlineImageSize, PercentagesFollowTheWidthAtEveryLayout)
+{
+    OneImage one({{symSrc, "100x50.bmp"}, {symWidth, "50%"}});
+    one.Layout(300);
+    const int16_t first = one.image->BoxWidth;
+    one.Layout(200);
+    EXPECT_EQ(one.image->BoxWidth, first - 50);
+    EXPECT_EQ(one.page.bitmapRequests, 1);  // the picture was obtained once
+}
+
+TEST(InlineImageSize, LinksAddABorderUnlessBorderIsZero)
+{
+    OneImage linked({{symSrc, "40x30.bmp"}}, true);
+    linked.Layout(300);
+    EXPECT_TRUE(linked.image->LinkBorder);
+    EXPECT_EQ(linked.image->BoxWidth, 42);
+    EXPECT_EQ(linked.image->BoxHeight, 32);
+    OneImage borderless({{symSrc, "40x30.bmp"}, {symBorder, "0"}}, true);
+    borderless.Layout(300);
+    EXPECT_FALSE(borderless.image->LinkBorder);
+    EXPECT_EQ(borderless.image->BoxWidth, 40);
+}
+
+TEST(InlineImagePlaceholders, GrowForTheirAltText)
+{
+    {
+        // Images off: the placeholder takes the text's width + 26 and at least 24 pixels.
+        OneImage one({{symSrc, "40x30.bmp"}, {symAlt, "aaaa"}});
+        one.page.doc.ShowImages = false;
+        one.Layout(300);
+        platform::FontSpec placeholderFont;
+        placeholderFont.face = "Arial";
+        placeholderFont.size = 8;
+        one.page.screen.SetFont(placeholderFont);
+        int text = one.page.screen.TextExtent("aaaa").width;
+        EXPECT_EQ(one.image->BoxWidth, text + 26);
+        EXPECT_EQ(one.image->BoxHeight, 24);
+        EXPECT_EQ(one.page.bitmapRequests, 0);
+    }
+    {
+        // A picture that cannot be had shows the error picture, sized by both attributes when given.
+        OneImage one({{symSrc, "missing.gif"}, {symWidth, "60"}, {symHeight, "70"}});
+        one.Layout(300);
+        EXPECT_TRUE(one.image->ShowsPlaceholder());
+        EXPECT_EQ(BitmapOf(one.image->Image), one.page.images.ErrorImage.get());
+        EXPECT_EQ(one.image->Mask, one.page.images.ErrorImageMask);
+        EXPECT_EQ(one.image->BoxWidth, 60);
+        EXPECT_EQ(one.image->BoxHeight, 70);
+    }
+}
+
+TEST(InlineImagePlaceholders, SmallBoxesShowOnlyFrameAndText)
+{
+    OneImage one({{symSrc, "missing.gif"}, {symWidth, "20"}, {symHeight, "20"}, {symAlt, "x"}});
+    one.Layout(300);
+    one.page.Draw(300, 100);
+    bool pictureDrawn = false;
+    for (const auto& call : one.page.screen.Operations())
+        pictureDrawn = pictureDrawn || call.find("masked") != std::string::npos ||
+                       call.find("bitmap ") != std::string::npos;
+    EXPECT_FALSE(pictureDrawn);
+    OneImage big({{symSrc, "missing.gif"}, {symWidth, "40"}, {symHeight, "40"}});
+    big.Layout(300);
+    big.page.Draw(300, 100);
+    bool drawn = false;
+    for (const auto& call : big.page.screen.Operations())
+        drawn = drawn || call.find("masked") != std::string::npos;
+    EXPECT_TRUE(drawn);  // the error picture through its mask
+}
+
+TEST(InlineImageFloats, LeftAndRightBesideTheText)
+{
+    Page page;
+    page.ServeBitmaps();
+    TextSection& s = page.Text("");
+    s.AddImageObject(MakeImage({{symSrc, "100x40.bmp"}, {symAlign, "right"}}));
+    std::string words;
+    for (int i = 0; i < 20; ++i)
+        words += " aaaa";
+    s.AddText(words);
+    page.Layout(600);
+    InlineImage& image = s.Images[0];
+    EXPECT_EQ(image.FloatX, 500);
+    // The first line, beside the image, ends before 600 - 100 - HSPACE; the text is wider than that.
+    ASSERT_GE(s.Lines.Count(), 2u);
+    EXPECT_LE(s.Lines[0].LineX + s.WidthOf(page.screen, s.Lines[0].Start, s.Lines[0].Count, true), 495);
+    EXPECT_GT(s.WidthOf(page.screen, 0, s.CharCount, true), 495);
+
+    // A left image pushes the lines beside it right by its width and HSPACE.
+    Page left;
+    left.ServeBitmaps();
+    TextSection& t = left.Text("");
+    t.AddImageObject(MakeImage({{symSrc, "100x40.bmp"}, {symAlign, "left"}, {symHspace, "8"}}));
+    t.AddText("aaaa");
+    left.Layout(600);
+    EXPECT_EQ(t.Images[0].FloatX, 0);
+    EXPECT_EQ(t.Lines[0].LineX, 108);
+}
+
+TEST(InlineImageCache, OneSourceIsReadOnceAndAnimationsStayApart)
+{
+    Page page;
+    page.ServeBitmaps();
+    TextSection& s = page.Text("");
+    s.AddImageObject(MakeImage({{symSrc, "10x10.bmp"}}));
+    s.AddImageObject(MakeImage({{symSrc, " 10X10.BMP "}}));
+    page.Layout(300);
+    EXPECT_EQ(page.bitmapRequests, 1);
+    EXPECT_EQ(BitmapOf(s.Images[0].Image), BitmapOf(s.Images[1].Image));
+    ASSERT_EQ(page.images.ImageCache.Count(), 1u);
+    EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 2);
+    page.doc.Clear();
+    EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 0);  // the images gave their uses back
+
+    // An animated GIF served twice animates on its own in each image.
+    testing::GifSpec spec;
+    spec.loops = 0;
+    spec.frames = {testing::GifFrameSpec{}, testing::GifFrameSpec{}};
+    spec.frames[0].pixels = {0};
+    spec.frames[1].pixels = {1};
+    std::vector<uint8_t> gif = testing::WriteGif(spec);
+    base::MemoryStream answer;
+    Page animated;
+    animated.doc.OnImageRequest = [&](void*, const std::string&, base::MemoryStream*& stream) {
+        answer = base::MemoryStream(gif);
+        stream = &answer;
+    };
+    TextSection& t = animated.Text("");
+    t.AddImageObject(MakeImage({{symSrc, "anim.gif"}}));
+    t.AddImageObject(MakeImage({{symSrc, "anim.gif"}}));
+    animated.Layout(300);
+    ASSERT_EQ(animated.doc.AnimatedImages.size(), 2u);
+    EXPECT_NE(animated.doc.AnimatedImages[0], animated.doc.AnimatedImages[1]);
+    animated.doc.AnimatedImages[0]->SetCurrentFrame(2);
+    EXPECT_EQ(animated.doc.AnimatedImages[1]->CurrentFrame, 1);
+}
+
+TEST(InlineImageRequests, NotYetAvailableIsRememberedOnce)
+{
+    Page page;
+    int requests = 0;
+    page.doc.OnImageRequest = [&](void*, const std::string&, base::MemoryStream*& stream) {
+        ++requests;
+        stream = &page.images.PendingImageStream;
+    };
+    TextSection& s = page.Text("");
+    s.AddImageObject(MakeImage({{symSrc, "later.gif"}}));
+    s.AddImageObject(MakeImage({{symSrc, "later.gif"}}));
+    page.Layout(300);
+    EXPECT_EQ(requests, 1);  // a pending source is not asked for again
+    ASSERT_EQ(page.doc.PendingImages.Count(), 2u);
+    EXPECT_EQ(std::get<InlineImage*>(page.doc.PendingImages.ObjectAt(0)), &s.Images[0]);
+    EXPECT_EQ(BitmapOf(s.Images[0].Image), page.images.DefaultImage.get());
+}
+
+TEST(InlineImageMaps, AreasDecideTheLink)
+{
+    Page page;
+    page.ServeBitmaps();
+    auto map = std::make_unique<ImageMap>();
+    map->MapName = "NAV";
+    auto area = [&](const char* shape, const char* coords, const char* href) {
+        AttributeList a;
+        a.Add(std::make_unique<Attribute>(symShape, 0, shape));
+        a.Add(std::make_unique<Attribute>(symCoords, 0, coords));
+        if (href)
+            a.Add(std::make_unique<Attribute>(symHref, 0, href));
+        else
+            a.Add(std::make_unique<Attribute>(symNohref, 0, ""));
+        map->AddArea(a);
+    };
+    area("rect", "0,0,9,9", "rect.htm");
+    area("circle", "30,10,5", "circle.htm");
+    area("poly", "50,0,59,0,50,9", "poly.htm");
+    area("rect", "60,0,69,9", nullptr);
+    area("default", "0,0,99,49", "default.htm");
+    page.doc.Maps.Add(std::move(map));
+    TextSection& s = page.Text("");
+    s.AddImageObject(MakeImage({{symSrc, "100x50.bmp"}, {symUsemap, "#nav"}}));
+    page.Layout(300);
+    page.Draw(300, 100);
+    const InlineImage& image = s.Images[0];
+    struct Case {
+        int x, y;
+        const char* url;  // none for no link
+    } cases[] = {{9, 9, "rect.htm"}, {30, 14, "circle.htm"}, {51, 1, "poly.htm"}, {65, 5, nullptr},
+                 {80, 40, "default.htm"}, {36, 10, "default.htm"}};
+    for (const Case& c : cases) {
+        UrlTarget link;
+        ImageInputControl* control = nullptr;
+        bool hit = page.doc.LinkAt(page.screen, static_cast<int16_t>(image.DrawX + c.x), image.DrawY + c.y, link, control);
+        EXPECT_EQ(hit, c.url != nullptr) << c.x << "," << c.y;
+        if (c.url) {
+            EXPECT_EQ(link.Url, c.url) << c.x << "," << c.y;
+        }
+    }
+}
+
+TEST(BodyBackground, ComesThroughTheImageRequestOnce)
+{
+    Page page;
+    page.ServeBitmaps();
+    page.doc.SetBackgroundBitmap("8x8.bmp");
+    const platform::Bitmap* background = page.doc.GetBackgroundBitmap();
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->Width(), 8);
+    page.doc.GetBackgroundBitmap();
+    EXPECT_EQ(page.bitmapRequests, 1);
+    EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 1);
+    page.doc.Clear();
+    EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 0);
+}
+
+}  // namespace
+}  // namespace vqx::html

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../gif_writer.h"
+#include "html/resources/gif_image.h"
+#include "html/resources/image_cache.h"
+
+namespace vqx::html {
+namespace {
+
+using platform::Color;
+using testing::GifFrameSpec;
+using testing::GifSpec;
+using testing::WriteGif;
+
+GifFrameSpec Frame(int width, int height, std::vector<uint8_t> pixels, int delay = 10, int disposal = 0,
+                   int transparent = -1)
+{
+    GifFrameSpec f;
+    f.width = width;
+    f.height = height;
+    f.pixels = std::move(pixels);
+    f.delay = delay;
+    f.disposal = disposal;
+    f.transparent = transparent;
+    return f;
+}
+
+// Three colours: 0 black, 1 red, 2 blue.
+GifSpec Spec(int width, int height, std::vector<GifFrameSpec> frames, std::optional<int> loops = std::nullopt)
+{
+    GifSpec s;
+    s.width = width;
+    s.height = height;
+    s.colors = {platform::kBlack, Color::Rgb(255, 0, 0), Color::Rgb(0, 0, 255)};
+    s.loops = loops;
+    s.frames = std::move(frames);
+    return s;
+}
+
+// Plays the animation at the document's 50 ms ticks and lists the frame after each tick.
+std::string Play(GifImage& gif, int ticks)
+{
+    gif.SetAnimate(true, 0);
+    std::string frames;
+    for (int t = 1; t <= ticks; ++t) {
+        gif.CheckTime(50 * t, nullptr);
+        frames += std::to_string(gif.CurrentFrame);
+    }
+    return frames;
+}
+
+TEST(GifAnimation, DelaysLoopsAndTheFirstTick)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> delays;  // hundredths
+        std::optional<int> loops;
+        int ticks;
+        const char* frames;
+    } cases[] = {
+        // The first due tick only restarts the timing; 10 hundredths are two ticks.
+        {"plays once without a loop extension", {10, 10}, std::nullopt, 12, "111222222222"},
+        {"plays twice with a loop count of 2", {5, 5}, 2, 8, "12122222"},
+        {"plays without end with a loop count of 0", {5, 5}, 0, 8, "12121212"},
+        {"a delay of 0 advances at every tick", {0, 0, 0}, 0, 7, "1231231"},
+    };
+    for (const Case& c : cases) {
+        std::vector<GifFrameSpec> frames;
+        for (size_t i = 0; i < c.delays.size(); ++i)
+            frames.push_back(Frame(1, 1, {static_cast<uint8_t>(i % 3)}, c.delays[i]));
+        GifImage gif;
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, frames, c.loops)), false)) << c.what;
+        EXPECT_EQ(Play(gif, c.ticks), c.frames) << c.what;
+    }
+}
+
+TEST(GifAnimation, LongDelaysDoNotWrapAndSpeedScalesThem)
+{
+    GifImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, {Frame(1, 1, {0}, 700), Frame(1, 1, {1}, 700)})), false));
+    gif.SetAnimate(true, 0);
+    EXPECT_EQ(gif.Interval, 7000);
+    gif.SetAnimate(false, 0);
+    gif.Speed = 200;
+    gif.SetAnimate(true, 0);
+    EXPECT_EQ(gif.Interval, 3500);
+}
+
+TEST(GifAnimation, StepsRepaintWhereTheImageWasDrawn)
+{
+    GifImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, {Frame(1, 1, {0}, 0), Frame(1, 1, {1}, 0)}, 0)), false));
+    gif.LastDrawRect = {5, 6, 7, 8};
+    std::vector<platform::Rect> repaints;
+    gif.SetAnimate(true, 0);
+    auto record = [&](const platform::Rect& r) { repaints.push_back(r); };
+    EXPECT_FALSE(gif.CheckTime(50, record));  // the skipped first tick
+    EXPECT_TRUE(gif.CheckTime(100, record));
+    ASSERT_EQ(repaints.size(), 1u);
+    EXPECT_EQ(repaints[0], (platform::Rect{5, 6, 7, 8}));
+    EXPECT_FALSE(gif.CheckTime(100, record));  // not due again at once
+}
+
+// The composed canvas as a row of letters: k black, r red, b blue, . transparent.
+std::string Canvas(const GifImage& gif)
+{
+    std::string s;
+    for (int y = 0; y < gif.Height; ++y) {
+        for (int x = 0; x < gif.Width; ++x) {
+            if (!gif.CompositeMask().IsEmpty() && gif.CompositeMask().IsTransparent(x, y)) {
+                s += '.';
+                continue;
+            }
+            Color c = gif.Composite().Pixel(x, y);
+            s += c == platform::kBlack ? 'k' : c == Color::Rgb(255, 0, 0) ? 'r' : c == Color::Rgb(0, 0, 255) ? 'b' : '?';
+        }
+        s += '/';
+    }
+    return s;
+}
+
+TEST(GifAnimation, DisposalOfEachFrameBeforeTheNext)
+{
+    struct Case {
+        int disposal;
+        const char* second;  // the canvas when frame 2 (one pixel at the right) is shown
+        const char* third;   // and frame 3, which is fully transparent
+    } cases[] = {
+        {0, "rb/", "rb/"},
+        {1, "rb/", "rb/"},
+        {2, "rb/", "r./"},  // frame 2's pixel is cleared again
+        {3, "rb/", "rr/"},  // frame 2's pixel gets back what frame 1 left there
+        {4, "rb/", "r./"},  // 4 to 7 count as 2
+    };
+    for (const Case& c : cases) {
+        GifImage gif;
+        auto spec = Spec(2, 1, {Frame(2, 1, {1, 1}), Frame(1, 1, {2}, 10, c.disposal), Frame(2, 1, {0, 0}, 10, 0, 0)});
+        spec.frames[1].left = 1;
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(spec), false));
+        EXPECT_EQ(Canvas(gif), "rr/");
+        gif.SetCurrentFrame(2);
+        EXPECT_EQ(Canvas(gif), c.second) << c.disposal;
+        gif.SetCurrentFrame(3);
+        EXPECT_EQ(Canvas(gif), c.third) << c.disposal;
+    }
+}
+
+TEST(GifAnimation, CopiesAnimateOnTheirOwn)
+{
+    GifImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, {Frame(1, 1, {1}, 0), Frame(1, 1, {2}, 0)}, 0)), false));
+    auto copy = gif.CreateCopy();
+    gif.SetCurrentFrame(2);
+    EXPECT_EQ(Canvas(gif), "b/");
+    EXPECT_EQ(copy->CurrentFrame, 1);
+    EXPECT_EQ(Canvas(*copy), "r/");
+    ASSERT_NE(copy->FirstBitmap(), nullptr);
+    EXPECT_EQ(copy->FirstBitmap()->Pixel(0, 0), Color::Rgb(255, 0, 0));
+    EXPECT_EQ(gif.FirstBitmap()->Pixel(0, 0), Color::Rgb(255, 0, 0));  // frame 1 whatever is shown
+}
+
+TEST(GifStructure, FramesCommentsAndTheCanvas)
+{
+    auto spec = Spec(2, 2, {Frame(1, 1, {1}), Frame(3, 1, {2, 2, 2})});
+    spec.frames[1].comment = "second";
+    spec.frames[1].top = 2;  // beyond the logical screen
+    GifImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(spec), true));
+    EXPECT_TRUE(gif.HeaderOnly);
+    EXPECT_EQ(gif.FrameCount(), 2);
+    EXPECT_EQ(gif.Width, 3);   // the canvas grows to cover every frame
+    EXPECT_EQ(gif.Height, 3);
+    EXPECT_EQ(gif.Frames[0].Comment, "");
+    EXPECT_EQ(gif.Frames[1].Comment, "second");
+    EXPECT_EQ(gif.FirstBitmap(), nullptr);  // nothing was decoded
+}
+
+TEST(GifStructure, InterlacedRowsComeInFourPasses)
+{
+    for (int height : {10, 3, 1}) {
+        GifFrameSpec f = Frame(1, height, {});
+        for (int y = 0; y < height; ++y)
+            f.pixels.push_back(static_cast<uint8_t>(y % 3));
+        f.interlaced = true;
+        GifImage gif;
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, height, {f})), false));
+        for (int y = 0; y < height; ++y)
+            EXPECT_EQ(gif.Composite().Pixel(0, y), Spec(1, 1, {}).colors[static_cast<size_t>(y % 3)])
+                << "height " << height << " row " << y;
+    }
+}
+
+TEST(GifStructure, AtMost256Frames)
+{
+    std::vector<GifFrameSpec> frames(300, Frame(1, 1, {1}));
+    GifImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, frames)), false));
+    EXPECT_EQ(gif.FrameCount(), 256);
+}
+
+TEST(GifStructure, DamagedDataEndsAtTheLastWholeBlock)
+{
+    std::vector<uint8_t> bytes = WriteGif(Spec(2, 1, {Frame(2, 1, {1, 2}), Frame(2, 1, {2, 1})}));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        bool loads;
+        int frames;
+    } cases[] = {
+        {"not a GIF", [](auto& b) { b[0] = 'X'; }, false, 0},
+        {"cut in the screen descriptor", [](auto& b) { b.resize(8); }, false, 0},
+        {"cut inside the second frame", [](auto& b) { b.resize(b.size() - 6); }, true, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = bytes;
+        c.damage(damaged);
+        GifImage gif;
+        EXPECT_EQ(gif.LoadFromBytes(damaged, false), c.loads) << c.what;
+        EXPECT_LE(gif.FrameCount(), c.frames) << c.what;
+    }
+    // Code sizes outside 2..11 stop the parse at that frame.
+    for (int codeSize : {1, 12, 255}) {
+        auto spec = Spec(1, 1, {Frame(1, 1, {1}), Frame(1, 1, {1})});
+        spec.frames[1].codeSize = codeSize;
+        GifImage gif;
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(spec), false));
+        EXPECT_EQ(gif.FrameCount(), 1) << codeSize;
+    }
+}
+
+TEST(AnimatedGifs, OnlyAnimationsAreHandledHere)
+{
+    bool notHandled = false;
+    EXPECT_EQ(CreateAnimatedGif(WriteGif(Spec(1, 1, {Frame(1, 1, {1})})), notHandled), nullptr);
+    EXPECT_TRUE(notHandled);  // a single frame goes to the general loader
+    auto animation = CreateAnimatedGif(WriteGif(Spec(1, 1, {Frame(1, 1, {1}), Frame(1, 1, {2})})), notHandled);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_FALSE(notHandled);
+    EXPECT_FALSE(animation->Visible);
+    EXPECT_FALSE(animation->Animate);
+}
+
+}  // namespace
+}  // namespace vqx::html

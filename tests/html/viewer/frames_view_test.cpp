@@ -1,0 +1,345 @@
+#include "html/viewer/frames_view.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "html/viewer/html_pane.h"
+#include "tests/html/viewer/viewer_fixture.h"
+
+namespace vqx::html::testing {
+namespace {
+
+// A frame's viewer on a fake window of its own.
+class FakeSlot : public ViewSlot {
+public:
+    explicit FakeSlot(const DocumentServices& services) : view_(host, services) {}
+    PageView& View() override { return view_; }
+    void SetBounds(const platform::Rect& bounds) override
+    {
+        host.client = {bounds.Width(), bounds.Height()};
+        view_.Resized();
+    }
+    void SetVisible(bool shown) override { visible = shown; }
+
+    platform::testing::FakeViewHost host;
+    bool visible = false;
+
+private:
+    PageView view_;
+};
+
+// An HtmlPane whose documents come from a table of names through the buffer request, as the program
+// serves them out of a package.
+struct Pane : ViewerServices, ViewSlotFactory {
+    platform::testing::FakeViewHost host{{500, 400}};
+    HtmlPane pane{host, *this, Services()};
+    std::map<std::string, std::string> documents;
+    std::vector<std::string> requested;
+    std::vector<std::string> events;
+
+    Pane()
+    {
+        pane.OnBufferRequest = [this](FramesView*, const std::string& src, const char*& buffer, int32_t& size) {
+            requested.push_back(src);
+            auto found = documents.find(base::AsciiLower(src));
+            if (found == documents.end())
+                return;
+            buffer = found->second.data();
+            size = static_cast<int32_t>(found->second.size());
+        };
+        pane.OnSoundRequest = [this](void*, const std::string&, int16_t, bool terminate) {
+            if (terminate)
+                events.push_back("stop sound");
+        };
+        pane.SetHistoryMaxCount(20);
+    }
+
+    std::unique_ptr<ViewSlot> CreateSlot() override { return std::make_unique<FakeSlot>(Services()); }
+
+    PageView& View() { return *pane.ActiveView(); }
+    // Paints the active view, then clicks the first occurrence of text in it.
+    void ClickOn(const std::string& text)
+    {
+        PageView& view = View();
+        auto& fake = static_cast<platform::testing::FakeViewHost&>(view.Host());
+        view.Paint(screen, platform::Rect{0, 0, fake.client.width, fake.client.height});
+        int32_t pos = view.Doc().FindText(0, text, true);
+        ASSERT_GE(pos, 0) << text;
+        int16_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(view.Doc().PointOfPosition(screen, pos, x, y));
+        MouseInput input;
+        input.at = {view.PanelRect().left + view.MarginWidth() + x + 1,
+                    view.PanelRect().top + static_cast<int>(y - view.Doc().ScrollY) + 4};
+        input.shift.leftButton = true;
+        view.MouseDown(input);
+        input.shift.leftButton = false;
+        view.MouseUp(input);
+    }
+};
+
+TEST(FramesView, APlainDocumentIsOneFrameWithItsTitle)
+{
+    Pane p;
+    p.documents["index.htm"] = "<title>Home</title><p>Welcome";
+    bool changed = false;
+    p.pane.OnHistoryChange = [&](FramesView*) { changed = true; };
+    p.pane.LoadPage("index.htm");
+    ASSERT_NE(p.pane.ActiveView(), nullptr);
+    EXPECT_EQ(p.pane.CurrentFrameSet().Frames.Count(), 1u);
+    EXPECT_EQ(p.pane.CurrentTitle(), "Home");
+    EXPECT_EQ(p.pane.CurrentDocument(), "index.htm");
+    // The document is asked for once.
+    EXPECT_EQ(p.requested, (std::vector<std::string>{"index.htm"}));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(p.pane.HistoryCount(), 1);
+    EXPECT_FALSE(p.pane.BackButtonEnabled());
+    // The frame's viewer fills the pane inside the frame's bevel.
+    auto& host = static_cast<platform::testing::FakeViewHost&>(p.View().Host());
+    EXPECT_EQ(host.client, (platform::Size{496, 396}));
+}
+
+TEST(FramesView, TheHistoryKeepsTheMaximumAndGoingBackThenLoadingDropsTheForwardEntries)
+{
+    Pane p;
+    for (int i = 0; i < 22; ++i) {
+        p.documents["p" + std::to_string(i) + ".htm"] = "<title>T" + std::to_string(i) + "</title>x";
+        p.pane.LoadPage("p" + std::to_string(i) + ".htm");
+    }
+    ASSERT_EQ(p.pane.HistoryCount(), 20);
+    EXPECT_EQ(p.pane.HistoryFile(0), "p21.htm");
+    EXPECT_EQ(p.pane.HistoryFile(19), "p2.htm");
+    p.pane.HistoryBack();
+    p.pane.HistoryBack();
+    EXPECT_EQ(p.pane.CurrentTitle(), "T19");
+    EXPECT_TRUE(p.pane.FwdButtonEnabled());
+    p.pane.HistoryForward();
+    EXPECT_EQ(p.pane.CurrentTitle(), "T20");
+    p.pane.HistoryBack();
+    p.documents["new.htm"] = "<title>New</title>";
+    p.pane.LoadPage("new.htm");
+    EXPECT_EQ(p.pane.HistoryCount(), 19);
+    EXPECT_EQ(p.pane.HistoryPos(), 0);
+    EXPECT_FALSE(p.pane.FwdButtonEnabled());
+    EXPECT_EQ(p.pane.HistoryFile(1), "p19.htm");
+}
+
+TEST(FramesView, BackShowsTheEarlierPageWhereItWasLeft)
+{
+    Pane p;
+    p.documents["long.htm"] = "<title>Long</title>" + Paragraphs(80);
+    p.documents["b.htm"] = "<title>B</title>x";
+    p.pane.LoadPage("long.htm");
+    p.View().SetVerticalPosition(12);
+    const int32_t left = p.View().GetPosition();
+    p.pane.LoadPage("b.htm");
+    p.pane.HistoryBack();
+    EXPECT_EQ(p.pane.CurrentTitle(), "Long");
+    EXPECT_EQ(p.View().GetPosition(), left);
+}
+
+TEST(FramesView, TheSameDocumentWithAnAnchorReloadsInPlaceAndRecordsAnEntry)
+{
+    Pane p;
+    p.documents["page.htm"] = "<title>P</title>" + Paragraphs(60) + "<a name=\"part\">Part</a>" + Paragraphs(30);
+    p.pane.LoadPage("page.htm");
+    FrameSet* set = &p.pane.CurrentFrameSet();
+    p.pane.LoadPage("PAGE.HTM#PART");
+    EXPECT_EQ(&p.pane.CurrentFrameSet(), set);
+    EXPECT_GT(p.View().VerticalPosition(), 20);
+    EXPECT_EQ(p.pane.HistoryCount(), 2);
+    p.pane.HistoryBack();
+    EXPECT_EQ(p.View().VerticalPosition(), 0);
+}
+
+TEST(FramesView, HistoryMaximumZeroRecordsNothing)
+{
+    Pane p;
+    p.pane.SetHistoryMaxCount(0);
+    p.documents["a.htm"] = "a";
+    p.documents["b.htm"] = "b";
+    p.pane.LoadPage("a.htm");
+    p.pane.LoadPage("b.htm");
+    EXPECT_EQ(p.pane.HistoryCount(), 0);
+    EXPECT_FALSE(p.pane.BackButtonEnabled());
+    // The replaced sets are freed once the event is over.
+    p.pane.HandleMessage(FramesView::kReleaseMessage);
+    EXPECT_EQ(p.View().Doc().FindText(0, "b", true), 0);
+}
+
+TEST(FramesView, LinksLoadTheirDocumentAndUnknownTargetsDoNothing)
+{
+    Pane p;
+    p.documents["a.htm"] = "<title>A</title><a href=\"b.htm\">to b</a> <a href=\"c.htm\" target=\"_blank\">to c</a>";
+    p.documents["b.htm"] = "<title>B</title><a href=\"a.htm\" target=\"_top\">back to a</a>";
+    std::vector<std::string> clicks, blanks;
+    p.pane.OnHotSpotTargetClick = [&](FramesView*, const std::string& target, const std::string& url, bool&) {
+        clicks.push_back(target + "|" + url);
+    };
+    p.pane.LoadPage("a.htm");
+    p.ClickOn("to c");
+    EXPECT_EQ(p.pane.CurrentTitle(), "A");
+    p.pane.OnBlankWindowRequest = [&](FramesView*, const std::string& target, const std::string& url) {
+        blanks.push_back(target + "|" + url);
+    };
+    p.ClickOn("to c");
+    EXPECT_EQ(blanks, (std::vector<std::string>{"_blank|c.htm"}));
+    p.ClickOn("to b");
+    EXPECT_EQ(p.pane.CurrentTitle(), "B");
+    p.ClickOn("back to a");
+    EXPECT_EQ(p.pane.CurrentTitle(), "A");
+    EXPECT_EQ(clicks, (std::vector<std::string>{"_blank|c.htm", "_blank|c.htm", "|b.htm", "_top|a.htm"}));
+    EXPECT_EQ(p.pane.HistoryCount(), 3);
+    p.pane.HandleMessage(FramesView::kReleaseMessage);
+}
+
+TEST(FramesView, AHandlerThatTakesTheClickStopsTheViewer)
+{
+    Pane p;
+    p.documents["a.htm"] = "<title>A</title><a href=\"mailto:x@example.org\">mail</a>";
+    p.pane.OnHotSpotTargetClick = [&](FramesView*, const std::string&, const std::string&, bool& handled) {
+        handled = true;
+    };
+    p.pane.LoadPage("a.htm");
+    p.ClickOn("mail");
+    EXPECT_EQ(p.requested.size(), 1u);
+}
+
+TEST(FramesView, EveryLoadBackAndForwardStopsTheSound)
+{
+    Pane p;
+    p.documents["a.htm"] = "a";
+    p.documents["b.htm"] = "b";
+    p.pane.LoadPage("a.htm");
+    p.pane.LoadPage("b.htm");
+    const size_t afterLoads = p.events.size();
+    EXPECT_GE(afterLoads, 2u);
+    p.pane.HistoryBack();
+    p.pane.HistoryForward();
+    p.pane.HistoryForward();  // nothing to go to, the sound is stopped all the same
+    EXPECT_GE(p.events.size(), afterLoads + 3);
+}
+
+TEST(FramesView, CopyingRefusesASelectionOfThirtyTwoThousandCharacters)
+{
+    struct Case {
+        int length;
+        bool copied;
+    };
+    for (Case c : {Case{31999, true}, Case{32000, false}}) {
+        Pane p;
+        std::string lines;
+        for (int i = 0; i < 400; ++i)
+            lines += std::string(97, 'x') + "\n";
+        p.documents["a.htm"] = "<pre>" + lines + "</pre>";
+        p.pane.LoadPage("a.htm");
+        PageView& view = p.View();
+        // Line ends count two characters: the end that gives exactly the length wanted.
+        view.Doc().SelFrom = 0;
+        int32_t low = 0, high = 40000;
+        while (low < high) {
+            view.Doc().SelTo = (low + high) / 2;
+            if (view.SelLength() < c.length)
+                low = view.Doc().SelTo + 1;
+            else
+                high = view.Doc().SelTo;
+        }
+        view.Doc().SelTo = low;
+        ASSERT_EQ(view.SelLength(), c.length);
+        if (c.copied) {
+            p.pane.CopySelection();
+            ASSERT_EQ(p.clipboard.history.size(), 1u);
+            EXPECT_EQ(p.clipboard.Text().size(), static_cast<size_t>(c.length));
+            EXPECT_EQ(p.clipboard.Text().substr(0, 99), std::string(97, 'x') + "\r\n");
+        } else {
+            try {
+                p.pane.CopySelection();
+                FAIL() << "copied";
+            } catch (const BufferTooSmall& e) {
+                EXPECT_STREQ(e.what(), "Selected text exceeds buffer size");
+            }
+            EXPECT_TRUE(p.clipboard.history.empty());
+        }
+    }
+}
+
+TEST(FramesView, TheBusyStateIsReportedOnceForALoadAndBlocksHistoryMoves)
+{
+    Pane p;
+    p.documents["a.htm"] = "a";
+    p.documents["b.htm"] = "b";
+    std::vector<bool> states;
+    p.pane.OnProcessing = [&](void*, bool on) { states.push_back(on); };
+    p.pane.LoadPage("a.htm");
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    p.pane.LoadPage("b.htm");
+    p.pane.OnHistoryChange = [&](FramesView* sender) {
+        // A move asked for while a load runs is ignored.
+        sender->GoToHistory(1);
+    };
+    p.documents["c.htm"] = "c";
+    p.pane.LoadPage("c.htm");
+    EXPECT_EQ(p.pane.HistoryPos(), 0);
+}
+
+TEST(FramesView, AMissingDocumentShowsTheErrorPage)
+{
+    Pane p;
+    p.pane.OnBufferRequest = nullptr;
+    p.pane.OnStreamRequest = [](FramesView*, const std::string&, base::Stream*&) {};
+    p.pane.LoadPage("/nonexistent/missing.htm");
+    ASSERT_NE(p.pane.ActiveView(), nullptr);
+    EXPECT_GE(p.View().Doc().FindText(0, "Can't load /nonexistent/missing.htm", true), 0);
+}
+
+TEST(FramesView, SearchSelectAndClearActOnTheActiveView)
+{
+    Pane p;
+    EXPECT_FALSE(p.pane.SearchText("x", false));
+    p.pane.SelectAllText();
+    p.documents["a.htm"] = "<title>A</title><p>find me, find me again";
+    p.pane.LoadPage("a.htm");
+    EXPECT_TRUE(p.pane.SearchText("find", false));
+    EXPECT_TRUE(p.pane.SearchText("find", false));
+    EXPECT_FALSE(p.pane.SearchText("find", false));
+    p.pane.SelectAllText();
+    EXPECT_GT(p.pane.SelLength(), 20);
+    p.pane.ClearViewer();
+    EXPECT_EQ(p.pane.ActiveView(), nullptr);
+    EXPECT_EQ(p.pane.HistoryCount(), 0);
+    EXPECT_EQ(p.pane.CurrentTitle(), "");
+}
+
+TEST(FramesView, SettingsReachEveryViewer)
+{
+    Pane p;
+    p.pane.SetDefFontSize(16);
+    p.pane.SetNoSelect(true);
+    p.documents["a.htm"] = "a";
+    p.pane.LoadPage("a.htm");
+    EXPECT_EQ(p.View().DefFontSize(), 16);
+    EXPECT_TRUE(p.View().NoSelect());
+    p.pane.SetDefFontSize(9);
+    EXPECT_EQ(p.View().DefFontSize(), 9);
+}
+
+TEST(FramesView, FilesAreLoadedDirectlyOutsideRequestMode)
+{
+    TempFolder folder;
+    folder.Write("b.htm", "<title>B</title>b");
+    const std::string a = folder.Write("a.htm", "<title>A</title><a href=\"b.htm\">go</a>");
+    Pane p;
+    p.pane.OnBufferRequest = nullptr;
+    p.pane.LoadPage(a);
+    EXPECT_EQ(p.pane.CurrentTitle(), "A");
+    p.ClickOn("go");
+    EXPECT_EQ(p.pane.CurrentTitle(), "B");
+    EXPECT_EQ(p.pane.CurrentDocument(), (folder.Path() / "b.htm").string());
+    p.pane.HistoryBack();
+    EXPECT_EQ(p.pane.CurrentTitle(), "A");
+    p.pane.HandleMessage(FramesView::kReleaseMessage);
+}
+
+}  // namespace
+}  // namespace vqx::html::testing

@@ -1,0 +1,721 @@
+#include "html/viewer/page_view.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/fake_printer.h"
+#include "tests/html/viewer/viewer_fixture.h"
+
+namespace vqx::html::testing {
+namespace {
+
+using platform::Orientation;
+
+// ---------------------------------------------------------------- layout and scroll bars
+
+TEST(PageViewScrollBars, VerticalBarAppearsExactlyWhenTheDocumentReachesTheHeightLessTwo)
+{
+    Viewer probe;
+    probe.Load(Paragraphs(3));
+    const int32_t height = probe.view.DocHeight();
+    ASSERT_GT(height, 30);
+    struct Case {
+        int clientHeight;
+        bool shown;
+    };
+    for (Case c : {Case{height + 2, true}, Case{height + 3, false}, Case{height + 200, false}}) {
+        Viewer viewer({400, c.clientHeight});
+        viewer.Load(Paragraphs(3));
+        EXPECT_EQ(viewer.host.vertical.visible, c.shown) << c.clientHeight;
+        EXPECT_FALSE(viewer.host.horizontal.visible);
+        // The panel gives way to the bar.
+        EXPECT_EQ(viewer.view.PanelRect().right, c.shown ? 400 - 1 - 16 : 400 - 1);
+    }
+}
+
+TEST(PageViewScrollBars, VerticalUnitsAreSixteenPixelsAndTheMaximumFollowsTheDocument)
+{
+    Viewer viewer({400, 200});
+    viewer.Load(Paragraphs(40));
+    const auto& bar = viewer.host.vertical;
+    ASSERT_TRUE(bar.visible);
+    const int panelHeight = viewer.view.PanelRect().Height();
+    EXPECT_EQ(bar.maximum, (viewer.view.DocHeight() - panelHeight) / 16 + 2);
+    EXPECT_EQ(bar.largeChange, panelHeight / 16 - 1);
+    viewer.view.SetVerticalPosition(3);
+    EXPECT_EQ(viewer.view.Doc().ScrollY, 48);
+    viewer.view.SetVerticalPosition(100000);
+    EXPECT_EQ(viewer.view.VerticalPosition(), bar.maximum);
+}
+
+TEST(PageViewScrollBars, AWideLineScrollsOnlyToTheWidthCapPlusTheMargins)
+{
+    Viewer viewer({400, 300});
+    // A preformatted line far wider than 8000 pixels.
+    viewer.Load("<pre>" + std::string(3000, 'x') + "</pre>");
+    EXPECT_EQ(viewer.view.DocWidth(), 8000);
+    ASSERT_TRUE(viewer.host.horizontal.visible);
+    const int avail = viewer.host.vertical.visible ? 400 - 16 : 400;
+    EXPECT_EQ(viewer.host.horizontal.maximum, 8000 + 2 * 10 - avail);
+    viewer.view.Scrolled(Orientation::Horizontal, 1 << 20);
+    EXPECT_EQ(viewer.view.HorizontalPosition(), viewer.host.horizontal.maximum);
+}
+
+TEST(PageViewScrollBars, ScrollStylesDecideWhichBarsMayShow)
+{
+    struct Case {
+        ScrollStyle style;
+        bool vertical;
+        bool horizontal;
+    };
+    for (Case c : {Case{ScrollStyle::Both, true, true}, Case{ScrollStyle::Vertical, true, false},
+                   Case{ScrollStyle::Horizontal, false, true}, Case{ScrollStyle::None, false, false}}) {
+        Viewer viewer({200, 100});
+        viewer.view.SetScrollBars(c.style);
+        viewer.Load("<pre>" + std::string(100, 'x') + "</pre>" + Paragraphs(20));
+        EXPECT_EQ(viewer.host.vertical.visible, c.vertical) << static_cast<int>(c.style);
+        EXPECT_EQ(viewer.host.horizontal.visible, c.horizontal) << static_cast<int>(c.style);
+    }
+}
+
+TEST(PageViewProperties, SettersCorrectOrIgnoreValuesOutOfRange)
+{
+    Viewer viewer;
+    viewer.view.SetMarginWidth(60);
+    EXPECT_EQ(viewer.view.MarginWidth(), 10);
+    viewer.view.SetMarginWidth(0);
+    EXPECT_EQ(viewer.view.MarginWidth(), 0);
+    viewer.view.SetMarginHeight(-1);
+    EXPECT_EQ(viewer.view.MarginHeight(), 5);
+    viewer.view.SetDefFontSize(3);
+    EXPECT_EQ(viewer.view.DefFontSize(), 6);
+    viewer.view.SetImageCacheCount(25);
+    EXPECT_EQ(viewer.view.ImageCacheCount(), 20);
+    viewer.view.SetServerRoot("  D:\\Site\\ ");
+    EXPECT_EQ(viewer.view.ServerRoot(), "D:\\Site");
+}
+
+TEST(PageViewProperties, ZeroSideMarginsMoveTheTextToThePanelEdge)
+{
+    Viewer viewer;
+    viewer.view.SetMarginWidth(0);
+    viewer.Load("<p>Edge");
+    viewer.screen.ClearRecord();
+    viewer.view.Paint(viewer.screen, platform::Rect{0, 0, 400, 300});
+    ASSERT_FALSE(viewer.screen.Texts().empty());
+    // The canvas origin puts the panel's left edge at client x 1.
+    EXPECT_EQ(viewer.screen.Texts().front().at.x, 0);
+}
+
+// ---------------------------------------------------------------- keys, wheel and resizing
+
+TEST(PageViewKeys, KeysMoveTheVerticalPositionByTheirChangeAndClamp)
+{
+    Viewer viewer({400, 200});
+    viewer.Load(Paragraphs(60));
+    const int large = viewer.host.vertical.largeChange;
+    const int maximum = viewer.host.vertical.maximum;
+    struct Step {
+        ViewKey key;
+        int expected;
+    };
+    for (Step s : {Step{ViewKey::Down, 1}, Step{ViewKey::Down, 2}, Step{ViewKey::Up, 1}, Step{ViewKey::PageDown, 1 + large},
+                   Step{ViewKey::PageUp, 1}, Step{ViewKey::Up, 0}, Step{ViewKey::Up, 0}, Step{ViewKey::End, maximum},
+                   Step{ViewKey::Down, maximum}, Step{ViewKey::Home, 0}}) {
+        viewer.view.KeyDown(s.key);
+        EXPECT_EQ(viewer.view.VerticalPosition(), s.expected);
+        EXPECT_EQ(viewer.view.Doc().ScrollY, s.expected * 16);
+    }
+}
+
+TEST(PageViewKeys, OneLineMovesTheContentAndPaintsOnlyTheStrip)
+{
+    Viewer viewer({400, 200});
+    viewer.Load(Paragraphs(60));
+    viewer.host.ClearRecord();
+    viewer.view.KeyDown(ViewKey::Down);
+    ASSERT_EQ(viewer.host.scrolls.size(), 1u);
+    EXPECT_EQ(viewer.host.scrolls[0].dy, -16);
+    EXPECT_EQ(viewer.host.scrolls[0].area, viewer.view.PanelRect());
+    EXPECT_TRUE(viewer.host.invalidated.empty());
+    viewer.view.KeyDown(ViewKey::PageDown);
+    EXPECT_EQ(viewer.host.scrolls.size(), 1u);
+    EXPECT_FALSE(viewer.host.invalidated.empty());
+}
+
+TEST(PageViewKeys, LeftAndRightMoveByFifteenPixels)
+{
+    Viewer viewer({300, 200});
+    viewer.Load("<pre>" + std::string(200, 'x') + "</pre>");
+    viewer.view.KeyDown(ViewKey::Right);
+    viewer.view.KeyDown(ViewKey::Right);
+    EXPECT_EQ(viewer.view.HorizontalPosition(), 30);
+    viewer.view.KeyDown(ViewKey::Left);
+    viewer.view.KeyDown(ViewKey::Left);
+    viewer.view.KeyDown(ViewKey::Left);
+    EXPECT_EQ(viewer.view.HorizontalPosition(), 0);
+}
+
+TEST(PageViewResize, ANarrowerWidthKeepsTheSameParagraphAtTheTop)
+{
+    Viewer viewer({600, 200});
+    std::string html;
+    for (int i = 0; i < 40; ++i)
+        html += "<p>Paragraph " + std::to_string(i) + " with enough words in it to wrap when narrow\n";
+    viewer.Load(html);
+    auto topSection = [&] {
+        int32_t top = 0;
+        int index = -1;
+        viewer.view.Doc().SectionAtY(viewer.view.Doc().ScrollY, top, index);
+        return index;
+    };
+    viewer.view.SetPosition(20 << 16);
+    const int before = topSection();
+    ASSERT_GT(before, 15);
+    viewer.host.client = {200, 200};
+    viewer.view.Resized();
+    EXPECT_EQ(topSection(), before);
+    // A height change alone lays nothing out again.
+    const int32_t docHeight = viewer.view.DocHeight();
+    viewer.host.client = {200, 150};
+    viewer.view.Resized();
+    EXPECT_EQ(viewer.view.DocHeight(), docHeight);
+}
+
+TEST(PageViewResize, ADocumentThatFitsGoesBackToTheTop)
+{
+    Viewer viewer({200, 100});
+    viewer.Load(Paragraphs(8));
+    viewer.view.SetVerticalPosition(3);
+    viewer.host.client = {300, 1000};
+    viewer.view.Resized();
+    EXPECT_EQ(viewer.view.VerticalPosition(), 0);
+    EXPECT_FALSE(viewer.host.vertical.visible);
+}
+
+// ---------------------------------------------------------------- painting
+
+TEST(PageViewPaint, OnlyTheSectionsInTheInvalidBandAreDrawn)
+{
+    Viewer viewer({400, 300});
+    viewer.Load(Paragraphs(12));
+    viewer.screen.ClearRecord();
+    viewer.view.Paint(viewer.screen, platform::Rect{0, 0, 400, 300});
+    const size_t all = viewer.screen.Texts().size();
+    viewer.screen.ClearRecord();
+    viewer.view.Paint(viewer.screen, platform::Rect{0, 0, 400, 30});
+    EXPECT_LT(viewer.screen.Texts().size(), all);
+    EXPECT_GT(viewer.screen.Texts().size(), 0u);
+    // The canvas is given back as it came.
+    EXPECT_EQ(viewer.screen.Origin(), (platform::Point{0, 0}));
+    EXPECT_FALSE(viewer.screen.ClipRect().has_value());
+}
+
+TEST(PageViewPaint, TheFocusFrameShowsOnlyWithTheFocusWhenFocused)
+{
+    auto frameColor = [](Viewer& viewer) {
+        viewer.screen.ClearRecord();
+        viewer.view.Paint(viewer.screen, platform::Rect{0, 0, 400, 300});
+        // The first outline drawn is the frame around the whole client area.
+        for (const auto& op : viewer.screen.Operations())
+            if (op.rfind("rect ", 0) == 0)
+                return op;
+        return std::string();
+    };
+    Viewer viewer;
+    viewer.view.SetDefBackground(platform::Color::Rgb(200, 200, 200));
+    viewer.Load("<p>x");
+    const std::string unfocused = frameColor(viewer);
+    viewer.view.FocusChanged(true);
+    const std::string focused = frameColor(viewer);
+    EXPECT_NE(unfocused, focused);
+    viewer.view.FocusChanged(false);
+    viewer.view.SetBorderStyle(ViewBorderStyle::htSingle);
+    EXPECT_EQ(frameColor(viewer), focused);
+}
+
+// ---------------------------------------------------------------- hot spots and links
+
+TEST(PageViewLinks, HoveringALinkShowsTheHandAndReportsItOnce)
+{
+    Viewer viewer;
+    viewer.Load("<a href=\"next.htm\" target=\"main\">Next page</a><p>Plain text here");
+    std::vector<std::string> covered;
+    viewer.view.OnHotSpotCovered = [&](PageView*, const std::string& url) { covered.push_back(url); };
+    const platform::Point onLink = Viewer::OnLine(0);
+    viewer.view.MouseMove(Viewer::At(onLink.x, onLink.y));
+    viewer.view.MouseMove(Viewer::At(onLink.x + 2, onLink.y));
+    EXPECT_EQ(viewer.host.cursor, platform::CursorShape::Hand);
+    EXPECT_EQ(viewer.view.HoverTarget(), "main");
+    const platform::Point onText = viewer.PointOf("Plain");
+    viewer.view.MouseMove(Viewer::At(onText.x, onText.y));
+    EXPECT_EQ(viewer.host.cursor, platform::CursorShape::IBeam);
+    viewer.view.MouseMove(Viewer::At(300, 290));
+    EXPECT_EQ(viewer.host.cursor, platform::CursorShape::Arrow);
+    EXPECT_EQ(covered, (std::vector<std::string>{"next.htm", ""}));
+}
+
+TEST(PageViewLinks, AClickFollowsTheLinkButADragThatSelectsDoesNot)
+{
+    Viewer viewer;
+    viewer.Load("<a href=\"next.htm\">Next page link</a>");
+    std::vector<std::string> clicked;
+    viewer.view.OnHotSpotClick = [&](PageView*, const std::string& url, bool& handled) {
+        clicked.push_back(url);
+        handled = true;
+    };
+    const platform::Point p = Viewer::OnLine(0);
+    viewer.Drag(p.x, p.y, p.x + 60, p.y);
+    EXPECT_TRUE(clicked.empty());
+    EXPECT_GT(viewer.view.SelLength(), 0);
+    viewer.Click(p.x, p.y);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"next.htm"}));
+}
+
+TEST(PageViewLinks, AnAnchorLinkScrollsAndRecordsOnlyWhenTheAnchorExists)
+{
+    TempFolder folder;
+    std::string page = "<a href=\"#end\">to the end</a> <a href=\"#nowhere\">lost</a>" + Paragraphs(60) +
+                       "<a name=\"End\">The end</a>" + Paragraphs(20);
+    const std::string file = folder.Write("page.htm", page);
+    Viewer viewer({400, 200});
+    viewer.view.SetHistoryMaxCount(10);
+    viewer.view.LoadHtmlFile(file);
+    viewer.Paint();
+    ASSERT_EQ(viewer.view.PageHistory().Count(), 1u);
+    viewer.view.SetCaretIndex(0);
+    const platform::Point lost = Viewer::OnLine(0, 100);
+    viewer.Click(lost.x, lost.y);
+    EXPECT_EQ(viewer.view.VerticalPosition(), 0);
+    EXPECT_EQ(viewer.view.PageHistory().Count(), 1u);
+    const platform::Point end = Viewer::OnLine(0);
+    viewer.Click(end.x, end.y);
+    EXPECT_GT(viewer.view.VerticalPosition(), 0);
+    ASSERT_EQ(viewer.view.PageHistory().Count(), 2u);
+    EXPECT_EQ(viewer.view.PageHistoryPositions()[1].Pos, 0);
+}
+
+TEST(PageViewLinks, LinksToFilesLoadPagesAndPicturesAndLeaveOtherKindsAlone)
+{
+    TempFolder folder;
+    folder.Write("b.htm", "<title>B</title><p>Page B");
+    folder.Write("pic.gif", "GIF89a");
+    folder.Write("notes.txt", "text");
+    const std::string a = folder.Write("a.htm", "<a href=\"b.htm\">B</a> <a href=\"pic.gif\">G</a> <a href=\"notes.txt\">T</a>");
+    struct Case {
+        std::string link;
+        std::string shown;
+        ShownKind kind;
+    };
+    for (const Case& c : {Case{"B", "b.htm", ShownKind::Html}, Case{"G", "pic.gif", ShownKind::Image},
+                          Case{"T", "a.htm", ShownKind::Html}}) {
+        Viewer viewer;
+        viewer.view.LoadHtmlFile(a);
+        viewer.Paint();
+        const platform::Point p = viewer.PointOf(c.link);
+        viewer.Click(p.x, p.y);
+        EXPECT_EQ(std::filesystem::path(viewer.view.ShownFile()).filename(), c.shown) << c.link;
+        EXPECT_EQ(viewer.view.ShownFileKind(), c.kind) << c.link;
+    }
+}
+
+TEST(PageViewLinks, ExpandLinkNameFollowsTheBaseAndTheShownFile)
+{
+    TempFolder folder;
+    const std::string page = folder.Write("page.htm", "<p>x");
+    Viewer viewer;
+    viewer.view.LoadHtmlFile(page);
+    EXPECT_EQ(viewer.view.ExpandLinkName("C:\\DOCS\\A.HTM"), "C:\\DOCS\\A.HTM");
+    EXPECT_EQ(viewer.view.ExpandLinkName("other.htm"), (folder.Path() / "other.htm").string());
+    EXPECT_EQ(viewer.view.ExpandLinkName("\\top.htm"), "/top.htm");
+    viewer.view.SetBase("DosPath");
+    EXPECT_EQ(viewer.view.ExpandLinkName("rel\\x.htm"), "rel\\x.htm");
+}
+
+TEST(PageViewLinks, ARightClickReportsTheLinkUnderTheMouse)
+{
+    Viewer viewer;
+    viewer.Load("<a href=\"x.htm\" target=\"side\">X</a>");
+    RightClickParameters seen;
+    int calls = 0;
+    viewer.view.OnRightClick = [&](PageView*, const RightClickParameters& p) {
+        seen = p;
+        ++calls;
+    };
+    const platform::Point p = Viewer::OnLine(0);
+    viewer.view.MouseUp(Viewer::At(p.x, p.y, false, MouseButton::Right));
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(seen.URL, "x.htm");
+    EXPECT_EQ(seen.Target, "side");
+    EXPECT_EQ(seen.Image, nullptr);
+}
+
+// ---------------------------------------------------------------- loading
+
+TEST(PageViewLoad, AMissingFileRaisesAndLeavesTheViewIdle)
+{
+    Viewer viewer;
+    std::vector<bool> processing;
+    viewer.view.OnProcessing = [&](void*, bool on) { processing.push_back(on); };
+    try {
+        viewer.view.LoadHtmlFile("/nonexistent/folder/page.htm");
+        FAIL() << "no exception";
+    } catch (const InOutError& e) {
+        EXPECT_STREQ(e.what(), "Can't locate file: /nonexistent/folder/page.htm");
+    }
+    EXPECT_FALSE(viewer.view.Processing());
+    EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+    EXPECT_NE(viewer.host.cursor, platform::CursorShape::Wait);
+}
+
+TEST(PageViewLoad, TheHeadGivesTitleBaseAndTargetAndTheSoundIsStoppedFirst)
+{
+    Viewer viewer;
+    std::vector<std::string> sounds;
+    viewer.view.OnSoundRequest = [&](void*, const std::string& src, int16_t, bool terminate) {
+        sounds.push_back(terminate ? "stop" : src);
+    };
+    viewer.view.SetBase("fallback\\");
+    viewer.Load("<title>The title</title><base target=\"right\"><p>x");
+    EXPECT_EQ(viewer.view.PageTitle(), "The title");
+    EXPECT_EQ(viewer.view.Base(), "fallback\\");
+    EXPECT_EQ(viewer.view.BaseTarget(), "right");
+    EXPECT_EQ(sounds, (std::vector<std::string>{"stop"}));
+    viewer.view.Clear();
+    EXPECT_EQ(viewer.view.PageTitle(), "");
+    EXPECT_EQ(viewer.view.Base(), "");
+    EXPECT_FALSE(viewer.host.vertical.visible);
+    EXPECT_EQ(sounds.size(), 2u);
+}
+
+TEST(PageViewLoad, SameFileWithoutAnchorKeepsThePositionAnotherFileStartsAtTheTop)
+{
+    TempFolder folder;
+    const std::string a = folder.Write("a.htm", Paragraphs(60));
+    const std::string b = folder.Write("b.htm", Paragraphs(60));
+    Viewer viewer({400, 200});
+    viewer.view.LoadHtmlFile(a);
+    viewer.view.SetVerticalPosition(5);
+    viewer.view.LoadHtmlFile(a);
+    EXPECT_EQ(viewer.view.VerticalPosition(), 5);
+    viewer.view.LoadHtmlFile(b);
+    EXPECT_EQ(viewer.view.VerticalPosition(), 0);
+}
+
+TEST(PageViewLoad, MetaRefreshIsRaisedAfterTheLoadOnlyWithADelayAndAUrl)
+{
+    struct Case {
+        std::string content;
+        int delay;
+        std::string url;
+    };
+    for (const Case& c : {Case{"5; URL=Next.htm", 5, "Next.htm"}, Case{"5;url=a.htm", 5, "a.htm"},
+                          Case{"0; url=now.htm", 0, ""}, Case{"7", 0, ""}, Case{"x; url=a.htm", 0, ""}}) {
+        Viewer viewer;
+        int delay = 0;
+        std::string url;
+        bool titleSet = false;
+        viewer.view.OnMetaRefresh = [&](PageView* sender, int16_t d, const std::string& u) {
+            delay = d;
+            url = u;
+            titleSet = sender->PageTitle() == "T";
+        };
+        viewer.Load("<title>T</title><meta http-equiv=\"Refresh\" content=\"" + c.content + "\"><p>x");
+        EXPECT_EQ(delay, c.delay) << c.content;
+        EXPECT_EQ(url, c.url) << c.content;
+        if (c.delay > 0) {
+            EXPECT_TRUE(titleSet);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- history and positions
+
+TEST(PageViewHistory, KeepsTheNewestPagesUpToTheMaximum)
+{
+    TempFolder folder;
+    Viewer viewer;
+    viewer.view.SetHistoryMaxCount(3);
+    int changes = 0;
+    viewer.view.OnHistoryChange = [&](PageView*) { ++changes; };
+    for (int i = 0; i < 5; ++i)
+        viewer.view.LoadHtmlFile(folder.Write("p" + std::to_string(i) + ".htm", "<title>T" + std::to_string(i) + "</title>x"));
+    ASSERT_EQ(viewer.view.PageHistory().Count(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::filesystem::path(viewer.view.PageHistory()[static_cast<size_t>(i)]).filename(),
+                  "p" + std::to_string(4 - i) + ".htm");
+        EXPECT_EQ(viewer.view.PageHistoryTitles()[static_cast<size_t>(i)], "T" + std::to_string(4 - i));
+    }
+    EXPECT_EQ(changes, 5);
+    // Loading the same page again without moving adds nothing.
+    viewer.view.LoadHtmlFile((folder.Path() / "p4.htm").string());
+    EXPECT_EQ(changes, 5);
+}
+
+TEST(PageViewHistory, MaximumZeroRecordsNothingAndLoweringItEmptiesTheHistory)
+{
+    TempFolder folder;
+    Viewer viewer;
+    int changes = 0;
+    viewer.view.OnHistoryChange = [&](PageView*) { ++changes; };
+    viewer.view.LoadHtmlFile(folder.Write("a.htm", "a"));
+    viewer.view.LoadHtmlFile(folder.Write("b.htm", "b"));
+    EXPECT_EQ(viewer.view.PageHistory().Count(), 0u);
+    EXPECT_EQ(changes, 0);
+    viewer.view.SetHistoryMaxCount(5);
+    viewer.view.LoadHtmlFile(folder.Write("c.htm", "c"));
+    viewer.view.SetHistoryMaxCount(9);
+    EXPECT_EQ(viewer.view.PageHistory().Count(), 1u);
+    viewer.view.SetHistoryMaxCount(2);
+    EXPECT_EQ(viewer.view.PageHistory().Count(), 0u);
+}
+
+TEST(PageViewHistory, TheLeftPageIsRememberedAtTheScrollPositionOfLeaving)
+{
+    TempFolder folder;
+    const std::string a = folder.Write("a.htm", Paragraphs(60));
+    Viewer viewer({400, 200});
+    viewer.view.SetHistoryMaxCount(5);
+    viewer.view.LoadHtmlFile(a);
+    viewer.view.SetPosition(10 << 16);
+    const int32_t left = viewer.view.GetPosition();
+    viewer.view.LoadHtmlFile(folder.Write("b.htm", "b"));
+    ASSERT_EQ(viewer.view.PageHistory().Count(), 2u);
+    EXPECT_EQ(viewer.view.PageHistoryPositions()[1].Pos, left);
+}
+
+TEST(PageViewPositions, PositionsNameASectionAndAnOffsetAndOutOfRangeIsIgnored)
+{
+    Viewer viewer({400, 200});
+    viewer.Load(Paragraphs(60));
+    viewer.view.SetPosition((12 << 16) + 3);
+    const int32_t p = viewer.view.GetPosition();
+    EXPECT_EQ(p >> 16, 12);
+    const int before = viewer.view.VerticalPosition();
+    viewer.view.SetPosition(5000 << 16);
+    viewer.view.SetPosition(-1);
+    EXPECT_EQ(viewer.view.VerticalPosition(), before);
+}
+
+TEST(PageViewPositions, AnchorsAreFoundWithoutRegardToCase)
+{
+    Viewer viewer({400, 200});
+    viewer.Load(Paragraphs(40) + "<a name=\"Chapter2\">Two</a>" + Paragraphs(40));
+    EXPECT_FALSE(viewer.view.JumpToAnchor(""));
+    EXPECT_FALSE(viewer.view.JumpToAnchor("#chapter3"));
+    EXPECT_EQ(viewer.view.VerticalPosition(), 0);
+    EXPECT_TRUE(viewer.view.JumpToAnchor("#CHAPTER2"));
+    EXPECT_GT(viewer.view.VerticalPosition(), 20);
+}
+
+// ---------------------------------------------------------------- selection, find and clipboard
+
+TEST(PageViewSelection, AClickLeavesAnEmptySelectionWithTheCaretThereAndFindStartsFromIt)
+{
+    Viewer viewer;
+    viewer.Load("<p>word one word two");
+    const platform::Point p = viewer.PointOf("one");
+    viewer.Click(p.x, p.y);
+    EXPECT_EQ(viewer.view.SelLength(), 0);
+    EXPECT_GT(viewer.view.CaretIndex(), 0);
+    EXPECT_TRUE(viewer.view.Find("word", false));
+    EXPECT_GT(viewer.view.SelStart(), 5);
+    EXPECT_FALSE(viewer.view.Find("word", false));
+}
+
+TEST(PageViewSelection, FindWalksForwardWithoutWrappingAndCentresTheMatch)
+{
+    Viewer viewer({400, 200});
+    viewer.Load(Paragraphs(80) + "<p>needle here" + Paragraphs(80) + "<p>Needle here");
+    EXPECT_FALSE(viewer.view.Find("", false));
+    EXPECT_TRUE(viewer.view.Find("needle", true));
+    EXPECT_EQ(viewer.view.SelText(), "needle");
+    EXPECT_GT(viewer.view.VerticalPosition(), 50);
+    EXPECT_FALSE(viewer.view.Find("needle", true));
+    viewer.view.SetCaretIndex(0);
+    EXPECT_TRUE(viewer.view.Find("NEEDLE", false));
+    EXPECT_TRUE(viewer.view.Find("NEEDLE", false));
+    EXPECT_EQ(viewer.view.SelText(), "Needle");
+    EXPECT_FALSE(viewer.view.Find("NEEDLE", false));
+}
+
+TEST(PageViewSelection, DoubleClickSelectsOneWordOfWordCharacters)
+{
+    struct Case {
+        std::string text;
+        int offset;  // the character clicked
+        std::string selected;
+    };
+    for (const Case& c : {Case{"alpha beta", 0, "alpha"}, Case{"alpha beta", 7, "beta"},
+                          Case{"caf\xe9s here", 3, "caf\xe9s"}, Case{"one\xd7two", 1, "one"},
+                          Case{"six\xf7ten", 5, "ten"}, Case{"alpha beta", 5, ""}}) {
+        Viewer viewer;
+        viewer.Load("<p>" + c.text + " end");
+        const platform::Point p = viewer.PointOf(c.text, c.offset);
+        viewer.view.DoubleClick(Viewer::At(p.x, p.y));
+        EXPECT_EQ(viewer.view.SelText(), c.selected) << c.text << " at " << c.offset;
+    }
+}
+
+TEST(PageViewSelection, NoSelectStopsDraggingDoubleClickAndSelectAllButNotLinks)
+{
+    Viewer viewer;
+    viewer.Load("<a href=\"x.htm\">link text</a> and more words");
+    viewer.view.SelectAll();
+    EXPECT_GT(viewer.view.SelLength(), 0);
+    viewer.view.SetNoSelect(true);
+    EXPECT_EQ(viewer.view.SelLength(), 0);
+    viewer.view.SelectAll();
+    const platform::Point p = Viewer::OnLine(0, 100);
+    viewer.Drag(p.x, p.y, p.x + 60, p.y);
+    viewer.view.DoubleClick(Viewer::At(p.x, p.y));
+    EXPECT_EQ(viewer.view.SelLength(), 0);
+    bool clicked = false;
+    viewer.view.OnHotSpotClick = [&](PageView*, const std::string&, bool& handled) { clicked = handled = true; };
+    const platform::Point link = Viewer::OnLine(0);
+    viewer.Click(link.x, link.y);
+    EXPECT_TRUE(clicked);
+}
+
+TEST(PageViewSelection, SelLengthOnlyAcceptsZero)
+{
+    Viewer viewer;
+    viewer.Load("<p>some text");
+    viewer.view.SelectAll();
+    const int32_t all = viewer.view.SelLength();
+    viewer.view.SetSelLength(5);
+    EXPECT_EQ(viewer.view.SelLength(), all);
+    viewer.view.SetSelLength(0);
+    EXPECT_EQ(viewer.view.SelLength(), 0);
+}
+
+TEST(PageViewSelection, SelectAllAndCopyPutThePageTextOnTheClipboard)
+{
+    Viewer viewer;
+    viewer.Load("<p>First line<p>Second line");
+    viewer.view.CopyToClipboard();
+    EXPECT_TRUE(viewer.clipboard.history.empty());
+    viewer.view.SelectAll();
+    viewer.view.CopyToClipboard();
+    ASSERT_EQ(viewer.clipboard.history.size(), 1u);
+    EXPECT_NE(viewer.clipboard.Text().find("First line"), std::string::npos);
+    EXPECT_NE(viewer.clipboard.Text().find("Second line"), std::string::npos);
+}
+
+TEST(PageViewSelection, DraggingBelowTheWindowScrollsByOneOrEightLinesEveryTenthOfASecond)
+{
+    Viewer viewer({400, 200});
+    viewer.Load(Paragraphs(100));
+    const platform::Point p = viewer.PointOf("Paragraph 1");
+    viewer.view.MouseDown(Viewer::At(p.x, p.y, true));
+    viewer.view.MouseMove(Viewer::At(p.x, 205, true));
+    ASSERT_EQ(viewer.host.TakeMessage(), PageView::kAutoScrollMessage);
+    viewer.view.HandleMessage(PageView::kAutoScrollMessage);
+    EXPECT_EQ(viewer.view.VerticalPosition(), 1);
+    viewer.time.Advance(100);
+    EXPECT_EQ(viewer.view.VerticalPosition(), 2);
+    viewer.view.MouseMove(Viewer::At(p.x, 240, true));
+    viewer.time.Advance(100);
+    EXPECT_EQ(viewer.view.VerticalPosition(), 10);
+    EXPECT_GT(viewer.view.SelLength(), 0);
+    viewer.view.MouseUp(Viewer::At(p.x, 240));
+    viewer.time.Advance(500);
+    EXPECT_EQ(viewer.view.VerticalPosition(), 10);
+}
+
+// ---------------------------------------------------------------- printing
+
+struct PrintJob {
+    Viewer viewer{{600, 400}};
+    platform::testing::FakePrinter printer{{800, 1000}, 96};
+    std::vector<std::pair<int, int>> headers, footers;
+
+    explicit PrintJob(const std::string& html)
+    {
+        viewer.view.PrintMarginLeft = viewer.view.PrintMarginRight = 0;
+        viewer.view.PrintMarginTop = viewer.view.PrintMarginBottom = 2.54;  // one inch: 96 pixels
+        viewer.Load(html);
+    }
+};
+
+TEST(PageViewPrint, PagesBreakAtLinesAndTheRangeIsRespected)
+{
+    // 1000 - 2 * 96 = 808 pixels a page; a paragraph takes 32.
+    PrintJob job(Paragraphs(40));
+    job.viewer.view.Print(job.printer, 1, 9);
+    ASSERT_EQ(job.printer.ending, platform::testing::FakePrinter::Ending::Ended);
+    ASSERT_EQ(job.printer.pages.size(), 2u);
+    EXPECT_EQ(job.viewer.view.PrintPageNo(), 2);
+    const auto& first = job.printer.pages[0];
+    const auto& second = job.printer.pages[1];
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(first.front(), "Paragraph 0");
+    // No line is on two pages and none is lost.
+    EXPECT_EQ(first.size() + second.size(), 40u);
+    EXPECT_EQ(second.front(), "Paragraph " + std::to_string(first.size()));
+
+    platform::testing::FakePrinter only{{800, 1000}, 96};
+    job.viewer.view.Print(only, 2, 2);
+    ASSERT_EQ(only.pages.size(), 1u);
+    EXPECT_EQ(only.pages[0], second);
+}
+
+TEST(PageViewPrint, OnePageDocumentGivesOnePageAndAStartBeyondTheEndAborts)
+{
+    PrintJob job(Paragraphs(5));
+    job.viewer.view.Print(job.printer, 1, 9);
+    EXPECT_EQ(job.printer.pages.size(), 1u);
+    EXPECT_EQ(job.printer.ending, platform::testing::FakePrinter::Ending::Ended);
+
+    PrintJob two(Paragraphs(40));
+    two.viewer.view.Print(two.printer, 3, 4);
+    EXPECT_EQ(two.printer.ending, platform::testing::FakePrinter::Ending::Aborted);
+}
+
+TEST(PageViewPrint, HeaderAndFooterGetTheirBandsAndCanStopTheJob)
+{
+    PrintJob job(Paragraphs(200));
+    job.viewer.view.OnPrintHeader = [&](PageView*, platform::Canvas&, int page, int w, int h, bool&) {
+        job.headers.emplace_back(page, h);
+        EXPECT_EQ(w, 800);
+    };
+    job.viewer.view.OnPrintFooter = [&](PageView*, platform::Canvas& canvas, int page, int, int h, bool& stop) {
+        job.footers.emplace_back(page, h);
+        canvas.TextOut(platform::Point{0, 10}, "footer");
+        stop = page == 2;
+    };
+    job.viewer.view.Print(job.printer, 1, 9);
+    EXPECT_EQ(job.headers, (std::vector<std::pair<int, int>>{{1, 96}, {2, 96}}));
+    EXPECT_EQ(job.footers, (std::vector<std::pair<int, int>>{{1, 96}, {2, 96}}));
+    ASSERT_EQ(job.printer.pages.size(), 2u);
+    EXPECT_EQ(job.printer.pages[1].back(), "footer");
+}
+
+TEST(PageViewPrint, MarginsAreTakenAtThePrintersResolutionLessTheOffset)
+{
+    // 2 cm at 300 pixels per inch are 236 printer pixels; less an offset of 50, 186; in screen units 59.5,
+    // which rounds to 60.
+    Viewer viewer;
+    viewer.Load(Paragraphs(3));
+    platform::testing::FakePrinter printer{{2400, 3300}, 300};
+    printer.offset = platform::Point{50, 50};
+    int top = 0;
+    viewer.view.OnPrintHeader = [&](PageView*, platform::Canvas&, int, int, int h, bool&) { top = h; };
+    viewer.view.Print(printer, 1, 1);
+    EXPECT_EQ(top, 60);
+}
+
+TEST(PageViewPrint, TheTitleIsThePagesWhileTheJobRunsAndTheShownDocumentIsUntouched)
+{
+    PrintJob job("<title>Report</title><body bgcolor=\"#FF0000\">" + Paragraphs(3));
+    job.viewer.view.SetVerticalPosition(1);
+    const int32_t scroll = job.viewer.view.Doc().ScrollY;
+    job.viewer.view.Print(job.printer, 1, 1);
+    EXPECT_EQ(job.printer.titleAtStart, "Report");
+    EXPECT_EQ(job.printer.Title(), "");
+    EXPECT_EQ(job.viewer.view.Doc().ScrollY, scroll);
+    EXPECT_EQ(job.viewer.view.Doc().ToRgb(job.viewer.view.Doc().Background).Value() & 0xFFFFFF, 0x0000FFu);
+}
+
+}  // namespace
+}  // namespace vqx::html::testing
