@@ -266,6 +266,7 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
         int32_t step = 0;
         bool textStep = false;
         int32_t stretch = 0;
+        int stretchWidth = 0;
         if (IsImageAt(i)) {
             InlineImage* image = Images.ImageAt(i);
             if (image->Floats()) {
@@ -293,8 +294,14 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
             textStep = true;
             stretch = StretchEnd(i, pStart + max) - i;
             // The most characters of the stretch whose extent, less the overhang, fits the rest of the line.
+            // Most stretches fit whole, and then one measure serves for the fit and for the width.
             int room = width - xx;
+            stretchWidth = Extent(canvas, i, stretch) - overhang;
             int32_t lo = 0, hi = stretch;
+            if (stretchWidth <= room)
+                lo = stretch;
+            else
+                hi = stretch - 1;
             while (lo < hi) {
                 int32_t mid = (lo + hi + 1) / 2;
                 if (Extent(canvas, i, mid) - overhang <= room)
@@ -310,7 +317,7 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
         if (textStep) {
             if (step < stretch)
                 break;
-            xx += Extent(canvas, i, stretch) - overhang;
+            xx += stretchWidth;
             onlyFloats = false;
         }
     }

@@ -238,8 +238,16 @@ TEST(CellLookup, AScreenInTheMiddleOfALongPageDrawsOnlyItsLines)
 {
     Page page;
     for (int i = 0; i < 2000; ++i) {
-        TextSection& s = page.Text("p" + std::to_string(i) + " ");
-        UrlTarget url{"to" + std::to_string(i) + ".htm", ""};
+        // Built piece by piece: GCC 12 warns wrongly about the chained concatenation.
+        const std::string number = std::to_string(i);
+        std::string text = "p";
+        text += number;
+        text += ' ';
+        std::string target = "to";
+        target += number;
+        target += ".htm";
+        TextSection& s = page.Text(text);
+        UrlTarget url{target, ""};
         s.SetLink(LinkKind::Start, page.doc, &url, page.base);
         s.AddText("link");
         s.SetLink(LinkKind::End, page.doc, nullptr, page.base);
