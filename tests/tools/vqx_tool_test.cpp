@@ -386,6 +386,7 @@ TEST_F(VqxTool, APasswordProtectedDocumentShowsItsContentOnlyWithThePassword)
         {"extract", "doc.vqx", "-C", "out"},
         {"text", "doc.vqx"},
         {"render", "doc.vqx", "-o", "page.png"},
+        {"dump", "doc.vqx"},
     };
     for (const auto& command : commands) {
         Result r = Run(command);  // no terminal to ask on
@@ -437,6 +438,17 @@ TEST_F(VqxTool, MemberNamesAreTypedInUtf8AndMayBeAsLongAsTheHostAllows)
     for (const auto& entry : fs::directory_iterator(dir_ / "out"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left.size(), 3u);  // no temporary file stays behind
+}
+
+TEST_F(VqxTool, DumpShowsTheBoxesOfAPagesTablesAndTheirCells)
+{
+    WriteFile("table.html", "<p>before<table border=1 width=50%><tr><td colspan=2>wide caf\xE9<tr><td>a<td>b</table>");
+    const Result r = Run({"dump", "table.html", "--width", "400"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* expected : {"cell y=5 w=", "line \"before\"", "table top=", "cols=2", "border",
+                                 "td 0 span=2x1", "spanned 1", "line \"wide caf\u00E9\"", "row 1"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_EQ(Run({"dump", "table.html", "--width", "wide"}).code, 2);
 }
 
 TEST_F(VqxTool, TextGivesTheWholePageBeyondWhatTheClipboardTakes)
