@@ -415,6 +415,7 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
     const platform::Brush oldBrush = canvas.GetBrush();
     canvas.SetBrush({oldBrush.color, platform::BrushStyle::Clear});
     const platform::FontSpec oldFont = canvas.Font();
+    const platform::TextAlign oldAlign = canvas.GetTextAlign();
     canvas.SetFont(PlaceholderFont(platform::kBlack));
     const int inset = (placeholder ? 4 : 0) + (LinkBorder ? 1 : 0);
 
@@ -475,6 +476,7 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
     }
     canvas.SetFont(oldFont);
     canvas.SetBrush(oldBrush);
+    canvas.SetTextAlign(oldAlign);
 }
 
 // ---- the list of a section's images
