@@ -1,6 +1,7 @@
 // Parses any bytes into a document, lays it out at 600 pixels and draws it whole into the recording
 // canvas: every block and text-level routine of the builder, line breaking and drawing of what they
 // built. Include directives are answered so that included text takes part too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,5 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t curs = 0;
     int32_t height = document.Layout(canvas, 0, 600, maxWidth, curs);
     document.Draw(canvas, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
+
+    // What the mouse, find and copy ask of what was drawn, at a few points down the page.
+    for (int32_t y = 0; y <= height; y += std::max<int32_t>(height / 7, 1)) {
+        for (int16_t x : {int16_t{3}, int16_t{150}, int16_t{420}}) {
+            html::UrlTarget link;
+            html::ImageInputControl* control = nullptr;
+            document.LinkAt(canvas, x, y, link, control);
+            int16_t caretX = 0, caretHeight = 0;
+            int32_t caretY = 0;
+            html::Cell* cell = nullptr;
+            bool inText = false;
+            int32_t pos = document.PositionAt(canvas, x, y, caretX, caretY, caretHeight, cell, inText);
+            int16_t px = 0;
+            int32_t py = 0;
+            document.PointOfPosition(canvas, pos, px, py);
+        }
+    }
+    document.FindText(0, "a", false);
+    document.SelFrom = 0;
+    document.SelTo = curs;
+    document.SelectionLength();
     return 0;
 }

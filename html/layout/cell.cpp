@@ -60,10 +60,7 @@ int32_t Cell::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t
             maxWidth = std::max(maxWidth, wanted);
             ++i;
         } catch (const TableError& error) {
-            // The section goes for good, so that later layouts neither fail nor report it again.
-            if (Document && Document->Services().Notifier)
-                Document->Services().Notifier->ShowError(error.Message());
-            Delete(i);
+            DropFailed(i, error);
         }
     }
     CharCount = curs - FirstPos;
@@ -75,12 +72,27 @@ void Cell::MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& m
 {
     minWidth = 0;
     maxWidth = 0;
-    for (const auto& section : *this) {
-        int16_t sectionMin = 0, sectionMax = 0;
-        section->MeasureWidths(canvas, sectionMin, sectionMax);
-        minWidth = std::max(minWidth, sectionMin);
-        maxWidth = std::max(maxWidth, sectionMax);
+    // A table inside a table cell is measured before it is laid out, so its failure is met here first.
+    for (size_t i = 0; i < Count();) {
+        try {
+            int16_t sectionMin = 0, sectionMax = 0;
+            (*this)[i].MeasureWidths(canvas, sectionMin, sectionMax);
+            minWidth = std::max(minWidth, sectionMin);
+            maxWidth = std::max(maxWidth, sectionMax);
+            ++i;
+        } catch (const TableError& error) {
+            DropFailed(i, error);
+        }
     }
+}
+
+void Cell::DropFailed(size_t index, const TableError& error)
+{
+    // The section goes for good, so that later layouts neither fail nor report it again.
+    if (Document && Document->Services().Notifier)
+        Document->Services().Notifier->ShowError(error.Message());
+    Delete(index);
+    indexCurrent_ = false;
 }
 
 int32_t Cell::Draw(platform::Canvas& canvas, const platform::Rect& clipRect, int16_t clipWidth, int16_t x, int32_t y)

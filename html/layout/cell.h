@@ -61,6 +61,8 @@ public:
     const FlowIndex& Index() const;
 
 protected:
+    // Shows why the section at index cannot be laid out and removes it.
+    void DropFailed(size_t index, const TableError& error);
     // Appends a copy of every section of source, each made by its own kind, for this cell's document.
     void CopySectionsFrom(const Cell& source);
 

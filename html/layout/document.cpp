@@ -190,6 +190,7 @@ int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int
 {
     if (timer_)
         timer_->SetEnabled(false);
+    ++LayoutGeneration;
     int32_t height = Cell::Layout(canvas, y, width, maxWidth, curs);
     const int64_t now = services_.Clock ? services_.Clock->Milliseconds() : 0;
     for (GifImage* image : AnimatedImages) {

@@ -111,6 +111,12 @@ public:
     ScriptEvent OnScript;
     SelectionCounter* TextCollector = nullptr;
     int32_t PageEnd = 0;
+    // Counts the document's layouts. Nothing a section measures changes during one, so a nested table
+    // that its enclosing table lays out twice (to measure, then to place) does its own work only once.
+    int32_t LayoutGeneration = 0;
+    // Above 0 while a table lays its cells out only to learn their heights; the tables inside them
+    // then need not place what they hold, since the enclosing table lays them out again to place them.
+    int32_t MeasuringTables = 0;
     base::OwningList<ImageMap> Maps;
     std::vector<FormControl*> AllControls;
     // Image sources not available yet, each with the object that waits for it.

@@ -315,6 +315,9 @@ void DocumentBuilder::ParseCommon(int level)
     case symPre:
         ParsePre(level);
         return;
+    case symTable:
+        ParseTable(level);
+        return;
     case symPage:
         ParsePageBreak();
         return;
@@ -476,7 +479,7 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
         case symTable:
             if (CurrentSection)
                 CurrentSection->EnsureNotEmpty();
-            Next();
+            ParseTable(itemLevel);
             break;
         default:
             if (kFlowingContent.test(sym))

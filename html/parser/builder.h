@@ -109,6 +109,14 @@ private:
     void ParsePre(int level);
     void ParsePlainText();
 
+    // Tables (table_builder.cpp).
+    struct TableState;
+    void ParseTable(int level);
+    // Hands the cell being filled to its row; any other list being filled is dropped.
+    void FinishCell(TableState& state);
+    // What every cell and the caption start from: no open link, the table's fonts and styles.
+    void RestoreTableFonts(int savedFontCount, platform::FontStyles savedStyle);
+
     // Text-level content.
     bool HandlesInPre(Symbol sym) const;
     void ParseInline(int level, Symbol sym, bool preMode);
