@@ -7,6 +7,7 @@
 //   generated N     headings, paragraphs, nested lists, preformatted blocks and links, N bytes
 //   N short lists   N lists of two short items each
 //   N nested lists  N lists, each inside the item of the one before; N nested quotations alike
+//   nested tables   chapters of tables three deep, 6 columns each, widths in percent on some columns
 //
 // Repetitions are interleaved: every row is registered once per repetition (VQX_BENCH_PAIRS, default 5),
 // ours beside Qt's and page beside page, so that the machine's drift falls on both sides of each ratio.
@@ -124,6 +125,44 @@ std::string Nested(int levels, const std::string& open, const std::string& close
     return html + "\n</body></html>\n";
 }
 
+// Chapters of tables three deep: an outer table of 6 columns across the page, with widths in percent
+// on some columns and none on others, holding in one cell a table of 6 columns at 90% that holds in
+// one cell a third of 6 columns without a width; spans and a caption on the outer one.
+std::string NestedTables(size_t size)
+{
+    static const char* const kPercents[] = {" width=10%", " width=20%", "", " width=15%", "", " width=25%"};
+    std::string html = "<html><body>\n";
+    int chapter = 0;
+    auto row = [](Words& w, const std::string& middle, bool percents) {
+        std::string tr = "<tr>";
+        for (int k = 0; k < 6; ++k) {
+            tr += std::string("<td") + (percents ? kPercents[k] : "") + ">";
+            tr += k == 2 && !middle.empty() ? middle : Sentence(w, 3 + static_cast<int>(w.Rand() % 12));
+        }
+        return tr + "\n";
+    };
+    while (html.size() < size) {
+        Words w(static_cast<uint32_t>(chapter % kVariants));
+        html += "<h2>Chapter " + std::to_string(++chapter) + "</h2>\n<p>" + Sentence(w, 30) + "\n";
+        std::string third = "<table border=1 cellpadding=2>\n";
+        for (int r = 0; r < 3; ++r)
+            third += row(w, "", false);
+        third += "</table>\n";
+        std::string second = "<table width=90% cellspacing=3 bgcolor=#eeeeee>\n";
+        for (int r = 0; r < 4; ++r)
+            second += row(w, r == 1 ? third : "", true);
+        second += "</table>\n";
+        html += "<table border=1 width=100%>\n<caption>" + Sentence(w, 6) + "</caption>\n";
+        html += "<tr><th colspan=2>" + w.Next() + "<th>" + w.Next() + "<th rowspan=2>" + w.Next() + "<th colspan=2>" +
+                w.Next() + "\n<tr><td>" + w.Next() + "<td>" + w.Next() + "<td>" + w.Next() + "<td>" + w.Next() +
+                "<td>" + w.Next() + "\n";
+        for (int r = 0; r < 5; ++r)
+            html += row(w, r == 2 ? second : "", true);
+        html += "</table>\n";
+    }
+    return html + "</body></html>\n";
+}
+
 struct PageKind {
     std::string name;
     std::function<std::string()> make;
@@ -138,6 +177,7 @@ const std::vector<PageKind>& Pages()
         {"generated 1 MB", [] { return GeneratedPage(1 << 20); }, true, true},
         {"generated 4 MB", [] { return GeneratedPage(4 << 20); }, true, true},
         {"generated 16 MB", [] { return GeneratedPage(16 << 20); }, true, true},
+        {"nested tables 1 MB", [] { return NestedTables(1 << 20); }, true, true},
         {"10000 short lists", [] { return ShortLists(10000); }, true, false},
         {"80000 short lists", [] { return ShortLists(80000); }, true, false},
         {"1000 nested lists", [] { return Nested(1000, "<ul><li>", "</ul>"); }, true, false},

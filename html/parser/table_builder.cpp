@@ -89,113 +89,121 @@ void DocumentBuilder::ParseTable(int level)
 
     TableState state;
     state.table = std::make_unique<Table>(&TheDocument, Attributes(), Justify, outerCell, static_cast<int16_t>(level));
-    Next();
-
-    while (Sym() != symTableEnd && Sym() != symEof) {
-        switch (Symbol sym = Sym()) {
-        case symTd:
-        case symTh: {
-            RestoreTableFonts(savedFontCount, savedStyle);
-            if (!state.row) {
-                state.row = std::make_unique<TableRow>();
-                state.rowAlign = 0;
-                state.rowVAlign = 1;
-            } else {
-                FinishCell(state);
-            }
-            if (sym == symTh) {
-                Justify = state.rowAlign ? state.rowAlign : uint8_t{kJustifyCenter};
-                StyleFlags = StyleFlags.With(platform::FontStyle::Bold);
-            } else {
-                Justify = state.rowAlign ? state.rowAlign : uint8_t{kJustifyLeft};
-                StyleFlags = StyleFlags.Without(platform::FontStyle::Bold);
-            }
-            if (uint8_t j = AlignmentOf(Attributes(), 9))
-                Justify = j;
-            state.cell = std::make_unique<TableCell>(&TheDocument, VerticalAlignmentOf(Attributes(), state.rowVAlign),
-                                                     Attributes());
-            CurrentCell = state.cell->Content.get();
-            lexer_.SkipBlanks();
-            Next();
-            lexer_.ParagraphPending = true;
-            ParseBody(0, kTableCellSet);
-            break;
-        }
-        case symCaption:
-            RestoreTableFonts(savedFontCount, savedStyle);
-            FinishCell(state);
-            if (const Attribute* align = Attributes().Find(symAlign))
-                state.table->CaptionOnTop = base::AsciiLower(align->Text) != "bottom";
-            CurrentCell = state.table->Caption->Content.get();
-            Justify = kJustifyCenter;
-            Next();
-            ParseBody(0, kTableCellSet);
-            FlushSection();
+    // Whatever ends the page (its end, or a comment left open), the table keeps the rows finished so far
+    // and takes its place in the cell around it; the cell being filled goes.
+    auto close = [&](bool atEnd) {
+        if (InLink)
+            EndLink();
+        while (OpenFontCount() > savedFontCount)
+            PopFont();
+        if (atEnd) {
+            CurrentSection.reset();
+            state.cell.reset();
             CurrentCell = nullptr;
-            if (Sym() == symCaptionEnd)
-                Next();
-            break;
-        case symTr:
-            if (InLink)
-                EndLink();
-            if (state.row) {
-                FinishCell(state);
-                state.table->Rows.Add(std::move(state.row));
-            }
-            state.row = std::make_unique<TableRow>();
-            state.rowAlign = AlignmentOf(Attributes(), 9);
-            state.rowVAlign = VerticalAlignmentOf(Attributes(), 1);
-            state.row->SetBackground(Attributes());
-            Next();
-            break;
-        case symTrEnd:
-            if (InLink)
-                EndLink();
-            if (state.row) {
-                FinishCell(state);
-                state.table->Rows.Add(std::move(state.row));
-            }
-            Next();
-            break;
-        case symTdEnd:
-        case symThEnd:
+        } else {
             FinishCell(state);
-            Next();
-            break;
-        case symText: {
-            // Text between the cells belongs to no cell; it is shown before the table.
-            Cell* keep = CurrentCell;
-            CurrentCell = outerCell;
-            ParseBody(0, kTableCellSet);
-            FlushSection();
-            CurrentCell = keep;
-            break;
         }
-        default:
-            Next();
-            break;
-        }
-    }
+        if (state.row)
+            state.table->Rows.Add(std::move(state.row));
+        CurrentCell = outerCell;
+        if (CurrentCell)
+            AddToCell(std::move(state.table));
+        StyleFlags = savedStyle;
+        Justify = savedJustify;
+    };
+    try {
+        Next();
 
-    if (InLink)
-        EndLink();
-    while (OpenFontCount() > savedFontCount)
-        PopFont();
-    if (Sym() != symEof) {
-        FinishCell(state);
-    } else {
-        // The page ended inside a cell: what it held so far goes with it; the finished rows stay.
-        CurrentSection.reset();
-        state.cell.reset();
-        CurrentCell = nullptr;
+        while (Sym() != symTableEnd && Sym() != symEof) {
+            switch (Symbol sym = Sym()) {
+            case symTd:
+            case symTh: {
+                RestoreTableFonts(savedFontCount, savedStyle);
+                if (!state.row) {
+                    state.row = std::make_unique<TableRow>();
+                    state.rowAlign = 0;
+                    state.rowVAlign = 1;
+                } else {
+                    FinishCell(state);
+                }
+                if (sym == symTh) {
+                    Justify = state.rowAlign ? state.rowAlign : uint8_t{kJustifyCenter};
+                    StyleFlags = StyleFlags.With(platform::FontStyle::Bold);
+                } else {
+                    Justify = state.rowAlign ? state.rowAlign : uint8_t{kJustifyLeft};
+                    StyleFlags = StyleFlags.Without(platform::FontStyle::Bold);
+                }
+                if (uint8_t j = AlignmentOf(Attributes(), 9))
+                    Justify = j;
+                state.cell = std::make_unique<TableCell>(&TheDocument, VerticalAlignmentOf(Attributes(), state.rowVAlign),
+                                                         Attributes());
+                CurrentCell = state.cell->Content.get();
+                lexer_.SkipBlanks();
+                Next();
+                lexer_.ParagraphPending = true;
+                ParseBody(0, kTableCellSet);
+                break;
+            }
+            case symCaption:
+                RestoreTableFonts(savedFontCount, savedStyle);
+                FinishCell(state);
+                if (const Attribute* align = Attributes().Find(symAlign))
+                    state.table->CaptionOnTop = base::AsciiLower(align->Text) != "bottom";
+                CurrentCell = state.table->Caption->Content.get();
+                Justify = kJustifyCenter;
+                Next();
+                ParseBody(0, kTableCellSet);
+                FlushSection();
+                CurrentCell = nullptr;
+                if (Sym() == symCaptionEnd)
+                    Next();
+                break;
+            case symTr:
+                if (InLink)
+                    EndLink();
+                if (state.row) {
+                    FinishCell(state);
+                    state.table->Rows.Add(std::move(state.row));
+                }
+                state.row = std::make_unique<TableRow>();
+                state.rowAlign = AlignmentOf(Attributes(), 9);
+                state.rowVAlign = VerticalAlignmentOf(Attributes(), 1);
+                state.row->SetBackground(Attributes());
+                Next();
+                break;
+            case symTrEnd:
+                if (InLink)
+                    EndLink();
+                if (state.row) {
+                    FinishCell(state);
+                    state.table->Rows.Add(std::move(state.row));
+                }
+                Next();
+                break;
+            case symTdEnd:
+            case symThEnd:
+                FinishCell(state);
+                Next();
+                break;
+            case symText: {
+                // Text between the cells belongs to no cell; it is shown before the table.
+                Cell* keep = CurrentCell;
+                CurrentCell = outerCell;
+                ParseBody(0, kTableCellSet);
+                FlushSection();
+                CurrentCell = keep;
+                break;
+            }
+            default:
+                Next();
+                break;
+            }
+        }
+    } catch (...) {
+        close(true);
+        throw;
     }
-    if (state.row)
-        state.table->Rows.Add(std::move(state.row));
-    CurrentCell = outerCell;
-    if (CurrentCell)
-        AddToCell(std::move(state.table));
-    StyleFlags = savedStyle;
-    Justify = savedJustify;
+    close(Sym() == symEof);
     Next();
     CurrentSection.reset();
 }

@@ -9,6 +9,7 @@
 #include "html/layout/table.h"
 #include "html/layout/text_section.h"
 #include "html/parser/builder.h"
+#include "html/parser/parse_error.h"
 #include "platform/testing/fixed_metric_canvas.h"
 
 namespace vqx::html {
@@ -126,6 +127,15 @@ TEST_P(TableBuilder, BuildsTheExpectedTable) { EXPECT_EQ(Build(GetParam().html),
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableBuilder, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableBuilder, ACommentLeftOpenInACellRaisesAndKeepsTheFinishedRows)
+{
+    const std::string html = "<table><tr><td>kept<tr><td>lost <!-- never closed";
+    EXPECT_THROW(ParseBuffer(document, anchors, html.data(), static_cast<int32_t>(html.size())), ParseError);
+    std::string out;
+    DumpCell(document, "", out);
+    EXPECT_EQ(out, "TABLE\n TR\n  TD v1\n   TL [12]kept\n TR\n");
+}
 
 }  // namespace
 }  // namespace vqx::html
