@@ -4,7 +4,8 @@
 # of bench_layout on the same bytes. Every row runs PAIRS times, ours and Qt's in turn (A B A B ...), and
 # the tables give medians of the times and of the per-repetition ratios; the scaling targets are also
 # medians of ratios between pages measured side by side in each repetition (the screens excepted: they
-# are drawn page by page, and compared by their medians).
+# are drawn page by page, and compared by their medians). Times are the CPU time of the one thread that
+# does the work on either side, so that other load on a shared machine does not count.
 #
 # usage: bench/compare_layout.sh [BUILD [OUT_DIR]]   (a release build; the results go to OUT_DIR,
 #        by default BUILD/bench/data)
@@ -28,9 +29,9 @@ times = defaultdict(dict)
 size = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     kind, side, page, rep = b["name"].split("/")
-    times[(kind, side, page)][int(rep.split(":")[1])] = b["real_time"] * scale[b["time_unit"]]
+    times[(kind, side, page)][int(rep.split(":")[1])] = b["cpu_time"] * scale[b["time_unit"]]
     if "bytes_per_second" in b:
-        size[page] = b["bytes_per_second"] * b["real_time"] * scale[b["time_unit"]] / 1e3
+        size[page] = b["bytes_per_second"] * b["cpu_time"] * scale[b["time_unit"]] / 1e3
 pages = list(dict.fromkeys(page for _, _, page in times))
 med = statistics.median
 

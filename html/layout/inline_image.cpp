@@ -437,6 +437,7 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
     const platform::Brush oldBrush = canvas.GetBrush();
     canvas.SetBrush({oldBrush.color, platform::BrushStyle::Clear});
     const platform::FontSpec oldFont = canvas.Font();
+    const platform::TextAlign oldAlign = canvas.GetTextAlign();
     canvas.SetFont(PlaceholderFont(platform::kBlack));
     const int inset = (placeholder ? 4 : 0) + (LinkBorder ? 1 : 0);
 
@@ -497,6 +498,7 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
     }
     canvas.SetFont(oldFont);
     canvas.SetBrush(oldBrush);
+    canvas.SetTextAlign(oldAlign);
 }
 
 // ---- the list of a section's images

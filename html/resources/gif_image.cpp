@@ -449,6 +449,8 @@ void GifImage::DrawFrame()
     // Frames may reach past the canvas only when the canvas was not enlarged; clip to it in any case.
     const int x0 = std::min(f.Left, Width), y0 = std::min(f.Top, Height);
     const int x1 = std::min(f.Left + f.Width, Width), y1 = std::min(f.Top + f.Height, Height);
+    if (x1 <= x0 || y1 <= y0)
+        return;
     if (f.Disposal == 3) {
         f.SavedImage = Bitmap(x1 - x0, y1 - y0);
         f.SavedMask = masked ? Mask(x1 - x0, y1 - y0) : Mask();
@@ -492,6 +494,8 @@ void GifImage::DisposeFrame()
     const bool masked = !compositeMask_.IsEmpty();
     const int x0 = std::min(f.Left, Width), y0 = std::min(f.Top, Height);
     const int x1 = std::min(f.Left + f.Width, Width), y1 = std::min(f.Top + f.Height, Height);
+    if (x1 <= x0 || y1 <= y0)
+        return;
     if (f.Disposal == 2) {
         for (int y = y0; y < y1; ++y) {
             std::fill(composite_.Row(y) + x0, composite_.Row(y) + x1, Bitmap::ToStored(platform::kBlack));

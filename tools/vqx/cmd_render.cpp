@@ -1,6 +1,8 @@
-// vqx render PKG [PAGE] -o OUT.png: a page laid out and drawn as the viewer shows it, whole, headless.
+// vqx render PKG [PAGE] -o OUT.png: a page laid out and drawn as the viewer shows it, whole, headless,
+// with its images; --frame N or --at MS shows the animations at a later moment.
 #include <QImage>
 #include <cstdio>
+#include <optional>
 
 #include "platform/qt/qt_canvas.h"
 #include "tools/vqx/package_input.h"
@@ -18,13 +20,21 @@ constexpr int kMaxHeight = 32000;
 
 int RunRender(const CommandArgs& words)
 {
-    Args args(words, {"-o", "--width", "--font-size", "--key", "--password"}, {});
+    Args args(words, {"-o", "--width", "--font-size", "--key", "--password", "--frame", "--at"}, {});
     std::string page = PageArgument(args);
     std::string out = args.Value("-o");
     if (out.empty())
         throw UsageError("-o OUT.png is required");
     int width = static_cast<int>(args.Number("--width", 800, 64, 8000));
     int fontSize = static_cast<int>(args.Number("--font-size", 12, 6, 72));
+    // Animations show their first frame unless a later moment is asked for.
+    std::optional<int> frame, at;
+    if (!args.Value("--frame").empty())
+        frame = static_cast<int>(args.Number("--frame", 1, 1, html::GifImage::kMaxFrames));
+    if (!args.Value("--at").empty())
+        at = static_cast<int>(args.Number("--at", 0, 0, 3600000));
+    if (frame && at)
+        throw UsageError("--frame and --at cannot both be given");
 
     HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
@@ -36,6 +46,7 @@ int RunRender(const CommandArgs& words)
     HeadlessViewer viewer(screen, width, fontSize);
     input.Load(viewer.View(), page);
     int height = viewer.FitHeight(kMaxHeight);
+    ShowAnimationsAt(viewer.View().Doc(), frame, at);
 
     platform::qt::ImageCanvas picture(width, height);
     viewer.Paint(picture.GetCanvas());

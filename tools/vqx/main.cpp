@@ -24,7 +24,7 @@ const std::vector<Command>& Commands()
         {"verify", "PKG [--key N]", "expand every member and report checksum and key failures", RunVerify},
         {"pack", "SRC_DIR -o PKG [--key N] [--SETTING VALUE...]", "make a package of every file under SRC_DIR", RunPack},
         {"embed", "PKG --viewer EXE -o OUT", "append a package to a copy of the viewer", RunEmbed},
-        {"render", "PKG|PAGE.html [PAGE] -o OUT.png [--width 800] [--font-size 12] [--key N] [--password PW]", "draw a page whole into a PNG, as the viewer lays it out", RunRender},
+        {"render", "PKG|PAGE.html [PAGE] -o OUT.png [--width 800] [--font-size 12] [--frame N | --at MS] [--key N] [--password PW]", "draw a page whole into a PNG, as the viewer lays it out", RunRender},
         {"text", "PKG|PAGE.html [PAGE] [--key N] [--password PW]", "write a page's text as Select All and Copy give it", RunText},
         {"dump", "PKG|PAGE.html [PAGE] [--width 800] [--font-size 12] [--key N] [--password PW]", "write the laid-out page as text: sections, lines, tables, cells", RunDump},
         {"print", "PKG|PAGE.html [PAGE...] -o OUT.pdf [--all] [--key N] [--password PW]", "print pages into one PDF, as the viewer prints them; --all prints every page the home page leads to", RunPrint},

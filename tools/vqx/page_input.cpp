@@ -3,9 +3,16 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "base/exception.h"
+#include "base/dos_name.h"
 #include "base/short_text.h"
+#include "platform/host_path.h"
 #include "tools/vqx/package_input.h"
 
 namespace vqx::tool {
@@ -83,6 +90,9 @@ void PageInput::Load(html::PageView& view, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
+        view.SetOnImageRequest([this](void*, const std::string& src, base::MemoryStream*& out) {
+            out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
+        });
         if (plainText_)
             view.LoadPlainTextFile(path_);
         else
@@ -107,6 +117,44 @@ void PageInput::Load(html::PageView& view, const std::string& page)
         out = &requests_->ImageRequest(src);
     });
     view.LoadHtmlStream(stream);
+}
+
+bool PageInput::ReadFolderImage(const std::string& source, base::MemoryStream& out) const
+{
+    namespace fs = std::filesystem;
+    try {
+        out.Clear();
+        const fs::path folder = fs::weakly_canonical(fs::absolute(fs::path(path_)).parent_path());
+        const fs::path file = fs::weakly_canonical(platform::HostPathFromDosName(base::UrlToDosName(source), folder));
+        // A page of its own shows the images beside it, not whatever file its names reach.
+        auto [end, rest] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+        if (end != folder.end() || !fs::is_regular_file(file))
+            return false;
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        out.Write(bytes.data(), bytes.size());
+        out.Seek(0, base::SeekOrigin::Beginning);
+        return !bytes.empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ShowAnimationsAt(html::Document& document, std::optional<int> frame, std::optional<int> ms)
+{
+    for (html::GifImage* gif : document.AnimatedImages) {
+        if (frame) {
+            // Frame by frame, so that each frame's disposal leaves the canvas as playing it would.
+            const int last = std::min(*frame, gif->FrameCount());
+            for (int n = gif->CurrentFrame + 1; n <= last; ++n)
+                gif->SetCurrentFrame(n);
+        } else if (ms) {
+            gif->SetAnimate(false, 0);
+            gif->SetAnimate(true, 0);
+            for (int t = html::Document::kTimerInterval; t <= *ms; t += html::Document::kTimerInterval)
+                gif->CheckTime(t, nullptr);
+        }
+    }
 }
 
 std::string PageArgument(const Args& args)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,14 +89,23 @@ public:
     // The package the page comes from; none for a page of its own.
     const package::Package* OpenedPackage() const { return package_.get(); }
 
+    // The bytes of an image that a page of its own names, from the folder the page is in (never outside
+    // it); false when there is none.
+    bool ReadFolderImage(const std::string& source, base::MemoryStream& out) const;
+
 private:
     std::string path_;
     std::unique_ptr<package::Package> package_;
     std::unique_ptr<package::ContentRequests> requests_;
+    base::MemoryStream folderImage_;
     std::string pageName_;
     bool plainText_ = false;
     std::vector<std::string> linkedPages_;
 };
+
+// Moves every animation of a laid-out document to a later moment: frame N of each (counted from 1, the
+// last frame for larger N), or the frame shown after ms milliseconds of the document's 50 ms timer.
+void ShowAnimationsAt(html::Document& document, std::optional<int> frame, std::optional<int> ms);
 
 // The page and key options every page command takes: POSITIONAL PKG [PAGE], --key N.
 std::string PageArgument(const Args& args);

@@ -1,0 +1,93 @@
+// vqx render draws a page's images from its package or from the folder beside a page of its own, and
+// --frame or --at shows animations at a later moment.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../html/gif_writer.h"
+
+namespace vqx {
+namespace {
+
+namespace fs = std::filesystem;
+using html::testing::GifFrameSpec;
+using html::testing::GifSpec;
+
+class RenderImages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::path(VQX_BINARY_DIR) / "render_images" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "doc" / "img");
+        // Three frames of 20 × 20, red, green, blue, each 100 ms, playing without end.
+        GifSpec spec;
+        spec.width = spec.height = 20;
+        spec.colors = {platform::Color::Rgb(255, 0, 0), platform::Color::Rgb(0, 255, 0), platform::Color::Rgb(0, 0, 255)};
+        spec.loops = 0;
+        for (uint8_t i = 0; i < 3; ++i) {
+            GifFrameSpec f;
+            f.width = f.height = 20;
+            f.pixels.assign(400, i);
+            f.delay = 10;
+            spec.frames.push_back(f);
+        }
+        Write("doc/img/anim.gif", html::testing::WriteGif(spec));
+        // The page's folder is img\ for the image; an image outside the page's folder is never read.
+        std::string page = "<body bgcolor=white><img src=\"img/anim.gif\"><br><img src=\"../secret.gif\" width=30 height=30>";
+        Write("doc/index.html", std::vector<uint8_t>(page.begin(), page.end()));
+        Write("secret.gif", html::testing::WriteGif(spec));
+    }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+    }
+    // Renders and answers the colour at (x, y) of the picture.
+    QColor Render(const std::string& input, const std::string& options, int x, int y)
+    {
+        const std::string vqx = VQX_BINARY_DIR "/tools/vqx/vqx";
+        const fs::path png = dir_ / "out.png";
+        fs::remove(png);
+        std::string command = "'" + vqx + "' render '" + (dir_ / input).string() + "' -o '" + png.string() + "' --width 200 " +
+                              options + " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        QImage image(QString::fromStdString(png.string()));
+        return image.isNull() ? QColor() : image.pixelColor(x, y);
+    }
+    fs::path dir_;
+};
+
+// The first image's box starts at the page margin (10, 5).
+constexpr int kX = 20, kY = 14;
+
+TEST_F(RenderImages, APageOfItsOwnShowsTheImagesBesideIt)
+{
+    EXPECT_EQ(Render("doc/index.html", "", kX, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc/index.html", "--frame 3", kX, kY), QColor(0, 0, 255));
+    EXPECT_EQ(Render("doc/index.html", "--frame 9", kX, kY), QColor(0, 0, 255));  // the last frame
+    // The first due tick at 100 ms only starts the timing; the second shows frame 2.
+    EXPECT_EQ(Render("doc/index.html", "--at 150", kX, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc/index.html", "--at 200", kX, kY), QColor(0, 255, 0));
+    // The image that would leave the page's folder shows the error picture instead: yellow, not red.
+    EXPECT_EQ(Render("doc/index.html", "", 10 + 4 + 2, 25 + 4 + 4), QColor(255, 255, 0));
+}
+
+TEST_F(RenderImages, APackageShowsItsMembers)
+{
+    const std::string vqx = VQX_BINARY_DIR "/tools/vqx/vqx";
+    ASSERT_EQ(std::system(("'" + vqx + "' pack '" + (dir_ / "doc").string() + "' -o '" + (dir_ / "doc.vqx").string() +
+                           "' --HomePage index.html > /dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(Render("doc.vqx", "", kX, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc.vqx", "--frame 2", kX, kY), QColor(0, 255, 0));
+}
+
+}  // namespace
+}  // namespace vqx
