@@ -645,6 +645,27 @@ TEST(PageViewSelection, DraggingBelowTheWindowScrollsByOneOrEightLinesEveryTenth
     EXPECT_EQ(viewer.view.VerticalPosition(), 10);
 }
 
+TEST(PageViewSelection, TheAutomaticScrollStepFollowsHowFarBeyondTheEdgeThePointerIs)
+{
+    struct Case {
+        int y;  // of the pointer in client coordinates, one more than in the panel's; the panel is 198 high
+        int step;
+    };
+    for (Case c : {Case{205, 1}, Case{214, 1}, Case{215, 8}, Case{0, -1}, Case{-14, -1}, Case{-15, -8}}) {
+        Viewer viewer({400, 200});
+        viewer.Load(Paragraphs(100));
+        viewer.view.SetVerticalPosition(20);
+        viewer.Paint();
+        const platform::Point p = viewer.PointOf("Paragraph 7");
+        viewer.view.MouseDown(Viewer::At(p.x, p.y, true));
+        viewer.view.MouseMove(Viewer::At(p.x, c.y, true));
+        ASSERT_EQ(viewer.host.TakeMessage(), PageView::kAutoScrollMessage) << c.y;
+        viewer.view.HandleMessage(PageView::kAutoScrollMessage);
+        EXPECT_EQ(viewer.view.VerticalPosition(), 20 + c.step) << c.y;
+        viewer.view.MouseUp(Viewer::At(p.x, c.y));
+    }
+}
+
 // ---------------------------------------------------------------- printing
 
 struct PrintJob {
