@@ -164,6 +164,13 @@ TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
     EXPECT_EQ(r.out, "home");
     EXPECT_NE(Run({"info", "k.vqx"}).out.find("HomePage           index.htm"), std::string::npos);
 
+    // A package written into the folder it packs is not packed into itself the next time.
+    ASSERT_EQ(Run({"pack", "src", "-o", "src/self.vqx"}).code, 0);
+    ASSERT_EQ(Run({"pack", "src", "-o", "src/self.vqx"}).code, 0);
+    r = Run({"list", "src/self.vqx"});
+    EXPECT_NE(r.out.find("1 members"), std::string::npos) << r.out;
+    fs::remove(dir_ / "src/self.vqx");
+
     WriteFile("src/document.ini", "NoSuchSetting=1\n");
     r = Run({"pack", "src", "-o", "bad.vqx"});
     EXPECT_EQ(r.code, 1);
