@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -454,3 +456,56 @@ TEST_F(VqxTool, TextGivesTheWholePageBeyondWhatTheClipboardTakes)
 }
 
 }  // namespace
+
+namespace {
+
+std::string PdfText(const fs::path& pdf)
+{
+    const fs::path text = pdf.string() + ".txt";
+    const std::string command = "pdftotext '" + pdf.string() + "' '" + text.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return Slurp(text);
+}
+
+}  // namespace
+
+TEST_F(VqxTool, PrintMakesOneBookOfThePagesThatTheHomePageLeadsTo)
+{
+    WriteFile("src/index.html", "<title>Home</title><p>Home page <a href=\"b.htm\">to b</a> <a href=\"sub/c.htm\">to c</a>");
+    WriteFile("src/b.htm", "<p>Page bee <a href=\"d.htm\">to d</a> <a href=\"index.html\">home</a>");
+    WriteFile("src/sub/c.htm", "<p>Page sea <a href=\"../b.htm\">to b</a>");
+    WriteFile("src/d.htm", "<p>Page dee");
+    WriteFile("src/lost.htm", "<p>Page nobody links to");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    Result r = Run({"print", "doc.vqx", "--all", "-o", "book.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string book = PdfText(dir_ / "book.pdf");
+    const size_t home = book.find("Home page"), bee = book.find("Page bee"), dee = book.find("Page dee"),
+                 sea = book.find("Page sea");
+    ASSERT_NE(home, std::string::npos) << book;
+    ASSERT_NE(bee, std::string::npos) << book;
+    ASSERT_NE(dee, std::string::npos) << book;
+    ASSERT_NE(sea, std::string::npos) << book;
+    // In the order a reader meets them, each once, each on pages of its own.
+    EXPECT_LT(home, bee);
+    EXPECT_LT(bee, dee);
+    EXPECT_LT(dee, sea);
+    EXPECT_EQ(book.find("Page bee", bee + 1), std::string::npos);
+    EXPECT_EQ(book.find("nobody"), std::string::npos);
+    EXPECT_EQ(std::count(book.begin(), book.end(), '\f'), 4);
+
+    r = Run({"print", "doc.vqx", "d.htm", "SUB\\C.HTM", "-o", "two.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string two = PdfText(dir_ / "two.pdf");
+    EXPECT_LT(two.find("Page dee"), two.find("Page sea"));
+    EXPECT_EQ(two.find("Home page"), std::string::npos);
+
+    r = Run({"print", "doc.vqx", "missing.htm", "-o", "none.pdf"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("missing.htm"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "none.pdf"));
+    EXPECT_EQ(Run({"print", "doc.vqx", "--all", "d.htm", "-o", "x.pdf"}).code, 2);
+    EXPECT_EQ(Run({"print", "doc.vqx"}).code, 2);
+}
