@@ -164,6 +164,13 @@ TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
     EXPECT_EQ(r.out, "home");
     EXPECT_NE(Run({"info", "k.vqx"}).out.find("HomePage           index.htm"), std::string::npos);
 
+    // A package written into the folder it packs is not packed into itself the next time.
+    ASSERT_EQ(Run({"pack", "src", "-o", "src/self.vqx"}).code, 0);
+    ASSERT_EQ(Run({"pack", "src", "-o", "src/self.vqx"}).code, 0);
+    r = Run({"list", "src/self.vqx"});
+    EXPECT_NE(r.out.find("1 members"), std::string::npos) << r.out;
+    fs::remove(dir_ / "src/self.vqx");
+
     WriteFile("src/document.ini", "NoSuchSetting=1\n");
     r = Run({"pack", "src", "-o", "bad.vqx"});
     EXPECT_EQ(r.code, 1);
@@ -388,6 +395,7 @@ TEST_F(VqxTool, APasswordProtectedDocumentShowsItsContentOnlyWithThePassword)
         {"extract", "doc.vqx", "-C", "out"},
         {"text", "doc.vqx"},
         {"render", "doc.vqx", "-o", "page.png"},
+        {"dump", "doc.vqx"},
     };
     for (const auto& command : commands) {
         Result r = Run(command);  // no terminal to ask on
@@ -439,6 +447,17 @@ TEST_F(VqxTool, MemberNamesAreTypedInUtf8AndMayBeAsLongAsTheHostAllows)
     for (const auto& entry : fs::directory_iterator(dir_ / "out"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left.size(), 3u);  // no temporary file stays behind
+}
+
+TEST_F(VqxTool, DumpShowsTheBoxesOfAPagesTablesAndTheirCells)
+{
+    WriteFile("table.html", "<p>before<table border=1 width=50%><tr><td colspan=2>wide caf\xE9<tr><td>a<td>b</table>");
+    const Result r = Run({"dump", "table.html", "--width", "400"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* expected : {"cell y=5 w=", "line \"before\"", "table top=", "cols=2", "border",
+                                 "td 0 span=2x1", "spanned 1", "line \"wide caf\u00E9\"", "row 1"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_EQ(Run({"dump", "table.html", "--width", "wide"}).code, 2);
 }
 
 TEST_F(VqxTool, TextGivesTheWholePageBeyondWhatTheClipboardTakes)
