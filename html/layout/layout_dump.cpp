@@ -112,8 +112,11 @@ private:
     {
         out += " area=" + N(table.AreaX) + "+" + N(table.AreaWidth) + " grid=" + N(table.GridOffset) + "+" +
                N(table.GridWidth) + "x" + N(table.GridHeight) + " cols=" + N(table.ColumnCount) + " widths=";
-        for (int k = 0; k < table.ColumnCount; ++k)
-            out += (k ? "," : "") + N(table.Widths[static_cast<size_t>(k)]);
+        for (int k = 0; k < table.ColumnCount; ++k) {
+            if (k)
+                out += ',';
+            out += N(table.Widths[static_cast<size_t>(k)]);
+        }
         out += " spacing=" + N(table.CellSpacing) + " padding=" + N(table.CellPadding);
         if (table.Border)
             out += " border";
