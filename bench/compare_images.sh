@@ -14,7 +14,7 @@ command -v convert >/dev/null || { echo "compare_images.sh: ImageMagick's conver
 if [ ! -s "$gif" ]; then
   frames=()
   for i in $(seq 1 20); do
-    frames+=( \( -size 1024x768 "plasma:fractal" -seed "$i" \) )
+    frames+=( \( -seed "$i" -size 1024x768 "plasma:fractal" \) )
   done
   convert -delay 5 -loop 0 -seed 1 "${frames[@]}" -colors 256 "$gif"
 fi
