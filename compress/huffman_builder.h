@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "compress/lh5_format.h"
+
 // Static Huffman codes for the -lh5- writer: the code lengths of an alphabet from its symbol counts,
 // and the canonical code words the reader derives from those lengths.
 namespace vqx::compress {
 
-// The longest code word the reader's tables accept.
-inline constexpr int kMaxCodeLength = 16;
+using lh5::kMaxCodeLength;
 
 // Code lengths for the symbols whose count is above 0 (absent symbols get length 0), none longer than
 // maxLength. With two or more symbols present the lengths form a complete prefix code (their Kraft

@@ -1,6 +1,9 @@
 #include "compress/item_header.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/little_endian.h"
 
@@ -51,6 +54,18 @@ void ItemHeader::Write(base::Stream& dest) const
 
 uint32_t ByteSum(const uint8_t* data, size_t size, uint32_t sum)
 {
+#if defined(__SSE2__)
+    // Every expanded byte passes through here; sums of absolute differences from zero add 16 bytes
+    // into two 64-bit lanes at a time.
+    __m128i lanes = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; size >= 16; data += 16, size -= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(bytes, zero));
+    }
+    sum += static_cast<uint32_t>(_mm_cvtsi128_si64(lanes)) +
+           static_cast<uint32_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
     for (size_t i = 0; i < size; ++i)
         sum += data[i];
     return sum;

@@ -14,7 +14,7 @@ static_assert(std::endian::native == std::endian::little, "the fast refill assum
 
 constexpr size_t kHistory = Lh5Decoder::kWindowSize;
 constexpr size_t kRegion = 64 * 1024;  // bytes produced between two slides of the history
-constexpr size_t kMaxMatch = 256;
+constexpr size_t kMaxMatch = lh5::kMaxMatch;
 constexpr size_t kOvercopy = 16;  // a match copy may write this much past its end
 constexpr size_t kBufferSize = kHistory + kRegion + kMaxMatch + kOvercopy;
 // Before a symbol is decoded there must be room for a whole match and its overcopy.
@@ -157,7 +157,7 @@ void Lh5Decoder::ReadPtLen(unsigned nn, unsigned nbit, int special)
             uint32_t window = Peek(16);
             for (uint32_t mask = 1u << 12; mask & window; mask >>= 1)
                 ++v;
-            if (v > 16)
+            if (v > lh5::kMaxCodeLength)
                 BadTable();
         }
         Advance(v < 7 ? 3 : v - 3);

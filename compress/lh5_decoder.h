@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compress/engine_io.h"
+#include "compress/lh5_format.h"
 
 namespace vqx::compress {
 
@@ -28,15 +29,15 @@ public:
 // is read. This decoder keeps those points exact and is fast between them.
 class Lh5Decoder {
 public:
-    static constexpr unsigned kWindowSize = 8192;
-    static constexpr unsigned NC = 510;  // 256 literals + 254 match lengths (3..256)
-    static constexpr unsigned NP = 14;   // distance bit-lengths 0..13
-    static constexpr unsigned NT = 19;   // the code-length alphabet
-    static constexpr unsigned CBIT = 9;
-    static constexpr unsigned PBIT = 4;
-    static constexpr unsigned TBIT = 5;
-    static constexpr unsigned kLengthOffset = 253;  // a symbol v >= 256 is a match of v - 253 bytes
-    static constexpr unsigned kNodes = 1020;        // tree nodes of codes longer than a lookup
+    static constexpr unsigned kWindowSize = lh5::kWindowSize;
+    static constexpr unsigned NC = lh5::NC;
+    static constexpr unsigned NP = lh5::NP;
+    static constexpr unsigned NT = lh5::NT;
+    static constexpr unsigned CBIT = lh5::CBIT;
+    static constexpr unsigned PBIT = lh5::PBIT;
+    static constexpr unsigned TBIT = lh5::TBIT;
+    static constexpr unsigned kLengthOffset = lh5::kLengthOffset;
+    static constexpr unsigned kNodes = 2 * NC;  // tree nodes of codes longer than a lookup
 
     Lh5Decoder(ByteSource& source, ByteSink& sink);
 
@@ -157,7 +158,7 @@ private:
     // kMatchAndPosition: a match and its position code both fit in the index; the bits taken include
     // the extra distance bits, their number is in bits 8-11 and the position symbol in bits 12-15.
     // kLongCode: the code is longer than the index, LongCharEntry finds it.
-    static constexpr unsigned kFastBits = 11;
+    static constexpr unsigned kFastBits = 10;
     static constexpr uint32_t kLiteral = 0 << 5;
     static constexpr uint32_t kTwoLiterals = 1 << 5;
     static constexpr uint32_t kMatch = 2 << 5;

@@ -8,26 +8,25 @@
 
 #include "compress/expander.h"
 #include "compress/huffman_builder.h"
+#include "compress/lh5_format.h"
 
 namespace vqx::compress {
 
 namespace {
 
-// The -lh5- format's constants: an 8192-byte window, matches of 3..256 bytes, and the three
-// alphabets with the widths of their counts.
-constexpr size_t kWindowSize = 8192;
-constexpr size_t kMinMatch = 3;
-constexpr size_t kMaxMatch = 256;
+using lh5::CBIT;
+using lh5::kLengthOffset;
+using lh5::kMaxMatch;
+using lh5::kMinMatch;
+using lh5::kWindowSize;
+using lh5::NC;
+using lh5::NP;
+using lh5::NT;
+using lh5::PBIT;
+using lh5::TBIT;
 // The reader copies from (position - distance - 1), so an offset of 1..8192 bytes back is sent as a
 // distance of 0..8191, the most that the 14 position symbols reach.
 constexpr size_t kMaxOffset = kWindowSize;
-constexpr size_t NC = 510;  // 256 literals + the lengths 3..256
-constexpr size_t NP = 14;   // distance bit-lengths 0..13
-constexpr size_t NT = 19;   // code lengths 0..16 shifted up by 2, and the three zero-run codes
-constexpr int CBIT = 9;
-constexpr int PBIT = 4;
-constexpr int TBIT = 5;
-constexpr int kLengthOffset = 253;  // symbol = length + 253
 // The symbol count of a block is 16 bits; readers differ on what a count of 0 means, so a block
 // never holds 65536 symbols.
 constexpr size_t kMaxBlockSymbols = 65535;

@@ -297,14 +297,23 @@ MemberRecord Package::ReadRecordAt(int32_t offset, const std::string& name, std:
 
 void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
 {
+    Dest.Clear();
+    ExpandMemberInto(index, Dest);
+}
+
+void Package::ExpandMemberInto(size_t index, base::Stream& dest)
+{
     const MemberRecord record = ReadMemberRecord(index);
     const int64_t dataAt =
         memberNames_.ObjectAt(index) + static_cast<int64_t>(MemberRecord::kSize) + record.NameLength;
     packageStream_->SetPosition(dataAt);
-    Dest.Clear();
-    Dest.SetSize(compress::ReservedSizeFor(record.CompressedSize, record.FullSize));
-    Dest.SetPosition(0);
-    arc.ExpandData(Dest, *packageStream_, record.CompressedSize, record.FullSize, record.CheckSum, record.Method,
+    // A member held in memory gets its size at once instead of growing by steps.
+    if (auto* memory = dynamic_cast<base::MemoryStream*>(&dest)) {
+        const int64_t at = memory->Position();
+        memory->SetSize(at + compress::ReservedSizeFor(record.CompressedSize, record.FullSize));
+        memory->SetPosition(at);
+    }
+    arc.ExpandData(dest, *packageStream_, record.CompressedSize, record.FullSize, record.CheckSum, record.Method,
                    std::string(), record.Locked);
 }
 

@@ -88,6 +88,9 @@ public:
     void ExpandMember(std::string_view Name, base::MemoryStream& Dest);
     // Expands the member of directory entry index, whatever its name.
     void ExpandMemberAt(size_t index, base::MemoryStream& Dest);
+    // The same into any stream, at its position, each piece written as it is expanded: a large member
+    // need not be held whole before it goes out. On a failure dest has what came before it.
+    void ExpandMemberInto(size_t index, base::Stream& dest);
     // The record of directory entry index; storedName, when given, receives the name stored in front of
     // the data (normally the directory's name again).
     MemberRecord ReadMemberRecord(size_t index, std::string* storedName = nullptr);

@@ -14,7 +14,7 @@ packages=(
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libfuzzer-14-dev
   # peers that keep the compression engine honest, and yardsticks for the benchmarks
-  lhasa jlha-utils libdeflate-tools gzip hyperfine
+  lhasa jlha-utils libdeflate-tools libdeflate-dev gzip hyperfine
   python3
   # reading documents as a person would: text dumps and PDF pages
   w3m poppler-utils

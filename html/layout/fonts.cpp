@@ -31,6 +31,13 @@ int ScaledSize(const FontDefaults& document, int nominalSize)
 
 }  // namespace
 
+std::shared_ptr<const DocFont> FontShare::Share(const DocFont& font)
+{
+    if (!last_ || !last_->SameAs(font))
+        last_ = std::make_shared<const DocFont>(font);
+    return last_;
+}
+
 void DocFont::Assign(const platform::Font& source)
 {
     if (auto* doc = dynamic_cast<const DocFont*>(&source)) {
@@ -57,12 +64,16 @@ void DocFont::ApplyDefaults(const FontDefaults& document, platform::Color color)
 }
 
 FontRun::FontRun(std::unique_ptr<DocFont> font, int startPos, platform::Canvas& screen)
-    : StartPos(startPos), font_(std::move(font)), screen_(screen)
+    : StartPos(startPos), font_(font ? std::move(font) : std::make_unique<DocFont>()), screen_(screen), owned_(true)
 {
-    if (!font_)
-        font_ = std::make_unique<DocFont>();
     Follow();
     RefreshMetrics();
+}
+
+FontRun::FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Canvas& screen)
+    : StartPos(startPos), screen_(screen)
+{
+    SetFont(std::move(font));
 }
 
 std::unique_ptr<FontRun> FontRun::Clone(const FontRun& source)
@@ -71,8 +82,40 @@ std::unique_ptr<FontRun> FontRun::Clone(const FontRun& source)
     font->Assign(source.Font());
     auto run = std::make_unique<FontRun>(std::move(font), source.StartPos, source.screen_);
     run->ScriptKind = source.ScriptKind;
-    run->Link.Assign(source.Link.Url, source.Link.Target);
+    run->ShareLink(source);
     return run;
+}
+
+const UrlTarget& FontRun::Link() const
+{
+    static const UrlTarget kNoLink;
+    return link_ ? *link_ : kNoLink;
+}
+
+void FontRun::SetLink(std::string_view url, std::string_view target)
+{
+    if (url.empty())
+        link_.reset();
+    else
+        link_ = std::make_shared<const UrlTarget>(UrlTarget{std::string(url), std::string(target)});
+}
+
+DocFont& FontRun::EditFont()
+{
+    if (!owned_) {
+        font_ = std::make_shared<DocFont>(*font_);
+        owned_ = true;
+        Follow();
+    }
+    return *font_;
+}
+
+void FontRun::SetFont(std::shared_ptr<const DocFont> font)
+{
+    // A shared font is never changed through the run: EditFont copies it first.
+    font_ = std::const_pointer_cast<DocFont>(font ? std::move(font) : std::make_shared<const DocFont>());
+    owned_ = false;
+    RefreshMetrics();
 }
 
 void FontRun::Follow()
@@ -86,15 +129,17 @@ void FontRun::RefreshMetrics()
     screen_.SetFont(font_->Properties());
     platform::TextMetrics metrics = screen_.Metrics();
     screen_.SetFont(previous);
-    charHeight_ = metrics.height;
-    lineHeight_ = metrics.height + metrics.externalLeading;
-    descent_ = metrics.descent;
-    overhang_ = metrics.overhang;
+    charHeight_ = static_cast<int16_t>(metrics.height);
+    lineHeight_ = static_cast<int16_t>(metrics.height + metrics.externalLeading);
+    descent_ = static_cast<int16_t>(metrics.descent);
+    overhang_ = static_cast<int16_t>(metrics.overhang);
 }
 
 void FontRun::ApplyDocumentDefaults(const FontDefaults& document)
 {
-    font_->ApplyDefaults(document, IsLink() ? document.HotSpotColor : document.FontColor);
+    DocFont font(*font_);
+    font.ApplyDefaults(document, IsLink() ? document.HotSpotColor : document.FontColor);
+    SetFont(document.DefaultedFonts.Share(font));
 }
 
 int FontRun::ScriptOffset() const

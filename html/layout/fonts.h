@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/owning_list.h"
 #include "html/resources/url_target.h"
@@ -13,6 +14,19 @@
 #include "platform/font.h"
 
 namespace vqx::html {
+
+class DocFont;
+
+// Hands out one shared copy of a font for as long as the same font is asked for again. A page's
+// sections follow one another in mostly the same font (a page of line breaks is a million sections in
+// one font), so that their runs share one font object instead of holding a copy each.
+class FontShare {
+public:
+    std::shared_ptr<const DocFont> Share(const DocFont& font);
+
+private:
+    std::shared_ptr<const DocFont> last_;
+};
 
 // The values of the document that every font is derived from; the viewer copies them from its
 // DefFontName, DefPreFontName, DefFontSize, DefFontColor and DefHotSpotColor. The document provides
@@ -23,6 +37,8 @@ struct FontDefaults {
     int16_t FontSize = 12;  // points; the viewer never stores less than 6
     platform::Color FontColor = platform::Color::System(platform::SystemColor::ButtonText);
     platform::Color HotSpotColor = platform::Color::Rgb(0, 0, 255);
+    // The fonts that the defaults made out of the runs' fonts, shared as the builder shares them.
+    mutable FontShare DefaultedFonts;
 };
 
 // HTML size steps 1 to 7 as nominal sizes, for proportional and for fixed-pitch (preformatted) text.
@@ -56,6 +72,12 @@ public:
     void SetNominalSize(const FontDefaults& document, int16_t nominalSize);
     // The document's face and scaled size, and colour (palette-relative); the style set is kept.
     void ApplyDefaults(const FontDefaults& document, platform::Color color);
+
+    // The same face, size, style, colour, nominal size and pitch.
+    bool SameAs(const DocFont& other) const
+    {
+        return NominalSize == other.NominalSize && IsFixed == other.IsFixed && Properties() == other.Properties();
+    }
 };
 
 enum class Script : uint8_t { Normal = 0, Subscript = 1, Superscript = 2 };
@@ -63,10 +85,15 @@ enum class Script : uint8_t { Normal = 0, Subscript = 1, Superscript = 2 };
 // A font in effect from one character index of a section's text on, with the font's metrics cached so
 // that line breaking and drawing measure strings without reading metrics again. The metrics are read
 // through the measuring canvas of the screen, and read again after every change of the font.
+//
+// Runs in the same font may share one font object, which then never changes: a run that is to change
+// its font takes a copy of its own first (EditFont), and follows the copy's changes from then on.
 class FontRun {
 public:
     // Takes ownership of font and follows its changes. The canvas must outlive the run.
     FontRun(std::unique_ptr<DocFont> font, int startPos, platform::Canvas& screen);
+    // A run in a font that other runs may share.
+    FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Canvas& screen);
     FontRun(const FontRun&) = delete;
     FontRun& operator=(const FontRun&) = delete;
 
@@ -75,15 +102,28 @@ public:
 
     int StartPos = 0;
     Script ScriptKind = Script::Normal;
-    UrlTarget Link;
+    // The link the run belongs to; an empty target outside links. Runs of one link share it.
+    const UrlTarget& Link() const;
+    void SetLink(std::string_view url, std::string_view target);
+    void ShareLink(const FontRun& other) { link_ = other.link_; }
+    void ClearLink() { link_.reset(); }
 
-    DocFont& Font() { return *font_; }
     const DocFont& Font() const { return *font_; }
+    // The run's own font, to be changed: a shared one is copied first. Every change of it refreshes
+    // the run's metrics.
+    DocFont& EditFont();
+    // Draws the run in a shared font from now on.
+    void SetFont(std::shared_ptr<const DocFont> font);
+    // The font as it stands now, to be shared; a font the run may still change is copied.
+    std::shared_ptr<const DocFont> SharedFont() const
+    {
+        return owned_ ? std::make_shared<const DocFont>(*font_) : font_;
+    }
     int LineHeight() const { return lineHeight_; }  // character height plus external leading
     int CharHeight() const { return charHeight_; }
     int Overhang() const { return overhang_; }
     int Descent() const { return descent_; }
-    bool IsLink() const { return Link.IsLink(); }
+    bool IsLink() const { return link_ != nullptr; }
 
     void RefreshMetrics();
     // The document's defaults, in its link colour when the run is part of a link, else its text colour.
@@ -95,12 +135,16 @@ public:
 private:
     void Follow();
 
-    std::unique_ptr<DocFont> font_;
+    // Shared with other runs unless owned_; only an owned font has the run as its change handler.
+    std::shared_ptr<DocFont> font_;
+    // Only a run inside a link has one.
+    std::shared_ptr<const UrlTarget> link_;
     platform::Canvas& screen_;
-    int lineHeight_ = 0;
-    int charHeight_ = 0;
-    int overhang_ = 0;
-    int descent_ = 0;
+    bool owned_ = false;
+    int16_t lineHeight_ = 0;
+    int16_t charHeight_ = 0;
+    int16_t overhang_ = 0;
+    int16_t descent_ = 0;
 };
 
 // The font runs of one text section in ascending StartPos, no two at the same index; the first starts
@@ -112,7 +156,7 @@ public:
         int index = -1;
     };
     struct FontPosition {
-        DocFont* font = nullptr;
+        const DocFont* font = nullptr;
         int overhang = 0;
     };
 

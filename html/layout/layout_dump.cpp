@@ -89,8 +89,8 @@ private:
         for (const auto& line : text->Lines) {
             Begin(depth + 1);
             out += "line \"";
-            for (char c : std::string_view(text->Text).substr(static_cast<size_t>(line->Start),
-                                                               static_cast<size_t>(line->Count))) {
+            for (char c : std::string_view(text->Text).substr(static_cast<size_t>(line.Start),
+                                                               static_cast<size_t>(line.Count))) {
                 if (c == TextSection::kImageChar)
                     out += "{img}";
                 else if (c == TextSection::kControlChar)
@@ -98,13 +98,13 @@ private:
                 else
                     out += c;
             }
-            out += "\" x=" + N(line->LineX) + " y=" + N(y) + " h=" + N(line->TextHeight);
-            if (line->SpaceAbove)
-                out += " above=" + N(line->SpaceAbove);
-            if (line->SpaceBelow)
-                out += " below=" + N(line->SpaceBelow);
+            out += "\" x=" + N(line.LineX) + " y=" + N(y) + " h=" + N(line.TextHeight);
+            if (line.SpaceAbove)
+                out += " above=" + N(line.SpaceAbove);
+            if (line.SpaceBelow)
+                out += " below=" + N(line.SpaceBelow);
             out += '\n';
-            y += line->Total();
+            y += line.Total();
         }
     }
 

@@ -34,6 +34,8 @@ public:
 
     platform::FontStyles StyleFlags;
     Script CurrentScriptKind = Script::Normal;
+    // The font the sections' first runs share while the builder's font stays the same.
+    FontShare StartFonts;
 
 private:
     platform::Canvas* screen_;

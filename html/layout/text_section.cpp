@@ -35,7 +35,7 @@ TextSection::TextSection(BuilderState& builder, int16_t level, const DocFont& fo
 {
     builder.CurrentScriptKind = Script::Normal;
     StartRun(font, link);
-    MarkerFont.Assign(Fonts[0].Font());
+    MarkerFont = Fonts[0].SharedFont();
     ListLevel = level;
     ListIndent = static_cast<int16_t>(level * kListIndentStep);
     Justify = justify;
@@ -53,7 +53,7 @@ TextSection::TextSection(const TextSection& source, html::Document& newDocument)
     ListLevel = source.ListLevel;
     ListIndent = source.ListIndent;
     ItemNumber = source.ItemNumber;
-    MarkerFont.Assign(source.MarkerFont);
+    MarkerFont = std::make_shared<const DocFont>(*source.MarkerFont);
     ListKind = source.ListKind;
     Justify = source.Justify;
     ClearMode = source.ClearMode;
@@ -74,12 +74,12 @@ void TextSection::AddBuilderStyles(DocFont& font) const
 
 void TextSection::StartRun(const DocFont& font, const UrlTarget* link)
 {
-    auto copy = std::make_unique<DocFont>();
-    copy->Assign(font);
-    AddBuilderStyles(*copy);
-    auto run = std::make_unique<FontRun>(std::move(copy), 0, *screen_);
+    DocFont copy(font);
+    AddBuilderStyles(copy);
+    auto run = std::make_unique<FontRun>(builder_ ? builder_->StartFonts.Share(copy) : std::make_shared<const DocFont>(copy),
+                                         0, *screen_);
     if (link)
-        run->Link.Assign(link->Url, link->Target);
+        run->SetLink(link->Url, link->Target);
     Fonts.Add(std::move(run));
 }
 
@@ -112,28 +112,28 @@ void TextSection::ChangeFont(const FontDefaults& document, const DocFont& font)
 {
     FontRun* run = &Fonts.Last();
     if (run->StartPos == CharCount) {
-        run->Font().Assign(font);
+        run->EditFont().Assign(font);
     } else {
         auto copy = std::make_unique<DocFont>();
         copy->Assign(font);
         auto next = std::make_unique<FontRun>(std::move(copy), CharCount, *screen_);
         // A font change inside a link stays inside the link.
-        next->Link = run->Link;
+        next->ShareLink(*run);
         run = &Fonts.Add(std::move(next));
     }
-    AddBuilderStyles(run->Font());
+    AddBuilderStyles(run->EditFont());
     run->ScriptKind = builder_ ? builder_->CurrentScriptKind : Script::Normal;
     if (run->ScriptKind != Script::Normal)
-        run->Font().SetNominalSize(document, ScriptNominalSize(run->Font().NominalSize));
+        run->EditFont().SetNominalSize(document, ScriptNominalSize(run->Font().NominalSize));
 }
 
 void TextSection::SetLink(LinkKind kind, const FontDefaults& document, const UrlTarget* link, const DocFont& font)
 {
     ChangeFont(document, font);
-    UrlTarget& runLink = Fonts.Last().Link;
-    runLink.Clear();
+    FontRun& run = Fonts.Last();
+    run.ClearLink();
     if (kind == LinkKind::Start && link)
-        runLink.Assign(link->Url, link->Target);
+        run.SetLink(link->Url, link->Target);
 }
 
 void TextSection::SetClear(const AttributeList& attributes)
@@ -326,8 +326,8 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
 
 void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int32_t pStart, int32_t count)
 {
-    auto line = std::make_unique<TextLine>();
-    line->Start = pStart;
+    TextLine line;
+    line.Start = pStart;
     int32_t end = pStart + count;
 
     bool objectsOnly = true;
@@ -337,14 +337,14 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
     if (!objectsOnly) {
         int runIndex = Fonts.RunAt(pStart).index;
         for (size_t k = static_cast<size_t>(runIndex); k < Fonts.Count() && Fonts[k].StartPos < end; ++k) {
-            line->TextHeight = std::max(line->TextHeight, static_cast<int16_t>(Fonts[k].LineHeight()));
-            line->Descent = std::max(line->Descent, static_cast<int16_t>(Fonts[k].Descent()));
+            line.TextHeight = std::max(line.TextHeight, static_cast<int16_t>(Fonts[k].LineHeight()));
+            line.Descent = std::max(line.Descent, static_cast<int16_t>(Fonts[k].Descent()));
             lastDescent = Fonts[k].Descent();
         }
     }
 
     int above = 0, below = 0;
-    int t = line->TextHeight;
+    int t = line.TextHeight;
     for (const auto& image : Images) {
         if (image->Pos < pStart || image->Pos >= end || image->Floats())
             continue;
@@ -376,16 +376,16 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
     int w = WidthOf(canvas, pStart, count, true);
     int left = indents.LeftAt(state.y), right = indents.RightAt(state.y);
     if (Justify == kJustifyCenter)
-        line->LineX = static_cast<int16_t>(std::max(left, (right + left - w) / 2));
+        line.LineX = static_cast<int16_t>(std::max(left, (right + left - w) / 2));
     else if (Justify == kJustifyRight)
-        line->LineX = static_cast<int16_t>(right - w - 1);
+        line.LineX = static_cast<int16_t>(right - w - 1);
     else
-        line->LineX = static_cast<int16_t>(left);
+        line.LineX = static_cast<int16_t>(left);
 
-    line->SpaceAbove = static_cast<int16_t>(line->SpaceAbove + above);
-    line->SpaceBelow = static_cast<int16_t>(below);
-    line->Count = static_cast<int16_t>(count);
-    int32_t total = line->Total();
+    line.SpaceAbove = static_cast<int16_t>(line.SpaceAbove + above);
+    line.SpaceBelow = static_cast<int16_t>(below);
+    line.Count = static_cast<int16_t>(count);
+    int32_t total = line.Total();
     FlowHeight += total;
     state.y += total;
 
@@ -396,8 +396,8 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
     }
     state.pendingFloats.clear();
     state.floatHeight = 0;
-    line->LinePaintHeight = static_cast<int16_t>(std::min(paint, int{std::numeric_limits<int16_t>::max()}));
-    Lines.Add(std::move(line));
+    line.LinePaintHeight = static_cast<int16_t>(std::min(paint, int{std::numeric_limits<int16_t>::max()}));
+    Lines.Add(line);
 }
 
 int32_t TextSection::Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, int16_t& maxWidth,
@@ -434,11 +434,11 @@ int32_t TextSection::Layout(platform::Canvas& canvas, int32_t y, IndentMap& inde
     while (pStart < CharCount) {
         int32_t max = CharCount - pStart;
         if (Lines.Empty() && clearDistance > 0) {
-            auto gap = std::make_unique<TextLine>();
-            gap->Start = pStart;
-            gap->TextHeight = static_cast<int16_t>(std::min(clearDistance, int32_t{std::numeric_limits<int16_t>::max()}));
-            gap->LinePaintHeight = gap->TextHeight;
-            Lines.Add(std::move(gap));
+            TextLine gap;
+            gap.Start = pStart;
+            gap.TextHeight = static_cast<int16_t>(std::min(clearDistance, int32_t{std::numeric_limits<int16_t>::max()}));
+            gap.LinePaintHeight = gap.TextHeight;
+            Lines.Add(gap);
             FlowHeight += clearDistance;
             state.y += clearDistance;
         }
@@ -520,7 +520,9 @@ void TextSection::ApplyDefaultFonts()
 {
     if (Document) {
         Fonts.UpdateRunFonts(*Document);
-        MarkerFont.ApplyDefaults(*Document, Document->FontColor);
+        DocFont marker(*MarkerFont);
+        marker.ApplyDefaults(*Document, Document->FontColor);
+        MarkerFont = Document->DefaultedFonts.Share(marker);
     }
     ScaleHeight();
 }

@@ -30,6 +30,25 @@ struct TextLine {
     int32_t Total() const { return SpaceAbove + TextHeight + SpaceBelow; }
 };
 
+// The lines of a section in order, held by value: a page of many short sections has as many lines.
+class TextLineList {
+public:
+    size_t Count() const { return lines_.size(); }
+    bool Empty() const { return lines_.empty(); }
+    TextLine& operator[](size_t index) { return lines_[index]; }
+    const TextLine& operator[](size_t index) const { return lines_[index]; }
+    TextLine& Last() { return lines_.back(); }
+    void Add(const TextLine& line) { lines_.push_back(line); }
+    void Clear() { lines_.clear(); }
+    auto begin() { return lines_.begin(); }
+    auto end() { return lines_.end(); }
+    auto begin() const { return lines_.begin(); }
+    auto end() const { return lines_.end(); }
+
+private:
+    std::vector<TextLine> lines_;
+};
+
 // Whether a link opens or closes at the current end of a section's text.
 enum class LinkKind { Start, End };
 
@@ -61,8 +80,9 @@ public:
     int16_t ListLevel = 0;
     int16_t ListIndent = 0;     // ListLevel × 35
     int32_t ItemNumber = 0;     // an OL's START may take it anywhere in 32 bits
-    base::OwningList<TextLine> Lines;
-    DocFont MarkerFont;
+    TextLineList Lines;
+    // The first run's font as it was made: list markers are drawn in it. Shared, as that font is.
+    std::shared_ptr<const DocFont> MarkerFont;
     uint8_t ListKind = kListNone;
     uint8_t Justify = kJustifyLeft;
     uint8_t ClearMode = 0;      // 0 none, 1 left, 2 right, 3 both

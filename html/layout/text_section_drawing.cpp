@@ -83,7 +83,7 @@ void TextSection::DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, con
     int mx = x + FirstLineIndent;
     if (ListKind == kListNumbered) {
         std::string number = NumberText();
-        canvas.SetFont(MarkerFont.Properties());
+        canvas.SetFont(MarkerFont->Properties());
         canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
         int width = canvas.TextExtent(number).width;
         canvas.TextOut({mx - width - 5, y - line.Descent - document.ScrollY}, number);
@@ -240,16 +240,16 @@ void TextSection::CopySelection()
     const int32_t selBegin = Document->SelFrom - FirstPos;
     const int32_t selEnd = Document->SelTo - FirstPos;
     for (const auto& line : Lines) {
-        int32_t a = line->Start;
-        if (line->Count == 0 || a >= selEnd || a + line->Count <= selBegin)
+        int32_t a = line.Start;
+        if (line.Count == 0 || a >= selEnd || a + line.Count <= selBegin)
             continue;
         int32_t from = std::max(int32_t{0}, selBegin - a);
-        int32_t to = std::min(int32_t{line->Count}, selEnd - a);
+        int32_t to = std::min(int32_t{line.Count}, selEnd - a);
         if (from == 0)
-            for (int n = line->LineX / kListIndentStep; n > 0; --n)
+            for (int n = line.LineX / kListIndentStep; n > 0; --n)
                 collector.Add("   ");
         collector.Add(std::string_view(Text).substr(static_cast<size_t>(a + from), static_cast<size_t>(to - from)));
-        if (to == line->Count)
+        if (to == line.Count)
             collector.AddLine({});
     }
 }
@@ -261,10 +261,10 @@ const TextLine* TextSection::LineAtY(int32_t y, int32_t& charsAbove, int32_t& li
     charsAbove = 0;
     lineTop = 0;
     for (const auto& line : Lines) {
-        if (y < lineTop + line->Total())
-            return line.get();
-        lineTop += line->Total();
-        charsAbove += line->Count;
+        if (y < lineTop + line.Total())
+            return &line;
+        lineTop += line.Total();
+        charsAbove += line.Count;
     }
     return nullptr;
 }
@@ -317,7 +317,7 @@ bool TextSection::LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarg
         const FontRun& run = *Fonts.RunAt(image->Pos).run;
         if (!run.IsLink())
             return false;
-        link = run.Link;
+        link = run.Link();
         if (image->IsMap) {
             // Appended piece by piece: GCC 12 warns wrongly about the chained concatenation.
             link.Url += '?';
@@ -338,7 +338,7 @@ bool TextSection::LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarg
     const FontRun& run = *Fonts.RunAt(line->Start + n).run;
     if (!run.IsLink())
         return false;
-    link = run.Link;
+    link = run.Link();
     return true;
 }
 
@@ -381,13 +381,13 @@ bool TextSection::PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t
     int32_t offset = pos - FirstPos;
     int32_t top = TopY;
     for (const auto& line : Lines) {
-        if (offset < line->Count) {
-            x = static_cast<int16_t>(line->LineX + WidthOf(canvas, line->Start, offset, false));
+        if (offset < line.Count) {
+            x = static_cast<int16_t>(line.LineX + WidthOf(canvas, line.Start, offset, false));
             y = top;
             return true;
         }
-        top += line->Total();
-        offset -= line->Count;
+        top += line.Total();
+        offset -= line.Count;
     }
     return false;
 }

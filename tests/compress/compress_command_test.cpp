@@ -1,6 +1,7 @@
 // vqx compress as a user runs it: usage errors, and items that vqx expand reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,32 @@ TEST_F(CompressCommand, ItemsReadBackThroughVqxExpand)
         ASSERT_EQ(Run("expand " + Path("item") + " -o " + Path("back") + " " + c.expandOptions), 0) << Errors();
         EXPECT_TRUE(Read("back") == text);
     }
+}
+
+TEST_F(CompressCommand, ExpandWritesAsItGoesAndLeavesNoFileBehindOnFailure)
+{
+    const Bytes text = testing::WordText(1200000, 22);  // more than the tool gathers for one write
+    Write("text", text);
+    ASSERT_EQ(Run("compress " + Path("text") + " -o " + Path("item")), 0) << Errors();
+    ASSERT_EQ(Run("expand " + Path("item")), 0) << Errors();
+    EXPECT_TRUE(Read("out.log") == text);
+    EXPECT_EQ(Run("expand " + Path("item") + " -o /dev/null"), 0) << Errors();
+
+    Bytes cut = Read("item");
+    cut.resize(cut.size() / 2);
+    Write("cut", cut);
+    EXPECT_EQ(Run("expand " + Path("cut") + " -o " + Path("back")), 1);
+    EXPECT_NE(Errors().find("Compressed data ends before its full size is reached"), std::string::npos) << Errors();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"cut", "err.log", "item", "out.log", "text"}));
+    // On standard output what was expanded has gone out; the exit code tells.
+    EXPECT_EQ(Run("expand " + Path("cut")), 1);
+    const Bytes partial = Read("out.log");
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), text.begin()));
 }
 
 }  // namespace

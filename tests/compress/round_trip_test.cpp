@@ -127,6 +127,22 @@ TEST(RoundTrip, ExpandDataReadsWhatCompressDataMade)
     }
 }
 
+TEST(RoundTrip, ByteSumAddsEveryByteAndWraps)
+{
+    std::mt19937 rng(3);
+    Bytes data(20000);
+    for (auto& b : data)
+        b = static_cast<uint8_t>(rng() % 3 == 0 ? 0xFF : rng());
+    for (size_t offset : {0u, 1u, 7u}) {
+        for (size_t size : {0u, 1u, 15u, 16u, 17u, 33u, 8192u, 19990u}) {
+            uint32_t expected = 0xFFFFFF00u;  // close to the top, so that the sum wraps
+            for (size_t i = 0; i < size; ++i)
+                expected += data[offset + i];
+            EXPECT_EQ(ByteSum(data.data() + offset, size, 0xFFFFFF00u), expected) << offset << " " << size;
+        }
+    }
+}
+
 // Items of our own writer, cut short or with an enlarged size: zero bytes in place of the missing data
 // would leave the checksum as it was, so the shortfall itself must be refused.
 TEST(RoundTrip, StoredDataShortOfTheFullSizeIsRefused)

@@ -4,6 +4,7 @@
 #include "base/exception.h"
 #include "package/package.h"
 #include "tools/vqx/package_commands.h"
+#include "tools/vqx/output_stream.h"
 #include "tools/vqx/package_input.h"
 
 namespace vqx::tool {
@@ -24,14 +25,8 @@ int RunCat(const CommandArgs& words)
                      path.c_str());
         return 1;
     }
-    base::MemoryStream member;
-    pkg.ExpandMember(name, member);
-    const auto& bytes = member.Bytes();
-    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "vqx cat: cannot write to the standard output\n");
-        return 1;
-    }
+    // Out as it is expanded; a damaged member shows in the message and the exit code.
+    WriteStdout([&](base::Stream& out) { pkg.ExpandMemberInto(pkg.FindMember(name), out); });
     return 0;
 }
 

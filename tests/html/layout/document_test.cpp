@@ -296,7 +296,7 @@ TEST(DocumentFonts, ChangingTheDefaultsRescalesRunsAndSpaces)
     UrlTarget url{"x.htm", ""};
     s.SetLink(LinkKind::Start, page.doc, &url, page.base);
     s.AddText(" link");
-    s.Fonts[0].Font().SetColor(platform::Color::Rgb(0, 128, 0));  // as a FONT COLOR would
+    s.Fonts[0].EditFont().SetColor(platform::Color::Rgb(0, 128, 0));  // as a FONT COLOR would
     page.Place(std::make_unique<ParagraphSpace>());
     page.Place(std::make_unique<HeadingSpace>(2));
     EXPECT_EQ(page.Layout(300), 18 + 14 + 12);
@@ -314,7 +314,7 @@ TEST(DocumentFonts, ChangingTheDefaultsRescalesRunsAndSpaces)
     EXPECT_EQ(s.Fonts[0].Font().Name(), "Arial");
     EXPECT_EQ(s.Fonts[0].Font().GetColor(), red.PaletteRelative());
     EXPECT_EQ(s.Fonts[1].Font().GetColor(), green.PaletteRelative());
-    EXPECT_EQ(s.MarkerFont.Size(), 15);
+    EXPECT_EQ(s.MarkerFont->Size(), 15);
     // 15 points are 20 pixels: a line of 22; the spaces are MulDiv(14, 15, 12) and MulDiv(12, 15, 12).
     EXPECT_EQ(page.Layout(300), 22 + 18 + 15);
 }
@@ -343,7 +343,7 @@ TEST(DocumentPrinting, ACloneLaysOutAndDrawsLikeItsSource)
     EXPECT_EQ(item->NumberText(), "III.");
     EXPECT_EQ(copy->At(0)->Document, copy.get());
     // The copy's fonts are its own.
-    text->Fonts[0].Font().SetSize(30);
+    text->Fonts[0].EditFont().SetSize(30);
     EXPECT_EQ(dynamic_cast<TextSection&>(*page.doc.At(0)).Fonts[0].Font().Size(), 12);
 }
 

@@ -118,15 +118,39 @@ TEST(FontRun, CachesMetricsAndRefreshesThemOnEveryChange)
     EXPECT_EQ(run.Overhang(), 0);
     EXPECT_EQ(screen.Font(), before) << "the screen's font is restored after measuring";
 
-    run.Font().SetNominalSize(document, 24);
+    run.EditFont().SetNominalSize(document, 24);
     EXPECT_EQ(run.CharHeight(), 32);
     EXPECT_EQ(run.LineHeight(), 36);
-    run.Font().SetStyle(FontStyle::Italic);
+    run.EditFont().SetStyle(FontStyle::Italic);
     EXPECT_EQ(run.Overhang(), 4);
     document.FontSize = 6;
     run.ApplyDocumentDefaults(document);
     EXPECT_EQ(run.Font().Size(), 12);
     EXPECT_EQ(run.CharHeight(), 16);
+}
+
+// Runs may share one font; a run that changes its font changes a copy of its own and leaves the others
+// (and the shared font) as they were.
+TEST(FontRun, ARunThatChangesASharedFontChangesOnlyItsOwnCopy)
+{
+    FontDefaults document;
+    FixedMetricCanvas screen;
+    FontShare share;
+    std::shared_ptr<const DocFont> font = share.Share(*NewFont(document, 12));
+    EXPECT_EQ(share.Share(*NewFont(document, 12)), font) << "the same font again is the same object";
+    FontRun a(font, 0, screen), b(share.Share(*NewFont(document, 12)), 0, screen);
+    EXPECT_EQ(&a.Font(), &b.Font());
+    EXPECT_EQ(a.SharedFont(), font);
+
+    a.EditFont().SetNominalSize(document, 24);
+    EXPECT_EQ(a.Font().NominalSize, 24);
+    EXPECT_EQ(b.Font().NominalSize, 12);
+    EXPECT_EQ(font->NominalSize, 12);
+    EXPECT_GT(a.LineHeight(), b.LineHeight()) << "the copy is followed";
+    EXPECT_NE(a.SharedFont(), nullptr);
+    EXPECT_NE(a.SharedFont().get(), &a.Font()) << "a font the run may still change is shared as a copy";
+
+    EXPECT_NE(share.Share(*NewFont(document, 10)), font) << "another font is another object";
 }
 
 TEST(FontRun, ScriptOffsetsComeFromTheRunsMetrics)
@@ -149,19 +173,19 @@ TEST(FontRun, CloneIsIndependentOfItsSource)
     FontDefaults document;
     FontRun source(NewFont(document, 14), 7, screen);
     source.ScriptKind = Script::Superscript;
-    source.Link.Assign("page.htm", "main");
+    source.SetLink("page.htm", "main");
     std::unique_ptr<FontRun> copy = FontRun::Clone(source);
     EXPECT_EQ(copy->StartPos, 7);
     EXPECT_EQ(copy->ScriptKind, Script::Superscript);
-    EXPECT_EQ(copy->Link.Url, "page.htm");
-    EXPECT_EQ(copy->Link.Target, "main");
+    EXPECT_EQ(copy->Link().Url, "page.htm");
+    EXPECT_EQ(copy->Link().Target, "main");
     EXPECT_EQ(copy->Font().NominalSize, 14);
     EXPECT_EQ(copy->LineHeight(), source.LineHeight());
 
-    copy->Font().SetNominalSize(document, 36);
-    copy->Link.Clear();
+    copy->EditFont().SetNominalSize(document, 36);
+    copy->ClearLink();
     EXPECT_EQ(source.Font().NominalSize, 14);
-    EXPECT_EQ(source.Link.Url, "page.htm");
+    EXPECT_EQ(source.Link().Url, "page.htm");
     EXPECT_GT(copy->LineHeight(), source.LineHeight()) << "the copy follows its own font";
 }
 
@@ -170,7 +194,7 @@ FontRunList ThreeRuns(platform::Canvas& screen, const FontDefaults& document)
 {
     FontRunList list;
     list.Add(std::make_unique<FontRun>(NewFont(document, 12), 0, screen));
-    list.Add(std::make_unique<FontRun>(NewFont(document, 24), 5, screen)).Link.Assign("a.htm", std::nullopt);
+    list.Add(std::make_unique<FontRun>(NewFont(document, 24), 5, screen)).SetLink("a.htm", "");
     auto italic = NewFont(document, 12);
     italic->SetStyle(FontStyle::Italic);
     list.Add(std::make_unique<FontRun>(std::move(italic), 9, screen));
@@ -208,8 +232,8 @@ TEST(FontRunList, DefaultsChangeRecoloursLinksAndTextAndKeepStylesAndScales)
     FixedMetricCanvas screen;
     FontDefaults document;
     FontRunList list = ThreeRuns(screen, document);
-    list[2].Font().SetColor(Color::Rgb(0, 128, 0));  // a FONT COLOR inside the text
-    list[0].Font().SetName("Impact");                // a FONT FACE
+    list[2].EditFont().SetColor(Color::Rgb(0, 128, 0));  // a FONT COLOR inside the text
+    list[0].EditFont().SetName("Impact");                // a FONT FACE
 
     document.FontName = "Arial";
     document.FontSize = 10;

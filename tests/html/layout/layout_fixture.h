@@ -109,13 +109,13 @@ inline std::string DumpLines(const TextSection& section)
     std::string dump;
     for (const auto& line : section.Lines) {
         dump += '[';
-        dump.append(section.Text, static_cast<size_t>(line->Start), static_cast<size_t>(line->Count));
+        dump.append(section.Text, static_cast<size_t>(line.Start), static_cast<size_t>(line.Count));
         dump += ']';
-        dump += " x=" + std::to_string(line->LineX) + " h=" + std::to_string(line->TextHeight);
-        if (line->SpaceAbove)
-            dump += " above=" + std::to_string(line->SpaceAbove);
-        if (line->SpaceBelow)
-            dump += " below=" + std::to_string(line->SpaceBelow);
+        dump += " x=" + std::to_string(line.LineX) + " h=" + std::to_string(line.TextHeight);
+        if (line.SpaceAbove)
+            dump += " above=" + std::to_string(line.SpaceAbove);
+        if (line.SpaceBelow)
+            dump += " below=" + std::to_string(line.SpaceBelow);
         dump += "\n";
     }
     return dump;

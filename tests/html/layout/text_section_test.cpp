@@ -72,9 +72,9 @@ TEST(TextSectionBuilding, FontChangesMakeRunsAndLinksFollowThem)
     s.AddText(" now");
     ASSERT_EQ(s.Fonts.Count(), 4u);
     EXPECT_FALSE(s.Fonts[0].IsLink());
-    EXPECT_EQ(s.Fonts[1].Link.Url, "next.htm");
-    EXPECT_EQ(s.Fonts[1].Link.Target, "main");
-    EXPECT_EQ(s.Fonts[2].Link.Url, "next.htm");
+    EXPECT_EQ(s.Fonts[1].Link().Url, "next.htm");
+    EXPECT_EQ(s.Fonts[1].Link().Target, "main");
+    EXPECT_EQ(s.Fonts[2].Link().Url, "next.htm");
     EXPECT_EQ(s.Fonts[2].Font().Size(), 24);
     EXPECT_FALSE(s.Fonts[3].IsLink());
     EXPECT_EQ(s.Fonts[3].StartPos, 10);
@@ -88,7 +88,7 @@ TEST(TextSectionBuilding, BuilderStylesAndScriptKindReachNewRuns)
     TextSection& s = page.Text("x");
     EXPECT_EQ(page.builder.CurrentScriptKind, Script::Normal);  // a new section starts without
     EXPECT_TRUE(s.Fonts[0].Font().Style().Has(platform::FontStyle::Bold));
-    EXPECT_TRUE(s.MarkerFont.Style().Has(platform::FontStyle::Bold));
+    EXPECT_TRUE(s.MarkerFont->Style().Has(platform::FontStyle::Bold));
     page.builder.CurrentScriptKind = Script::Superscript;
     s.ChangeFont(page.doc, page.base);
     EXPECT_EQ(s.Fonts.Last().ScriptKind, Script::Superscript);
@@ -442,7 +442,7 @@ TEST(TextSectionDrawing, PaleTextIsPrintedGrey)
 {
     Page page;
     TextSection& s = page.Text("pale");
-    s.Fonts[0].Font().SetColor(platform::Color::Rgb(230, 240, 10));
+    s.Fonts[0].EditFont().SetColor(platform::Color::Rgb(230, 240, 10));
     page.Layout(200);
     page.doc.Printing = true;
     page.Draw(200, 100);

@@ -41,7 +41,7 @@ std::string RunLabel(const FontRun& run)
     if (run.ScriptKind == Script::Superscript)
         s += " sup";
     if (run.IsLink())
-        s += " @" + run.Link.Url + (run.Link.Target.empty() ? "" : "|" + run.Link.Target);
+        s += " @" + run.Link().Url + (run.Link().Target.empty() ? "" : "|" + run.Link().Target);
     return s + "]";
 }
 
@@ -366,6 +366,37 @@ TEST_F(BuilderTest, ALongPreformattedLineIsCutAtTheSectionLimitWhateverItIsMadeO
         EXPECT_TRUE(text.find("after") != std::string::npos);
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+}  // namespace
+}  // namespace vqx::html
+// The address sanitizer's count of the bytes in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+namespace vqx::html {
+namespace {
+
+// What a section costs: a page of line breaks is one section per four bytes, so that a section's size
+// is what such a page takes, many times over. The figures are the bytes asked of the allocator; the
+// sections of one font share it.
+TEST_F(BuilderTest, ASectionAndItsLineCostAFewHundredBytes)
+{
+    constexpr int kBreaks = 20000;
+    std::string html;
+    for (int i = 0; i < kBreaks; ++i)
+        html += "<br>";
+    size_t before = __sanitizer_get_current_allocated_bytes();
+    Build(html);
+    size_t built = __sanitizer_get_current_allocated_bytes();
+    int16_t maxWidth = 0;
+    int32_t curs = 0;
+    document.Layout(canvas, 0, 780, maxWidth, curs);
+    size_t laidOut = __sanitizer_get_current_allocated_bytes();
+    ASSERT_GE(document.Count(), size_t{kBreaks});
+    // A section with its one line came to about 600 bytes when every run held a font of its own.
+    EXPECT_LT((laidOut - before) / kBreaks, 400u)
+        << (built - before) / kBreaks << " bytes built, " << (laidOut - built) / kBreaks << " laid out";
+}
+#endif
 
 // Every tag that opens a construct of its own, nested far beyond any real page: the stack holds, no
 // text is lost, deeper levels are read at the last one, and the end tags close it all again.
