@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run install test bench fuzz clean
 
 all: build
 
@@ -14,9 +14,21 @@ build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
+# The tour opens itself in a window; without a display its home page is drawn into a picture instead.
 run: build
-	./build/release/tools/vqx/vqx render examples/sample.html -o build/sample.png
-	@echo "Rendered examples/sample.html to build/sample.png"
+	cp build/release/tour build/tour
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  env -u QT_QPA_PLATFORM ./build/tour; \
+	else \
+	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): drawing the tour's home page instead."; \
+	  ./build/release/tools/vqx/vqx render build/release/examples/tour.vqx -o build/tour-home.png && \
+	  echo "The tour's home page is in build/tour-home.png"; \
+	fi
+
+# The programs, desktop entry, MIME type, icons, manual pages and AppStream file under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build/release --prefix $(PREFIX)
 
 test: deps
 	cmake --preset asan >/dev/null

@@ -32,7 +32,9 @@ PasswordDialog::PasswordDialog(const std::string& expectedPassword, QWidget* par
     setObjectName("frmPwd");
     setWindowTitle("Password");
     setModal(true);
+    // Small bold type, as the prompt was designed in: its line fits the 261 pixels.
     QFont bold = font();
+    bold.setPixelSize(11);
     bold.setBold(true);
     setFont(bold);
     setFixedSize(261, 90);

@@ -13,8 +13,13 @@ for corpus in "$root"/fuzz/corpus/*/; do
   work="$root/fuzz/corpus-work/$name"
   mkdir -p "$work"
   cp -n "$corpus"/* "$work"/ 2>/dev/null || true
+  # Pages need room to nest deeply and to run past a section's character limit.
+  case "$name" in
+    lexer|parse_layout) limits=(-max_len=131072) ;;
+    *) limits=() ;;
+  esac
   echo "== $name for ${seconds}s"
-  (cd "$work" && "$binary" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 .) \
-    || status=1
+  (cd "$work" && "$binary" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+     ${limits[@]+"${limits[@]}"} .) || status=1
 done
 exit $status

@@ -5,6 +5,7 @@
 
 #include "base/mul_div.h"
 #include "base/short_text.h"
+#include "html/layout/bevel_frame.h"
 #include "html/layout/cell.h"
 #include "html/layout/document.h"
 #include "html/layout/inline_objects.h"
@@ -385,29 +386,6 @@ int16_t InlineImage::PlaceFloat(int32_t y, IndentMap& indents, bool atLineStart)
 // ---- drawing
 
 namespace {
-
-// The image and table borders: sunken or raised edges that suit a light or dark background.
-void BevelFrame(const html::Document& document, platform::Canvas& canvas, int x1, int32_t y1, int x2, int32_t y2,
-                bool raised)
-{
-    const int top = static_cast<int>(std::clamp<int32_t>(y1, -30000, 30000));
-    const int bottom = static_cast<int>(std::clamp<int32_t>(y2, -30000, 30000));
-    const bool light = document.Printing || document.ToRgb(document.Background) == platform::kWhite;
-    const Color shadow = Color::System(platform::SystemColor::ButtonShadow);
-    const Color bright = light ? platform::kSilver : Color::System(platform::SystemColor::ButtonHighlight);
-    Color upperLeft = raised ? bright : shadow;
-    Color lowerRight = raised ? shadow : bright;
-    if (document.Printing && canvas.Device().ColorCount() <= 2)
-        upperLeft = lowerRight = platform::kBlack;
-    const platform::Pen old = canvas.GetPen();
-    canvas.SetPen({upperLeft, 1, platform::PenStyle::Solid});
-    canvas.Line({x1, bottom}, {x1, top});
-    canvas.Line({x1, top}, {x2, top});
-    canvas.SetPen({lowerRight, 1, platform::PenStyle::Solid});
-    canvas.Line({x2, top}, {x2, bottom});
-    canvas.Line({x2, bottom}, {x1 - 1, bottom});
-    canvas.SetPen(old);
-}
 
 // A picture with its transparent parts white, as it goes onto paper.
 Bitmap OnWhite(const Bitmap& picture, const platform::Mask* mask)

@@ -190,9 +190,4 @@ private:
     void InheritBackground();
 };
 
-// A bevelled frame whose lines run along x1, y1, x2 and y2 (all inclusive): raised light above and to the
-// left, sunken the other way round.
-void BevelFrame(const html::Document& document, platform::Canvas& canvas, int x1, int32_t y1, int x2, int32_t y2,
-                bool raised);
-
 }  // namespace vqx::html

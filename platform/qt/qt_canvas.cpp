@@ -204,7 +204,7 @@ bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173
 
 }  // namespace
 
-struct QtCanvas::FontEntry {
+struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     explicit FontEntry(const QFont& qfont);
     // The advance of text in this font, as Qt measures it.
     int Width(std::string_view latin1) const;
@@ -378,8 +378,35 @@ QFont QtCanvas::ToQFont(const FontSpec& font) const
     return q;
 }
 
+namespace {
+
+// The fonts of every canvas in the program. An entry depends only on the face, pixel size and style, so
+// canvases of one resolution find each other's entries: the viewer makes a canvas for every paint, and
+// measuring a font's table again each time would cost more than the paint.
+struct SharedFontCache {
+    std::unordered_map<std::string, std::shared_ptr<QtCanvas::FontEntry>> fonts;
+    // Grows whenever the cache is emptied, so that canvases drop the entries they remember.
+    uint64_t generation = 1;
+    size_t limit = 256;
+};
+
+SharedFontCache& SharedFonts()
+{
+    static SharedFontCache cache;
+    return cache;
+}
+
+}  // namespace
+
+void QtCanvas::SetFontCacheLimit(size_t limit) { SharedFonts().limit = std::max<size_t>(limit, 1); }
+
 QtCanvas::FontEntry& QtCanvas::Entry(const FontSpec& font)
 {
+    SharedFontCache& cache = SharedFonts();
+    if (generation_ != cache.generation) {
+        recent_.fill(nullptr);
+        generation_ = cache.generation;
+    }
     int ppi = FontPixelsPerInch();
     int pixels = std::max(PointsToPixels(SizeMagnitude(font.size), ppi), 1);
     auto same = [&](const FontEntry* e) {
@@ -396,21 +423,22 @@ QtCanvas::FontEntry& QtCanvas::Entry(const FontSpec& font)
     key += '/';
     key += std::to_string(font.style.Bits());
     FontEntry* entry = nullptr;
-    auto found = fonts_.find(key);
-    if (found != fonts_.end()) {
+    auto found = cache.fonts.find(key);
+    if (found != cache.fonts.end()) {
         entry = found->second.get();
     } else {
-        // A page cannot make the cache grow without bound.
-        if (fonts_.size() >= 256) {
-            fonts_.clear();
+        // A page cannot make the cache grow without bound. Entries a canvas has selected live on in it.
+        if (cache.fonts.size() >= cache.limit) {
+            cache.fonts.clear();
+            ++cache.generation;
             recent_.fill(nullptr);
-            entry_ = nullptr;
+            generation_ = cache.generation;
         }
-        auto made = std::make_unique<FontEntry>(ToQFont(font));
+        auto made = std::make_shared<FontEntry>(ToQFont(font));
         made->face = font.face;
         made->pixelSize = pixels;
         made->style = font.style.Bits();
-        entry = fonts_.emplace(std::move(key), std::move(made)).first->second.get();
+        entry = cache.fonts.emplace(std::move(key), std::move(made)).first->second.get();
     }
     std::move_backward(recent_.begin(), recent_.end() - 1, recent_.end());
     recent_[0] = entry;
@@ -423,6 +451,7 @@ void QtCanvas::SetFont(const FontSpec& font)
     font_ = font;
     if (&entry != entry_) {
         entry_ = &entry;
+        entryHold_ = entry.shared_from_this();
         painterFontSet_ = false;
     }
 }
@@ -630,7 +659,15 @@ ImageCanvas::ImageCanvas(int width, int height, int pixelsPerInch, SystemColors 
 ImageCanvas::~ImageCanvas()
 {
     canvas_.reset();
-    painter_->end();
+    if (painter_)
+        painter_->end();
+}
+
+QImage ImageCanvas::TakeImage()
+{
+    canvas_.reset();
+    painter_.reset();
+    return std::move(image_);
 }
 
 Color ImageCanvas::PixelAt(int x, int y) const { return FromQColor(image_.pixelColor(x, y)); }

@@ -61,6 +61,10 @@ public:
 
     DeviceCaps Device() const override { return device_; }
 
+    // How many fonts the cache that every canvas shares holds before it is emptied (256); a test lowers it
+    // to see a canvas through the emptying.
+    static void SetFontCacheLimit(size_t limit);
+
     // The QFont that a FontSpec selects at this canvas's resolution.
     QFont ToQFont(const FontSpec& font) const;
 
@@ -86,8 +90,11 @@ private:
     FontEntry* entry_ = nullptr;
     bool painterFontSet_ = false;
     bool glyphRunsMatch_ = false;
-    std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
+    // Keeps the selected entry alive when the shared cache lets go of it.
+    std::shared_ptr<FontEntry> entryHold_;
     std::array<FontEntry*, 6> recent_{};
+    // The shared cache's generation that recent_ belongs to.
+    uint64_t generation_ = 0;
     TextAlign align_ = TextAlign::Top;
     BackgroundMode mode_ = BackgroundMode::Opaque;
     Color background_ = kWhite;
@@ -109,6 +116,9 @@ public:
     // The pixels drawn so far.
     const QImage& Image() const { return image_; }
     Color PixelAt(int x, int y) const;
+    // Ends the drawing and hands the picture over; the canvas must not be used again. While the painter
+    // is on the image, anything that reads it whole (saving, for one) takes a copy first.
+    QImage TakeImage();
 
 private:
     QImage image_;

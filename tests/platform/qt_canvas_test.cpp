@@ -280,6 +280,31 @@ TEST(QtCanvas, TextIsDrawnInTheFontSelectedLast)
     EXPECT_GT(DarkPixels(mixed, Rect{100, 40, 200, 70}), 20);
 }
 
+TEST(QtCanvas, CanvasesShareFontsAndKeepTheirsWhenTheCacheIsEmptied)
+{
+    ImageCanvas first(200, 40);
+    FontSpec serif{"Liberation Serif", 14, {}, kBlack};
+    first.GetCanvas().SetFont(serif);
+    const Size extent = first.GetCanvas().TextExtent("Shared fonts");
+    {
+        // Another canvas of the same resolution measures the same; then it selects so many fonts that
+        // the shared cache is emptied, while the first canvas still has its font selected.
+        ImageCanvas second(10, 10);
+        second.GetCanvas().SetFont(serif);
+        EXPECT_EQ(second.GetCanvas().TextExtent("Shared fonts"), extent);
+        QtCanvas::SetFontCacheLimit(3);
+        for (int size = 6; size < 6 + 5; ++size)
+            second.GetCanvas().SetFont(FontSpec{"Liberation Sans", size, {}, kBlack});
+        QtCanvas::SetFontCacheLimit(256);
+    }
+    first.GetCanvas().TextOut(Point{2, 2}, "Shared fonts");
+    EXPECT_EQ(first.GetCanvas().TextExtent("Shared fonts"), extent);
+    EXPECT_GT(DarkPixels(first, Rect{0, 0, 200, 40}), 20);
+    first.GetCanvas().SetFont(FontSpec{"Liberation Serif", 14, FontStyle::Bold, kBlack});
+    first.GetCanvas().SetFont(serif);
+    EXPECT_EQ(first.GetCanvas().TextExtent("Shared fonts"), extent);
+}
+
 TEST(QtCanvas, ClipsAndDrawsPicturesThroughMasks)
 {
     ImageCanvas image(40, 20);

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -161,6 +163,13 @@ TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "home");
     EXPECT_NE(Run({"info", "k.vqx"}).out.find("HomePage           index.htm"), std::string::npos);
+
+    // A package written into the folder it packs is not packed into itself the next time.
+    ASSERT_EQ(Run({"pack", "src", "-o", "src/self.vqx"}).code, 0);
+    ASSERT_EQ(Run({"pack", "src", "-o", "src/self.vqx"}).code, 0);
+    r = Run({"list", "src/self.vqx"});
+    EXPECT_NE(r.out.find("1 members"), std::string::npos) << r.out;
+    fs::remove(dir_ / "src/self.vqx");
 
     WriteFile("src/document.ini", "NoSuchSetting=1\n");
     r = Run({"pack", "src", "-o", "bad.vqx"});
@@ -386,6 +395,7 @@ TEST_F(VqxTool, APasswordProtectedDocumentShowsItsContentOnlyWithThePassword)
         {"extract", "doc.vqx", "-C", "out"},
         {"text", "doc.vqx"},
         {"render", "doc.vqx", "-o", "page.png"},
+        {"dump", "doc.vqx"},
     };
     for (const auto& command : commands) {
         Result r = Run(command);  // no terminal to ask on
@@ -439,6 +449,17 @@ TEST_F(VqxTool, MemberNamesAreTypedInUtf8AndMayBeAsLongAsTheHostAllows)
     EXPECT_EQ(left.size(), 3u);  // no temporary file stays behind
 }
 
+TEST_F(VqxTool, DumpShowsTheBoxesOfAPagesTablesAndTheirCells)
+{
+    WriteFile("table.html", "<p>before<table border=1 width=50%><tr><td colspan=2>wide caf\xE9<tr><td>a<td>b</table>");
+    const Result r = Run({"dump", "table.html", "--width", "400"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* expected : {"cell y=5 w=", "line \"before\"", "table top=", "cols=2", "border",
+                                 "td 0 span=2x1", "spanned 1", "line \"wide caf\u00E9\"", "row 1"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_EQ(Run({"dump", "table.html", "--width", "wide"}).code, 2);
+}
+
 TEST_F(VqxTool, TextGivesTheWholePageBeyondWhatTheClipboardTakes)
 {
     std::string page = "<html><body>";
@@ -454,3 +475,56 @@ TEST_F(VqxTool, TextGivesTheWholePageBeyondWhatTheClipboardTakes)
 }
 
 }  // namespace
+
+namespace {
+
+std::string PdfText(const fs::path& pdf)
+{
+    const fs::path text = pdf.string() + ".txt";
+    const std::string command = "pdftotext '" + pdf.string() + "' '" + text.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return Slurp(text);
+}
+
+}  // namespace
+
+TEST_F(VqxTool, PrintMakesOneBookOfThePagesThatTheHomePageLeadsTo)
+{
+    WriteFile("src/index.html", "<title>Home</title><p>Home page <a href=\"b.htm\">to b</a> <a href=\"sub/c.htm\">to c</a>");
+    WriteFile("src/b.htm", "<p>Page bee <a href=\"d.htm\">to d</a> <a href=\"index.html\">home</a>");
+    WriteFile("src/sub/c.htm", "<p>Page sea <a href=\"../b.htm\">to b</a>");
+    WriteFile("src/d.htm", "<p>Page dee");
+    WriteFile("src/lost.htm", "<p>Page nobody links to");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    Result r = Run({"print", "doc.vqx", "--all", "-o", "book.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string book = PdfText(dir_ / "book.pdf");
+    const size_t home = book.find("Home page"), bee = book.find("Page bee"), dee = book.find("Page dee"),
+                 sea = book.find("Page sea");
+    ASSERT_NE(home, std::string::npos) << book;
+    ASSERT_NE(bee, std::string::npos) << book;
+    ASSERT_NE(dee, std::string::npos) << book;
+    ASSERT_NE(sea, std::string::npos) << book;
+    // In the order a reader meets them, each once, each on pages of its own.
+    EXPECT_LT(home, bee);
+    EXPECT_LT(bee, dee);
+    EXPECT_LT(dee, sea);
+    EXPECT_EQ(book.find("Page bee", bee + 1), std::string::npos);
+    EXPECT_EQ(book.find("nobody"), std::string::npos);
+    EXPECT_EQ(std::count(book.begin(), book.end(), '\f'), 4);
+
+    r = Run({"print", "doc.vqx", "d.htm", "SUB\\C.HTM", "-o", "two.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string two = PdfText(dir_ / "two.pdf");
+    EXPECT_LT(two.find("Page dee"), two.find("Page sea"));
+    EXPECT_EQ(two.find("Home page"), std::string::npos);
+
+    r = Run({"print", "doc.vqx", "missing.htm", "-o", "none.pdf"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("missing.htm"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "none.pdf"));
+    EXPECT_EQ(Run({"print", "doc.vqx", "--all", "d.htm", "-o", "x.pdf"}).code, 2);
+    EXPECT_EQ(Run({"print", "doc.vqx"}).code, 2);
+}

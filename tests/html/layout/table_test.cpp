@@ -88,8 +88,11 @@ struct LimitsCase {
     std::vector<int> widths;
 };
 
-Table::ColumnLimits Limits(const LimitsCase& c, Table& table)
+// The widths one of the two algorithms gives for the case's limits and percentages.
+std::vector<int> WidthsFor(const LimitsCase& c, void (Table::*algorithm)(const Table::ColumnLimits&, int))
 {
+    testing::Page page;
+    Table table(&page.doc, AttributeList(), kJustifyLeft, &page.doc, 0);
     Table::ColumnLimits limits;
     table.ColumnCount = static_cast<int16_t>(c.min.size());
     for (size_t k = 0; k < c.min.size(); ++k) {
@@ -98,7 +101,8 @@ Table::ColumnLimits Limits(const LimitsCase& c, Table& table)
         table.Percents[k] = static_cast<int16_t>(c.percents.empty() ? 0 : c.percents[k]);
     }
     limits.Sum(table.ColumnCount);
-    return limits;
+    (table.*algorithm)(limits, c.width);
+    return std::vector<int>(table.Widths.begin(), table.Widths.begin() + table.ColumnCount);
 }
 
 TEST(TableWidths, WithPercentagesForAGivenTableWidth)
@@ -111,13 +115,8 @@ TEST(TableWidths, WithPercentagesForAGivenTableWidth)
         {"free columns without room to grow share evenly", {50, 50}, {50, 50}, {0, 0}, 300, {150, 150}},
         {"a rounding rest goes to the first column", {0, 0, 0}, {0, 0, 0}, {333, 333, 333}, 100, {34, 33, 33}},
     };
-    for (const LimitsCase& c : cases) {
-        testing::Page page;
-        Table table(&page.doc, AttributeList(), kJustifyLeft, &page.doc, 0);
-        table.WidthsWithPercents(Limits(c, table), c.width);
-        EXPECT_EQ(std::vector<int>(table.Widths.begin(), table.Widths.begin() + table.ColumnCount), c.widths)
-            << c.name;
-    }
+    for (const LimitsCase& c : cases)
+        EXPECT_EQ(WidthsFor(c, &Table::WidthsWithPercents), c.widths) << c.name;
 }
 
 TEST(TableWidths, FromMinimumAndMaximumWithoutPercentages)
@@ -127,13 +126,8 @@ TEST(TableWidths, FromMinimumAndMaximumWithoutPercentages)
         {"less than the minimum keeps the minimum", {20, 30}, {100, 200}, {}, 40, {20, 30}},
         {"between them the slack is shared by how much each could grow", {20, 30}, {100, 200}, {}, 175, {60, 115}},
     };
-    for (const LimitsCase& c : cases) {
-        testing::Page page;
-        Table table(&page.doc, AttributeList(), kJustifyLeft, &page.doc, 0);
-        table.WidthsFromMinMax(Limits(c, table), c.width);
-        EXPECT_EQ(std::vector<int>(table.Widths.begin(), table.Widths.begin() + table.ColumnCount), c.widths)
-            << c.name;
-    }
+    for (const LimitsCase& c : cases)
+        EXPECT_EQ(WidthsFor(c, &Table::WidthsFromMinMax), c.widths) << c.name;
 }
 
 // ---- attributes ----

@@ -1,0 +1,88 @@
+// vqxview [DOCUMENT]: the viewer program.
+#include <QApplication>
+#include <QEvent>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/launch.h"
+#include "app/main_window.h"
+#include "html/viewer/qt/html_pane_widget.h"
+#include "platform/qt/qt_services.h"
+#include "platform/qt/qt_sound_output.h"
+
+namespace {
+
+// For timing the start-up from outside (bench/startup.sh): with VQXVIEW_EXIT_AFTER_FIRST_PAINT set,
+// the program ends as soon as the first page has been painted on the screen.
+class ExitAfterFirstPaint : public QObject {
+public:
+    explicit ExitAfterFirstPaint(QWidget* pane) : pane_(pane) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && widget != pane_ && pane_->isAncestorOf(widget)) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QApplication::quit);  // after this paint has been done
+        }
+        return false;
+    }
+
+private:
+    QWidget* pane_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("vqxview");
+    QApplication::setApplicationDisplayName("VQX View");
+    QApplication::setApplicationVersion(VQX_VERSION);
+
+    // The document named on the command line is taken from the folder the program was started in,
+    // before the program folder becomes the current one.
+    std::string parameter;
+    if (argc > 1 && argv[1][0] != '\0') {
+        std::error_code ec;
+        std::filesystem::path given = std::filesystem::absolute(argv[1], ec);
+        parameter = ec ? std::string(argv[1]) : given.lexically_normal().string();
+    }
+
+    vqx::app::LaunchEnvironment environment;
+    try {
+        environment = vqx::app::DetectEnvironment(vqx::app::OwnExecutablePath());
+        vqx::app::EnterProgramFolder(environment);
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, "Error", QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+
+    // Pictures other than GIF are read by the toolkit's image readers, which are plug-ins that a
+    // stripped installation may lack; without them the program does not start.
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const char* format : {"bmp", "jpeg", "png"})
+        if (!formats.contains(format)) {
+            QMessageBox::critical(nullptr, "Error",
+                                  QString("The required image reader for %1 pictures could not be found").arg(format));
+            return 1;
+        }
+
+    vqx::platform::qt::QtShell shell;
+    vqx::platform::qt::QtNotifier notifier;
+    vqx::platform::qt::QtSoundOutput sound;
+    vqx::platform::qt::QtScreen screen;
+    vqx::app::MainWindow window(environment, {shell, notifier, sound, screen}, parameter);
+    if (window.EndRequested())
+        return 0;
+    ExitAfterFirstPaint exitAfterFirstPaint(window.HTML);
+    if (qEnvironmentVariableIsSet("VQXVIEW_EXIT_AFTER_FIRST_PAINT"))
+        qApp->installEventFilter(&exitAfterFirstPaint);
+    window.show();
+    return QApplication::exec();
+}

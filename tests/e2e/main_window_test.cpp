@@ -1,0 +1,518 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/find_dialog.h"
+#include "app/main_window.h"
+#include "app/password_dialog.h"
+#include "app/web_button.h"
+#include "base/stream.h"
+#include "html/viewer/html_pane.h"
+#include "html/viewer/qt/html_pane_widget.h"
+#include "html/viewer/qt/page_view_widget.h"
+#include "package/package_writer.h"
+#include "platform/testing/recording_services.h"
+
+namespace vqx::app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::RecordingNotifier;
+using platform::testing::RecordingShell;
+
+// A sound device that only remembers what it was given.
+class QuietSoundOutput : public platform::SoundOutput {
+public:
+    platform::Status Open(const fs::path& file) override
+    {
+        opened.push_back(file);
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        open_ = true;
+        return platform::Status::Success();
+    }
+    platform::Status PlayFromStart() override
+    {
+        ++plays;
+        return platform::Status::Success();
+    }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+
+    std::vector<fs::path> opened;
+    std::string bytes;
+    int plays = 0;
+
+private:
+    bool open_ = false;
+};
+
+// A page whose first line is a link, so that a click near the top left corner follows it.
+std::string LinkPage(const std::string& title, const std::string& href, const std::string& more = "")
+{
+    return "<html><head><title>" + title + "</title></head><body><a href=\"" + href + "\">Follow this link</a>" +
+           "<p>" + title + " text " + more + "</p></body></html>";
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("vqx_e2e_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        start_ = fs::current_path();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        fs::current_path(start_);
+        fs::remove_all(dir_);
+    }
+
+    // A package with the pages given (name, text) and settings changed by adjust.
+    std::string MakePackage(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members,
+                            const std::function<void(package::DocSettings&)>& adjust = {}, bool embedded = false,
+                            const std::string& prefix = "")
+    {
+        base::MemoryStream bytes;
+        bytes.WriteBuffer(prefix.data(), prefix.size());
+        package::PackageWriter writer(bytes);
+        package::DocSettings& s = writer.Settings;
+        s.HomePage = "index.html";
+        s.ShowMenu = s.ShowBack = s.ShowForward = s.ShowHome = s.ShowRefresh = s.ShowPrint = s.ShowFont = true;
+        if (adjust)
+            adjust(s);
+        for (const auto& [member, text] : members)
+            writer.AddMember(member, text);
+        writer.Finish(embedded);
+        const fs::path path = dir_ / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.Bytes().size()));
+        return path.string();
+    }
+
+    std::vector<std::pair<std::string, std::string>> ThreePages()
+    {
+        return {{"index.html", LinkPage("Home page", "b.html")},
+                {"b.html", LinkPage("Page B", "sub/c.html")},
+                {"sub\\c.html", LinkPage("Page C", "../index.html")}};
+    }
+
+    MainWindow& Open(const std::string& parameter, const std::string& executable = "viewer")
+    {
+        environment_ = DetectEnvironment(dir_ / executable);
+        window_ = std::make_unique<MainWindow>(environment_, WindowServices{shell_, notifier_, sound_, screen_},
+                                               parameter);
+        window_->show();
+        QApplication::processEvents();
+        return *window_;
+    }
+
+    html::qt::PageViewWidget* PageWidget()
+    {
+        // Every document gets viewers of its own; the ones of pages left behind are hidden.
+        for (auto* widget : window_->HTML->findChildren<html::qt::PageViewWidget*>())
+            if (widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+    void ClickFirstLink()
+    {
+        auto* page = PageWidget();
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(30, 12));
+        QApplication::processEvents();
+    }
+    std::string Caption() const { return window_->windowTitle().toStdString(); }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& m : notifier_.messages)
+            texts.push_back(m.text);
+        return texts;
+    }
+
+    // Answers the password dialogs that the next steps show, one answer each: a text to type and
+    // Enter, or nullptr for Cancel.
+    void AnswerPasswords(std::vector<const char*> answers)
+    {
+        auto remaining = std::make_shared<std::vector<const char*>>(std::move(answers));
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(5);
+        QObject::connect(timer.get(), &QTimer::timeout, [remaining] {
+            auto* dialog = qobject_cast<PasswordDialog*>(QApplication::activeModalWidget());
+            if (!dialog || remaining->empty())
+                return;
+            const char* answer = remaining->front();
+            remaining->erase(remaining->begin());
+            ++answered;
+            if (!answer) {
+                dialog->CancelBtn->click();
+                return;
+            }
+            QTest::keyClicks(dialog->edtPwd, answer);
+            QTest::keyClick(dialog->edtPwd, Qt::Key_Return);
+        });
+        timer->start();
+        timers_.push_back(std::move(timer));
+    }
+
+    fs::path dir_;
+    fs::path start_;
+    LaunchEnvironment environment_;
+    RecordingShell shell_;
+    RecordingNotifier notifier_;
+    QuietSoundOutput sound_;
+    platform::testing::FixedScreen screen_{{}, {1280, 1024}};
+    std::unique_ptr<MainWindow> window_;
+    std::vector<std::unique_ptr<QTimer>> timers_;
+    static inline int answered = 0;
+};
+
+TEST_F(MainWindowTest, APackageOnTheCommandLineOpensAtItsHomePageAndLinksBackForwardHomeRefreshWork)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));
+    EXPECT_EQ(Caption(), "Home page");
+    EXPECT_FALSE(w.btnBack->isEnabled());
+    EXPECT_TRUE(w.btnPrint->isEnabled());
+
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Page B");
+    EXPECT_TRUE(w.btnBack->isEnabled());
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Page C") << "a page in a folder";
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Home page") << "'../index.html' of SUB\\C.HTML is the root's index";
+
+    w.btnBack->click();
+    EXPECT_EQ(Caption(), "Page C");
+    w.btnBack->click();
+    EXPECT_EQ(Caption(), "Page B");
+    EXPECT_TRUE(w.btnForward->isEnabled());
+    w.btnForward->click();
+    EXPECT_EQ(Caption(), "Page C");
+    w.btnHome->click();
+    EXPECT_EQ(Caption(), "Home page");
+    w.btnRefresh->click();
+    EXPECT_EQ(Caption(), "Home page");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MainWindowTest, APackageBesideTheExecutableAndOneAppendedToItAreFoundWithoutAParameter)
+{
+    MakePackage("viewer.vqx", {{"index.html", LinkPage("Beside", "x.html")}});
+    Open("", "viewer");
+    EXPECT_EQ(Caption(), "Beside");
+    window_.reset();
+
+    const std::string code = std::string("\x7F" "ELF a viewer's code", 19) + std::string(4, '\0');
+    MakePackage("tour", {{"index.html", LinkPage("Appended", "x.html")}}, {}, true, code);
+    Open("", "tour");
+    EXPECT_EQ(Caption(), "Appended");
+}
+
+TEST_F(MainWindowTest, APlainViewerAsksForADocumentAndDoesNotTakeItsWindowSettings)
+{
+    const std::string code = std::string("viewer code") + std::string(4, '\0');
+    std::ofstream(dir_ / "vqxview", std::ios::binary).write(code.data(), static_cast<std::streamsize>(code.size()));
+    const std::string doc = MakePackage("hidden.vqx", ThreePages(), [](package::DocSettings& s) { s.ShowMenu = false; });
+
+    environment_ = DetectEnvironment(dir_ / "vqxview");
+    window_ = std::make_unique<MainWindow>(environment_, WindowServices{shell_, notifier_, sound_, screen_}, "");
+    int asked = 0;
+    window_->ChooseFileToOpen = [&](QWidget*) {
+        ++asked;
+        return QString::fromStdString(doc);
+    };
+    window_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1) << "File > Open at once";
+    EXPECT_EQ(Caption(), "Home page");
+    EXPECT_TRUE(window_->menuBar()->isVisible()) << "a document opened from the dialog leaves the window alone";
+    EXPECT_FALSE(window_->ApplyWindowSettings());
+}
+
+TEST_F(MainWindowTest, PasswordAtOpeningWrongThenRightOpensAndCancelEndsTheProgram)
+{
+    auto locked = [](package::DocSettings& s) {
+        s.Password = "Sesame";
+        s.AskPasswordAtOpen = true;
+    };
+    const std::string doc = MakePackage("locked.vqx", ThreePages(), locked);
+    AnswerPasswords({"sesame", "Sesame"});
+    Open(doc);
+    EXPECT_EQ(Caption(), "Home page");
+    EXPECT_FALSE(window_->EndRequested());
+    window_.reset();
+
+    AnswerPasswords({nullptr});
+    environment_ = DetectEnvironment(dir_ / "viewer");
+    window_ = std::make_unique<MainWindow>(environment_, WindowServices{shell_, notifier_, sound_, screen_}, doc);
+    EXPECT_TRUE(window_->EndRequested());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Please contact the author for the password."});
+}
+
+TEST_F(MainWindowTest, PasswordAtTheFirstLinkIsAskedUntilGivenThenNeverAgain)
+{
+    const std::string doc = MakePackage("doc.vqx", ThreePages(), [](package::DocSettings& s) { s.Password = "pw"; });
+    MainWindow& w = Open(doc);
+    EXPECT_EQ(Caption(), "Home page") << "no question before the first link";
+
+    AnswerPasswords({nullptr});
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Home page") << "after Cancel the link is not followed";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Please contact the author for the password."});
+    EXPECT_FALSE(w.PasswordGiven());
+
+    AnswerPasswords({"wrong", "pw"});
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Page B");
+    EXPECT_TRUE(w.PasswordGiven());
+
+    const int before = answered;
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Page C");
+    EXPECT_EQ(answered, before) << "asked once per document";
+}
+
+TEST_F(MainWindowTest, LinksThatLeaveThePackageGoToTheDesktopOrSaySo)
+{
+    struct Case {
+        const char* href;
+        std::optional<RecordingShell::Kind> shellKind;
+        bool shellFails;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing.html", std::nullopt, false, "That link is not available"},
+        {"http://www.example.org/", RecordingShell::Kind::OpenAddress, false, nullptr},
+        {"readme.txt", RecordingShell::Kind::OpenFile, false, nullptr},
+        {"C:\\DOCS\\MISSING.HTM", RecordingShell::Kind::OpenFile, true, "Can't find file C:\\DOCS\\MISSING.HTM\n"},
+        {"viewer --help", RecordingShell::Kind::StartProgram, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.href);
+        notifier_.messages.clear();
+        shell_.requests.clear();
+        if (c.shellFails)
+            shell_.outcomes.push_back(platform::Error{"no"});
+        Open(MakePackage("doc.vqx", {{"index.html", LinkPage("Home page", c.href)}}));
+        ClickFirstLink();
+        EXPECT_EQ(Caption(), "Home page");
+        if (c.shellKind) {
+            ASSERT_EQ(shell_.requests.size(), 1u);
+            EXPECT_EQ(shell_.requests[0].kind, *c.shellKind);
+            if (*c.shellKind == RecordingShell::Kind::OpenFile && std::string(c.href) == "readme.txt") {
+                EXPECT_EQ(shell_.requests[0].target, (dir_ / "readme.txt").string()) << "from the program folder";
+            }
+        } else {
+            EXPECT_TRUE(shell_.requests.empty());
+        }
+        if (c.message)
+            EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+        else
+            EXPECT_TRUE(Messages().empty());
+        window_.reset();
+    }
+}
+
+TEST_F(MainWindowTest, FontButtonFiveTimesGoesRoundTheStepsMovingTheCheckMark)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));
+    EXPECT_TRUE(w.mnuFnt[2]->isChecked());
+    const int expected[] = {4, 5, 1, 2, 3};
+    for (int step : expected) {
+        w.btnFont->click();
+        EXPECT_EQ(w.FontSizeIndex(), step);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(w.mnuFnt[i]->isChecked(), i == step - 1) << "step " << step;
+    }
+    EXPECT_EQ(w.Pane().DefFontSize(), 12);
+    w.mnuFnt[4]->trigger();
+    EXPECT_EQ(w.Pane().DefFontSize(), 16);
+    EXPECT_EQ(Caption(), "Home page");
+}
+
+TEST_F(MainWindowTest, AFontSizeChangeReloadsThePageWhereTheReaderWas)
+{
+    std::string paragraphs;
+    for (int i = 0; i < 200; ++i)
+        paragraphs += "<p>Paragraph " + std::to_string(i) + " of a long page.</p>";
+    MainWindow& w = Open(MakePackage("long.vqx", {{"index.html", LinkPage("Long", "x.html", paragraphs)}}));
+    auto* page = PageWidget();
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(page, Qt::Key_PageDown);
+    const int32_t before = w.Pane().ActiveView()->GetPosition();
+    ASSERT_GT(before >> 16, 0) << "scrolled past the first section";
+    w.btnFont->click();
+    EXPECT_EQ(w.Pane().DefFontSize(), 14);
+    EXPECT_EQ(w.Pane().ActiveView()->GetPosition() >> 16, before >> 16) << "the same section is at the top";
+}
+
+TEST_F(MainWindowTest, ADocumentThatHidesMenuAndToolbarStartsBorderlessOverTheWholeScreen)
+{
+    auto kiosk = [](package::DocSettings& s) {
+        s.ShowMenu = s.ShowBack = s.ShowForward = s.ShowHome = s.ShowRefresh = s.ShowPrint = s.ShowFont = false;
+        s.StartMaximized = s.Borderless = s.ShowExitButton = true;
+    };
+    MainWindow& w = Open(MakePackage("kiosk.vqx", ThreePages(), kiosk));
+    EXPECT_FALSE(w.menuBar()->isVisible());
+    EXPECT_FALSE(w.pnlTop->isVisible());
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(w.btnX->isVisible());
+    EXPECT_EQ(w.geometry(), QRect(-2, -2, 1284, 1028));
+    w.btnX->click();
+    EXPECT_FALSE(w.isVisible()) << "the exit button closes the window";
+}
+
+TEST_F(MainWindowTest, SomeButtonsHiddenArePackedAndALaterDocumentKeepsTheLayout)
+{
+    auto few = [](package::DocSettings& s) {
+        s.ShowBack = s.ShowRefresh = s.ShowPrint = false;
+        s.ShowMenu = false;
+    };
+    MainWindow& w = Open(MakePackage("few.vqx", ThreePages(), few));
+    EXPECT_EQ(w.btnForward->x(), 2);
+    EXPECT_EQ(w.btnHome->x(), 49);
+    EXPECT_EQ(w.btnFont->x(), 96);
+    EXPECT_FALSE(w.menuBar()->isVisible());
+
+    const std::string second =
+        MakePackage("second.vqx", {{"index.html", LinkPage("Second", "x.html")}},
+                    [](package::DocSettings& s) { s.HelpPage = "index.html"; });
+    w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(second); };
+    w.ControlClick(w.mnuOpen);
+    EXPECT_EQ(Caption(), "Second");
+    EXPECT_FALSE(w.menuBar()->isVisible()) << "the first document's layout stays";
+    EXPECT_TRUE(w.btnBack->isHidden());
+    EXPECT_TRUE(w.mnuHlp->isEnabled()) << "help items follow the document";
+}
+
+TEST_F(MainWindowTest, RestrictionsOnCopyAndPrintDisableTheirCommandsOnlyWithRestrict)
+{
+    auto restricted = [](package::DocSettings& s) { s.Restrict = s.NoCopy = s.NoPrint = true; };
+    MainWindow& w = Open(MakePackage("r.vqx", ThreePages(), restricted));
+    EXPECT_FALSE(w.mnuCopyText->isEnabled());
+    EXPECT_FALSE(w.mnuSelectAll->isEnabled());
+    EXPECT_FALSE(w.btnPrint->isEnabled());
+    EXPECT_FALSE(w.mnuPrint->isEnabled());
+    ClickFirstLink();
+    EXPECT_FALSE(w.btnPrint->isEnabled()) << "whatever is shown";
+    window_.reset();
+
+    auto notRestricted = [](package::DocSettings& s) { s.NoCopy = s.NoPrint = true; };
+    MainWindow& u = Open(MakePackage("u.vqx", ThreePages(), notRestricted));
+    EXPECT_TRUE(u.mnuCopyText->isEnabled());
+    EXPECT_TRUE(u.btnPrint->isEnabled());
+}
+
+TEST_F(MainWindowTest, FindThroughTheDialogThatStaysOpenAndCopyTheSelection)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", {{"index.html", LinkPage("Home page", "b.html", "needle")}}));
+    w.mnuFind->trigger();
+    ASSERT_TRUE(w.dlgFind->isVisible());
+    w.dlgFind->SetFindText("needle");
+    w.dlgFind->findNext->click();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(w.dlgFind->isVisible()) << "the find window stays open";
+    w.dlgFind->SetFindText("haystack");
+    w.dlgFind->findNext->click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"'haystack' not found"});
+
+    w.mnuSelectAll->trigger();
+    w.mnuCopyText->trigger();
+    EXPECT_NE(QApplication::clipboard()->text().toStdString().find("Home page text needle"), std::string::npos)
+        << QApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(MainWindowTest, PrintingGoesThroughThePrintDialogIntoAPdf)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));
+    const fs::path pdf = dir_ / "page.pdf";
+    int asked = 0;
+    w.ChoosePrinter = [&](QPrinter& printer, QWidget*) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    w.btnPrint->click();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(fs::exists(pdf));
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    EXPECT_NE(text.readAllStandardOutput().toStdString().find("Home page text"), std::string::npos);
+
+    w.ChoosePrinter = [&](QPrinter&, QWidget*) { return false; };
+    fs::remove(pdf);
+    w.mnuPrint->trigger();
+    EXPECT_FALSE(fs::exists(pdf)) << "a cancelled dialog prints nothing";
+}
+
+TEST_F(MainWindowTest, AnImageLinkOpensAsAPageAndABackgroundSoundIsPlayedFromATemporaryFile)
+{
+    const std::string wav = "RIFF fake wave bytes";
+    MainWindow& w = Open(MakePackage(
+        "doc.vqx", {{"index.html", LinkPage("Home page", "pic.gif", "<bgsound src=\"tune.wav\" loop=\"2\">")},
+                    {"tune.wav", wav},
+                    {"pic.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04"
+                                            "\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                                            43)}}));
+    ASSERT_EQ(sound_.opened.size(), 1u);
+    EXPECT_EQ(sound_.opened[0].filename(), "efms1.wav");
+    EXPECT_EQ(sound_.bytes, wav);
+    EXPECT_EQ(sound_.plays, 1);
+    EXPECT_TRUE(w.Sound().DeviceOpen());
+    const fs::path folder = sound_.opened[0].parent_path();
+    EXPECT_NE(folder, fs::temp_directory_path()) << "a folder of this run's own";
+
+    ClickFirstLink();
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+    EXPECT_NE(Caption(), "Home page") << "the picture is shown as a page of its own";
+    EXPECT_TRUE(w.Sound().DeviceOpen()) << "going to another page does not stop the sound";
+    window_.reset();
+    EXPECT_FALSE(fs::exists(folder)) << "the temporary folder goes with the window";
+}
+
+TEST_F(MainWindowTest, EscapeClosesTheWindowAlsoFromThePane)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));
+    auto* page = PageWidget();
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, AnInvalidFileLeavesAnEmptyWindowThatStillOpensDocuments)
+{
+    std::ofstream(dir_ / "bad.vqx") << "this is no package at all, only text";
+    MainWindow& w = Open((dir_ / "bad.vqx").string());
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(notifier_.messages[0].kind, RecordingNotifier::Kind::Error);
+    EXPECT_FALSE(w.EndRequested());
+
+    const std::string good = MakePackage("good.vqx", ThreePages());
+    w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(good); };
+    w.mnuOpen->trigger();
+    EXPECT_EQ(Caption(), "Home page");
+}
+
+}  // namespace
+}  // namespace vqx::app

@@ -1,0 +1,75 @@
+#include "package/content_requests.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/package/package_fixture.h"
+
+namespace vqx::package {
+namespace {
+
+class ContentRequestsTest : public testing::PackageTest {
+protected:
+    void SetUp() override
+    {
+        PackageTest::SetUp();
+        const std::string path = Make("doc.vqx", [](PackageWriter& w) {
+            for (const char* name : {"INDEX.HTML", "SUB\\PAGE.HTM", "SUB\\PIC.GIF", "PHOTO.JPG", "OTHER.HTM"})
+                w.AddMember(name, std::string("content of ") + name);
+        });
+        package_.Open(path, false, {});
+        ASSERT_TRUE(package_.IsOpen());
+    }
+
+    Package package_;
+};
+
+TEST_F(ContentRequestsTest, APageRequestExpandsTheMemberAndSetsTheFolderForItsLinks)
+{
+    ContentRequests requests(package_);
+    EXPECT_EQ(requests.PageRequest("sub\\page.htm").Text(), "content of SUB\\PAGE.HTM");
+    EXPECT_TRUE(requests.LastPageFound());
+    EXPECT_EQ(requests.PageFolder(), "SUB\\");
+    struct Case {
+        const char* value;
+        const char* rewritten;
+    };
+    for (const Case& c : {Case{"pic.gif", "SUB\\pic.gif"}, Case{"../index.html", "index.html"},
+                          Case{"./other.htm", "SUB\\other.htm"}, Case{"tune.mid", "tune.mid"},
+                          Case{"#top", "#top"}, Case{"asis:A.GIF", "A.GIF"}, Case{"HtTp://x.org/a.htm", "HtTp://x.org/a.htm"},
+                          Case{"mailto:a@b.c", "mailto:a@b.c"}, Case{"", ""}}) {
+        EXPECT_EQ(requests.RewriteLink(c.value), c.rewritten) << c.value;
+    }
+    // A missing page leaves the stream empty; its folder still counts, as it was the name asked for.
+    EXPECT_EQ(requests.PageRequest("nothing\\here.htm").Size(), 0);
+    EXPECT_FALSE(requests.LastPageFound());
+}
+
+TEST_F(ContentRequestsTest, AnImageAsAPageIsAWrapperAndItsPictureIsAskedForAsRequested)
+{
+    ContentRequests requests(package_);
+    requests.PageRequest("SUB\\PAGE.HTM");
+    EXPECT_EQ(requests.PageRequest("PHOTO.JPG").Text(),
+              "<body bgcolor=\"#FFFFFF\"><center><img SRC=\"asis:PHOTO.JPG\"></center></body>");
+    EXPECT_EQ(requests.PageFolder(), "SUB\\");
+    EXPECT_EQ(requests.RewriteLink("asis:PHOTO.JPG"), "PHOTO.JPG");
+    EXPECT_EQ(requests.ImageRequest("PHOTO.JPG").Text(), "content of PHOTO.JPG");
+    EXPECT_EQ(requests.PageFolder(), "SUB\\");
+}
+
+TEST(ContentNames, ImageAndViewableNamesGoByTheirExtension)
+{
+    struct Case {
+        const char* name;
+        bool image;
+        bool viewable;
+    };
+    for (const Case& c : {Case{"a.GIF", true, true}, Case{"b.jpeg", true, true}, Case{"c.jpegx", true, true},
+                          Case{"page.html", false, true}, Case{"PAGE.HTM", false, true}, Case{"x.txt", false, false},
+                          Case{"dir.gif\\file", false, false}, Case{"noext", false, false}}) {
+        EXPECT_EQ(IsImageName(c.name), c.image) << c.name;
+        EXPECT_EQ(IsViewableName(c.name), c.viewable) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace vqx::package
