@@ -9,6 +9,7 @@
 #include "html/layout/cell.h"
 #include "html/layout/document.h"
 #include "html/layout/inline_objects.h"
+#include "html/resources/dib.h"
 #include "html/resources/image_loading.h"
 #include "platform/host_path.h"
 
@@ -446,12 +447,17 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
             if (bitmap) {
                 const int w = engineBitmap ? bitmap->Width() : PictureWidth;
                 const int h = engineBitmap ? bitmap->Height() : PictureHeight;
-                if (printing)
-                    canvas.StretchDraw({px, py, px + w, py + h}, masked ? OnWhite(*bitmap, mask) : *bitmap);
-                else if (masked)
+                if (printing) {
+                    // Paper takes a device-independent copy, fitted to the screen's palette when it has one.
+                    const platform::Palette* palette =
+                        resources && resources->EnginePalette ? &*resources->EnginePalette : nullptr;
+                    Dib(masked ? OnWhite(*bitmap, mask) : *bitmap, palette)
+                        .DrawStretched(canvas, {px, py, px + w, py + h});
+                } else if (masked) {
                     DrawTransparent(canvas, *bitmap, *mask, px, py, w, h);
-                else
+                } else {
                     canvas.StretchDraw({px, py, px + w, py + h}, *bitmap);
+                }
             }
         }
     }

@@ -279,6 +279,21 @@ TEST(InlineImageMaps, AreasDecideTheLink)
     }
 }
 
+TEST(InlineImagePrinting, PicturesGoOnPaperWithoutMasks)
+{
+    // The error picture has a mask; on paper it is merged onto white and drawn as a plain picture.
+    OneImage one({{symSrc, "missing.gif"}, {symWidth, "40"}, {symHeight, "40"}});
+    one.Layout(300);
+    platform::testing::FixedMetricCanvas printer(platform::DeviceCaps{platform::DeviceKind::Printer, 24, 96, 96});
+    one.page.doc.Draw(printer, {0, 0, 300, 100}, 300, 0, 0);
+    int pictures = 0;
+    for (const auto& call : printer.Operations()) {
+        EXPECT_EQ(call.find("masked"), std::string::npos) << call;
+        pictures += call.find("bitmap ") != std::string::npos;
+    }
+    EXPECT_EQ(pictures, 1);
+}
+
 TEST(BodyBackground, ComesThroughTheImageRequestOnce)
 {
     Page page;
