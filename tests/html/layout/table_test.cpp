@@ -542,6 +542,24 @@ TEST(TablePrinting, ATableThatWouldCrossThePageEndFromTheLowerHalfStartsTheNextP
     EXPECT_EQ(page.screen.Texts().size(), 4u);
 }
 
+TEST(TablePrinting, ARowThatWouldCrossThePageEndStartsTheNextPageJustAboveItself)
+{
+    TablePage page;
+    Table& table = page.NewTable();
+    for (int r = 0; r < 12; ++r)
+        page.CellIn(page.Row(table), "row");
+    page.Flush();
+    page.doc.Printing = true;
+    page.Layout(600);
+    page.doc.SetYOffset(0);
+    page.screen.ClearRecord();
+    page.doc.Draw(page.screen, {0, 0, 600, 200}, 600, 0, 0);
+    // Rows are 22 high: the tenth starts at 198 and would end at 220, below the page at 200. The next
+    // page starts half the spacing above it.
+    EXPECT_EQ(page.screen.Texts().size(), 9u);
+    EXPECT_EQ(page.doc.PageEnd, 198 + table.CellSpacing / 2);
+}
+
 TEST(TableDump, ShowsTheTableItsRowsAndCellsWithTheirBoxes)
 {
     TablePage page;
