@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -489,6 +492,81 @@ TEST_F(MainWindowTest, AnImageLinkOpensAsAPageAndABackgroundSoundIsPlayedFromATe
     EXPECT_TRUE(w.Sound().DeviceOpen()) << "going to another page does not stop the sound";
     window_.reset();
     EXPECT_FALSE(fs::exists(folder)) << "the temporary folder goes with the window";
+}
+
+// A picture of size x size in the given format, as a member holds it.
+std::string Picture(const char* format, int size, QColor colour)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+TEST_F(MainWindowTest, TheLogoComesFromABmpOrIcoMemberAndItsClickOpensTheAuthorsSite)
+{
+    struct Case {
+        const char* logoFile;
+        std::string member;
+        bool custom;          // the logo shown is the document's
+        bool error;           // the reader is told
+        const char* opened;   // what a click on the logo opens
+    };
+    const Case cases[] = {
+        {"", "", false, false, "https://vqxview.example.org/"},
+        {"logo.bmp", Picture("BMP", 20, Qt::red), true, false, "http://author.example/"},
+        {"LOGO.ICO", Picture("ICO", 16, Qt::green), true, false, "http://author.example/"},
+        // Another kind of picture leaves the logo as it was; the click still goes to the author.
+        {"logo.gif", Picture("BMP", 20, Qt::red), false, false, "http://author.example/"},
+        {"nothing.bmp", "", false, true, "http://author.example/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logoFile);
+        notifier_.messages.clear();
+        shell_.requests.clear();
+        auto pages = ThreePages();
+        if (!c.member.empty())
+            pages.push_back({c.logoFile, c.member});
+        MainWindow& w = Open(MakePackage("logo.vqx", pages, [&](package::DocSettings& s) {
+            s.LogoFile = c.logoFile;
+            s.AuthorURL = c.logoFile[0] ? "http://author.example/" : "http://not-for-the-default-logo.example/";
+            s.ShowMenu = false;
+        }));
+        EXPECT_EQ(w.Logo().width() != 46, c.custom);
+        EXPECT_EQ(!Messages().empty(), c.error);
+        EXPECT_FALSE(w.menuBar()->isVisible()) << "a bad logo does not keep the window from its layout";
+        QTest::mouseClick(w.il, Qt::LeftButton);
+        ASSERT_EQ(shell_.requests.size(), 1u);
+        EXPECT_EQ(shell_.requests[0].target, c.opened);
+        window_.reset();
+    }
+}
+
+TEST_F(MainWindowTest, HelpAndAuthorItemsShowTheirPagesAndAreOffWithout)
+{
+    auto pages = ThreePages();
+    MainWindow& w = Open(MakePackage("help.vqx", pages, [](package::DocSettings& s) {
+        s.HelpPage = "b.html";
+        s.AuthorPage = "sub\\c.html";
+    }));
+    EXPECT_TRUE(w.mnuHlp->isEnabled());
+    EXPECT_TRUE(w.mnuAuth->isEnabled());
+    EXPECT_FALSE(w.mnuWeb->isEnabled()) << "no AuthorURL";
+    w.mnuHlp->trigger();
+    EXPECT_EQ(Caption(), "Page B");
+    w.mnuAuth->trigger();
+    EXPECT_EQ(Caption(), "Page C");
+    w.mnuVQXHome->trigger();
+    ASSERT_EQ(shell_.requests.size(), 1u);
+    EXPECT_EQ(shell_.requests[0].target, "https://vqxview.example.org/");
+    window_.reset();
+
+    MainWindow& bare = Open(MakePackage("bare.vqx", pages));
+    EXPECT_FALSE(bare.mnuHlp->isEnabled());
+    EXPECT_FALSE(bare.mnuAuth->isEnabled());
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheWindowAlsoFromThePane)
