@@ -108,7 +108,7 @@ InlineImage::InlineImage(const AttributeList& attributes)
 
 InlineImage::~InlineImage()
 {
-    if (!Source.empty() && Document && Document->Images())
+    if (holdsUse_ && Document && Document->Images())
         Document->Images()->ImageCache.ReleaseUse(ImageCacheList::KeyOf(Source));
 }
 
@@ -138,8 +138,10 @@ std::unique_ptr<InlineImage> InlineImage::Clone(html::Document& newDocument) con
     copy->LinkBorder = LinkBorder;
     copy->InputControl = InputControl;
     copy->Document = &newDocument;
-    if (!Source.empty() && newDocument.Images())
+    if (holdsUse_ && newDocument.Images()) {
         newDocument.Images()->ImageCache.AddUse(ImageCacheList::KeyOf(Source));
+        copy->holdsUse_ = true;
+    }
     if (GifImage* gif = Animation()) {
         copy->ownAnimation_ = gif->CreateCopy();
         copy->Image = copy->ownAnimation_;
@@ -245,6 +247,9 @@ void InlineImage::ObtainPicture(html::Document& document)
     } else {
         bool fromCache = false;
         Picture picture = document.AcquireImage(Source, Transparent, Mask, fromCache, delay);
+        // A picture taken from the cache or added to it counts this image as one of its users.
+        holdsUse_ = !IsEmpty(picture) && document.Images() &&
+                    document.Images()->ImageCache.Find(ImageCacheList::KeyOf(Source)) >= 0;
         if (GifImage* gif = GifOf(picture)) {
             if (fromCache) {
                 ownAnimation_ = gif->CreateCopy();

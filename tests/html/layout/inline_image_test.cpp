@@ -218,6 +218,36 @@ TEST(InlineImageCache, OneSourceIsReadOnceAndAnimationsStayApart)
     EXPECT_EQ(animated.doc.AnimatedImages[1]->CurrentFrame, 1);
 }
 
+TEST(InlineImageCache, OnlyImagesThatTookAUseGiveOneBack)
+{
+    Page page;
+    page.ServeBitmaps();
+    page.Text("").AddImageObject(MakeImage({{symSrc, "10x10.bmp"}}));
+    page.Layout(300);
+    ASSERT_EQ(page.images.ImageCache.Count(), 1u);
+    {
+        // Another document with images off names the same source: it never held the entry.
+        Page other;
+        DocumentServices services = other.doc.Services();
+        services.Images = &page.images;
+        Document off(services);
+        off.ShowImages = false;
+        auto section = std::make_unique<TextSection>(other.builder, int16_t{0}, other.base, nullptr, kJustifyLeft);
+        section->AddImageObject(MakeImage({{symSrc, "10x10.bmp"}}));
+        off.Add(std::move(section));
+        int16_t maxWidth = 0;
+        int32_t curs = 0;
+        off.Layout(other.screen, 0, 300, maxWidth, curs);
+    }
+    EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 1);
+    // A printed copy holds its own use while it lives.
+    {
+        auto copy = page.doc.Clone();
+        EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 2);
+    }
+    EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 1);
+}
+
 TEST(InlineImageRequests, NotYetAvailableIsRememberedOnce)
 {
     Page page;
