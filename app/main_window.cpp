@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -635,7 +636,11 @@ void MainWindow::HTMLSoundRequest(const std::string& SRC, int Loop, bool Termina
 {
     // A request to stop is not followed: a background sound plays on across pages until it ends or
     // another one starts.
-    if (Terminate || !package_ || !soundFolder_.isValid())
+    if (Terminate || !package_)
+        return;
+    if (!soundFolder_)
+        soundFolder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vqxview-XXXXXX");
+    if (!soundFolder_->isValid())
         return;
     try {
         base::MemoryStream sound;
@@ -646,7 +651,7 @@ void MainWindow::HTMLSoundRequest(const std::string& SRC, int Loop, bool Termina
         // One name for every sound of the run, in this run's own folder. The old file is unlinked
         // rather than overwritten, so that a sound still playing from it is not cut into.
         const std::filesystem::path file =
-            std::filesystem::path(soundFolder_.path().toStdString()) / ("efms1" + extension);
+            std::filesystem::path(soundFolder_->path().toStdString()) / ("efms1" + extension);
         std::filesystem::remove(file);
         {
             std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -159,7 +159,7 @@ private:
     bool processing_ = false;
 
     std::unique_ptr<SoundPlayer> soundPlayer_;
-    QTemporaryDir soundFolder_;
+    std::unique_ptr<QTemporaryDir> soundFolder_;  // made for the first sound, removed with the window
     QPixmap defaultLogo_;  // the logo of documents that bring none
     QPixmap logo_;
 };

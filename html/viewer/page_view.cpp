@@ -1022,7 +1022,7 @@ void PageView::SetViewImages(bool show)
     if (!document_->Empty()) {
         host_.SetCursor(platform::CursorShape::Wait);
         BusyScope cursor([this] { host_.SetCursor(panelCursor_); });
-        // FIXME: images are fetched again here once the image objects exist.
+        // Laying out again fetches the pictures that were left out while images were off.
         Relayout();
     }
     InvalidatePanel();

@@ -372,6 +372,26 @@ TEST(PageViewForms, ASubmissionIsRaisedOnlyWhenThePostedMessageArrives)
     EXPECT_FALSE(viewer.view.Doc().OnFormSubmit);
 }
 
+TEST(PageViewLinks, ImagesReportTheMouseOverThemAndTheirClicksWithThePointInside)
+{
+    Viewer viewer;
+    std::vector<std::string> seen;
+    viewer.view.OnImageOver = [&](PageView*, InlineImage* image, ShiftState, int x, int y) {
+        seen.push_back("over " + std::to_string(image != nullptr) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    viewer.view.OnImageClick = [&](PageView*, InlineImage* image, MouseButton button, ShiftState, int x, int y) {
+        seen.push_back("click " + std::to_string(image != nullptr) + " " + std::to_string(button == MouseButton::Left) +
+                       " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    viewer.Load("<img src=\"x.gif\" width=\"60\" height=\"40\"> text");
+    // The image's box starts where the text does: (10, 5) in the panel, (11, 6) in the client area; the
+    // picture of an image that could not be read sits 4 pixels inside its placeholder.
+    viewer.view.MouseMove(Viewer::At(11 + 7, 6 + 9));
+    EXPECT_EQ(viewer.host.cursor, platform::CursorShape::Arrow);
+    viewer.Click(11 + 20, 6 + 30);
+    EXPECT_EQ(seen, (std::vector<std::string>{"over 1 3,5", "click 1 1 16,26"}));
+}
+
 // ---------------------------------------------------------------- loading
 
 TEST(PageViewLoad, AMissingFileRaisesAndLeavesTheViewIdle)
