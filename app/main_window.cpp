@@ -1,9 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -15,7 +13,6 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <fstream>

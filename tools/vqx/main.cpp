@@ -21,7 +21,7 @@ const std::vector<Command>& Commands()
         {"list", "PKG [--long] [--key N]", "list the members with sizes, method and lock", RunList},
         {"cat", "PKG NAME [--key N] [--password PW]", "write one member to stdout, found as the viewer finds names", RunCat},
         {"extract", "PKG [-C DIR] [--force] [--key N] [--password PW] [NAME...]", "write members to files under DIR", RunExtract},
-        {"verify", "PKG [--key N]", "expand every member and report checksum and key failures", RunVerify},
+        {"verify", "PKG [--key N]", "expand every member and hold it to the directory, its record and its checksum", RunVerify},
         {"pack", "SRC_DIR -o PKG [--key N] [--SETTING VALUE...]", "make a package of every file under SRC_DIR", RunPack},
         {"embed", "PKG --viewer EXE -o OUT", "append a package to a copy of the viewer", RunEmbed},
         {"render", "PKG|PAGE.html [PAGE] -o OUT.png [--width 800] [--font-size 12] [--frame N | --at MS] [--key N] [--password PW]", "draw a page whole into a PNG, as the viewer lays it out", RunRender},
