@@ -112,6 +112,8 @@ private:
     {
         out += " area=" + N(table.AreaX) + "+" + N(table.AreaWidth) + " grid=" + N(table.GridOffset) + "+" +
                N(table.GridWidth) + "x" + N(table.GridHeight) + " cols=" + N(table.ColumnCount) + " widths=";
+        // Appended in two steps: g++ 12 at -O3 misreads the insertion that "," + N(...) makes as an
+        // overlapping copy.
         for (int k = 0; k < table.ColumnCount; ++k) {
             if (k)
                 out += ',';
