@@ -155,7 +155,7 @@ private:
 class WindowlessControlFactory : public ControlFactory {
 public:
     static constexpr int kFrame = 2;
-    static constexpr int kDropDownHeight = 21;
+    static constexpr int kDropDownHeight = 25;
 
     std::unique_ptr<EditBox> CreateEdit() override;
     std::unique_ptr<MemoBox> CreateMemo() override;

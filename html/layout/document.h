@@ -137,6 +137,9 @@ public:
     const platform::Bitmap* BackgroundImage() const { return backgroundImage_.get(); }
     ImageResources* Images() const { return services_.Images; }
     platform::ControlFactory& Controls() { return services_.Controls ? *services_.Controls : windowless_; }
+    // Without a window for its controls (a page rendered by the command-line tool) the document
+    // paints them as it prints them.
+    bool ControlsArePictures() const { return services_.Controls == nullptr; }
 
     // A picture by source name: from the cache, through the request events, or from a file. transparent
     // goes in as trLowerLeft when the image asks for its lower-left colour to be transparent and comes back

@@ -290,7 +290,8 @@ EditControl::EditControl(html::Document& document, html::Form*& openForm, const 
     if (const Attribute* maxLength = attributes.Find(symMaxlength); maxLength && maxLength->Value > 0)
         edit_->SetMaxLength(maxLength->Value);
     const std::string* type = TextOf(attributes, symType);
-    edit_->SetPassword(type && base::SameTextAscii(*type, "password"));
+    Password = type && base::SameTextAscii(*type, "password");
+    edit_->SetPassword(Password);
     edit_->OnKeyPress = [this](platform::EditBox&, char& key) { Form->EditKeyPress(*this, key); };
 }
 
@@ -319,7 +320,9 @@ void EditControl::Draw(platform::Canvas& canvas, int x, int32_t y)
     canvas.SetFont(edit_->GetFont());
     const int fontHeight = std::abs(canvas.Metrics().height);
     DrawControlText(canvas, edit_->GetFont(), platform::Rect{x + 4, y, x + w - 8, y + h},
-                    platform::Point{x + 4, y + (h - fontHeight) / 2}, edit_->Text());
+                    platform::Point{x + 4, y + (h - fontHeight) / 2},
+                    // A password stays hidden on paper as on the screen.
+                    Password ? std::string(edit_->Text().size(), '*') : edit_->Text());
 }
 
 // ---------------------------------------------------------------- button

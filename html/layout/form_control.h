@@ -111,6 +111,7 @@ public:
     bool SubmissionPair(int index, std::string& s) override;
     void FitToCanvas(platform::Canvas& canvas) override;
     platform::EditBox* Edit() const { return edit_; }
+    bool Password = false;
 
 private:
     platform::EditBox* edit_ = nullptr;

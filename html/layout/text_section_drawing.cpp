@@ -143,10 +143,10 @@ void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t
             FormControl* control = Controls.FindControl(i);
             control->Placed = true;
             int32_t top = (control->OnBaseline ? y - control->Height() - line.Descent : y - control->Height()) - scrollY;
-            if (printing)
-                control->Draw(canvas, static_cast<int16_t>(xp), top);
-            else
+            if (!printing)
                 control->ShowAt(static_cast<int16_t>(xp), top);
+            if (printing || document.ControlsArePictures())
+                control->Draw(canvas, static_cast<int16_t>(xp), top);
             xp += control->Width();
             ++i;
             continue;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 
 #include "platform/qt/qt_conversions.h"
@@ -29,6 +30,11 @@ QFont ToWidgetFont(const FontSpec& spec)
     font.setUnderline(spec.style.Has(FontStyle::Underline));
     font.setStrikeOut(spec.style.Has(FontStyle::StrikeOut));
     return font;
+}
+
+int ScrollBarExtent(const QWidget& widget)
+{
+    return widget.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &widget);
 }
 
 // Tells the engine about focus changes of a widget; for an edit, also its typed keys.
@@ -202,10 +208,13 @@ public:
     }
 
 protected:
+    // The widget may not have laid out its viewport yet, so the frame is reckoned from the style.
     Size FrameSize() const override
     {
-        const QSize viewport = widget_->viewport()->size();
-        return Size{widget_->width() - viewport.width(), widget_->height() - viewport.height()};
+        const int frame = 2 * widget_->frameWidth();
+        const int bar = ScrollBarExtent(*widget_);
+        return Size{frame + (widget_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? bar : 0),
+                    frame + (widget_->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? bar : 0)};
     }
 };
 
@@ -326,10 +335,21 @@ public:
     }
 
 protected:
+    // A list with more items than rows shows a scroll bar beside its rows, as the desktop does.
     Size FrameSize() const override
     {
         const int frame = 2 * widget_->frameWidth();
-        return Size{frame, frame};
+        const int rowHeight = std::max(1, widget_->fontMetrics().height());
+        const int rows = (bounds_.Height() - frame) / rowHeight;
+        return Size{frame + (Count() > rows ? ScrollBarExtent(*widget_) : 0), frame};
+    }
+    void SetClientSize(Size size) override
+    {
+        const int frame = 2 * widget_->frameWidth();
+        const int rowHeight = std::max(1, widget_->fontMetrics().height());
+        const int bar = Count() > size.height / rowHeight ? ScrollBarExtent(*widget_) : 0;
+        SetBounds(Rect{bounds_.left, bounds_.top, bounds_.left + size.width + frame + bar,
+                       bounds_.top + size.height + frame});
     }
 };
 
