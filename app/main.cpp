@@ -3,7 +3,10 @@
 #include <QEvent>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 
@@ -35,6 +38,35 @@ protected:
 private:
     QWidget* pane_;
 };
+
+// A request to end from outside (the session logging out, Ctrl+C in a terminal) closes the program as
+// the window's own Exit does, so that its temporary files go with it. The handler only writes a byte;
+// the event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void EndOnSignals(QObject* owner)
+{
+    if (::pipe(signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte;
+        [[maybe_unused]] ssize_t got = ::read(signalPipe[0], &byte, 1);
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
 
 }  // namespace
 
@@ -83,6 +115,7 @@ int main(int argc, char** argv)
     ExitAfterFirstPaint exitAfterFirstPaint(window.HTML);
     if (qEnvironmentVariableIsSet("VQXVIEW_EXIT_AFTER_FIRST_PAINT"))
         qApp->installEventFilter(&exitAfterFirstPaint);
+    EndOnSignals(&application);
     window.show();
     return QApplication::exec();
 }

@@ -1,67 +1,99 @@
 #!/usr/bin/env bash
-# Side-by-side runs with peers, in one run on the same inputs and the same machine. Each section is a
-# function that prints its own table; add a section by writing another function and calling it at the
-# end.
+# Side-by-side runs with peers, in one run on the same inputs and the same machine. Every comparison is
+# paired: ours and the peer run in turn (A B A B ...), and the tables give the medians of the times and
+# the median of the pair ratios, so that a drift of the machine's speed moves both sides alike. Whole
+# processes are compared with whole processes, work inside one process with work inside one process.
 #
-# usage: bench/compare.sh [BUILD]   (a release build with bench/ and tools/vqx built)
+# usage: bench/compare.sh [BUILD [OUT_DIR]]   (a release build with bench/ and tools/vqx built; the
+#        inputs and results go to OUT_DIR, by default BUILD/bench/data, never elsewhere)
+#        RUNS=N pairs per comparison (default 9)
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
+out=${2:-$build/bench/data}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-data="$build/bench/data"
+runs=${RUNS:-9}
 inputs=(text html binary)
+vqx="$build/tools/vqx/vqx"
 
-python3 "$root/bench/make_inputs.py" "$data"
-for tool in hyperfine lhasa jlha libdeflate-gunzip python3; do
+for tool in lhasa jlha libdeflate-gunzip python3; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (make deps)"; exit 1; }
 done
+python3 "$root/bench/make_inputs.py" "$out"
 
-# Mean wall time in seconds of one command over a few runs; its output goes nowhere.
-mean_seconds() {
-  local json
-  json=$(mktemp)
-  hyperfine --shell=none --warmup 1 --runs 5 --style none --export-json "$json" "$1" >/dev/null
-  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$json"
-  rm -f "$json"
+# One paired measurement as JSON (see bench/paired.py).
+paired() {
+  python3 "$root/bench/paired.py" --runs "$runs" -- "$1" "$2"
+}
+# field NAME of a JSON line.
+field() {
+  python3 -c 'import json, sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$1" "$2"
 }
 
-# Megabytes (10^6 bytes) per second.
-mbps() {
-  awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / s / 1e6 }'
-}
-
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'
-}
-
-# -lh5- decoding, in MB/s of expanded bytes. "ours" is bench_decode (the decoder in-process through
-# ExpandData, checksum included); "vqx expand" is the whole tool as a process (reads the item, expands
-# it into memory, writes it to /dev/null); lhasa is `lhasa -pq` on the jlha archive of the same stream
-# (a process: reads the archive, decodes, checks the CRC, prints to /dev/null); libdeflate-gunzip on
-# the same data compressed with gzip -9 is a yardstick of a modern decoder.
-decode_section() {
-  echo "== -lh5- decoding, MB/s of expanded data"
-  printf "%-8s %10s %12s %8s %11s %12s %12s\n" input ours "vqx expand" lhasa ours/lhasa "vqx/lhasa" libdeflate
+# -lh5- decoding. Whole processes: `vqx expand NAME.item` (reads the item, expands it, checks it, writes
+# it to standard output) against `libdeflate-gunzip -c` on the same data compressed with gzip -9 and
+# against `lhasa -pq` on jlha's archive of the same stream; every output goes to /dev/null. The target is
+# vqx/libdeflate at most 1.0 on every input.
+decode_processes() {
+  echo "== -lh5- decoding, whole processes: ms (median of $runs); ratios are medians of the pairs"
+  printf "%-8s %8s %11s %11s %8s %9s\n" input vqx libdeflate vqx/libdefl lhasa vqx/lhasa
+  local name gz lha
   for name in "${inputs[@]}"; do
-    local bytes ours vqx lha gz
-    bytes=$(stat -c %s "$data/$name")
-    ours=$("$build/bench/bench_decode" --benchmark_filter="BM_DecodeLh5/$name/" --benchmark_format=json \
-           --benchmark_min_time=1 2>/dev/null |
-           python3 -c 'import json, sys; print(json.load(sys.stdin)["benchmarks"][0]["bytes_per_second"] / 1e6)')
-    ours=$(printf "%.0f" "$ours")
-    vqx=$(mbps "$bytes" "$(mean_seconds "$build/tools/vqx/vqx expand $data/$name.item -o /dev/null")")
-    lha=$(mbps "$bytes" "$(mean_seconds "lhasa -pq $data/$name.lzh")")
-    gz=$(mbps "$bytes" "$(mean_seconds "libdeflate-gunzip -c $data/$name.gz")")
-    printf "%-8s %10s %12s %8s %11s %12s %12s\n" "$name" "$ours" "$vqx" "$lha" "$(ratio "$ours" "$lha")" \
-      "$(ratio "$vqx" "$lha")" "$gz"
+    gz=$(paired "$vqx expand $out/$name.item" "libdeflate-gunzip -c $out/$name.gz")
+    lha=$(paired "$vqx expand $out/$name.item" "lhasa -pq $out/$name.lzh")
+    python3 - "$name" "$gz" "$lha" <<'PY'
+import json, sys
+name, gz, lha = sys.argv[1], json.loads(sys.argv[2]), json.loads(sys.argv[3])
+verdict = "meets" if gz["ratio_wall"] <= 1.0 else "MISSES"
+print(f"{name:8} {gz['a_wall'] * 1e3:8.1f} {gz['b_wall'] * 1e3:11.1f} {gz['ratio_wall']:11.2f} "
+      f"{lha['b_wall'] * 1e3:8.1f} {lha['ratio_wall']:9.2f}   ({verdict} at most 1.0)")
+PY
   done
 }
 
-decode_section
+# -lh5- decoding inside one process: bench_decode's ExpandData into a pre-sized memory stream, checksum
+# included, against libdeflate's library decompressing the gzip -9 data into a buffer of the right
+# size, CRC included. Each run of bench_decode measures both, one after the other.
+decode_in_process() {
+  echo "== -lh5- decoding in one process: MB/s of expanded data (median of $runs runs); ratio = median of ours/libdeflate times"
+  if ! "$build/bench/bench_decode" --benchmark_list_tests 2>/dev/null | grep -q BM_GunzipLibdeflate; then
+    echo "(bench_decode was built without libdeflate's library: ours only)"
+  fi
+  local name json
+  for name in "${inputs[@]}"; do
+    json=$(mktemp -p "$out" decode.XXXXXX.json)
+    for _ in $(seq "$runs"); do
+      VQX_BENCH_DATA="$out" "$build/bench/bench_decode" --benchmark_filter="/$name/" --benchmark_min_time=0.3 \
+        --benchmark_format=json 2>/dev/null | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["benchmarks"]))' >>"$json"
+    done
+    python3 - "$name" "$json" <<'PY'
+import json, statistics, sys
+name = sys.argv[1]
+rows = [json.loads(line) for line in open(sys.argv[2])]
+def find(run, prefix):
+    return next((b for b in run if b["name"].startswith(prefix)), None)
+ours = [find(r, "BM_DecodeLh5") for r in rows]
+theirs = [find(r, "BM_GunzipLibdeflate") for r in rows]
+med = statistics.median
+line = f"{name:8} ours {med(b['bytes_per_second'] for b in ours) / 1e6:6.0f}"
+if all(theirs):
+    line += f"   libdeflate {med(b['bytes_per_second'] for b in theirs) / 1e6:6.0f}"
+    line += f"   ours/libdeflate {med(o['real_time'] / t['real_time'] for o, t in zip(ours, theirs)):5.2f}"
+print(line)
+PY
+    rm -f "$json"
+  done
+}
 
-# Encoding: our sizes against jlha's -lh5- output and our encoding speed.
+decode_processes
 echo
-bash "$root/bench/compare_encode.sh" "$build"
+decode_in_process
+
+# Encoding: our sizes and whole-process speed beside jlha's.
+echo
+bash "$root/bench/compare_encode.sh" "$build" "$out/encode"
 
 # Parse + layout and drawing one screen, against Qt's rich-text document.
 echo
-bash "$root/bench/compare_layout.sh" "$build"
+bash "$root/bench/compare_layout.sh" "$build" "$out"

@@ -16,9 +16,6 @@ constexpr size_t kHistory = Lh5Decoder::kWindowSize;
 constexpr size_t kRegion = 64 * 1024;  // bytes produced between two slides of the history
 constexpr size_t kMaxMatch = lh5::kMaxMatch;
 constexpr size_t kOvercopy = 16;  // a match copy may write this much past its end
-constexpr size_t kBufferSize = kHistory + kRegion + kMaxMatch + kOvercopy;
-// Before a symbol is decoded there must be room for a whole match and its overcopy.
-constexpr size_t kSlideAt = kHistory + kRegion - kMaxMatch;
 
 [[noreturn]] void BadTable()
 {
@@ -292,8 +289,8 @@ void Lh5Decoder::FlushComplete()
 void Lh5Decoder::MakeRoom()
 {
     FlushComplete();
-    uint8_t* base = out_.data();
-    if (static_cast<size_t>(outPos_ - base) < kSlideAt)
+    uint8_t* base = out_.get();
+    if (static_cast<size_t>(outPos_ - base) < slideAt_)
         return;
     // Fewer than 8192 bytes are waiting for the sink, so the last kHistory bytes hold all of them.
     std::memmove(base, outPos_ - kHistory, kHistory);
@@ -424,9 +421,13 @@ void Lh5Decoder::Decode(int32_t Destsize)
 {
     if (Destsize == 0)
         return;
-    out_.assign(kBufferSize, 0);
-    std::fill_n(out_.begin(), kHistory, ' ');
-    outPos_ = emitted_ = out_.data() + kHistory;
+    // A small item gets no more room than it fills: with a region of Destsize + kMaxMatch the
+    // history never slides. Bytes are only ever read after they were written, so nothing is cleared.
+    const size_t region = std::min(kRegion, static_cast<size_t>(Destsize) + kMaxMatch);
+    slideAt_ = kHistory + region - kMaxMatch;
+    out_ = std::make_unique_for_overwrite<uint8_t[]>(kHistory + region + kMaxMatch + kOvercopy);
+    std::fill_n(out_.get(), kHistory, ' ');
+    outPos_ = emitted_ = out_.get() + kHistory;
     Settle();  // the first 16 bits
 
     int64_t count = 0;
@@ -451,7 +452,7 @@ void Lh5Decoder::Run(int32_t Destsize, int64_t& count)
             ReadBlockHeader();
         uint8_t* before = outPos_;
         if (bits_.BytesLeft() >= 16) {
-            uint8_t* limit = out_.data() + kSlideAt;
+            uint8_t* limit = out_.get() + slideAt_;
             if (Destsize - count - 1 < limit - outPos_)
                 limit = outPos_ + (Destsize - count - 1);
             DecodeFast(limit);

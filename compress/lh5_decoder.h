@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "compress/engine_io.h"
 #include "compress/lh5_format.h"
@@ -172,7 +172,8 @@ private:
     static constexpr uint32_t kTreeNode = 1u << 6;
     std::array<uint32_t, 256> pFast_{};
 
-    std::vector<uint8_t> out_;
+    std::unique_ptr<uint8_t[]> out_;
+    size_t slideAt_ = 0;  // before a symbol there must be room for a whole match and its overcopy
     uint8_t* outPos_ = nullptr;
     uint8_t* emitted_ = nullptr;
 };

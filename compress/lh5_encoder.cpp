@@ -400,8 +400,12 @@ private:
 // the chain slot of a position is reused 8192 bytes later, when that position leaves the window.
 class MatchFinder {
 public:
+    // The tables grow with the data up to their full size, so that a member of a few hundred bytes does
+    // not clear 224 KB of them: about two hash slots per position, and one chain slot per position.
     MatchFinder(const uint8_t* data, size_t size)
-        : data_(data), size_(size), head4_(kHash4Size, -1), head3_(kHash3Size, -1)
+        : data_(data), size_(size), hash4Bits_(HashBitsFor(size, kHash4Bits)),
+          hash3Bits_(HashBitsFor(size, kHash3Bits)), head4_(size_t{1} << hash4Bits_, -1),
+          head3_(size_t{1} << hash3Bits_, -1), prev_(std::min(size, kWindowSize))
     {
     }
 
@@ -466,9 +470,7 @@ public:
 
 private:
     static constexpr int kHash4Bits = 15;
-    static constexpr size_t kHash4Size = size_t{1} << kHash4Bits;
     static constexpr int kHash3Bits = 14;
-    static constexpr size_t kHash3Size = size_t{1} << kHash3Bits;
 
     static uint32_t Load32(const uint8_t* p)
     {
@@ -476,12 +478,19 @@ private:
         std::memcpy(&v, p, 4);
         return v;
     }
-    uint32_t Hash4(size_t pos) const { return (Load32(data_ + pos) * 2654435761u) >> (32 - kHash4Bits); }
+    static int HashBitsFor(size_t size, int most)
+    {
+        int bits = 8;
+        while (bits < most && (size_t{1} << bits) < 2 * size)
+            ++bits;
+        return bits;
+    }
+    uint32_t Hash4(size_t pos) const { return (Load32(data_ + pos) * 2654435761u) >> (32 - hash4Bits_); }
     uint32_t Hash3(size_t pos) const
     {
         const uint32_t v = static_cast<uint32_t>(data_[pos]) | (static_cast<uint32_t>(data_[pos + 1]) << 8) |
                            (static_cast<uint32_t>(data_[pos + 2]) << 16);
-        return (v * 2654435761u) >> (32 - kHash3Bits);
+        return (v * 2654435761u) >> (32 - hash3Bits_);
     }
 
     static size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit)
@@ -506,9 +515,12 @@ private:
 
     const uint8_t* data_;
     size_t size_;
+    int hash4Bits_;
+    int hash3Bits_;
     std::vector<int32_t> head4_;
     std::vector<int32_t> head3_;
-    std::array<int32_t, kWindowSize> prev_{};
+    // Indexed by position modulo the window; a data shorter than the window needs a slot per position.
+    std::vector<int32_t> prev_;
 };
 
 // The reader refuses items above kMaxExpandedSize, so none is written.

@@ -21,7 +21,7 @@ packages=(
   # animations made and composed by a GIF implementation we did not write
   imagemagick
   # the viewer under a virtual display: screenshots of the real window; the tour's pictures and sound
-  xvfb xauth imagemagick sox desktop-file-utils appstream
+  xvfb xauth x11-utils xdotool imagemagick sox desktop-file-utils appstream
 )
 
 missing=()

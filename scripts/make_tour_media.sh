@@ -2,6 +2,7 @@
 # Draws the pictures and makes the sound of the tour document (examples/tour). Their results are
 # committed, so that the build needs neither ImageMagick nor sox; run this again after changing it.
 set -euo pipefail
+tour_exe=${TOUR:+$(realpath "$TOUR")}
 cd "$(dirname "$0")/../examples/tour"
 IM=/usr/bin/convert
 font=DejaVu-Sans
@@ -56,3 +57,14 @@ $IM -size 44x44 xc:'#fff4d6' -fill '#2a4a8a' -draw 'polygon 8,36 22,6 36,36' \
 sox -n -r 22050 -c 1 -b 16 sounds/chime.wav synth 0.35 sine 880 synth 0.35 sine 1320 : synth 0.6 sine 1175 \
   fade q 0.01 0.6 0.3 vol 0.5 2>/dev/null || \
   sox -n -r 22050 -c 1 -b 16 sounds/chime.wav synth 0.8 sine 880 fade q 0.01 0.8 0.4 vol 0.5
+
+# A screenshot of the viewer showing this tour with its View menu open, for the menus page. It needs a
+# built tour: TOUR=build/release/tour scripts/make_tour_media.sh
+if [ -n "$tour_exe" ]; then
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    "$0" & pid=$!; sleep 4
+    xdotool mousemove 239 102 click 1; sleep 1; xdotool mousemove 260 145; sleep 1
+    import -window root /tmp/tour_window.png; kill $pid' "$tour_exe"
+  $IM /tmp/tour_window.png -crop 740x580+142+94 +repage -resize 480x -colors 128 PNG8:images/window.png
+  rm -f /tmp/tour_window.png
+fi

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/short_text.h"
+#include "html/viewer/document_names.h"
 #include "html/viewer/frames_view.h"
 
 namespace vqx::html {
@@ -12,22 +13,6 @@ namespace vqx::html {
 namespace {
 
 constexpr int kMaxNesting = 4;
-
-std::string LowerExtension(const std::string& name)
-{
-    size_t folder = name.find_last_of("/\\:");
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (folder != std::string::npos && dot < folder))
-        return {};
-    return base::AsciiLower(name.substr(dot, 5));
-}
-
-std::string FullPath(const std::string& name)
-{
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(name, error);
-    return error ? name : absolute.lexically_normal().string();
-}
 
 }  // namespace
 
@@ -424,11 +409,11 @@ void FrameSet::LoadFromURL(const std::string& name, const std::string& dest)
     bool isText = false;
     RequestedDocument document;
     if (!owner_.RequestMode() && IsImageOrTextName(name, isText)) {
-        shown = FullPath(name);
+        shown = FullHostPath(name);
     } else {
         document = RequestDocument(name);
         if (document.Kind == RequestKind::None)
-            shown = FullPath(name);
+            shown = FullHostPath(name);
     }
     ShownDocument = shown;
     // FIXME: FRAMESET documents are read into frames and nested sets once the frame-document reader

@@ -5,6 +5,7 @@
 
 #include "base/dos_name.h"
 #include "base/short_text.h"
+#include "html/viewer/document_names.h"
 #include "platform/host_path.h"
 
 namespace vqx::html {
@@ -12,14 +13,6 @@ namespace vqx::html {
 namespace {
 
 constexpr int32_t kMaxCopyLength = 32000;
-
-std::pair<std::string, std::string> SplitAnchor(const std::string& url)
-{
-    size_t hash = url.find('#');
-    if (hash == std::string::npos)
-        return {url, {}};
-    return {url.substr(0, hash), url.substr(hash)};
-}
 
 // Runs its action when the scope ends, also when an exception passes.
 class Finally {

@@ -10,6 +10,7 @@
 #include "base/mul_div.h"
 #include "base/short_text.h"
 #include "html/layout/inline_objects.h"
+#include "html/viewer/document_names.h"
 #include "html/resources/engine_images.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/host_path.h"
@@ -17,24 +18,6 @@
 namespace vqx::html {
 
 namespace {
-
-// Splits name at its first "#": the part before, and "#" with the rest (empty when there is none).
-std::pair<std::string, std::string> SplitAnchor(const std::string& name)
-{
-    size_t hash = name.find('#');
-    if (hash == std::string::npos)
-        return {name, {}};
-    return {name.substr(0, hash), name.substr(hash)};
-}
-
-std::string FullPath(const std::string& name)
-{
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(name, error);
-    if (error)
-        return name;
-    return absolute.lexically_normal().string();
-}
 
 // The folder part of a name, up to and including its last separator; empty when it has none.
 std::string FolderOf(const std::string& name)
@@ -220,7 +203,7 @@ void PageView::LoadFile(const std::string& name, ShownKind kind)
             break;
         }
         }
-        shownFile_ = FullPath(file);
+        shownFile_ = FullHostPath(file);
         shownFileKind_ = kind;
         AfterParse(head);
         if (!dest.empty())
@@ -328,9 +311,9 @@ std::string PageView::ExpandLinkName(const std::string& name) const
     if ((s.size() > 1 && s[1] == ':') || base::SameTextAscii(base_, "DosPath"))
         return s;
     if (!base_.empty())
-        return FullPath(platform::HostPathFromDosName(base::UrlToDosName(base_) + s).string());
+        return FullHostPath(platform::HostPathFromDosName(base::UrlToDosName(base_) + s).string());
     std::string folder = FolderOf(shownFile_);
-    return FullPath(platform::HostPathFromDosName(s, folder.empty() ? std::filesystem::path()
+    return FullHostPath(platform::HostPathFromDosName(s, folder.empty() ? std::filesystem::path()
                                                                    : std::filesystem::path(folder))
                         .string());
 }
@@ -563,12 +546,10 @@ void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
     canvas.SetOrigin(platform::Point{origin.x - panel_.left, origin.y - panel_.top});
     canvas.SetClipRect(clip);
     DrawBackground(canvas, clip);
-    const platform::Rect page{std::max<int>(marginWidth_, clip.left), std::max(1, clip.top),
-                              std::min(panel_.Width(), clip.right), std::min(panel_.Height(), clip.bottom)};
-    if (!page.IsEmpty() || clip.left < marginWidth_)
-        document_->Draw(canvas, platform::Rect{marginWidth_, std::max(1, clip.top), panel_.Width(),
-                                               std::min(panel_.Height(), clip.bottom)},
-                        kMaxDocWidth, static_cast<int16_t>(marginWidth_ - horizontal_.position), marginHeight_);
+    // Only the sections in the band being painted draw themselves; the canvas clips the rest.
+    document_->Draw(canvas,
+                    platform::Rect{marginWidth_, std::max(1, clip.top), panel_.Width(), std::min(panel_.Height(), clip.bottom)},
+                    kMaxDocWidth, static_cast<int16_t>(marginWidth_ - horizontal_.position), marginHeight_);
     canvas.SetClipRect(std::nullopt);
     canvas.SetOrigin(origin);
 }
@@ -646,17 +627,13 @@ void PageView::FollowLink()
     }
     auto [rest, dest] = SplitAnchor(hoverUrl_);
     std::string name = ExpandLinkName(rest);
-    size_t folder = name.find_last_of("/\\:");
-    size_t dot = name.rfind('.');
-    std::string ext;
-    if (dot != std::string::npos && (folder == std::string::npos || dot > folder))
-        ext = base::AsciiUpper(name.substr(dot, 5));
-    if (ext == ".HTM" || ext == ".HTML") {
+    const std::string ext = LowerExtension(name);
+    if (ext == ".htm" || ext == ".html") {
         if (name != shownFile_)
             LoadHtmlFile(name + dest);
         else if (JumpToAnchor(dest))
             AddToHistory(shownFile_, pageTitle_, oldPos, shownFileKind_);
-    } else if (ext == ".BMP" || ext == ".GIF" || ext == ".JPG" || ext == ".JPEG" || ext == ".PNG") {
+    } else if (ext == ".bmp" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg" || ext == ".png") {
         LoadPictureFile(name);
     }
 }
@@ -940,11 +917,10 @@ void PageView::DoubleClick(const MouseInput& input)
     if (noSelect_ || processing_ || linkClicked_)
         return;
     int32_t lineY = 0;
-    caretIndex_ = PositionAt(ToPanel(input.at), &lineY);
-    if (caretIndex_ < 0) {
-        caretIndex_ = 0;
+    const int32_t position = PositionAt(ToPanel(input.at), &lineY);
+    if (position < 0)
         return;
-    }
+    caretIndex_ = position;
     int16_t x = 0;
     int32_t y = 0;
     if (!document_->PointOfPosition(*services_.Screen, caretIndex_, x, y) || y - marginHeight_ != lineY)
@@ -1044,7 +1020,7 @@ void PageView::SetViewImages(bool show)
     if (!document_->Empty()) {
         host_.SetCursor(platform::CursorShape::Wait);
         BusyScope cursor([this] { host_.SetCursor(panelCursor_); });
-        // FIXME: images are fetched again here once the image objects exist.
+        // Laying out again fetches the pictures that were left out while images were off.
         Relayout();
     }
     InvalidatePanel();
@@ -1066,29 +1042,21 @@ void PageView::SetBorderStyle(ViewBorderStyle style)
     host_.Invalidate(platform::Rect{0, 0, host_.ClientSize().width, host_.ClientSize().height});
 }
 
-void PageView::SetDefFontName(const std::string& name)
+void PageView::SetFace(std::string& stored, std::string& documentFace, const std::string& name)
 {
-    if (base::SameTextAscii(name, document_->FontName))
+    if (base::SameTextAscii(name, documentFace))
         return;
-    defFontName_ = name.substr(0, 31);
-    document_->FontName = defFontName_;
+    stored = name.substr(0, 31);
+    documentFace = stored;
     document_->ApplyDefaultFonts();
     if (!document_->Empty())
         Relayout();
     InvalidatePanel();
 }
 
-void PageView::SetDefPreFontName(const std::string& name)
-{
-    if (base::SameTextAscii(name, document_->PreFontName))
-        return;
-    defPreFontName_ = name.substr(0, 31);
-    document_->PreFontName = defPreFontName_;
-    document_->ApplyDefaultFonts();
-    if (!document_->Empty())
-        Relayout();
-    InvalidatePanel();
-}
+void PageView::SetDefFontName(const std::string& name) { SetFace(defFontName_, document_->FontName, name); }
+
+void PageView::SetDefPreFontName(const std::string& name) { SetFace(defPreFontName_, document_->PreFontName, name); }
 
 void PageView::SetDefFontSize(int16_t size)
 {

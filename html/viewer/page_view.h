@@ -277,6 +277,8 @@ private:
     void SubmitHook(const std::string& action, const std::string& target, const std::string& encType,
                     const std::string& method, std::unique_ptr<base::StringList<>> results);
     void ApplyFonts();
+    // A default face: stored here and in the document, the fonts applied again and the page relaid.
+    void SetFace(std::string& stored, std::string& documentFace, const std::string& name);
     // Document Y of a panel point.
     int32_t DocY(int y) const { return y + document_->ScrollY - marginHeight_; }
     int32_t PositionAt(platform::Point panelPoint, int32_t* caretY = nullptr);

@@ -659,7 +659,15 @@ ImageCanvas::ImageCanvas(int width, int height, int pixelsPerInch, SystemColors 
 ImageCanvas::~ImageCanvas()
 {
     canvas_.reset();
-    painter_->end();
+    if (painter_)
+        painter_->end();
+}
+
+QImage ImageCanvas::TakeImage()
+{
+    canvas_.reset();
+    painter_.reset();
+    return std::move(image_);
 }
 
 Color ImageCanvas::PixelAt(int x, int y) const { return FromQColor(image_.pixelColor(x, y)); }

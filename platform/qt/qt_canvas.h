@@ -116,6 +116,9 @@ public:
     // The pixels drawn so far.
     const QImage& Image() const { return image_; }
     Color PixelAt(int x, int y) const;
+    // Ends the drawing and hands the picture over; the canvas must not be used again. While the painter
+    // is on the image, anything that reads it whole (saving, for one) takes a copy first.
+    QImage TakeImage();
 
 private:
     QImage image_;

@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -18,6 +22,7 @@
 #include "app/find_dialog.h"
 #include "app/main_window.h"
 #include "app/password_dialog.h"
+#include "app/search_panel.h"
 #include "app/web_button.h"
 #include "base/stream.h"
 #include "html/viewer/html_pane.h"
@@ -491,6 +496,81 @@ TEST_F(MainWindowTest, AnImageLinkOpensAsAPageAndABackgroundSoundIsPlayedFromATe
     EXPECT_FALSE(fs::exists(folder)) << "the temporary folder goes with the window";
 }
 
+// A picture of size x size in the given format, as a member holds it.
+std::string Picture(const char* format, int size, QColor colour)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+TEST_F(MainWindowTest, TheLogoComesFromABmpOrIcoMemberAndItsClickOpensTheAuthorsSite)
+{
+    struct Case {
+        const char* logoFile;
+        std::string member;
+        bool custom;          // the logo shown is the document's
+        bool error;           // the reader is told
+        const char* opened;   // what a click on the logo opens
+    };
+    const Case cases[] = {
+        {"", "", false, false, "https://vqxview.example.org/"},
+        {"logo.bmp", Picture("BMP", 20, Qt::red), true, false, "http://author.example/"},
+        {"LOGO.ICO", Picture("ICO", 16, Qt::green), true, false, "http://author.example/"},
+        // Another kind of picture leaves the logo as it was; the click still goes to the author.
+        {"logo.gif", Picture("BMP", 20, Qt::red), false, false, "http://author.example/"},
+        {"nothing.bmp", "", false, true, "http://author.example/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logoFile);
+        notifier_.messages.clear();
+        shell_.requests.clear();
+        auto pages = ThreePages();
+        if (!c.member.empty())
+            pages.push_back({c.logoFile, c.member});
+        MainWindow& w = Open(MakePackage("logo.vqx", pages, [&](package::DocSettings& s) {
+            s.LogoFile = c.logoFile;
+            s.AuthorURL = c.logoFile[0] ? "http://author.example/" : "http://not-for-the-default-logo.example/";
+            s.ShowMenu = false;
+        }));
+        EXPECT_EQ(w.Logo().width() != 46, c.custom);
+        EXPECT_EQ(!Messages().empty(), c.error);
+        EXPECT_FALSE(w.menuBar()->isVisible()) << "a bad logo does not keep the window from its layout";
+        QTest::mouseClick(w.il, Qt::LeftButton);
+        ASSERT_EQ(shell_.requests.size(), 1u);
+        EXPECT_EQ(shell_.requests[0].target, c.opened);
+        window_.reset();
+    }
+}
+
+TEST_F(MainWindowTest, HelpAndAuthorItemsShowTheirPagesAndAreOffWithout)
+{
+    auto pages = ThreePages();
+    MainWindow& w = Open(MakePackage("help.vqx", pages, [](package::DocSettings& s) {
+        s.HelpPage = "b.html";
+        s.AuthorPage = "sub\\c.html";
+    }));
+    EXPECT_TRUE(w.mnuHlp->isEnabled());
+    EXPECT_TRUE(w.mnuAuth->isEnabled());
+    EXPECT_FALSE(w.mnuWeb->isEnabled()) << "no AuthorURL";
+    w.mnuHlp->trigger();
+    EXPECT_EQ(Caption(), "Page B");
+    w.mnuAuth->trigger();
+    EXPECT_EQ(Caption(), "Page C");
+    w.mnuVQXHome->trigger();
+    ASSERT_EQ(shell_.requests.size(), 1u);
+    EXPECT_EQ(shell_.requests[0].target, "https://vqxview.example.org/");
+    window_.reset();
+
+    MainWindow& bare = Open(MakePackage("bare.vqx", pages));
+    EXPECT_FALSE(bare.mnuHlp->isEnabled());
+    EXPECT_FALSE(bare.mnuAuth->isEnabled());
+}
+
 TEST_F(MainWindowTest, EscapeClosesTheWindowAlsoFromThePane)
 {
     MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));
@@ -512,6 +592,81 @@ TEST_F(MainWindowTest, AnInvalidFileLeavesAnEmptyWindowThatStillOpensDocuments)
     w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(good); };
     w.mnuOpen->trigger();
     EXPECT_EQ(Caption(), "Home page");
+}
+
+TEST_F(MainWindowTest, SearchAllPagesListsTheMatchingPagesAndStepsThroughTheirMatches)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", {
+        {"index.html", LinkPage("Home page", "b.html", "a chime once")},
+        {"b.html", "<title>Sounds</title><p>The chime plays. Another chime, and a third chime.</p>"},
+        {"pic.gif", "GIF89a chime"},
+        {"sub\\c.html", "<title>Quiet</title><p>No sound here.</p>"},
+    }));
+    SearchPanel& panel = *w.pnlSearch;
+    EXPECT_FALSE(panel.isVisible());
+    ASSERT_TRUE(panel.mnuSearchAll->isEnabled());
+    panel.mnuSearchAll->trigger();
+    EXPECT_TRUE(panel.isVisible());
+    QTest::keyClicks(panel.edtQuery, "CHIME");
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    ASSERT_EQ(panel.lstResults->count(), 2);
+    EXPECT_EQ(panel.Results()[0].Member, "b.html");  // three matches before one
+    EXPECT_EQ(panel.Results()[1].Member, "index.html");
+    EXPECT_TRUE(panel.lstResults->item(0)->text().startsWith("Sounds (3)"));
+
+    // Choosing a result shows its page with the first match selected; F3 goes on through the page
+    // and then to the next page of the results, Shift+F3 back to the page before.
+    QTest::mouseClick(panel.lstResults->viewport(), Qt::LeftButton, {},
+                      panel.lstResults->visualItemRect(panel.lstResults->item(0)).center());
+    EXPECT_EQ(Caption(), "Sounds");
+    html::PageView* view = w.Pane().ActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->SelText(), "chime");
+    const int32_t first = view->SelStart();
+    QTest::keyClick(PageWidget(), Qt::Key_F3);
+    EXPECT_GT(w.Pane().ActiveView()->SelStart(), first);
+    QTest::keyClick(PageWidget(), Qt::Key_F3);
+    QTest::keyClick(PageWidget(), Qt::Key_F3);
+    EXPECT_EQ(Caption(), "Home page");
+    EXPECT_EQ(w.Pane().ActiveView()->SelText(), "chime");
+    EXPECT_EQ(panel.CurrentResult(), 1);
+    QTest::keyClick(PageWidget(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(Caption(), "Sounds");
+
+    // Nothing found says so; the About box keeps F3 while the panel is closed.
+    panel.edtQuery->setText("nowhere");
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    EXPECT_EQ(panel.lstResults->count(), 0);
+    EXPECT_TRUE(panel.lblStatus->text().startsWith("No page holds"));
+}
+
+TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)
+{
+    Open(MakePackage("bare.vqx", ThreePages(), [](package::DocSettings& s) {
+        s.ShowMenu = s.ShowBack = s.ShowForward = s.ShowHome = s.ShowRefresh = s.ShowPrint = s.ShowFont = false;
+    }));
+    EXPECT_FALSE(window_->pnlSearch->mnuSearchAll->isEnabled());
+    window_->pnlSearch->OpenPanel();
+    EXPECT_FALSE(window_->pnlSearch->isVisible());
+
+    MainWindow& w = Open(MakePackage("locked.vqx", ThreePages(), [](package::DocSettings& s) {
+        s.Password = "Secret";
+        s.AskPasswordAtOpen = false;
+    }));
+    SearchPanel& panel = *w.pnlSearch;
+    panel.OpenPanel();
+    panel.edtQuery->setText("Page");
+    AnswerPasswords({nullptr});
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    EXPECT_EQ(panel.lstResults->count(), 0);
+    EXPECT_FALSE(w.PasswordGiven());
+    AnswerPasswords({"Secret"});
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    EXPECT_TRUE(w.PasswordGiven());
+    EXPECT_EQ(panel.lstResults->count(), 3);
 }
 
 }  // namespace

@@ -180,7 +180,9 @@ int RunPack(const CommandArgs& words)
         }
     }
 
-    // The files, in a stable order; the output itself is left out when it lies inside the folder.
+    // The files, in a stable order; the output itself is left out when it lies inside the folder. Only a
+    // file of the output's own name can be it, so only such a file is looked at twice.
+    const bool outputExists = fs::exists(output, ec);
     std::vector<Source> sources;
     for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
         if (!it->is_regular_file())
@@ -188,7 +190,7 @@ int RunPack(const CommandArgs& words)
         const fs::path relative = it->path().lexically_relative(source);
         if (relative == "document.ini")
             continue;
-        if (fs::exists(output, ec) && fs::equivalent(it->path(), output, ec))
+        if (outputExists && it->path().filename() == output.filename() && fs::equivalent(it->path(), output, ec))
             continue;
         std::string why;
         auto name = package::MemberNameOf(relative, &why);

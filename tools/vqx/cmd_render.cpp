@@ -1,6 +1,5 @@
 // vqx render PKG [PAGE] -o OUT.png: a page laid out and drawn as the viewer shows it, whole, headless,
 // with its images; --frame N or --at MS shows the animations at a later moment.
-#include <QImage>
 #include <cstdio>
 #include <optional>
 
@@ -8,6 +7,7 @@
 #include "tools/vqx/package_input.h"
 #include "tools/vqx/page_commands.h"
 #include "tools/vqx/page_input.h"
+#include "tools/vqx/png_output.h"
 
 namespace vqx::tool {
 
@@ -50,7 +50,7 @@ int RunRender(const CommandArgs& words)
 
     platform::qt::ImageCanvas picture(width, height);
     viewer.Paint(picture.GetCanvas());
-    if (!picture.Image().save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
+    if (!WritePng(picture, out)) {
         std::fprintf(stderr, "vqx render: cannot write %s\n", out.c_str());
         return 1;
     }

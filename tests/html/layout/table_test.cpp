@@ -542,6 +542,62 @@ TEST(TablePrinting, ATableThatWouldCrossThePageEndFromTheLowerHalfStartsTheNextP
     EXPECT_EQ(page.screen.Texts().size(), 4u);
 }
 
+TEST(TablePrinting, ARowThatWouldCrossThePageEndStartsTheNextPageJustAboveItself)
+{
+    TablePage page;
+    Table& table = page.NewTable();
+    for (int r = 0; r < 12; ++r)
+        page.CellIn(page.Row(table), "row");
+    page.Flush();
+    page.doc.Printing = true;
+    page.Layout(600);
+    page.doc.SetYOffset(0);
+    page.screen.ClearRecord();
+    page.doc.Draw(page.screen, {0, 0, 600, 200}, 600, 0, 0);
+    // Rows are 22 high: the tenth starts at 198 and would end at 220, below the page at 200. The next
+    // page starts half the spacing above it.
+    EXPECT_EQ(page.screen.Texts().size(), 9u);
+    EXPECT_EQ(page.doc.PageEnd, 198 + table.CellSpacing / 2);
+}
+
+TEST(TableDocument, NewDefaultFontsReachEveryCellAndTheCaption)
+{
+    TablePage page;
+    Table& table = page.OneRow({"cell"});
+    auto caption = std::make_unique<TextSection>(page.builder, int16_t{0}, page.base, nullptr, kJustifyCenter);
+    caption->AddText("title");
+    table.Caption->Content->Add(std::move(caption));
+    page.Layout(600);
+    page.doc.SetFonts("Arial", "Courier New", 24, platform::kBlack, platform::kBlack, platform::kWhite);
+    page.Layout(600);
+    // 24 points are 32 pixels, a line of 36.
+    EXPECT_EQ(table.CaptionHeight, 36);
+    EXPECT_EQ(table.Rows[0][0].ContentHt, 36);
+}
+
+TEST(TableDocument, APrintedCopyHasTheSameBoxesWithoutBackgrounds)
+{
+    TablePage page;
+    Table& table = page.NewTable({{symBgcolor, "yellow"}, {symBordercolor, "red"}, {symBorder, "1"}});
+    TableRow& row = page.Row(table, {{symBgcolor, "blue"}});
+    page.CellIn(row, "one", {{symColspan, "2"}});
+    page.CellIn(row, "two", {{symBgcolor, "lime"}});
+    page.CellIn(page.Row(table), "three");
+    page.Layout(600);
+    std::unique_ptr<Document> copy = page.doc.Clone();
+    int16_t maxWidth = 0;
+    int32_t curs = 0;
+    copy->Layout(page.screen, 0, 600, maxWidth, curs);
+    std::string original = DumpLayout(page.doc);
+    EXPECT_NE(original.find(" bg="), std::string::npos);
+    for (size_t at = original.find(" bg="); at != std::string::npos; at = original.find(" bg="))
+        original.erase(at, 11);
+    EXPECT_EQ(DumpLayout(*copy), original);
+    auto& printed = dynamic_cast<const Table&>((*copy)[0]);
+    EXPECT_FALSE(printed.BorderColorSet);
+    EXPECT_TRUE(printed.Border);
+}
+
 TEST(TableDump, ShowsTheTableItsRowsAndCellsWithTheirBoxes)
 {
     TablePage page;

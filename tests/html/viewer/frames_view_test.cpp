@@ -139,6 +139,20 @@ TEST(FramesView, BackShowsTheEarlierPageWhereItWasLeft)
     EXPECT_EQ(p.View().GetPosition(), left);
 }
 
+TEST(FramesView, RefreshReadsTheDocumentAgainAndKeepsThePosition)
+{
+    Pane p;
+    p.documents["long.htm"] = "<title>Long</title>" + Paragraphs(80);
+    p.pane.LoadPage("long.htm");
+    p.View().SetVerticalPosition(9);
+    const int32_t position = p.View().GetPosition();
+    p.documents["long.htm"] = "<title>Long</title>" + Paragraphs(80) + "<p>Added since";
+    p.pane.RefreshPage();
+    EXPECT_EQ(p.View().GetPosition(), position);
+    EXPECT_GE(p.View().Doc().FindText(0, "Added since", true), 0);
+    EXPECT_EQ(p.pane.HistoryCount(), 1);
+}
+
 TEST(FramesView, TheSameDocumentWithAnAnchorReloadsInPlaceAndRecordsAnEntry)
 {
     Pane p;

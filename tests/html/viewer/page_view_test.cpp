@@ -298,16 +298,18 @@ TEST(PageViewLinks, LinksToFilesLoadPagesAndPicturesAndLeaveOtherKindsAlone)
 {
     TempFolder folder;
     folder.Write("b.htm", "<title>B</title><p>Page B");
+    folder.Write("c.html", "<title>C</title><p>Page C");
     folder.Write("pic.gif", "GIF89a");
     folder.Write("notes.txt", "text");
-    const std::string a = folder.Write("a.htm", "<a href=\"b.htm\">B</a> <a href=\"pic.gif\">G</a> <a href=\"notes.txt\">T</a>");
+    const std::string a = folder.Write("a.htm", "<a href=\"b.htm\">B</a> <a href=\"pic.gif\">G</a> "
+                                                "<a href=\"notes.txt\">T</a> <a href=\"c.html\">C</a>");
     struct Case {
         std::string link;
         std::string shown;
         ShownKind kind;
     };
     for (const Case& c : {Case{"B", "b.htm", ShownKind::Html}, Case{"G", "pic.gif", ShownKind::Image},
-                          Case{"T", "a.htm", ShownKind::Html}}) {
+                          Case{"T", "a.htm", ShownKind::Html}, Case{"C", "c.html", ShownKind::Html}}) {
         Viewer viewer;
         viewer.view.LoadHtmlFile(a);
         viewer.Paint();
@@ -347,6 +349,47 @@ TEST(PageViewLinks, ARightClickReportsTheLinkUnderTheMouse)
     EXPECT_EQ(seen.URL, "x.htm");
     EXPECT_EQ(seen.Target, "side");
     EXPECT_EQ(seen.Image, nullptr);
+}
+
+TEST(PageViewForms, ASubmissionIsRaisedOnlyWhenThePostedMessageArrives)
+{
+    Viewer viewer;
+    viewer.Load("<p>x");
+    std::vector<std::string> seen;
+    viewer.view.SetOnFormSubmit([&](PageView*, const std::string& action, const std::string& target,
+                                    const std::string& encType, const std::string& method,
+                                    const base::StringList<>& results) {
+        seen.push_back(action + "|" + target + "|" + encType + "|" + method + "|" + results[0]);
+    });
+    auto results = std::make_unique<base::StringList<>>();
+    results->Add("name=value");
+    viewer.view.Doc().OnFormSubmit(&viewer.view, "go.htm", "main", "", "GET", std::move(results));
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(viewer.host.TakeMessage(), PageView::kFormSubmitMessage);
+    viewer.view.HandleMessage(PageView::kFormSubmitMessage);
+    EXPECT_EQ(seen, (std::vector<std::string>{"go.htm|main||GET|name=value"}));
+    viewer.view.SetOnFormSubmit(nullptr);
+    EXPECT_FALSE(viewer.view.Doc().OnFormSubmit);
+}
+
+TEST(PageViewLinks, ImagesReportTheMouseOverThemAndTheirClicksWithThePointInside)
+{
+    Viewer viewer;
+    std::vector<std::string> seen;
+    viewer.view.OnImageOver = [&](PageView*, InlineImage* image, ShiftState, int x, int y) {
+        seen.push_back("over " + std::to_string(image != nullptr) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    viewer.view.OnImageClick = [&](PageView*, InlineImage* image, MouseButton button, ShiftState, int x, int y) {
+        seen.push_back("click " + std::to_string(image != nullptr) + " " + std::to_string(button == MouseButton::Left) +
+                       " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    viewer.Load("<img src=\"x.gif\" width=\"60\" height=\"40\"> text");
+    // The image's box starts where the text does: (10, 5) in the panel, (11, 6) in the client area; the
+    // picture of an image that could not be read sits 4 pixels inside its placeholder.
+    viewer.view.MouseMove(Viewer::At(11 + 7, 6 + 9));
+    EXPECT_EQ(viewer.host.cursor, platform::CursorShape::Arrow);
+    viewer.Click(11 + 20, 6 + 30);
+    EXPECT_EQ(seen, (std::vector<std::string>{"over 1 3,5", "click 1 1 16,26"}));
 }
 
 // ---------------------------------------------------------------- loading
@@ -620,6 +663,27 @@ TEST(PageViewSelection, DraggingBelowTheWindowScrollsByOneOrEightLinesEveryTenth
     viewer.view.MouseUp(Viewer::At(p.x, 240));
     viewer.time.Advance(500);
     EXPECT_EQ(viewer.view.VerticalPosition(), 10);
+}
+
+TEST(PageViewSelection, TheAutomaticScrollStepFollowsHowFarBeyondTheEdgeThePointerIs)
+{
+    struct Case {
+        int y;  // of the pointer in client coordinates, one more than in the panel's; the panel is 198 high
+        int step;
+    };
+    for (Case c : {Case{205, 1}, Case{214, 1}, Case{215, 8}, Case{0, -1}, Case{-14, -1}, Case{-15, -8}}) {
+        Viewer viewer({400, 200});
+        viewer.Load(Paragraphs(100));
+        viewer.view.SetVerticalPosition(20);
+        viewer.Paint();
+        const platform::Point p = viewer.PointOf("Paragraph 7");
+        viewer.view.MouseDown(Viewer::At(p.x, p.y, true));
+        viewer.view.MouseMove(Viewer::At(p.x, c.y, true));
+        ASSERT_EQ(viewer.host.TakeMessage(), PageView::kAutoScrollMessage) << c.y;
+        viewer.view.HandleMessage(PageView::kAutoScrollMessage);
+        EXPECT_EQ(viewer.view.VerticalPosition(), 20 + c.step) << c.y;
+        viewer.view.MouseUp(Viewer::At(p.x, c.y));
+    }
 }
 
 // ---------------------------------------------------------------- printing

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "html/resources/engine_images.h"
 #include "html/viewer/page_view.h"
 #include "platform/testing/fake_view_host.h"
 #include "platform/testing/fixed_metric_canvas.h"
@@ -20,6 +21,8 @@ struct ViewerServices {
     platform::testing::RecordingClipboard clipboard;
     platform::testing::RecordingNotifier notifier;
     platform::testing::ManualTime time;
+    // The engine's own pictures and cache, without an image library: only GIF pictures are read.
+    ImageResources images{nullptr};
 
     DocumentServices Services()
     {
@@ -29,6 +32,7 @@ struct ViewerServices {
         services.Clipboard = &clipboard;
         services.Notifier = &notifier;
         services.Clock = &time;
+        services.Images = &images;
         return services;
     }
 };

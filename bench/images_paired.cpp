@@ -2,8 +2,8 @@
 // the cost of drawing one 800 × 600 screen full of pictures through the Qt canvas, with the bitmaps
 // wrapped as they are (now) against the per-pixel conversion each draw made before.
 //
-// usage: bench_images GIF [PAIRS]   (GIF: an animated GIF; bench/compare_images.sh makes one)
-//        bench_images --decode-once GIF   (one full decode, for timing the process against ImageMagick)
+// usage: images_paired GIF [PAIRS]   (GIF: an animated GIF; bench/compare_images.sh makes one)
+//        images_paired --decode-once GIF   (one full decode, for timing the process against ImageMagick)
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::string(argv[1]) == "--decode-once")
         return DecodeOurs(ReadAll(argv[2])) > 0 ? 0 : 1;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_images GIF [PAIRS]\n");
+        std::fprintf(stderr, "usage: images_paired GIF [PAIRS]\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
