@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,21 @@ struct Pane : ViewerServices, ViewSlotFactory {
         pane.SetHistoryMaxCount(20);
     }
 
-    std::unique_ptr<ViewSlot> CreateSlot() override { return std::make_unique<FakeSlot>(Services()); }
+    std::unique_ptr<ViewSlot> CreateSlot() override
+    {
+        auto slot = std::make_unique<FakeSlot>(Services());
+        slots.push_back(slot.get());
+        return slot;
+    }
+    // Every slot made, also those freed since: look them up only by a view that is alive.
+    std::vector<FakeSlot*> slots;
+    const FakeSlot& SlotOf(PageView& view) const
+    {
+        for (FakeSlot* slot : slots)
+            if (&slot->View() == &view)
+                return *slot;
+        throw std::logic_error("no slot for the view");
+    }
     void ShowFocusLine(const platform::Rect* line) override { focusLines.push_back(line ? *line : platform::Rect{}); }
     std::vector<platform::Rect> focusLines;
 
