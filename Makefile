@@ -16,7 +16,7 @@ build: deps
 
 # The tour opens itself in a window; without a display its home page is drawn into a picture instead.
 run: build
-	cp build/release/tour build/tour
+	cp build/release/tour build/release/locked.vqx build/
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  env -u QT_QPA_PLATFORM ./build/tour; \
 	else \

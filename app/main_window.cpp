@@ -1,9 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -15,15 +13,16 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 
 #include "app/about_dialog.h"
 #include "app/document_file.h"
 #include "app/find_dialog.h"
 #include "app/password_dialog.h"
+#include "app/search_panel.h"
 #include "app/pictures.h"
 #include "app/web_button.h"
 #include "app/window_layout.h"
@@ -153,6 +152,7 @@ void MainWindow::FormCreate(const std::string& parameter)
     });
 
     BuildMenus();
+    BuildSearchPanel();
     dlgFind = new FindDialog(this);
     dlgFind->OnFind = [this] { ControlClick(dlgFind); };
 
@@ -317,6 +317,41 @@ void MainWindow::BuildMenus()
     mnuAbout = item(Help1, "mnuAbout", "&About Folionex", QKeySequence(Qt::Key_F3));
 }
 
+void MainWindow::BuildSearchPanel()
+{
+    pnlSearch = new SearchPanel(this);
+    addDockWidget(Qt::LeftDockWidgetArea, pnlSearch);
+    pnlSearch->hide();
+    mnuSearch = new QMenu("&Search", this);
+    mnuSearch->setObjectName("mnuSearch");
+    mnuSearch->addAction(pnlSearch->mnuSearchAll);
+    menuBar()->insertMenu(Help1->menuAction(), mnuSearch);
+    // The shortcut works also where the document hides the menu bar but keeps its toolbar.
+    addAction(pnlSearch->mnuSearchAll);
+    pnlSearch->MayRead = [this] { return ContentMayBeShown(); };
+    pnlSearch->ShowPage = [this](const std::string& member) { Pane().RequestPage(member); };
+    pnlSearch->FindInPage = [this](const std::string& text, bool fromTop) {
+        html::PageView* view = Pane().ActiveView();
+        if (!view)
+            return false;
+        if (fromTop)
+            view->SetCaretIndex(0);
+        return Pane().SearchText(text, false);
+    };
+}
+
+bool MainWindow::ContentMayBeShown()
+{
+    if (settings_.AskPasswordAtOpen || passwordGiven_)
+        return true;
+    if (AskPassword(settings_.Password)) {
+        passwordGiven_ = true;
+        return true;
+    }
+    ShowInfo(kAskAuthorForPassword);
+    return false;
+}
+
 void MainWindow::ConnectPane()
 {
     html::HtmlPane& pane = Pane();
@@ -392,6 +427,20 @@ void MainWindow::OpenDocument(const std::string& FileName, bool AtStartup)
     requests_ = std::make_unique<package::ContentRequests>(*package_);
     Pane().RequestPage(settings_.HomePage);
     ApplySettings();
+
+    // The search reads its own copy of the document, so that it never shares the window's expander.
+    const bool embedded = embeddedPackage_;
+    const int32_t key = package_->PackageKey;
+    const ToolbarFlags buttons = ToolbarButtonsOf(settings_);
+    const bool hasToolbar = std::find(buttons.begin(), buttons.end(), true) != buttons.end();
+    pnlSearch->SetDocument(
+        [FileName, embedded, key] {
+            auto copy = std::make_unique<package::Package>();
+            copy->PackageKey = key;
+            copy->Open(FileName, embedded, {});
+            return copy;
+        },
+        settings_.ShowMenu || hasToolbar);
 }
 
 void MainWindow::ApplySettings()
@@ -607,14 +656,9 @@ void MainWindow::ControlMouseUp(QObject* Sender)
 void MainWindow::HTMLHotSpotTargetClick(const std::string&, const std::string& URL, bool& Handled)
 {
     Guard([&] {
-        if (!settings_.AskPasswordAtOpen && !passwordGiven_) {
-            if (AskPassword(settings_.Password)) {
-                passwordGiven_ = true;
-            } else {
-                ShowInfo(kAskAuthorForPassword);
-                Handled = true;
-                return;
-            }
+        if (!ContentMayBeShown()) {
+            Handled = true;
+            return;
         }
         if (URL.find('#') != std::string::npos)
             return;

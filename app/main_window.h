@@ -36,6 +36,7 @@ class HtmlPaneWidget;
 namespace vqx::app {
 
 class FindDialog;
+class SearchPanel;
 class WebButton;
 
 // What the window asks of the desktop; the program passes the real ones, tests pass recorders.
@@ -95,6 +96,7 @@ public:
     const QPixmap& Logo() const { return logo_; }
     SoundPlayer& Sound() { return *soundPlayer_; }
     FindDialog* dlgFind;
+    SearchPanel* pnlSearch = nullptr;  // Search > Search All Pages
 
     QFrame* pnlTop;
     QLabel* lblSpacerTop;
@@ -120,6 +122,7 @@ public:
     QAction* mnuShowImages;
     QMenu* mnuFntSize;
     QAction* mnuFnt[5];
+    QMenu* mnuSearch;
     QMenu* Help1;
     QAction* mnuHlp;
     QAction* mnuWeb;
@@ -134,6 +137,10 @@ private:
     void FormCreate(const std::string& parameter);
     void BuildToolbar();
     void BuildMenus();
+    void BuildSearchPanel();
+    // Whether the document's pages may be shown now: asks for the password the first time when the
+    // document wants it then, not at opening.
+    bool ContentMayBeShown();
     void ConnectPane();
     void ShowLogo(const QPixmap& picture);
     void ApplyWindowLayout();

@@ -1,6 +1,7 @@
-// Parse and layout of pages at 800 pixels, relayout of a parsed page, and drawing one 800x600 screen at
-// the top and in the middle of it (the same text in both places); beside each, the same work through Qt's rich-text document, so that
-// compare_layout.sh can print the ratios.
+// Parse and layout of pages at 800 pixels (and apart from it, freeing the document), relayout of a parsed
+// page, and drawing one 800x600 screen at the top and in the middle of it (the same text in both places);
+// beside each, the same work through Qt's rich-text document, so that compare_layout.sh can print the
+// ratios.
 //
 // The pages are made in memory by fixed recipes (a linear congruential generator with a fixed seed), so
 // every run measures the same bytes:
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -288,22 +290,41 @@ LaidOut& LaidOutPage(const PageKind& kind, bool drawing, bool needQt)
     return page;
 }
 
-void OursParseAndLayout(benchmark::State& state, const PageKind* kind)
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The time of parse and layout; freeing the document, which the viewer does when the next page comes, is
+// timed apart on the same thread's clock and reported as free_ms per document.
+template <typename Make>
+void ParseAndLayoutRow(benchmark::State& state, const PageKind* kind, Make make)
 {
     App();
     const std::string& page = PageText(*kind);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ParseAndLayOut(page));
+    double freeing = 0;
+    for (auto _ : state) {
+        auto document = make(page);
+        state.PauseTiming();
+        const double start = ThreadSeconds();
+        document.reset();
+        freeing += ThreadSeconds() - start;
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.counters["free_ms"] = benchmark::Counter(freeing * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+void OursParseAndLayout(benchmark::State& state, const PageKind* kind)
+{
+    ParseAndLayoutRow(state, kind, [](const std::string& page) { return ParseAndLayOut(page); });
 }
 
 void QtParseAndLayout(benchmark::State& state, const PageKind* kind)
 {
-    App();
-    const std::string& page = PageText(*kind);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QtParseAndLayOut(page));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    ParseAndLayoutRow(state, kind, [](const std::string& page) { return QtParseAndLayOut(page); });
 }
 
 void OursRelayout(benchmark::State& state, const PageKind* kind)

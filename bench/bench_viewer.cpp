@@ -8,7 +8,7 @@
 // headings, paragraphs with links and bold words, lists and preformatted blocks, to the size asked.
 //
 // usage: bench_viewer [ROUNDS [BYTES]]   (defaults 5 rounds, 1,000,000 bytes; QT_QPA_PLATFORM=offscreen
-//        unless set)
+//        unless set; options beginning with "-" are ignored)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -164,8 +164,13 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const size_t bytes = argc > 2 ? static_cast<size_t>(std::max(1000, std::atoi(argv[2]))) : 1000000;
+    // Options of the other benchmarks (bench/run.sh gives them to every one) are passed over.
+    std::vector<int> numbers;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            numbers.push_back(std::atoi(argv[i]));
+    const int rounds = numbers.size() > 0 ? std::max(1, numbers[0]) : 5;
+    const size_t bytes = numbers.size() > 1 ? static_cast<size_t>(std::max(1000, numbers[1])) : 1000000;
     int qtArgc = 1;
     char name[] = "bench_viewer";
     char* qtArgv[] = {name, nullptr};

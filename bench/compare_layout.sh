@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Parse + layout, relayout and drawing one 800x600 screen (at the top and in the middle of the page),
+# Parse + layout (and freeing the document, timed apart), relayout and drawing one 800x600 screen (at the top and in the middle of the page),
 # ours against Qt's rich-text document (QTextDocument::setHtml, setTextWidth, drawContents), in one run
 # of bench_layout on the same bytes. Every row runs PAIRS times, ours and Qt's in turn (A B A B ...), and
 # the tables give medians of the times and of the per-repetition ratios; the scaling targets are also
@@ -24,12 +24,17 @@ import json, statistics, sys
 from collections import defaultdict
 
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-# (kind, side, page) -> {rep: ms}; page -> bytes
+# (kind, side, page) -> {rep: ms}; page -> bytes. Freeing a parsed document is its own kind, "free",
+# and parse + layout + free their sum.
 times = defaultdict(dict)
 size = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     kind, side, page, rep = b["name"].split("/")
-    times[(kind, side, page)][int(rep.split(":")[1])] = b["cpu_time"] * scale[b["time_unit"]]
+    r = int(rep.split(":")[1])
+    times[(kind, side, page)][r] = b["cpu_time"] * scale[b["time_unit"]]
+    if "free_ms" in b:
+        times[("free", side, page)][r] = b["free_ms"]
+        times[("parse+layout+free", side, page)][r] = times[(kind, side, page)][r] + b["free_ms"]
     if "bytes_per_second" in b:
         size[page] = b["bytes_per_second"] * b["cpu_time"] * scale[b["time_unit"]] / 1e3
 pages = list(dict.fromkeys(page for _, _, page in times))
@@ -52,8 +57,8 @@ def verdict(good):
     ok = ok and good
     return "meets" if good else "MISSES"
 
-print("== parse + layout at 800 px, ms (median); Qt/ours = median of the paired ratios")
-print(f"{'page':26} {'MB':>7} {'ours':>9} {'ours/MB':>8} {'Qt':>9} {'Qt/ours':>8}")
+print("== parse + layout at 800 px, then freeing the document, ms (median); Qt/ours = median of the paired ratios")
+print(f"{'page':26} {'MB':>7} {'ours':>9} {'ours/MB':>8} {'Qt':>9} {'Qt/ours':>8} {'free ours':>10} {'free Qt':>9} {'with free':>10}")
 for page in pages:
     if ("parse+layout", "ours", page) not in times:
         continue
@@ -61,7 +66,8 @@ for page in pages:
     row = f"{page:26} {mb(page):7.2f} {ours:9.2f} {ours / mb(page):8.2f}"
     if ("parse+layout", "qt", page) in times:
         ratio = paired(("parse+layout", "qt", page), ("parse+layout", "ours", page), lambda q, o: q / o)
-        row += f" {t('parse+layout', 'qt', page):9.1f} {ratio:8.2f}"
+        whole = paired(("parse+layout+free", "qt", page), ("parse+layout+free", "ours", page), lambda q, o: q / o)
+        row += f" {t('parse+layout', 'qt', page):9.1f} {ratio:8.2f} {t('free', 'ours', page):10.2f} {t('free', 'qt', page):9.1f} {whole:10.2f}"
     print(row)
 
 print("\n== relayout of a parsed page at 800 px, ms (median)")
@@ -84,7 +90,7 @@ for page in pages:
 print("\n== targets")
 def per_mb_ratio(kind, big, small):
     return paired((kind, "ours", big), (kind, "ours", small), lambda a, b: (a / mb(big)) / (b / mb(small)))
-for kind in ("parse+layout", "layout"):
+for kind in ("parse+layout", "parse+layout+free", "layout"):
     r = per_mb_ratio(kind, "generated 16 MB", "generated 1 MB")
     print(f"{kind} cost per MB, 16 MB / 1 MB: {r:.2f} ({verdict(r <= 1.2)} at most 1.2)")
 for kind in ("parse+layout", "layout"):
@@ -99,7 +105,7 @@ for kind in ("draw top", "draw middle"):
     slowest = min(paired((kind, "qt", p), (kind, "ours", p), lambda q, o: q / o)
                   for p in pages if (kind, "ours", p) in times)
     print(f"{kind}, Qt/ours at the closest page: {slowest:.2f} ({verdict(slowest > 1.0)} above 1)")
-worst = min(paired(("parse+layout", "qt", p), ("parse+layout", "ours", p), lambda q, o: q / o)
-            for p in pages if p.startswith("generated"))
-print(f"parse + layout, Qt/ours at the closest generated page: {worst:.2f} ({verdict(worst >= 10)} at least 10)")
+for kind in ("parse+layout", "parse+layout+free"):
+    worst = min(paired((kind, "qt", p), (kind, "ours", p), lambda q, o: q / o) for p in pages if p.startswith("generated"))
+    print(f"{kind}, Qt/ours at the closest generated page: {worst:.2f} ({verdict(worst >= 10)} at least 10)")
 PY

@@ -20,7 +20,7 @@ allowed() {
     html/resources) echo "html/resources platform base" ;;
     html/layout) echo "html/layout html/resources platform base" ;;
     html/parser) echo "$engine" ;;
-    html/search) echo "html/search $engine" ;;
+    html/search) echo "html/search $engine package compress" ;;
     html/viewer) echo "html/viewer html/search $engine package compress" ;;
     html/viewer/qt) echo "html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
     app|app/*) echo "app app/* html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;

@@ -97,10 +97,8 @@ const platform::Bitmap* Document::GetBackgroundBitmap()
         SharedMask mask;
         bool fromCache = false, delay = false;
         Picture picture = AcquireImage(BackgroundSource, transparent, mask, fromCache, delay);
-        if (const platform::Bitmap* bitmap = BitmapOf(picture)) {
+        if (BitmapOf(picture))
             backgroundImage_ = std::get<std::shared_ptr<const platform::Bitmap>>(picture);
-            (void)bitmap;
-        }
         if (!IsEmpty(picture) && services_.Images) {
             // The acquisition took a use of the entry; a background that is no bitmap gives it back.
             std::string key = ImageCacheList::KeyOf(BackgroundSource);

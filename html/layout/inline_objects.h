@@ -101,6 +101,8 @@ private:
     platform::Size NaturalSize(const html::Document& document) const;
     // The copy of an animation that this image made and must not share.
     std::shared_ptr<GifImage> ownAnimation_;
+    // Whether this image counts as a user of its source's cache entry, which it gives back when it goes.
+    bool holdsUse_ = false;
 };
 
 // The images of one text section, in text order.

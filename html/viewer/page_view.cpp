@@ -546,12 +546,10 @@ void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
     canvas.SetOrigin(platform::Point{origin.x - panel_.left, origin.y - panel_.top});
     canvas.SetClipRect(clip);
     DrawBackground(canvas, clip);
-    const platform::Rect page{std::max<int>(marginWidth_, clip.left), std::max(1, clip.top),
-                              std::min(panel_.Width(), clip.right), std::min(panel_.Height(), clip.bottom)};
-    if (!page.IsEmpty() || clip.left < marginWidth_)
-        document_->Draw(canvas, platform::Rect{marginWidth_, std::max(1, clip.top), panel_.Width(),
-                                               std::min(panel_.Height(), clip.bottom)},
-                        kMaxDocWidth, static_cast<int16_t>(marginWidth_ - horizontal_.position), marginHeight_);
+    // Only the sections in the band being painted draw themselves; the canvas clips the rest.
+    document_->Draw(canvas,
+                    platform::Rect{marginWidth_, std::max(1, clip.top), panel_.Width(), std::min(panel_.Height(), clip.bottom)},
+                    kMaxDocWidth, static_cast<int16_t>(marginWidth_ - horizontal_.position), marginHeight_);
     canvas.SetClipRect(std::nullopt);
     canvas.SetOrigin(origin);
 }
@@ -918,11 +916,10 @@ void PageView::DoubleClick(const MouseInput& input)
     if (noSelect_ || processing_ || linkClicked_)
         return;
     int32_t lineY = 0;
-    caretIndex_ = PositionAt(ToPanel(input.at), &lineY);
-    if (caretIndex_ < 0) {
-        caretIndex_ = 0;
+    const int32_t position = PositionAt(ToPanel(input.at), &lineY);
+    if (position < 0)
         return;
-    }
+    caretIndex_ = position;
     int16_t x = 0;
     int32_t y = 0;
     if (!document_->PointOfPosition(*services_.Screen, caretIndex_, x, y) || y - marginHeight_ != lineY)

@@ -1,5 +1,10 @@
 #include "app/sound_player.h"
 
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/qt/qt_sound_output.h"
+
 #include <string>
 #include <vector>
 
@@ -110,6 +115,29 @@ TEST(SoundPlayer, DestroyingThePlayerClosesAPlayingSound)
     }
     EXPECT_EQ(output.log.back(), "close");
     EXPECT_FALSE(output.OnPlayEnd) << "no notice may reach a player that is gone";
+}
+
+}  // namespace
+}  // namespace vqx::app
+
+namespace vqx::app {
+namespace {
+
+// The real device refuses what it cannot play before it ever looks for a sound card, so a page whose
+// sound is missing or empty costs nothing and says nothing.
+TEST(QtSoundOutput, AMissingOrEmptyFileDoesNotOpen)
+{
+    platform::qt::QtSoundOutput output;
+    const auto empty = std::filesystem::temp_directory_path() / ("vqx_empty_sound_" + std::to_string(::getpid()) + ".wav");
+    { std::ofstream touch(empty); }
+    EXPECT_FALSE(output.Open(empty).Ok());
+    EXPECT_FALSE(output.Open("/no/such/tune.mid").Ok());
+    EXPECT_FALSE(output.IsOpen());
+    EXPECT_FALSE(output.PlayFromStart().Ok());
+    std::filesystem::remove(empty);
+
+    SoundPlayer player(output);
+    EXPECT_FALSE(player.Play("/no/such/tune.mid", 3));
 }
 
 }  // namespace

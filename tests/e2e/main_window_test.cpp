@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include "app/find_dialog.h"
 #include "app/main_window.h"
 #include "app/password_dialog.h"
+#include "app/search_panel.h"
 #include "app/web_button.h"
 #include "base/stream.h"
 #include "html/viewer/html_pane.h"
@@ -590,6 +592,81 @@ TEST_F(MainWindowTest, AnInvalidFileLeavesAnEmptyWindowThatStillOpensDocuments)
     w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(good); };
     w.mnuOpen->trigger();
     EXPECT_EQ(Caption(), "Home page");
+}
+
+TEST_F(MainWindowTest, SearchAllPagesListsTheMatchingPagesAndStepsThroughTheirMatches)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", {
+        {"index.html", LinkPage("Home page", "b.html", "a chime once")},
+        {"b.html", "<title>Sounds</title><p>The chime plays. Another chime, and a third chime.</p>"},
+        {"pic.gif", "GIF89a chime"},
+        {"sub\\c.html", "<title>Quiet</title><p>No sound here.</p>"},
+    }));
+    SearchPanel& panel = *w.pnlSearch;
+    EXPECT_FALSE(panel.isVisible());
+    ASSERT_TRUE(panel.mnuSearchAll->isEnabled());
+    panel.mnuSearchAll->trigger();
+    EXPECT_TRUE(panel.isVisible());
+    QTest::keyClicks(panel.edtQuery, "CHIME");
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    ASSERT_EQ(panel.lstResults->count(), 2);
+    EXPECT_EQ(panel.Results()[0].Member, "b.html");  // three matches before one
+    EXPECT_EQ(panel.Results()[1].Member, "index.html");
+    EXPECT_TRUE(panel.lstResults->item(0)->text().startsWith("Sounds (3)"));
+
+    // Choosing a result shows its page with the first match selected; F3 goes on through the page
+    // and then to the next page of the results, Shift+F3 back to the page before.
+    QTest::mouseClick(panel.lstResults->viewport(), Qt::LeftButton, {},
+                      panel.lstResults->visualItemRect(panel.lstResults->item(0)).center());
+    EXPECT_EQ(Caption(), "Sounds");
+    html::PageView* view = w.Pane().ActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->SelText(), "chime");
+    const int32_t first = view->SelStart();
+    QTest::keyClick(PageWidget(), Qt::Key_F3);
+    EXPECT_GT(w.Pane().ActiveView()->SelStart(), first);
+    QTest::keyClick(PageWidget(), Qt::Key_F3);
+    QTest::keyClick(PageWidget(), Qt::Key_F3);
+    EXPECT_EQ(Caption(), "Home page");
+    EXPECT_EQ(w.Pane().ActiveView()->SelText(), "chime");
+    EXPECT_EQ(panel.CurrentResult(), 1);
+    QTest::keyClick(PageWidget(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(Caption(), "Sounds");
+
+    // Nothing found says so; the About box keeps F3 while the panel is closed.
+    panel.edtQuery->setText("nowhere");
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    EXPECT_EQ(panel.lstResults->count(), 0);
+    EXPECT_TRUE(panel.lblStatus->text().startsWith("No page holds"));
+}
+
+TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)
+{
+    Open(MakePackage("bare.vqx", ThreePages(), [](package::DocSettings& s) {
+        s.ShowMenu = s.ShowBack = s.ShowForward = s.ShowHome = s.ShowRefresh = s.ShowPrint = s.ShowFont = false;
+    }));
+    EXPECT_FALSE(window_->pnlSearch->mnuSearchAll->isEnabled());
+    window_->pnlSearch->OpenPanel();
+    EXPECT_FALSE(window_->pnlSearch->isVisible());
+
+    MainWindow& w = Open(MakePackage("locked.vqx", ThreePages(), [](package::DocSettings& s) {
+        s.Password = "Secret";
+        s.AskPasswordAtOpen = false;
+    }));
+    SearchPanel& panel = *w.pnlSearch;
+    panel.OpenPanel();
+    panel.edtQuery->setText("Page");
+    AnswerPasswords({nullptr});
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    EXPECT_EQ(panel.lstResults->count(), 0);
+    EXPECT_FALSE(w.PasswordGiven());
+    AnswerPasswords({"Secret"});
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    EXPECT_TRUE(w.PasswordGiven());
+    EXPECT_EQ(panel.lstResults->count(), 3);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/exception.h"
 #include "base/stream.h"
 #include "package/package_writer.h"
 
@@ -70,6 +71,17 @@ protected:
 
     std::filesystem::path dir_;
 };
+
+// The message of the exception f raises, or "no exception".
+inline std::string Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const base::Exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
 
 // A viewer executable that carries no document ends in four zero bytes.
 inline std::string FakeViewer() { return std::string("\x7F" "ELF pretend viewer code", 24) + std::string(4, '\0'); }

@@ -15,6 +15,7 @@
 using namespace vqx;
 using namespace vqx::package;
 using vqx::package::testing::FakeViewer;
+using vqx::package::testing::Message;
 using vqx::package::testing::PackageTest;
 
 namespace {
@@ -24,16 +25,6 @@ std::string Expand(Package& pkg, const std::string& name)
     base::MemoryStream dest;
     pkg.ExpandMember(name, dest);
     return dest.Text();
-}
-
-std::string Message(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const base::Exception& e) {
-        return e.what();
-    }
-    return "no exception";
 }
 
 const char* const kLocked = "File locked -- valid key required";

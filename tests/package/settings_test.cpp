@@ -18,19 +18,10 @@
 using namespace vqx;
 using namespace vqx::package;
 using vqx::package::testing::FakeViewer;
+using vqx::package::testing::Message;
 using vqx::package::testing::PackageTest;
 
 namespace {
-
-std::string Message(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const base::Exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
 
 TEST(DocSettings, FieldsSitAtTheirOffsets)
 {

@@ -528,3 +528,44 @@ TEST_F(VqxTool, PrintMakesOneBookOfThePagesThatTheHomePageLeadsTo)
     EXPECT_EQ(Run({"print", "doc.vqx", "--all", "d.htm", "-o", "x.pdf"}).code, 2);
     EXPECT_EQ(Run({"print", "doc.vqx"}).code, 2);
 }
+
+TEST_F(VqxTool, SearchListsTheMatchingPagesBestFirstAndExitsAsGrepDoes)
+{
+    WriteFile("src/index.html", "<TITLE>Start</TITLE><P>Read about <A HREF=\"keys.htm\">keys</A>.");
+    WriteFile("src/keys.htm", "<TITLE>Keys</TITLE><P>F3 finds the next match; the keys of the viewer.");
+    WriteFile("src/ete.htm", "<TITLE>Summer</TITLE><P>L'\xE9t\xE9 &#150; a page with \x93quotes\x94 and keys.");
+    WriteFile("src/pic.gif", "GIF89a keys");
+    WriteFile("src/document.ini", "Password = s3cret\n");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    Result r = Run({"search", "doc.vqx", "keys", "--password", "s3cret"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The title match first; then the others with one match each, by name; the picture is no page.
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "1\tkeys.htm\tKeys\t2\tF3 finds the next match; the keys of the viewer.");
+    EXPECT_NE(r.out.find("2\tete.htm\tSummer\t1\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3\tindex.html\tStart\t1\t"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("pic.gif"), std::string::npos);
+    // Windows characters reach the terminal as UTF-8.
+    EXPECT_NE(r.out.find("L'\u00e9t\u00e9 \u2013 a page with \u201cquotes\u201d"), std::string::npos) << r.out;
+
+    r = Run({"search", "doc.vqx", "\u00c9T\u00c9", "--password", "s3cret"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Run({"search", "doc.vqx", "ete", "--password", "s3cret"}).code, 1);
+    EXPECT_EQ(Run({"search", "doc.vqx", "ete", "--accents", "--password", "s3cret"}).code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "keys", "summer", "--password", "s3cret"}).out.substr(0, 10), "1\tete.htm\t");
+    r = Run({"search", "doc.vqx", "keys", "nowhere", "--any", "--limit", "1", "--password", "s3cret"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+    r = Run({"search", "doc.vqx", "nowhere", "--password", "s3cret"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+
+    // The document's password guards its text; bad usage exits 2.
+    r = Run({"search", "doc.vqx", "keys"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Run({"search", "doc.vqx"}).code, 2);
+    EXPECT_EQ(Run({"search", "doc.vqx", "keys", "--limit", "x"}).code, 2);
+    EXPECT_EQ(Run({"search", "missing.vqx", "keys"}).code, 1);
+}

@@ -12,5 +12,6 @@ int RunExtract(const CommandArgs& args);
 int RunVerify(const CommandArgs& args);
 int RunPack(const CommandArgs& args);
 int RunEmbed(const CommandArgs& args);
+int RunSearch(const CommandArgs& args);
 
 }  // namespace vqx::tool

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/package.h"
+
+// The text of a page as its reader sees it: the page built and laid out by the engine, then taken as
+// Select All and Copy take it, markup gone and entities read. Nothing here draws or asks the desktop,
+// so pages can be read on any thread, each with its own package.
+namespace vqx::search {
+
+struct PageText {
+    std::string Member;  // the member name, as the directory has it
+    std::string Title;   // the page's TITLE, empty when it has none
+    std::string Text;    // Windows-1252, lines ended by CR LF
+};
+
+// The directory entries that the viewer shows as pages (viewable names that are no pictures), in
+// directory order.
+std::vector<size_t> PageMembers(const package::Package& package);
+
+// The text of one HTML page.
+PageText TextOfPage(std::string_view html);
+
+// The text of the page at directory entry index; raises base::Exception when the member cannot be
+// expanded (damaged, or locked with another key).
+PageText TextOfMember(package::Package& package, size_t index);
+
+}  // namespace vqx::search

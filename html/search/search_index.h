@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/search/page_text.h"
+
+// A word index over the text of every page of a document, and the queries a reader asks of it.
+//
+// Words are runs of letters and digits (Windows-1252 letters included), compared without case. A query
+// is words, which must all be on a page (or any of them), and quoted phrases, whose words must follow
+// each other; a query word matches every page word it begins ("print" finds "printer"), a phrase word
+// only itself, except the phrase's last word, which may begin a longer one.
+//
+// Memory: the text of each page once (for snippets), 8 bytes for each word of a page in its page's
+// word list and 8 more in the word's list of places, and each distinct word once with its accent-free
+// form: about 3 to 4 bytes for each byte of text a reader sees, which is less than the pages' HTML.
+namespace vqx::search {
+
+struct SearchOptions {
+    bool AnyWord = false;         // a page needs one of the terms, not all of them
+    bool IgnoreAccents = false;   // "é" matches "e" and "E"
+    size_t Limit = 0;             // at most this many results; 0 for all
+};
+
+struct SearchResult {
+    std::string Member;
+    std::string Title;
+    int MatchCount = 0;       // places on the page (title and text) where a term matches
+    int TitleMatches = 0;     // terms that match in the title
+    std::string Snippet;      // the text around the first match, on one line
+    std::string FirstMatch;   // the words of the page text at the first match, as the page writes them
+    int32_t FirstMatchPos = -1;  // where they start in the page's text; -1 when only the title matched
+};
+
+class SearchIndex {
+public:
+    // Adds a page; pages keep the order they are added in.
+    void Add(PageText page);
+    // Makes the index ready for queries; pages added later need another call.
+    void Finish();
+
+    // The pages that match, best first: pages with more terms in their title, then (for AnyWord) with
+    // more of the terms, then with more matches, and closer ones, then by member name.
+    std::vector<SearchResult> Search(std::string_view query, const SearchOptions& options = {}) const;
+
+    size_t PageCount() const { return pages_.size(); }
+    const PageText& Page(size_t index) const { return pages_[index].text; }
+    // Bytes held, as counted by the index's own containers.
+    size_t MemoryUsed() const;
+
+private:
+    struct Token {
+        uint32_t start;  // byte offset in the page's text
+        uint32_t word;   // index into words_
+    };
+    struct Place {
+        uint32_t page;
+        uint32_t token;
+    };
+    struct Word {
+        std::string folded;     // without case
+        std::string bare;       // without case and accents
+        std::vector<Place> places;
+    };
+    struct IndexedPage {
+        PageText text;
+        std::vector<Token> tokens;
+        std::vector<std::string> titleWords;  // without case
+    };
+    struct Term {
+        std::vector<std::string> words;  // folded as the options say
+    };
+
+    std::vector<Term> ParseQuery(std::string_view query, bool accents) const;
+    // The word ids that a folded query word matches: those it begins, or (exact) equals.
+    std::vector<uint32_t> MatchingWords(const std::string& word, bool accents, bool exact) const;
+    // Every place a term matches, by page and token order.
+    std::vector<Place> PlacesOf(const Term& term, bool accents) const;
+    int TitleCount(const IndexedPage& page, const Term& term, bool accents) const;
+    std::string SnippetAt(const IndexedPage& page, uint32_t token, size_t length) const;
+
+    std::vector<IndexedPage> pages_;
+    std::vector<Word> words_;
+    // Word ids sorted by their folded form, and by their accent-free form, for prefix look-ups.
+    std::vector<uint32_t> byFolded_;
+    std::vector<uint32_t> byBare_;
+    // Folded word -> id while pages are added.
+    struct Builder;
+    std::shared_ptr<Builder> builder_;
+};
+
+// Splits text into its words: (offset, length) pairs.
+std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text);
+
+}  // namespace vqx::search

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "html/search/document_search.h"
+#include "html/search/page_text.h"
+#include "html/search/search_index.h"
+#include "html/search/text_fold.h"
+#include "package/package.h"
+#include "tests/package/package_fixture.h"
+
+namespace vqx::search {
+namespace {
+
+// An index over pages given as HTML, each named PAGEn.HTM in the order given.
+SearchIndex IndexOf(const std::vector<std::string>& pages)
+{
+    SearchIndex index;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        PageText page = TextOfPage(pages[i]);
+        page.Member = "PAGE" + std::to_string(i + 1) + ".HTM";
+        index.Add(std::move(page));
+    }
+    index.Finish();
+    return index;
+}
+
+SearchOptions Any()
+{
+    SearchOptions options;
+    options.AnyWord = true;
+    return options;
+}
+
+SearchOptions Accents()
+{
+    SearchOptions options;
+    options.IgnoreAccents = true;
+    return options;
+}
+
+SearchOptions Limit(size_t limit)
+{
+    SearchOptions options;
+    options.Limit = limit;
+    return options;
+}
+
+std::vector<std::string> MembersOf(const std::vector<SearchResult>& results)
+{
+    std::vector<std::string> members;
+    for (const SearchResult& result : results)
+        members.push_back(result.Member);
+    return members;
+}
+
+TEST(PageText, IsWhatAReaderSeesWithTheTitle)
+{
+    PageText page = TextOfPage(
+        "<HTML><HEAD><TITLE>The Guide</TITLE><STYLE>p {color: red}</STYLE></HEAD><BODY>"
+        "<H1>Opening &amp; closing</H1><P>A <B>wo</B>rd split by markup."
+        "<TABLE><TR><TD>cell one<TD>cell two</TABLE><PRE>  pre  text</PRE>"
+        "<SCRIPT>var hidden = 1;</SCRIPT></BODY></HTML>");
+    EXPECT_EQ(page.Title, "The Guide");
+    EXPECT_NE(page.Text.find("Opening & closing"), std::string::npos) << page.Text;
+    EXPECT_NE(page.Text.find("word split"), std::string::npos) << page.Text;
+    EXPECT_NE(page.Text.find("cell one"), std::string::npos) << page.Text;
+    EXPECT_NE(page.Text.find("cell two"), std::string::npos) << page.Text;
+    EXPECT_NE(page.Text.find("pre  text"), std::string::npos) << page.Text;
+    EXPECT_EQ(page.Text.find("hidden"), std::string::npos) << page.Text;
+    EXPECT_EQ(page.Text.find("<B>"), std::string::npos) << page.Text;
+}
+
+TEST(TextFold, FoldsWindowsLettersWithoutCaseAndOptionallyAccents)
+{
+    EXPECT_EQ(FoldCase("\xC9T\xC9 \xC9t\xE9 \x8A\x8C\x8E\x9F"), "\xE9t\xE9 \xE9t\xE9 \x9A\x9C\x9E\xFF");
+    EXPECT_EQ(FoldAccents("\xC9T\xC9 \xD1" "and\xFA \xC6r\xF8 \x8A"), "ete nandu \xE6ro s");
+    // Curly quotes, dashes and the euro sign are no letters; the ordinal and micro signs are.
+    for (int c : {0x91, 0x92, 0x93, 0x94, 0x96, 0x97, 0x80, 0xD7, 0xF7, 0x20, 0x2D})
+        EXPECT_FALSE(IsWordChar(static_cast<unsigned char>(c))) << int(c);
+    for (int c : {0x61, 0x5A, 0x37, 0xE9, 0xC9, 0x9A, 0xB5, 0xFF})
+        EXPECT_TRUE(IsWordChar(static_cast<unsigned char>(c))) << int(c);
+}
+
+TEST(SearchIndex, AllWordsByDefaultAnyOnRequestPhrasesInOrder)
+{
+    SearchIndex index = IndexOf({
+        "<P>The printer prints pages.",
+        "<P>Pages of the document; a printer is not named here... printer.",
+        "<P>Nothing of the sort.",
+        "<P>pages printer",
+    });
+    EXPECT_EQ(MembersOf(index.Search("printer pages")),
+              (std::vector<std::string>{"PAGE4.HTM", "PAGE1.HTM", "PAGE2.HTM"}));
+    EXPECT_TRUE(index.Search("printer sort").empty());
+    EXPECT_EQ(MembersOf(index.Search("printer sort", Any())).size(), 4u);
+    // A query word matches the words it begins; phrase words must follow each other.
+    EXPECT_EQ(MembersOf(index.Search("print")).size(), 3u);
+    EXPECT_EQ(MembersOf(index.Search("\"printer prints\"")), (std::vector<std::string>{"PAGE1.HTM"}));
+    EXPECT_EQ(MembersOf(index.Search("\"pages printer\"")), (std::vector<std::string>{"PAGE4.HTM"}));
+    EXPECT_TRUE(index.Search("\"prints printer\"").empty());
+    EXPECT_TRUE(index.Search("").empty());
+    EXPECT_TRUE(index.Search("  \"\" ...").empty());
+}
+
+TEST(SearchIndex, IgnoresCaseAlwaysAndAccentsOnRequest)
+{
+    SearchIndex index = IndexOf({"<P>Un CAF\xC9 au lait.", "<P>Le cafe noir.", "<P>L&#146;\xE9t\xE9, &#147;quoted&#148;."});
+    EXPECT_EQ(MembersOf(index.Search("caf\xE9")), (std::vector<std::string>{"PAGE1.HTM"}));
+    EXPECT_EQ(MembersOf(index.Search("CAFE")), (std::vector<std::string>{"PAGE2.HTM"}));
+    EXPECT_EQ(index.Search("cafe", Accents()).size(), 2u);
+    EXPECT_EQ(index.Search("CAF\xC9", Accents()).size(), 2u);
+    // Windows quotes are punctuation: the words between them are found.
+    EXPECT_EQ(MembersOf(index.Search("quoted")), (std::vector<std::string>{"PAGE3.HTM"}));
+    EXPECT_EQ(MembersOf(index.Search("ETE", Accents())), (std::vector<std::string>{"PAGE3.HTM"}));
+}
+
+TEST(SearchIndex, RanksTitlesFirstThenMoreAndCloserMatches)
+{
+    SearchIndex index = IndexOf({
+        "<P>sound once.",
+        "<P>sound sound sound.",
+        "<TITLE>Sound</TITLE><P>Nothing else here.",
+        "<P>background music sound, far from background; background and sound, sound and background.",
+        "<P>background sound together.",
+    });
+    EXPECT_EQ(MembersOf(index.Search("sound")),
+              (std::vector<std::string>{"PAGE3.HTM", "PAGE2.HTM", "PAGE4.HTM", "PAGE1.HTM", "PAGE5.HTM"}));
+    const auto both = MembersOf(index.Search("background sound"));
+    ASSERT_EQ(both.size(), 2u);
+    // Page 4 has many more matches than page 5, whose two are side by side.
+    EXPECT_EQ(both[0], "PAGE4.HTM");
+    auto close = MembersOf(index.Search("background sound", Limit(1)));
+    EXPECT_EQ(close.size(), 1u);
+
+    SearchIndex near = IndexOf({"<P>alpha x x x x x x x x x x beta.", "<P>alpha beta."});
+    EXPECT_EQ(MembersOf(near.Search("alpha beta")), (std::vector<std::string>{"PAGE2.HTM", "PAGE1.HTM"}));
+}
+
+TEST(SearchIndex, ResultsCarryCountSnippetAndTheFirstMatch)
+{
+    std::string longText = "<P>";
+    for (int i = 0; i < 40; ++i)
+        longText += "filler" + std::to_string(i) + " ";
+    longText += "the Needle in\r\nthe haystack";
+    for (int i = 0; i < 40; ++i)
+        longText += " more" + std::to_string(i);
+    SearchIndex index = IndexOf({longText});
+    auto results = index.Search("needle");
+    ASSERT_EQ(results.size(), 1u);
+    const SearchResult& result = results[0];
+    EXPECT_EQ(result.MatchCount, 1);
+    EXPECT_EQ(result.FirstMatch, "Needle");
+    EXPECT_EQ(index.Page(0).Text.substr(static_cast<size_t>(result.FirstMatchPos), 6), "Needle");
+    EXPECT_NE(result.Snippet.find("the Needle in the haystack"), std::string::npos) << result.Snippet;
+    EXPECT_EQ(result.Snippet.substr(0, 3), "...");
+    EXPECT_EQ(result.Snippet.substr(result.Snippet.size() - 3), "...");
+    EXPECT_LT(result.Snippet.size(), 160u);
+    EXPECT_EQ(result.Snippet.find('\n'), std::string::npos);
+
+    auto phrase = index.Search("\"needle in the hay\"");
+    ASSERT_EQ(phrase.size(), 1u);
+    EXPECT_EQ(phrase[0].FirstMatch, "Needle in the haystack");
+}
+
+class DocumentSearchTest : public package::testing::PackageTest {};
+
+TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
+{
+    const std::string path = Make("doc.vqx", [](package::PackageWriter& writer) {
+        writer.AddMember("INDEX.HTML", "<TITLE>Home</TITLE><P>Welcome to the tour.");
+        writer.AddMember("GUIDE\\KEYS.HTM", "<P>The keys of the tour: F3 finds again.");
+        writer.AddMember("NOTES.TXT", "tour notes are no page");
+        writer.AddMember("PICTURE.GIF", "GIF89a tour");
+        const std::string broken = "<P>tour of a damaged page";
+        package::MemberOptions damaged;
+        damaged.flipStoredByte = true;
+        writer.AddMember("BROKEN.HTM", reinterpret_cast<const uint8_t*>(broken.data()), broken.size(), 0, damaged);
+    });
+    DocumentSearch search([path] {
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    });
+    EXPECT_FALSE(search.Ready());
+    search.Start();
+    search.Start();
+    search.Wait();
+    ASSERT_TRUE(search.Ready());
+    EXPECT_EQ(search.Error(), "");
+    EXPECT_EQ(search.PagesTotal(), 3);
+    EXPECT_EQ(search.PagesDone(), 3);
+    EXPECT_EQ(search.PagesSkipped(), 1);
+    auto results = search.Index().Search("tour");
+    EXPECT_EQ(MembersOf(results), (std::vector<std::string>{"GUIDE\\KEYS.HTM", "INDEX.HTML"}));
+    EXPECT_EQ(results[1].Title, "Home");
+}
+
+TEST_F(DocumentSearchTest, ReportsADocumentThatCannotBeOpened)
+{
+    Write("bad.vqx", std::string(100, 'x'));
+    const std::string path = PathOf("bad.vqx");
+    DocumentSearch search([path] {
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    });
+    search.Start();
+    search.Wait();
+    EXPECT_TRUE(search.Ready());
+    EXPECT_NE(search.Error(), "");
+    EXPECT_EQ(search.Index().PageCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vqx::search

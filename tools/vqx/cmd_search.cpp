@@ -1,0 +1,66 @@
+// vqx search PKG WORDS...: the pages of a document that hold the words, best first, as grep would say
+// it: exit 0 when a page matched, 1 when none did.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/windows1252.h"
+#include "html/search/document_search.h"
+#include "package/package.h"
+#include "tools/vqx/package_commands.h"
+#include "tools/vqx/package_input.h"
+
+namespace vqx::tool {
+
+int RunSearch(const CommandArgs& words)
+{
+    Args args(words, {"--key", "--password", "--limit"}, {"--any", "--accents"});
+    if (args.Positional().size() < 2)
+        throw UsageError("give a package and at least one word to search for");
+    search::SearchOptions options;
+    options.AnyWord = args.Has("--any");
+    options.IgnoreAccents = args.Has("--accents");
+    options.Limit = static_cast<size_t>(args.Number("--limit", 0, 0, 1000000));
+
+    auto pkg = std::make_unique<package::Package>();
+    pkg->PackageKey = KeyOption(args);
+    const std::string path = args.Positional()[0];
+    OpenPackageFile(*pkg, path);
+    RequirePassword(args, pkg->Settings);
+
+    std::string query;
+    // Appended in two steps: g++ 12 at -O3 misreads the insertion that " " + ... makes as an overlapping
+    // copy.
+    for (size_t i = 1; i < args.Positional().size(); ++i) {
+        if (i > 1)
+            query += ' ';
+        query += TypedToLatin1(args.Positional()[i]);
+    }
+
+    // The package already open (and its password given) is the one the index reads.
+    search::DocumentSearch documentSearch([&pkg] { return std::move(pkg); });
+    documentSearch.Start();
+    documentSearch.Wait();
+    if (!documentSearch.Error().empty()) {
+        std::fprintf(stderr, "vqx search: %s: %s\n", path.c_str(), documentSearch.Error().c_str());
+        return 1;
+    }
+    if (documentSearch.PagesSkipped() > 0)
+        std::fprintf(stderr, "vqx search: %d page(s) of %s could not be read and were left out\n",
+                     documentSearch.PagesSkipped(), path.c_str());
+
+    const auto results = documentSearch.Index().Search(query, options);
+    int rank = 0;
+    for (const search::SearchResult& result : results) {
+        std::printf("%d\t%s\t%s\t%d\t%s\n", ++rank, Printable(result.Member).c_str(),
+                    base::Windows1252ToUtf8(result.Title).c_str(), result.MatchCount,
+                    base::Windows1252ToUtf8(result.Snippet).c_str());
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "vqx search: cannot write to the standard output\n");
+        return 1;
+    }
+    return results.empty() ? 1 : 0;
+}
+
+}  // namespace vqx::tool
