@@ -17,6 +17,9 @@ namespace vqx::app {
 
 namespace {
 
+// More than a reader goes through; a word on every page lists the best of them.
+constexpr size_t kListedResults = 500;
+
 QString Shown(const std::string& engineText) { return QString::fromUtf8(base::Windows1252ToUtf8(engineText)); }
 
 }  // namespace
@@ -163,6 +166,7 @@ void SearchPanel::ShowResults()
     search::SearchOptions options;
     options.AnyWord = chkAnyWord->isChecked();
     options.IgnoreAccents = chkAccents->isChecked();
+    options.Limit = kListedResults;
     results_ = search_->Index().Search(platform::qt::ToEngineText(edtQuery->text()), options);
     current_ = -1;
     lstResults->clear();
@@ -174,7 +178,8 @@ void SearchPanel::ShowResults()
     }
     const size_t pages = results_.size();
     lblStatus->setText(pages == 0 ? QString("No page holds %1").arg(edtQuery->text())
-                                  : QString("%1 page%2 found").arg(pages).arg(pages == 1 ? "" : "s"));
+                       : pages == kListedResults ? QString("The best %1 pages").arg(pages)
+                                                 : QString("%1 page%2 found").arg(pages).arg(pages == 1 ? "" : "s"));
     if (search_->PagesSkipped() > 0)
         lblStatus->setText(lblStatus->text() + QString("; %1 damaged page(s) left out").arg(search_->PagesSkipped()));
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # GIF decoding against its peers, in one run on the same file: our decoder and Qt's GIF reader paired
-# in-process (bench_images), and the whole process of one full decode against ImageMagick decoding and
+# in-process (images_paired), and the whole process of one full decode against ImageMagick decoding and
 # composing the same file (convert -coalesce to nothing), paired by farm-bench when it is there.
 #
 # usage: bench/compare_images.sh [BUILD]   (a release build with bench/ built)
@@ -14,12 +14,12 @@ command -v convert >/dev/null || { echo "compare_images.sh: ImageMagick's conver
 if [ ! -s "$gif" ]; then
   frames=()
   for i in $(seq 1 20); do
-    frames+=( \( -size 1024x768 "plasma:fractal" -seed "$i" \) )
+    frames+=( \( -seed "$i" -size 1024x768 "plasma:fractal" \) )
   done
   convert -delay 5 -loop 0 -seed 1 "${frames[@]}" -colors 256 "$gif"
 fi
-"$build/bench/bench_images" "$gif" 11
+"$build/bench/images_paired" "$gif" 11
 if command -v farm-bench >/dev/null; then
   echo "Whole process, one full decode, ours (A) against ImageMagick (B):"
-  farm-bench -n 7 --timeout 300 --vs "convert $gif -coalesce null:" -- "$build/bench/bench_images" --decode-once "$gif"
+  farm-bench -n 7 --timeout 300 --vs "convert $gif -coalesce null:" -- "$build/bench/images_paired" --decode-once "$gif"
 fi

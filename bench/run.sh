@@ -9,3 +9,4 @@ for b in "$build"/bench/bench_*; do
   "$b" --benchmark_min_time=0.2
 done
 if [ -f "$here/compare.sh" ]; then bash "$here/compare.sh" "$build"; fi
+if [ -f "$here/compare_images.sh" ]; then bash "$here/compare_images.sh" "$build"; fi

@@ -1,10 +1,14 @@
 // Parses any bytes into a document, lays it out at 600 pixels and draws it whole into the recording
 // canvas: every block and text-level routine of the builder, line breaking and drawing of what they
-// built. Include directives are answered so that included text takes part too.
+// built. Include directives are answered so that included text takes part too, and images are served from
+// the input itself: from its first "GIF8" on (the whole input when there is none), or as not available
+// yet for a source that ends in "p".
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
@@ -16,7 +20,22 @@ using namespace vqx;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::testing::FixedMetricCanvas canvas;
-    html::Document document(html::ScreenServices(canvas));
+    html::ImageResources images(nullptr);
+    html::DocumentServices services = html::ScreenServices(canvas);
+    services.Images = &images;
+    html::Document document(services);
+    base::MemoryStream picture;
+    document.OnImageRequest = [&](void*, const std::string& source, base::MemoryStream*& stream) {
+        if (!source.empty() && source.back() == 'p') {
+            stream = &images.PendingImageStream;
+            return;
+        }
+        std::string_view all(reinterpret_cast<const char*>(data), size);
+        size_t gif = all.find("GIF8");
+        all.remove_prefix(gif == std::string_view::npos ? 0 : gif);
+        picture = base::MemoryStream(std::vector<uint8_t>(all.begin(), all.end()));
+        stream = &picture;
+    };
     html::AnchorNameList anchors;
     html::ParseHandlers handlers;
     handlers.OnInclude = [](void*, const std::string&, base::StringList<>, std::string& buffer) {

@@ -9,6 +9,7 @@
 #include "html/layout/cell.h"
 #include "html/layout/document.h"
 #include "html/layout/inline_objects.h"
+#include "html/resources/dib.h"
 #include "html/resources/image_loading.h"
 #include "platform/host_path.h"
 
@@ -107,7 +108,7 @@ InlineImage::InlineImage(const AttributeList& attributes)
 
 InlineImage::~InlineImage()
 {
-    if (!Source.empty() && Document && Document->Images())
+    if (holdsUse_ && Document && Document->Images())
         Document->Images()->ImageCache.ReleaseUse(ImageCacheList::KeyOf(Source));
 }
 
@@ -137,8 +138,10 @@ std::unique_ptr<InlineImage> InlineImage::Clone(html::Document& newDocument) con
     copy->LinkBorder = LinkBorder;
     copy->InputControl = InputControl;
     copy->Document = &newDocument;
-    if (!Source.empty() && newDocument.Images())
+    if (holdsUse_ && newDocument.Images()) {
         newDocument.Images()->ImageCache.AddUse(ImageCacheList::KeyOf(Source));
+        copy->holdsUse_ = true;
+    }
     if (GifImage* gif = Animation()) {
         copy->ownAnimation_ = gif->CreateCopy();
         copy->Image = copy->ownAnimation_;
@@ -244,6 +247,9 @@ void InlineImage::ObtainPicture(html::Document& document)
     } else {
         bool fromCache = false;
         Picture picture = document.AcquireImage(Source, Transparent, Mask, fromCache, delay);
+        // A picture taken from the cache or added to it counts this image as one of its users.
+        holdsUse_ = !IsEmpty(picture) && document.Images() &&
+                    document.Images()->ImageCache.Find(ImageCacheList::KeyOf(Source)) >= 0;
         if (GifImage* gif = GifOf(picture)) {
             if (fromCache) {
                 ownAnimation_ = gif->CreateCopy();
@@ -446,12 +452,17 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
             if (bitmap) {
                 const int w = engineBitmap ? bitmap->Width() : PictureWidth;
                 const int h = engineBitmap ? bitmap->Height() : PictureHeight;
-                if (printing)
-                    canvas.StretchDraw({px, py, px + w, py + h}, masked ? OnWhite(*bitmap, mask) : *bitmap);
-                else if (masked)
+                if (printing) {
+                    // Paper takes a device-independent copy, fitted to the screen's palette when it has one.
+                    const platform::Palette* palette =
+                        resources && resources->EnginePalette ? &*resources->EnginePalette : nullptr;
+                    Dib(masked ? OnWhite(*bitmap, mask) : *bitmap, palette)
+                        .DrawStretched(canvas, {px, py, px + w, py + h});
+                } else if (masked) {
                     DrawTransparent(canvas, *bitmap, *mask, px, py, w, h);
-                else
+                } else {
                     canvas.StretchDraw({px, py, px + w, py + h}, *bitmap);
+                }
             }
         }
     }

@@ -112,8 +112,13 @@ private:
     {
         out += " area=" + N(table.AreaX) + "+" + N(table.AreaWidth) + " grid=" + N(table.GridOffset) + "+" +
                N(table.GridWidth) + "x" + N(table.GridHeight) + " cols=" + N(table.ColumnCount) + " widths=";
-        for (int k = 0; k < table.ColumnCount; ++k)
-            out += (k ? "," : "") + N(table.Widths[static_cast<size_t>(k)]);
+        // Appended in two steps: g++ 12 at -O3 misreads the insertion that "," + N(...) makes as an
+        // overlapping copy.
+        for (int k = 0; k < table.ColumnCount; ++k) {
+            if (k)
+                out += ',';
+            out += N(table.Widths[static_cast<size_t>(k)]);
+        }
         out += " spacing=" + N(table.CellSpacing) + " padding=" + N(table.CellPadding);
         if (table.Border)
             out += " border";

@@ -118,19 +118,27 @@ private:
 // LZW decoding of one frame's pixels (codes least-significant bit first). Pixels land in raster, one
 // byte each; a root code past 255 (possible with code sizes above 8) is clipped to 255. Nothing is ever
 // written past the raster or the tables: a code that names no entry ends the decoding.
+//
+// Every table entry knows the length of its string, so a string that fits in the rest of its row is
+// written in place, back to front along its prefix chain; only strings that cross a row end (and so
+// perhaps an interlace jump) go through a stack.
 void DecodeRaster(int codeSize, std::span<const uint8_t> data, std::vector<uint8_t>& raster, int width, int height,
                   bool interlaced)
 {
     constexpr int kTableSize = 4096;
+    if (width <= 0 || height <= 0)
+        return;
     uint16_t prefix[kTableSize];
+    uint16_t length[kTableSize];
     uint8_t suffix[kTableSize];
     uint8_t firstChar[kTableSize];
-    uint8_t stack[kTableSize + 1];
+    uint8_t stack[kTableSize];
 
     const int clear = 1 << codeSize;
     const int end = clear + 1;
     for (int i = 0; i < clear && i < kTableSize; ++i) {
         prefix[i] = 0;
+        length[i] = 1;
         suffix[i] = static_cast<uint8_t>(std::min(i, 255));
         firstChar[i] = suffix[i];
     }
@@ -138,47 +146,65 @@ void DecodeRaster(int codeSize, std::span<const uint8_t> data, std::vector<uint8
     int codeWidth = codeSize + 1;
     int limit = 2 * clear;
 
-    // The bit buffer: up to 32 bits not yet used, lowest first.
+    // The bit buffer: the bits not yet used, lowest first, refilled a byte at a time.
     uint64_t bits = 0;
     int bitCount = 0;
-    size_t in = 0;
-    auto readCode = [&](int& code) {
-        while (bitCount < codeWidth) {
-            if (in >= data.size())
-                return false;
-            bits |= static_cast<uint64_t>(data[in++]) << bitCount;
-            bitCount += 8;
-        }
-        code = static_cast<int>(bits & ((1u << codeWidth) - 1));
-        bits >>= codeWidth;
-        bitCount -= codeWidth;
-        return true;
-    };
+    const uint8_t* in = data.data();
+    const uint8_t* const inEnd = in + data.size();
 
     RowOrder rows(height, interlaced);
-    if (width <= 0 || height <= 0)
-        return;
-    uint8_t* row = raster.data() + static_cast<size_t>(rows.Row()) * static_cast<size_t>(width);
+    uint8_t* row = raster.data();
     int x = 0;
-    auto emit = [&](const uint8_t* s, int n) {
-        while (n > 0 && !rows.Done()) {
-            int take = std::min(n, width - x);
-            std::memcpy(row + x, s, static_cast<size_t>(take));
-            s += take;
-            n -= take;
-            x += take;
-            if (x == width) {
-                x = 0;
-                rows.Next();
-                if (!rows.Done())
-                    row = raster.data() + static_cast<size_t>(rows.Row()) * static_cast<size_t>(width);
-            }
+    // Moves on once the row is full; false when the raster is complete.
+    auto rowFull = [&] {
+        x = 0;
+        rows.Next();
+        if (rows.Done())
+            return false;
+        row = raster.data() + static_cast<size_t>(rows.Row()) * static_cast<size_t>(width);
+        return true;
+    };
+    // The string of code, then last when it is not negative, through the stack and across row ends.
+    auto emitAcrossRows = [&](int code, int last) {
+        int sp = kTableSize;
+        if (last >= 0)
+            stack[--sp] = static_cast<uint8_t>(last);
+        for (int c = code; sp > 0;) {
+            stack[--sp] = suffix[c];
+            if (c < clear)
+                break;
+            c = prefix[c];
         }
+        for (int i = sp; i < kTableSize;) {
+            int take = std::min(kTableSize - i, width - x);
+            std::memcpy(row + x, stack + i, static_cast<size_t>(take));
+            i += take;
+            x += take;
+            if (x == width && !rowFull())
+                return false;
+        }
+        return true;
+    };
+    // The string of code written where it ends at out, back to front. Precondition: it fits.
+    auto emitInPlace = [&](int code, uint8_t* out) {
+        int c = code;
+        for (; c >= clear; c = prefix[c])
+            *out-- = suffix[c];
+        *out = suffix[c];
     };
 
     int prev = -1;
-    int code = 0;
-    while (!rows.Done() && readCode(code)) {
+    for (;;) {
+        while (bitCount < codeWidth) {
+            if (in == inEnd)
+                return;
+            bits |= static_cast<uint64_t>(*in++) << bitCount;
+            bitCount += 8;
+        }
+        const int code = static_cast<int>(bits & ((1u << codeWidth) - 1));
+        bits >>= codeWidth;
+        bitCount -= codeWidth;
+
         if (code == clear) {
             next = clear + 2;
             codeWidth = codeSize + 1;
@@ -187,39 +213,50 @@ void DecodeRaster(int codeSize, std::span<const uint8_t> data, std::vector<uint8
             continue;
         }
         if (code == end)
-            break;
+            return;
         if (prev < 0) {
+            // The first code after a clear is a root: one pixel.
             if (code >= clear)
-                break;
-            emit(&suffix[code], 1);
+                return;
+            row[x++] = suffix[code];
+            if (x == width && !rowFull())
+                return;
             prev = code;
             continue;
         }
-        int stringCode;
         uint8_t first;
-        int sp = kTableSize + 1;
         if (code < next) {
-            stringCode = code;
             first = firstChar[code];
+            const int n = length[code];
+            if (x + n <= width) {
+                emitInPlace(code, row + x + n - 1);
+                x += n;
+                if (x == width && !rowFull())
+                    return;
+            } else if (!emitAcrossRows(code, -1)) {
+                return;
+            }
         } else if (code == next) {
-            stringCode = prev;
+            // The code being defined: the previous string and its own first character.
             first = firstChar[prev];
-            stack[--sp] = first;
+            const int n = length[prev] + 1;
+            if (x + n <= width) {
+                row[x + n - 1] = first;
+                emitInPlace(prev, row + x + n - 2);
+                x += n;
+                if (x == width && !rowFull())
+                    return;
+            } else if (!emitAcrossRows(prev, first)) {
+                return;
+            }
         } else {
-            break;
+            return;
         }
-        // Unwind the string back to its root; every chain is shorter than the table.
-        for (int c = stringCode; sp > 0;) {
-            stack[--sp] = suffix[c];
-            if (c < clear)
-                break;
-            c = prefix[c];
-        }
-        emit(stack + sp, kTableSize + 1 - sp);
         if (next < kTableSize) {
             prefix[next] = static_cast<uint16_t>(prev);
             suffix[next] = first;
             firstChar[next] = firstChar[prev];
+            length[next] = static_cast<uint16_t>(length[prev] + 1);
             ++next;
             if (next >= limit && limit < kTableSize) {
                 ++codeWidth;

@@ -13,8 +13,9 @@
 // The search of one open document: its index is built the first time it is asked for, on a worker
 // thread of its own, while the window goes on; later searches use it as it is.
 //
-// The worker reads the pages through a package of its own, opened by the caller's function, so that it
-// never shares an expander or a stream with the window. The caller opens it with the key and after the
+// The workers read the pages through packages of their own, each opened by the caller's function (which
+// is called once for each worker), so that they never share an expander or a stream with the window or
+// with each other. The caller opens it with the key and after the
 // password check that showing the document needed: a document is searched only once it may be read.
 namespace vqx::search {
 

@@ -9,7 +9,12 @@
 namespace vqx::search {
 
 struct SearchIndex::Builder {
-    std::unordered_map<std::string, uint32_t> ids;
+    // Looked up with views into a page's folded text, so that only a new word makes a string.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+    };
+    std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> ids;
 };
 
 namespace {
@@ -69,12 +74,13 @@ void SearchIndex::Add(PageText page)
     const std::string& text = indexed.text.Text;
     const auto found = WordsOf(text);
     indexed.tokens.reserve(found.size());
+    const std::string foldedText = FoldCase(text);
     for (auto [start, length] : found) {
-        std::string folded = FoldCase(std::string_view(text).substr(start, length));
-        auto [it, added] = builder_->ids.try_emplace(folded, static_cast<uint32_t>(words_.size()));
-        if (added) {
-            std::string bare = FoldAccents(folded);
-            words_.push_back(Word{std::move(folded), std::move(bare), {}});
+        const std::string_view folded = std::string_view(foldedText).substr(start, length);
+        auto it = builder_->ids.find(folded);
+        if (it == builder_->ids.end()) {
+            it = builder_->ids.emplace(std::string(folded), static_cast<uint32_t>(words_.size())).first;
+            words_.push_back(Word{std::string(folded), FoldAccents(folded), {}});
         }
         const uint32_t id = it->second;
         words_[id].places.push_back(Place{pageId, static_cast<uint32_t>(indexed.tokens.size())});
@@ -167,10 +173,14 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool acc
 {
     const bool phrase = term.words.size() > 1;
     std::vector<Place> places;
-    for (uint32_t id : MatchingWords(term.words[0], accents, phrase))
+    const std::vector<uint32_t> ids = MatchingWords(term.words[0], accents, phrase);
+    for (uint32_t id : ids)
         places.insert(places.end(), words_[id].places.begin(), words_[id].places.end());
-    std::sort(places.begin(), places.end(),
-              [](const Place& a, const Place& b) { return a.page != b.page ? a.page < b.page : a.token < b.token; });
+    // Each word's places are in page and token order already; only several words need merging.
+    if (ids.size() > 1)
+        std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+            return a.page != b.page ? a.page < b.page : a.token < b.token;
+        });
     if (!phrase)
         return places;
     auto followsOn = [&](const Place& place) {
@@ -238,62 +248,58 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
     for (const Term& term : terms)
         placesOfTerm.push_back(PlacesOf(term, accents));
 
-    // The pages to look at: every page with a place of a term in it, and for titles every page.
+    // Every page is looked at, for its title; a page's places come from each term's list in turn.
+    // Candidates stay small until the ranking is done: snippets are made for the results kept only.
     struct Candidate {
-        SearchResult result;
-        int termsMatched = 0;
-        double score = 0;
+        uint32_t page;
+        int termsMatched;
+        int titleTerms;
+        int count;
+        double score;
+        uint32_t first;     // token of the first match in the text, or UINT32_MAX
+        uint32_t firstTerm;
     };
     std::vector<Candidate> candidates;
     std::vector<size_t> cursor(terms.size(), 0);
+    std::vector<std::pair<size_t, size_t>> span(terms.size());  // this page's places of each term
+    std::vector<std::pair<uint32_t, uint32_t>> merged;
+    std::vector<int> seen(terms.size());
     for (uint32_t pageId = 0; pageId < pages_.size(); ++pageId) {
         const IndexedPage& page = pages_[pageId];
-        // The token positions of each term on this page, in order.
-        std::vector<std::vector<uint32_t>> at(terms.size());
-        int termsMatched = 0;
-        int titleTerms = 0;
-        int count = 0;
+        Candidate c{pageId, 0, 0, 0, 0, UINT32_MAX, 0};
+        size_t inText = 0;
         for (size_t t = 0; t < terms.size(); ++t) {
             const std::vector<Place>& places = placesOfTerm[t];
-            size_t& c = cursor[t];
-            while (c < places.size() && places[c].page == pageId)
-                at[t].push_back(places[c++].token);
+            const size_t from = cursor[t];
+            while (cursor[t] < places.size() && places[cursor[t]].page == pageId)
+                ++cursor[t];
+            span[t] = {from, cursor[t]};
+            const int inBody = static_cast<int>(cursor[t] - from);
             const int inTitle = page.titleWords.empty() ? 0 : TitleCount(page, terms[t], accents);
-            titleTerms += inTitle > 0;
-            count += inTitle + static_cast<int>(at[t].size());
-            termsMatched += inTitle > 0 || !at[t].empty();
+            c.titleTerms += inTitle > 0;
+            c.count += inTitle + inBody;
+            c.termsMatched += inTitle > 0 || inBody > 0;
+            if (inBody > 0) {
+                ++inText;
+                if (places[from].token < c.first) {
+                    c.first = places[from].token;
+                    c.firstTerm = static_cast<uint32_t>(t);
+                }
+            }
         }
-        if (termsMatched == 0 || (!options.AnyWord && termsMatched < static_cast<int>(terms.size())))
+        if (c.termsMatched == 0 || (!options.AnyWord && c.termsMatched < static_cast<int>(terms.size())))
             continue;
 
-        Candidate candidate;
-        candidate.termsMatched = termsMatched;
-        SearchResult& result = candidate.result;
-        result.Member = page.text.Member;
-        result.Title = page.text.Title;
-        result.MatchCount = count;
-        result.TitleMatches = titleTerms;
-
-        // The first match in the text, and the smallest stretch of words that holds one place of every
-        // term found in the text: the closer the terms, the better the page answers the query.
-        uint32_t first = UINT32_MAX;
-        size_t firstTerm = 0;
-        std::vector<std::pair<uint32_t, size_t>> merged;
-        for (size_t t = 0; t < terms.size(); ++t) {
-            if (!at[t].empty() && at[t][0] < first) {
-                first = at[t][0];
-                firstTerm = t;
-            }
-            for (uint32_t token : at[t])
-                merged.emplace_back(token, t);
-        }
+        // The smallest stretch of words that holds one place of every term found in the text: the
+        // closer the terms, the better the page answers the query.
         double closeness = 0;
-        size_t inText = 0;
-        for (const auto& positions : at)
-            inText += !positions.empty();
         if (inText > 1) {
+            merged.clear();
+            for (size_t t = 0; t < terms.size(); ++t)
+                for (size_t k = span[t].first; k < span[t].second; ++k)
+                    merged.emplace_back(placesOfTerm[t][k].token, static_cast<uint32_t>(t));
             std::sort(merged.begin(), merged.end());
-            std::vector<int> seen(terms.size(), 0);
+            std::fill(seen.begin(), seen.end(), 0);
             size_t covered = 0;
             uint32_t best = UINT32_MAX;
             for (size_t lo = 0, hi = 0; hi < merged.size(); ++hi) {
@@ -306,38 +312,46 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
             }
             closeness = 4.0 * static_cast<double>(inText) / static_cast<double>(best);
         }
-        candidate.score = count + closeness;
-
-        if (first != UINT32_MAX) {
-            const Token& token = page.tokens[first];
-            const size_t words = terms[firstTerm].words.size();
-            const Token& lastToken = page.tokens[std::min<size_t>(first + words - 1, page.tokens.size() - 1)];
-            const Word& lastWord = words_[lastToken.word];
-            const size_t end = lastToken.start + lastWord.folded.size();
-            result.FirstMatchPos = static_cast<int32_t>(token.start);
-            result.FirstMatch = page.text.Text.substr(token.start, end - token.start);
-            result.Snippet = SnippetAt(page, first, end - token.start);
-        } else {
-            result.Snippet = OneLine(std::string_view(page.text.Text).substr(0, 120));
-        }
-        candidates.push_back(std::move(candidate));
+        c.score = c.count + closeness;
+        candidates.push_back(c);
     }
 
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.result.TitleMatches != b.result.TitleMatches)
-            return a.result.TitleMatches > b.result.TitleMatches;
+    auto better = [this](const Candidate& a, const Candidate& b) {
+        if (a.titleTerms != b.titleTerms)
+            return a.titleTerms > b.titleTerms;
         if (a.termsMatched != b.termsMatched)
             return a.termsMatched > b.termsMatched;
         if (a.score != b.score)
             return a.score > b.score;
-        return a.result.Member < b.result.Member;
-    });
-    if (options.Limit > 0 && candidates.size() > options.Limit)
-        candidates.resize(options.Limit);
+        return pages_[a.page].text.Member < pages_[b.page].text.Member;
+    };
+    const size_t kept = options.Limit > 0 ? std::min(options.Limit, candidates.size()) : candidates.size();
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end(),
+                      better);
+
     std::vector<SearchResult> results;
-    results.reserve(candidates.size());
-    for (Candidate& candidate : candidates)
-        results.push_back(std::move(candidate.result));
+    results.reserve(kept);
+    for (size_t r = 0; r < kept; ++r) {
+        const Candidate& c = candidates[r];
+        const IndexedPage& page = pages_[c.page];
+        SearchResult result;
+        result.Member = page.text.Member;
+        result.Title = page.text.Title;
+        result.MatchCount = c.count;
+        result.TitleMatches = c.titleTerms;
+        if (c.first != UINT32_MAX) {
+            const Token& token = page.tokens[c.first];
+            const size_t words = terms[c.firstTerm].words.size();
+            const Token& lastToken = page.tokens[std::min<size_t>(c.first + words - 1, page.tokens.size() - 1)];
+            const size_t end = lastToken.start + words_[lastToken.word].folded.size();
+            result.FirstMatchPos = static_cast<int32_t>(token.start);
+            result.FirstMatch = page.text.Text.substr(token.start, end - token.start);
+            result.Snippet = SnippetAt(page, c.first, end - token.start);
+        } else {
+            result.Snippet = OneLine(std::string_view(page.text.Text).substr(0, 120));
+        }
+        results.push_back(std::move(result));
+    }
     return results;
 }
 

@@ -29,11 +29,25 @@ int RunSearch(const CommandArgs& words)
     RequirePassword(args, pkg->Settings);
 
     std::string query;
-    for (size_t i = 1; i < args.Positional().size(); ++i)
-        query += (i > 1 ? " " : "") + TypedToLatin1(args.Positional()[i]);
+    // Appended in two steps: g++ 12 at -O3 misreads the insertion that " " + ... makes as an overlapping
+    // copy.
+    for (size_t i = 1; i < args.Positional().size(); ++i) {
+        if (i > 1)
+            query += ' ';
+        query += TypedToLatin1(args.Positional()[i]);
+    }
 
-    // The package already open (and its password given) is the one the index reads.
-    search::DocumentSearch documentSearch([&pkg] { return std::move(pkg); });
+    // The package already open (and its password given) is the first the index reads; the other
+    // workers open the same file with the same key.
+    const int32_t key = pkg->PackageKey;
+    search::DocumentSearch documentSearch([&pkg, path, key] {
+        if (pkg)
+            return std::move(pkg);
+        auto more = std::make_unique<package::Package>();
+        more->PackageKey = key;
+        more->Open(path, package::DetectPackageForm(path).Embedded, {});
+        return more;
+    });
     documentSearch.Start();
     documentSearch.Wait();
     if (!documentSearch.Error().empty()) {

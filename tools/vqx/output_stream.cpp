@@ -21,7 +21,19 @@ constexpr size_t kOutputBufferSize = 256 * 1024;
 
 }  // namespace
 
-size_t StdoutStream::Read(void*, size_t)
+size_t WriteOnlyStream::Read(void*, size_t)
+{
+    NotReadable();
+}
+
+int64_t WriteOnlyStream::Seek(int64_t offset, base::SeekOrigin origin)
+{
+    if (offset != 0 || origin != base::SeekOrigin::Current)
+        NotReadable();
+    return written_;
+}
+
+void WriteOnlyStream::SetSize(int64_t)
 {
     NotReadable();
 }
@@ -34,25 +46,7 @@ size_t StdoutStream::Write(const void* buffer, size_t count)
     return count;
 }
 
-int64_t StdoutStream::Seek(int64_t offset, base::SeekOrigin origin)
-{
-    // Only asking for the position is possible.
-    if (offset != 0 || origin != base::SeekOrigin::Current)
-        NotReadable();
-    return written_;
-}
-
-void StdoutStream::SetSize(int64_t)
-{
-    NotReadable();
-}
-
 BufferedOutput::BufferedOutput(base::Stream& inner) : inner_(inner), buffer_(kOutputBufferSize) {}
-
-size_t BufferedOutput::Read(void*, size_t)
-{
-    NotReadable();
-}
 
 size_t BufferedOutput::Write(const void* buffer, size_t count)
 {
@@ -69,18 +63,6 @@ size_t BufferedOutput::Write(const void* buffer, size_t count)
     }
     written_ += static_cast<int64_t>(count);
     return count;
-}
-
-int64_t BufferedOutput::Seek(int64_t offset, base::SeekOrigin origin)
-{
-    if (offset != 0 || origin != base::SeekOrigin::Current)
-        NotReadable();
-    return written_;
-}
-
-void BufferedOutput::SetSize(int64_t)
-{
-    NotReadable();
 }
 
 void BufferedOutput::Flush()

@@ -11,37 +11,38 @@
 // be hundreds of MB, and holding all of it before the first byte goes out costs memory and time.
 namespace vqx::tool {
 
-// Standard output as a stream that can only be written to. A failed write raises WriteError.
-class StdoutStream : public base::Stream {
+// A stream that is only written to, from start to end; asking for its position or size gives the
+// number of bytes written, anything else raises.
+class WriteOnlyStream : public base::Stream {
 public:
     size_t Read(void* buffer, size_t count) override;
-    size_t Write(const void* buffer, size_t count) override;
     int64_t Seek(int64_t offset, base::SeekOrigin origin) override;
     int64_t Size() const override { return written_; }
     void SetSize(int64_t size) override;
 
-private:
+protected:
     int64_t written_ = 0;
+};
+
+// Standard output. A failed write raises WriteError.
+class StdoutStream : public WriteOnlyStream {
+public:
+    size_t Write(const void* buffer, size_t count) override;
 };
 
 // Gathers small writes into large ones for another stream: the expander hands out 8 KB at a time,
 // and a system call for each costs more than copying it here. Flush before inner is closed; the
 // destructor does not, since a write that fails there could not be reported.
-class BufferedOutput : public base::Stream {
+class BufferedOutput : public WriteOnlyStream {
 public:
     explicit BufferedOutput(base::Stream& inner);
-    size_t Read(void* buffer, size_t count) override;
     size_t Write(const void* buffer, size_t count) override;
-    int64_t Seek(int64_t offset, base::SeekOrigin origin) override;
-    int64_t Size() const override { return written_; }
-    void SetSize(int64_t size) override;
     void Flush();
 
 private:
     base::Stream& inner_;
     std::vector<uint8_t> buffer_;
     size_t used_ = 0;
-    int64_t written_ = 0;
 };
 
 // Runs write on a stream to path: through a temporary file that replaces path when write returns, so

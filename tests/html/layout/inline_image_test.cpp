@@ -218,6 +218,36 @@ TEST(InlineImageCache, OneSourceIsReadOnceAndAnimationsStayApart)
     EXPECT_EQ(animated.doc.AnimatedImages[1]->CurrentFrame, 1);
 }
 
+TEST(InlineImageCache, OnlyImagesThatTookAUseGiveOneBack)
+{
+    Page page;
+    page.ServeBitmaps();
+    page.Text("").AddImageObject(MakeImage({{symSrc, "10x10.bmp"}}));
+    page.Layout(300);
+    ASSERT_EQ(page.images.ImageCache.Count(), 1u);
+    {
+        // Another document with images off names the same source: it never held the entry.
+        Page other;
+        DocumentServices services = other.doc.Services();
+        services.Images = &page.images;
+        Document off(services);
+        off.ShowImages = false;
+        auto section = std::make_unique<TextSection>(other.builder, int16_t{0}, other.base, nullptr, kJustifyLeft);
+        section->AddImageObject(MakeImage({{symSrc, "10x10.bmp"}}));
+        off.Add(std::move(section));
+        int16_t maxWidth = 0;
+        int32_t curs = 0;
+        off.Layout(other.screen, 0, 300, maxWidth, curs);
+    }
+    EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 1);
+    // A printed copy holds its own use while it lives.
+    {
+        auto copy = page.doc.Clone();
+        EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 2);
+    }
+    EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 1);
+}
+
 TEST(InlineImageRequests, NotYetAvailableIsRememberedOnce)
 {
     Page page;
@@ -277,6 +307,21 @@ TEST(InlineImageMaps, AreasDecideTheLink)
             EXPECT_EQ(link.Url, c.url) << c.x << "," << c.y;
         }
     }
+}
+
+TEST(InlineImagePrinting, PicturesGoOnPaperWithoutMasks)
+{
+    // The error picture has a mask; on paper it is merged onto white and drawn as a plain picture.
+    OneImage one({{symSrc, "missing.gif"}, {symWidth, "40"}, {symHeight, "40"}});
+    one.Layout(300);
+    platform::testing::FixedMetricCanvas printer(platform::DeviceCaps{platform::DeviceKind::Printer, 24, 96, 96});
+    one.page.doc.Draw(printer, {0, 0, 300, 100}, 300, 0, 0);
+    int pictures = 0;
+    for (const auto& call : printer.Operations()) {
+        EXPECT_EQ(call.find("masked"), std::string::npos) << call;
+        pictures += call.find("bitmap ") != std::string::npos;
+    }
+    EXPECT_EQ(pictures, 1);
 }
 
 TEST(BodyBackground, ComesThroughTheImageRequestOnce)

@@ -247,6 +247,24 @@ TEST(ImageLoaders, TransparentPngGetsItsMaskAndRefusedBmpFallsBack)
     EXPECT_EQ(LoadImageAndMask(resources, refusedPng, t, mask), nullptr);
 }
 
+TEST(ImageLoaders, OnAnEightBitScreenTheMaskComesFromTheExactColours)
+{
+    // The library gives (9, 8, 7) everywhere, palette entry 0 of the PNG: all of it is transparent, though
+    // the picture shown is fitted to the screen's palette, where that colour is not.
+    CountingLibrary library;
+    ImageResources eightBit(&library, 8);
+    base::MemoryStream png(PaletteChunks(0, false));
+    Transparency t = Transparency::trNone;
+    SharedMask mask;
+    auto bitmap = LoadImageAndMask(eightBit, png, t, mask);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->IsTransparent(0, 0));
+    EXPECT_TRUE(mask->IsTransparent(2, 1));
+    EXPECT_NE(bitmap->Pixel(0, 0), Color::Rgb(9, 8, 7));
+    EXPECT_EQ(library.calls.size(), 2u);  // decoded once exact, once for the screen
+}
+
 TEST(ImageLoaders, DamagedBmpIsRefusedCleanly)
 {
     std::vector<uint8_t> bmp = SmallBmp();

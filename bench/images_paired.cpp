@@ -1,9 +1,10 @@
 // Images: decoding an animated GIF with our decoder against Qt's GIF reader, in-process and paired, and
 // the cost of drawing one 800 × 600 screen full of pictures through the Qt canvas, with the bitmaps
-// wrapped as they are (now) against the per-pixel conversion each draw made before.
+// wrapped as they are (now) against the per-pixel conversion each draw made before, and what a mask
+// costs a large picture.
 //
-// usage: bench_images GIF [PAIRS]   (GIF: an animated GIF; bench/compare_images.sh makes one)
-//        bench_images --decode-once GIF   (one full decode, for timing the process against ImageMagick)
+// usage: images_paired GIF [PAIRS]   (GIF: an animated GIF; bench/compare_images.sh makes one)
+//        images_paired --decode-once GIF   (one full decode, for timing the process against ImageMagick)
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::string(argv[1]) == "--decode-once")
         return DecodeOurs(ReadAll(argv[2])) > 0 ? 0 : 1;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_images GIF [PAIRS]\n");
+        std::fprintf(stderr, "usage: images_paired GIF [PAIRS]\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -151,5 +152,24 @@ int main(int argc, char** argv)
     std::printf("One 800x600 screen of twelve 200x200 pictures, %d pairs:\n", pairs);
     std::printf("  wrapped %.3f ms, converted each draw %.3f ms (medians); median of before/now per pair: %.2fx\n",
                 Median(now) * 1e3, Median(before) * 1e3, Median(drawRatios));
+
+    // A transparent picture goes through its mask: the canvas builds an image with alpha on every draw.
+    platform::Bitmap large(1000, 800, platform::Color::Rgb(10, 120, 200));
+    platform::Mask holes(1000, 800);
+    for (int y = 0; y < 800; y += 2)
+        for (int x = 0; x < 1000; x += 3)
+            holes.SetTransparent(x, y, true);
+    platform::qt::ImageCanvas big(1000, 800);
+    std::vector<double> masked, plain, maskRatios;
+    for (int i = 0; i < pairs; ++i) {
+        double a = Seconds([&] { big.GetCanvas().DrawMasked({0, 0, 1000, 800}, large, holes); });
+        double b = Seconds([&] { big.GetCanvas().StretchDraw({0, 0, 1000, 800}, large); });
+        masked.push_back(a);
+        plain.push_back(b);
+        maskRatios.push_back(a / b);
+    }
+    std::printf("One 1000x800 picture, %d pairs:\n", pairs);
+    std::printf("  through its mask %.3f ms, opaque %.3f ms (medians); median of masked/opaque per pair: %.2fx\n",
+                Median(masked) * 1e3, Median(plain) * 1e3, Median(maskRatios));
     return 0;
 }
