@@ -7,6 +7,7 @@
 
 #include "html/layout/form_control.h"
 #include "html/layout/text_section.h"
+#include "platform/testing/fake_printer.h"
 #include "platform/windowless_controls.h"
 #include "viewer_fixture.h"
 
@@ -400,6 +401,32 @@ TEST(FormPlacement, ARadioButtonTakesTheBackgroundOfItsCell)
               "<table><tr><td bgcolor=#0000ff><input type=radio name=b></td></tr></table>");
     EXPECT_EQ(page.Win<platform::WindowlessRadioButton>(0).PanelColor(), platform::Color::Rgb(0, 255, 0));
     EXPECT_EQ(page.Win<platform::WindowlessRadioButton>(1).PanelColor(), platform::Color::Rgb(0, 0, 255));
+}
+
+TEST(FormPrinting, ControlsPrintTheirStateAndLeaveTheScreenAlone)
+{
+    FormPage page;
+    page.Load("<form><input name=n value=Ada><input type=password name=p value=secret>"
+              "<input type=submit value=Send><select name=s><option>one<option selected>two</select>"
+              "<textarea name=t>first\nsecond</textarea></form>" +
+              Paragraphs(100) + "<form><input name=far value=bottom></form>");
+    FormControl& far = page.Control(5);
+    const int32_t lineTop = far.LineTop;
+    ASSERT_FALSE(far.Placed);
+    platform::testing::FakePrinter printer{{800, 1000}, 96};
+    page.view.Print(printer, 1, 99);
+    std::vector<std::string> printed;
+    for (const auto& texts : printer.pages)
+        printed.insert(printed.end(), texts.begin(), texts.end());
+    auto has = [&](const std::string& text) { return std::find(printed.begin(), printed.end(), text) != printed.end(); };
+    for (const char* shown : {"Ada", "******", "Send", "two", "first", "second", "bottom"})
+        EXPECT_TRUE(has(shown)) << shown;
+    EXPECT_FALSE(has("secret"));
+    EXPECT_FALSE(has("one"));
+    // The printed copy shares the controls but moves none of them.
+    EXPECT_EQ(far.LineTop, lineTop);
+    EXPECT_FALSE(far.Placed);
+    EXPECT_FALSE(far.WinControl->Visible());
 }
 
 }  // namespace
