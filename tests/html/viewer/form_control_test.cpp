@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,44 @@ TEST(FormPlacement, ARadioButtonTakesTheBackgroundOfItsCell)
               "<table><tr><td bgcolor=#0000ff><input type=radio name=b></td></tr></table>");
     EXPECT_EQ(page.Win<platform::WindowlessRadioButton>(0).PanelColor(), platform::Color::Rgb(0, 255, 0));
     EXPECT_EQ(page.Win<platform::WindowlessRadioButton>(1).PanelColor(), platform::Color::Rgb(0, 0, 255));
+}
+
+// Pages written by others, as they come.
+TEST(FormPages, ASearchFormOfARealPageSubmitsItsHiddenFieldsTypedWordsAndChoice)
+{
+    FormPage page;
+    page.view.LoadHtmlFile(std::string(VQX_SOURCE_DIR) + "/tests/data/html/htdig-doc/main.html");
+    page.Paint();
+    const Document& doc = page.view.Doc();
+    ASSERT_EQ(doc.AllControls.size(), 5u);
+    EXPECT_EQ(doc.AllControls[0]->Form->Action, "http://cgi.htdig.org/cgi-bin/htsearch");
+    EXPECT_EQ(doc.AllControls[0]->Form->VisibleControlCount, 3);
+    // The form lies below the first screen; focusing its field brings it in.
+    doc.AllControls[2]->FocusControl()->SetFocus();
+    page.Paint();
+    for (FormControl* control : doc.AllControls) {
+        if (control->HasPlatformControl()) {
+            EXPECT_TRUE(control->Placed) << control->Name;
+        }
+    }
+    page.Win<platform::WindowlessEdit>(2).SetText("install");
+    page.Win<platform::WindowlessButton>(4).Click();
+    // An OPTION with an empty VALUE submits its text.
+    EXPECT_EQ(page.LastResults(), (Results{"config=htdig", "method=and", "words=install", "restrict=Everything"}));
+    EXPECT_EQ(page.submissions[0].method, "post");
+}
+
+TEST(FormPages, RadioButtonsOutsideAnyFormOfARealPageFormOneFormWithTheirInitialChoices)
+{
+    FormPage page;
+    page.view.LoadHtmlFile(std::string(VQX_SOURCE_DIR) + "/tests/data/html/analog-doc/lang-forms/lang/frform.html");
+    page.Paint();
+    const Document& doc = page.view.Doc();
+    ASSERT_GE(doc.AllControls.size(), 40u);
+    const Results pairs = page.SubmitForm(0);
+    for (const char* pair : {"GENERAL=ON", "MONTHLY=ON", "WEEKLY=OFF", "DAILYSUM=ON"})
+        EXPECT_NE(std::find(pairs.begin(), pairs.end(), pair), pairs.end()) << pair;
+    EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [](const std::string& p) { return p.rfind("WEEKLY=", 0) == 0; }), 1);
 }
 
 TEST(FormPrinting, ControlsPrintTheirStateAndLeaveTheScreenAlone)
