@@ -379,7 +379,9 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
             continue;
         int h = control->Height();
         above = std::max(above, control->OnBaseline ? h + lastDescent - t : h - t);
-        control->LineTop = state.y;
+        // A printed copy lays out the very controls of the screen; their line stays the screen's.
+        if (!Document || !Document->Printing)
+            control->LineTop = state.y;
     }
 
     IndentMap& indents = state.indents;

@@ -141,7 +141,8 @@ void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t
         }
         if (IsControlAt(i)) {
             FormControl* control = Controls.FindControl(i);
-            control->Placed = true;
+            if (!printing)
+                control->Placed = true;
             int32_t top = (control->OnBaseline ? y - control->Height() - line.Descent : y - control->Height()) - scrollY;
             if (!printing)
                 control->ShowAt(static_cast<int16_t>(xp), top);

@@ -35,8 +35,8 @@ TEST(FramesView, TheHistoryKeepsTheMaximumAndGoingBackThenLoadingDropsTheForward
 {
     Pane p;
     for (int i = 0; i < 22; ++i) {
-        p.documents["p" + std::to_string(i) + ".htm"] = "<title>T" + std::to_string(i) + "</title>x";
-        p.pane.LoadPage("p" + std::to_string(i) + ".htm");
+        p.documents[NumberedName(i)] = NumberedPage(i);
+        p.pane.LoadPage(NumberedName(i));
     }
     ASSERT_EQ(p.pane.HistoryCount(), 20);
     EXPECT_EQ(p.pane.HistoryFile(0), "p21.htm");
