@@ -84,6 +84,7 @@ public:
     virtual std::string Item(int index) const = 0;
     // Multiple, extended selection instead of one current item.
     virtual void SetMultiSelect(bool multi) = 0;
+    virtual bool MultiSelect() const = 0;
     virtual void SetSelected(int index, bool selected) = 0;
     virtual bool Selected(int index) const = 0;
     virtual void SetCurrentIndex(int index) = 0;  // -1 = none

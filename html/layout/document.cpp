@@ -1,5 +1,6 @@
 #include "html/layout/document.h"
 
+#include "html/layout/form_control.h"
 #include "html/layout/inline_objects.h"
 
 namespace vqx::html {
@@ -51,6 +52,7 @@ void Document::Clear()
     BackgroundSource.clear();
     BackgroundTried = false;
     AllControls.clear();
+    FormList.Clear();
     AnimatedImages.clear();
     Maps.Clear();
     PendingImages.Clear();
@@ -121,7 +123,7 @@ void Document::SetYOffset(int32_t y)
     ScrollY = y;
     ControlsMoved = true;
     for (FormControl* control : AllControls)
-        control->Shown = false;
+        control->Placed = false;
 }
 
 void Document::HideControls()
@@ -132,7 +134,7 @@ void Document::HideControls()
     for (FormControl* control : AllControls)
         focusHere = focusHere || control->Focused();
     for (FormControl* control : AllControls) {
-        if (control->Shown)
+        if (control->Placed)
             continue;
         // The focused control must keep the focus, so unplaced controls stay visible, out of sight.
         if (focusHere)
@@ -189,6 +191,8 @@ int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int
     if (timer_)
         timer_->SetEnabled(false);
     ++LayoutGeneration;
+    for (size_t i = 0; i < FormList.Count(); ++i)
+        FormList[i].FitControls(canvas);
     int32_t height = Cell::Layout(canvas, y, width, maxWidth, curs);
     const int64_t now = services_.Clock ? services_.Clock->Milliseconds() : 0;
     for (GifImage* image : AnimatedImages) {

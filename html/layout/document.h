@@ -18,6 +18,8 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
+#include "platform/controls.h"
+#include "platform/windowless_controls.h"
 #include "platform/color.h"
 #include "platform/notifier.h"
 #include "platform/screen.h"
@@ -25,6 +27,7 @@
 
 namespace vqx::html {
 
+class Form;
 class FormControl;
 
 // The document's events. The first argument is the sender: the viewer.
@@ -62,6 +65,9 @@ struct DocumentServices {
     ImageResources* Images = nullptr;
     const platform::Clock* Clock = nullptr;
     RepaintRequest Repaint;
+    // Makes the window controls of the page's forms on the viewer's drawing surface. Without it the
+    // controls keep their state without a window and are seen only as pictures (printing, rendering).
+    platform::ControlFactory* Controls = nullptr;
 };
 
 // The services of a document that is only built, laid out and drawn: fonts measured on screen.
@@ -118,6 +124,8 @@ public:
     // then need not place what they hold, since the enclosing table lays them out again to place them.
     int32_t MeasuringTables = 0;
     base::OwningList<ImageMap> Maps;
+    // The forms own their controls; FormList is cleared before the factory that made the controls goes.
+    base::OwningList<Form> FormList;
     std::vector<FormControl*> AllControls;
     // Image sources not available yet, each with the object that waits for it.
     base::StringList<PendingImageOwner> PendingImages;
@@ -128,6 +136,10 @@ public:
     platform::Timer* Timer() const { return timer_.get(); }
     const platform::Bitmap* BackgroundImage() const { return backgroundImage_.get(); }
     ImageResources* Images() const { return services_.Images; }
+    platform::ControlFactory& Controls() { return services_.Controls ? *services_.Controls : windowless_; }
+    // Without a window for its controls (a page rendered by the command-line tool) the document
+    // paints them as it prints them.
+    bool ControlsArePictures() const { return services_.Controls == nullptr; }
 
     // A picture by source name: from the cache, through the request events, or from a file. transparent
     // goes in as trLowerLeft when the image asks for its lower-left colour to be transparent and comes back
@@ -166,6 +178,7 @@ private:
     void CollectSelection(SelectionCounter& collector);
 
     DocumentServices services_;
+    platform::WindowlessControlFactory windowless_;
     std::unique_ptr<platform::Timer> timer_;
     std::shared_ptr<const platform::Bitmap> backgroundImage_;
     std::string backgroundKey_;  // the cache key the background holds a use of

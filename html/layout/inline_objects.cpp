@@ -23,7 +23,7 @@ int16_t FormControlList::ControlHeightAt(int32_t pos, bool& onBaseline) const
     FormControl* control = FindControl(pos);
     if (!control)
         return -1;
-    onBaseline = control->SitsOnBaseline();
+    onBaseline = control->OnBaseline;
     return control->Height();
 }
 

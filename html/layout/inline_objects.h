@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/owning_list.h"
+#include "html/layout/form_control.h"
 #include "html/layout/fonts.h"
 #include "html/resources/image_cache.h"
 #include "html/resources/indent_map.h"
@@ -17,15 +18,6 @@ namespace vqx::html {
 
 class Cell;
 class Document;
-
-// An image input control: an image that submits its form with the point clicked in it.
-class ImageInputControl {
-public:
-    virtual ~ImageInputControl() = default;
-    // Where the mouse is over the image, recorded by the hit test.
-    int16_t HoverX = 0;
-    int16_t HoverY = 0;
-};
 
 // The objects that stand in a section's text as one character each: images (character 4) and
 // form controls (character 2).
@@ -115,33 +107,6 @@ public:
     int16_t WidthAt(int32_t pos, ImageAlign& align) const;
     // Characters from pos to the first image at or after it; 9999 when there is none.
     int32_t DistanceToNext(int32_t pos) const;
-};
-
-// A form control as text layout sees it.
-class FormControl {
-public:
-    virtual ~FormControl() = default;
-
-    int32_t Pos = 0;         // character index in its section's text
-    bool Shown = false;      // placed by the last draw
-
-    virtual int16_t Width() const = 0;
-    virtual int16_t Height() const = 0;
-    // Check boxes and radio buttons stand on the baseline; others on the line bottom.
-    virtual bool SitsOnBaseline() const = 0;
-    // Whether a platform control exists for it (hidden fields have none).
-    virtual bool HasPlatformControl() const = 0;
-    // The document Y of the top of the line that holds it.
-    virtual void SetYValue(int32_t y) = 0;
-    // On the screen: shows the platform control at (x, y) in window coordinates (a radio button takes
-    // the background of the cell it was made in).
-    virtual void ShowAt(int16_t x, int32_t y) = 0;
-    // While printing: the control paints its own picture at (x, y).
-    virtual void Draw(platform::Canvas& canvas, int16_t x, int32_t y) = 0;
-    virtual void Hide() = 0;
-    // Visible but far left of the window, so that a focused control keeps the focus.
-    virtual void MoveOutOfSight() = 0;
-    virtual bool Focused() const = 0;
 };
 
 // The visible form controls of one text section in text order; they belong to their forms.

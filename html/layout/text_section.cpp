@@ -368,8 +368,8 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
         if (control->Pos < pStart || control->Pos >= end)
             continue;
         int h = control->Height();
-        above = std::max(above, control->SitsOnBaseline() ? h + lastDescent - t : h - t);
-        control->SetYValue(state.y);
+        above = std::max(above, control->OnBaseline ? h + lastDescent - t : h - t);
+        control->LineTop = state.y;
     }
 
     IndentMap& indents = state.indents;

@@ -141,12 +141,12 @@ void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t
         }
         if (IsControlAt(i)) {
             FormControl* control = Controls.FindControl(i);
-            control->Shown = true;
-            int32_t top = (control->SitsOnBaseline() ? y - control->Height() - line.Descent : y - control->Height()) - scrollY;
-            if (printing)
-                control->Draw(canvas, static_cast<int16_t>(xp), top);
-            else
+            control->Placed = true;
+            int32_t top = (control->OnBaseline ? y - control->Height() - line.Descent : y - control->Height()) - scrollY;
+            if (!printing)
                 control->ShowAt(static_cast<int16_t>(xp), top);
+            if (printing || document.ControlsArePictures())
+                control->Draw(canvas, static_cast<int16_t>(xp), top);
             xp += control->Width();
             ++i;
             continue;

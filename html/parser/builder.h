@@ -20,6 +20,9 @@ namespace vqx::html {
 
 class Cell;
 class Document;
+class Form;
+class ListBoxControl;
+class TextAreaControl;
 class Section;
 class TextSection;
 
@@ -138,6 +141,13 @@ private:
     void ParseBase();
     void ParseBodyTag(int level);
 
+    // Forms (form_builder.cpp).
+    void ParseForm();
+    void ParseFormEnd();
+    void ParseControl(int level, Symbol sym);
+    void ParseSelect(ListBoxControl& control);
+    void ParseTextArea(TextAreaControl& control);
+
     // Sections and fonts.
     void FlushSection();
     void EnsureSection(int level);
@@ -182,6 +192,8 @@ private:
     std::vector<std::unique_ptr<DocFont>> openFonts_;
     UrlTarget CurrentUrl;
     bool InLink = false;
+    // The form that controls join; a control outside any FORM makes one without attributes.
+    Form* OpenForm = nullptr;
     uint8_t Justify = 1;
     int BaseFontStep = kBaseFontStep;
     ParseHandlers handlers_;

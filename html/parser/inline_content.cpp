@@ -84,8 +84,7 @@ bool DocumentBuilder::HandlesInPre(Symbol sym) const
     }
 }
 
-// One text-level symbol, which stays current: the caller moves on. Form controls are not built yet
-// and are passed over like unknown tags.
+// One text-level symbol, which stays current: the caller moves on.
 void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
 {
     if (StyleTagOf(sym) || IsScriptKindTag(sym)) {
@@ -138,6 +137,17 @@ void DocumentBuilder::ParseInline(int level, Symbol sym, bool preMode)
         break;
     case symScript:
         ParseScript();
+        break;
+    case symForm:
+        ParseForm();
+        break;
+    case symFormEnd:
+        ParseFormEnd();
+        break;
+    case symInput:
+    case symSelect:
+    case symTextarea:
+        ParseControl(level, sym);
         break;
     default:
         break;

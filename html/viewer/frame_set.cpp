@@ -3,16 +3,59 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "base/dos_name.h"
+#include "base/mul_div.h"
 #include "base/short_text.h"
 #include "html/viewer/document_names.h"
 #include "html/viewer/frames_view.h"
+#include "platform/host_path.h"
 
 namespace vqx::html {
 
 namespace {
 
-constexpr int kMaxNesting = 4;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+const Attribute* FindAttribute(const std::vector<Attribute>& attributes, Symbol symbol)
+{
+    for (const Attribute& a : attributes)
+        if (a.Symbol == symbol)
+            return &a;
+    return nullptr;
+}
+
+int16_t ClampedInt16(int32_t value, int32_t low, int32_t high)
+{
+    return static_cast<int16_t>(std::clamp(value, low, high));
+}
+
+// A refresh fires once; the frame or set it belongs to may be gone by then, which destroys the timer.
+std::unique_ptr<platform::Timer> OneShot(FramesView& frames, int delay, std::function<void()> fire)
+{
+    platform::TimerFactory* timers = frames.Services().Timers;
+    if (!timers)
+        return nullptr;
+    std::unique_ptr<platform::Timer> timer = timers->CreateTimer();
+    timer->SetInterval(delay * 1000);
+    platform::Timer* raw = timer.get();
+    timer->OnTimer = [raw, fire = std::move(fire)] {
+        raw->SetEnabled(false);
+        fire();
+    };
+    timer->SetEnabled(true);
+    return timer;
+}
+
+// Only documents that are files of this host refresh: a name the request events serve never does.
+bool RefreshAllowed(FramesView& frames, const std::string& fileName)
+{
+    if (!(frames.FrameOptions & 1) || frames.RequestMode() || fileName.empty())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(fileName, error);
+}
 
 }  // namespace
 
@@ -23,11 +66,128 @@ bool IsImageOrTextName(const std::string& name, bool& isText)
     return isText || ext == ".gif" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".png";
 }
 
+std::vector<int16_t> ReadSizeList(const std::string& text)
+{
+    std::vector<int16_t> sizes;
+    const size_t n = text.size();
+    size_t i = 0;
+    do {
+        while (i < n && !IsDigit(text[i]) && text[i] != '*' && text[i] != ',')
+            ++i;
+        if (i < n && IsDigit(text[i])) {
+            int64_t number = 0;
+            for (int digits = 0; i < n && IsDigit(text[i]); ++i)
+                if (digits++ < 20)
+                    number = std::min<int64_t>(number * 10 + (text[i] - '0'), 1000000);
+            number = std::max<int64_t>(number, 1);
+            while (i < n && text[i] != '*' && text[i] != '%' && text[i] != ',')
+                ++i;
+            if (i < n && text[i] == '*')
+                sizes.push_back(static_cast<int16_t>(-std::min<int64_t>(number, 99)));
+            else if (i < n && text[i] == '%')
+                sizes.push_back(static_cast<int16_t>(-std::min<int64_t>(number + 100, 1000)));
+            else
+                sizes.push_back(static_cast<int16_t>(std::min<int64_t>(number, 5000)));
+        } else {
+            sizes.push_back(-1);
+        }
+        while (i < n && text[i] != ',')
+            ++i;
+        if (i < n)
+            ++i;
+    } while (i < n && sizes.size() < static_cast<size_t>(kMaxSizes));
+    return sizes;
+}
+
+std::vector<int> DivideLength(const std::vector<int16_t>& specs, int length)
+{
+    int fixed = 0, percent = 0, weights = 0;
+    for (int16_t spec : specs) {
+        if (spec > 0)
+            fixed += spec;
+        else if (spec <= -101)
+            percent += -spec - 100;
+        else
+            weights += -spec;
+    }
+    std::vector<int> sizes(specs.size(), 0);
+    const int spare = length - fixed;
+    if (spare > 0) {
+        const int percentPixels = std::min(base::MulDiv(length, percent, 100), spare);
+        const int unit = weights > 0 ? (spare - percentPixels) / weights : 0;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            const int spec = specs[i];
+            if (spec > 0)
+                sizes[i] = spec;
+            else if (spec <= -101)
+                sizes[i] = (-spec - 100) * percentPixels / percent;
+            else
+                sizes[i] = unit * -spec;
+        }
+    } else if (fixed > 0) {
+        // Too little room: the pixel sizes shrink in proportion and the rest get nothing.
+        for (size_t i = 0; i < specs.size(); ++i)
+            if (specs[i] > 0)
+                sizes[i] = specs[i] * std::max(length, 0) / fixed;
+    }
+    return sizes;
+}
+
+bool ReadRefreshContent(const std::string& content, int& delay, std::string& url)
+{
+    const size_t semicolon = content.find(';');
+    if (semicolon == std::string::npos)
+        return false;
+    const std::string_view number = base::TrimSpaces(std::string_view(content).substr(0, semicolon));
+    if (number.empty() || number.size() > 5 || !std::all_of(number.begin(), number.end(), IsDigit))
+        return false;
+    delay = std::stoi(std::string(number));
+    const size_t at = base::AsciiLower(content).find("url=", semicolon);
+    if (delay <= 0 || at == std::string::npos)
+        return false;
+    url = std::string(base::TrimSpaces(std::string_view(content).substr(at + 4)));
+    return !url.empty();
+}
+
 // ---------------------------------------------------------------- Frame
 
-Frame::Frame(FrameSet* masterSet, SubFrameSet* owner) : FrameBase(masterSet), owner_(owner) {}
+Frame::Frame(FrameSet* masterSet, FrameBase* parent) : FrameBase(masterSet, parent) {}
 
 Frame::~Frame() = default;
+
+void Frame::InitFromAttributes(const std::vector<Attribute>& attributes)
+{
+    if (const Attribute* name = FindAttribute(attributes, symName)) {
+        FrameName = base::AsciiUpper(name->Text);
+        if (!FrameName.empty() && MasterSet->FrameNameList.IndexOfText(FrameName) == base::StringList<Frame*>::npos)
+            MasterSet->FrameNameList.Add(FrameName, this);
+    }
+    if (const Attribute* src = FindAttribute(attributes, symSrc)) {
+        auto [name, dest] = SplitAnchor(std::string(base::TrimSpaces(src->Text)));
+        Destination = dest;
+        if (!name.empty())
+            Source = MasterSet->FrameSourceName(name);
+    }
+    NoResize = FindAttribute(attributes, symNoresize) != nullptr;
+    if (const Attribute* scrolling = FindAttribute(attributes, symScrolling))
+        NoScroll = base::SameTextAscii(base::TrimSpaces(scrolling->Text), "NO");
+    if (const Attribute* width = FindAttribute(attributes, symMarginwidth))
+        MarginWidth = ClampedInt16(width->Value, 0, 1000);
+    if (const Attribute* height = FindAttribute(attributes, symMarginheight))
+        MarginHeight = ClampedInt16(height->Value, 0, 1000);
+}
+
+namespace {
+
+platform::Rect InsideBevel(const platform::Rect& bounds, int bevel)
+{
+    platform::Rect inner{bounds.left + bevel, bounds.top + bevel, bounds.right - bevel, bounds.bottom - bevel};
+    if (inner.IsEmpty())
+        inner = platform::Rect{bounds.left, bounds.top, bounds.left, bounds.top};
+    return inner;
+}
+
+}  // namespace
 
 PageView& Frame::EnsureViewer()
 {
@@ -35,10 +195,43 @@ PageView& Frame::EnsureViewer()
         FramesView& frames = MasterSet->Owner();
         slot_ = frames.Slots().CreateSlot();
         frames.SetUpViewer(slot_->View(), *this);
-        slot_->SetBounds(Bounds);
+        slot_->SetBounds(InsideBevel(Bounds, std::max(MasterSet->BorderSize, 0)));
         slot_->SetVisible(true);
     }
     return slot_->View();
+}
+
+void Frame::DropViewer()
+{
+    if (!slot_)
+        return;
+    slot_->SetVisible(false);
+    // The viewer may be the one whose link click is being handled: it goes once the event is over.
+    MasterSet->Owner().Retire(std::move(slot_));
+}
+
+void Frame::DropNestedSet()
+{
+    if (!nested_)
+        return;
+    nested_->StopRefresh();
+    nested_->SetVisible(false);
+    MasterSet->Owner().Retire(std::move(nested_));
+}
+
+RequestedDocument Frame::Obtain(const std::string& name, bool& frameDocument)
+{
+    FramesView& frames = MasterSet->Owner();
+    RequestedDocument document;
+    bool isText = false;
+    frameDocument = false;
+    if (!frames.RequestMode() && IsImageOrTextName(name, isText)) {
+        document.Name = name;
+        return document;
+    }
+    document = MasterSet->RequestDocument(name);
+    frameDocument = MasterSet->HoldsFrameDocument(document);
+    return document;
 }
 
 void Frame::LoadByKind(PageView& view, const RequestedDocument& document, const std::string& dest)
@@ -71,8 +264,43 @@ void Frame::LoadByKind(PageView& view, const RequestedDocument& document, const 
     view.JumpToAnchor(dest);
 }
 
+void Frame::BuildNestedSet(const RequestedDocument& document)
+{
+    DropViewer();
+    DropNestedSet();
+    nested_ = std::make_unique<SubFrameSet>(MasterSet, this);
+    nested_->BorderSize = MasterSet->BorderSize;
+    FrameDocument doc = MasterSet->ReadFrameDocument(document);
+    // The frames of the nested document are named from its own place and BASE.
+    std::string savedBase = std::exchange(MasterSet->DocumentBase, doc.Base);
+    std::string savedDocument = std::exchange(MasterSet->BuildingDocument, document.Name);
+    try {
+        for (const FrameNode& top : doc.TopSets) {
+            nested_->InitFromAttributes(top.Attributes);
+            nested_->Build(top);
+        }
+    } catch (...) {
+        MasterSet->DocumentBase = savedBase;
+        MasterSet->BuildingDocument = savedDocument;
+        throw;
+    }
+    MasterSet->DocumentBase = savedBase;
+    MasterSet->BuildingDocument = savedDocument;
+    nested_->LayOut(Bounds.left, Bounds.top, Bounds.Width(), Bounds.Height());
+    nested_->LoadContent();
+    bool lower = false, upper = false;
+    nested_->FindFixedBorders(lower, upper);
+    for (const MetaTag& meta : doc.Metas) {
+        int delay = 0;
+        std::string url;
+        if (base::SameTextAscii(meta.HttpEq, "refresh") && ReadRefreshContent(meta.Content, delay, url))
+            nested_->StartRefresh(delay, url);
+    }
+}
+
 void Frame::ShowErrorPage(const std::string& name)
 {
+    DropNestedSet();
     PageView& view = EnsureViewer();
     // The image name makes the engine draw its built-in error picture.
     std::string page = "<p><img src=\"qw%&.bmp\" alt=\"Error\"> Can't load " + name;
@@ -81,6 +309,7 @@ void Frame::ShowErrorPage(const std::string& name)
     } catch (const base::Exception&) {
         // The error page is all there is to show; a failure to show it leaves the frame empty.
     }
+    loaded_ = RequestedDocument{};
 }
 
 void Frame::RecordFrameHistory(const std::string& name, int32_t position)
@@ -118,30 +347,39 @@ void Frame::LoadContent() { LoadContent(nullptr); }
 
 void Frame::LoadContent(const RequestedDocument* known)
 {
-    if (Source.empty() || MasterSet->Nesting >= kMaxNesting)
+    if (Source.empty() || MasterSet->Nesting >= kMaxFrameNesting)
         return;
     FramesView& frames = MasterSet->Owner();
     ++MasterSet->Nesting;
     try {
-        bool isText = false;
+        bool frameDocument = false;
         RequestedDocument document;
-        if (!frames.RequestMode() && IsImageOrTextName(Source, isText))
-            document.Name = Source;
-        else
-            document = known ? *known : MasterSet->RequestDocument(Source);
+        if (known) {
+            document = *known;
+            frameDocument = MasterSet->HoldsFrameDocument(document);
+        } else {
+            document = Obtain(Source, frameDocument);
+        }
         if (document.Kind == RequestKind::None)
             document.Name = frames.ExpandDocName(Source);
-        // FIXME: a frame whose document is itself a FRAMESET document holds a nested set once the
-        // frame-document reader exists; until then every document goes into a viewer.
-        PageView& view = EnsureViewer();
-        LoadByKind(view, document, Destination);
-        loaded_ = document;
         ClearFrameHistory();
-        FrameHistory.Add(Source);
-        auto entry = std::make_unique<FramePosition>();
-        entry->Pos = view.GetPosition();
-        entry->Visit = frames.NextVisit();
-        FramePositions.Add(std::move(entry));
+        if (frameDocument) {
+            BuildNestedSet(document);
+            loaded_ = document;
+            FrameHistory.Add(Source);
+            auto entry = std::make_unique<FramePosition>();
+            entry->Visit = frames.NextVisit();
+            FramePositions.Add(std::move(entry));
+        } else {
+            PageView& view = EnsureViewer();
+            LoadByKind(view, document, Destination);
+            loaded_ = document;
+            FrameHistory.Add(Source);
+            auto entry = std::make_unique<FramePosition>();
+            entry->Pos = view.GetPosition();
+            entry->Visit = frames.NextVisit();
+            FramePositions.Add(std::move(entry));
+        }
     } catch (const std::exception&) {
         ShowErrorPage(Source);
     }
@@ -151,17 +389,16 @@ void Frame::LoadContent(const RequestedDocument* known)
 
 void Frame::ReloadContent(int32_t position)
 {
-    if (PageView* view = Viewer()) {
+    if (nested_) {
+        nested_->ReloadContent(-1);
+    } else if (PageView* view = Viewer()) {
         try {
-            RequestedDocument document;
-            bool isText = false;
-            if (!MasterSet->Owner().RequestMode() && IsImageOrTextName(Source, isText))
-                document.Name = Source;
-            else
-                document = MasterSet->RequestDocument(Source);
+            bool frameDocument = false;
+            RequestedDocument document = Obtain(Source, frameDocument);
             if (document.Kind == RequestKind::None)
                 document.Name = MasterSet->Owner().ExpandDocName(Source);
             LoadByKind(*view, document, {});
+            loaded_ = document;
         } catch (const std::exception&) {
             ShowErrorPage(Source);
         }
@@ -174,7 +411,10 @@ void Frame::ReloadContent(int32_t position)
 
 void Frame::UnloadContent()
 {
-    if (PageView* view = Viewer()) {
+    StopRefresh();
+    if (nested_) {
+        nested_->UnloadContent();
+    } else if (PageView* view = Viewer()) {
         SavedPosition = view->GetPosition();
         view->Clear();
     }
@@ -184,59 +424,131 @@ void Frame::UnloadContent()
 void Frame::LayOut(int x, int y, int width, int height)
 {
     Bounds = platform::Rect{x, y, x + width, y + height};
-    const int bevel = MasterSet->BorderSize > 0 ? MasterSet->BorderSize : 0;
-    if (slot_) {
-        platform::Rect inner{x + bevel, y + bevel, x + width - bevel, y + height - bevel};
-        if (inner.IsEmpty())
-            inner = platform::Rect{x, y, x, y};
-        slot_->SetBounds(inner);
-    }
+    if (slot_)
+        slot_->SetBounds(InsideBevel(Bounds, std::max(MasterSet->BorderSize, 0)));
+    if (nested_)
+        nested_->LayOut(x, y, width, height);
 }
 
 void Frame::SetVisible(bool visible)
 {
     if (slot_)
         slot_->SetVisible(visible);
+    if (nested_)
+        nested_->SetVisible(visible);
+}
+
+void Frame::FindFixedBorders(bool& lower, bool& upper)
+{
+    if (nested_) {
+        bool innerLower = false, innerUpper = false;
+        nested_->FindFixedBorders(innerLower, innerUpper);
+    }
+    if (NoResize)
+        lower = upper = true;
+}
+
+void Frame::RegisterViewers()
+{
+    MasterSet->AllFrames.push_back(this);
+    if (PageView* view = Viewer())
+        MasterSet->Viewers.push_back(view);
+    if (nested_)
+        nested_->RegisterViewers();
+}
+
+void Frame::StopRefresh()
+{
+    refreshTimer_.reset();
+    refreshUrl_.clear();
+}
+
+void Frame::SetRefresh(int delay, const std::string& url)
+{
+    StopRefresh();
+    FramesView& frames = MasterSet->Owner();
+    PageView* view = Viewer();
+    if (!view || delay <= 0)
+        return;
+    const std::string fileName = view->ExpandLinkName(url);
+    if (!RefreshAllowed(frames, fileName))
+        return;
+    refreshUrl_ = fileName;
+    refreshTimer_ = OneShot(frames, delay, [this] {
+        if (Unloaded)
+            return;
+        const std::string target = refreshUrl_;
+        FramesView& owner = MasterSet->Owner();
+        if (MasterSet->Viewers.size() == 1)
+            owner.LoadPage(target);
+        else
+            LoadIntoFrame(target, {}, true);
+    });
 }
 
 void Frame::LoadIntoFrame(const std::string& name, const std::string& dest, bool record)
 {
     const std::string wanted = name.empty() ? Source : name;
-    const bool same = base::SameTextAscii(wanted, Source) && Viewer();
+    const bool same = base::SameTextAscii(wanted, Source) && (Viewer() || nested_);
     const std::string oldSource = Source;
     Source = wanted;
     try {
         if (same) {
-            Viewer()->JumpToAnchor(dest);
+            if (PageView* view = Viewer())
+                view->JumpToAnchor(dest);
             return;
         }
+        StopRefresh();
         FramesView& frames = MasterSet->Owner();
         RequestedDocument document;
-        bool isText = false;
-        if (!frames.RequestMode() && IsImageOrTextName(wanted, isText))
-            document.Name = wanted;
-        else
-            document = MasterSet->RequestDocument(wanted);
-        if (document.Kind == RequestKind::None)
-            document.Name = wanted;
-        PageView& view = EnsureViewer();
+        bool frameDocument = false;
         try {
-            LoadByKind(view, document, dest);
-        } catch (const InOutError&) {
+            document = Obtain(wanted, frameDocument);
+        } catch (const std::exception&) {
             throw InOutError("Can't load: " + wanted);
         }
-        loaded_ = document;
-        if (record) {
-            if (MasterSet->Viewers.size() > 1) {
-                RecordFrameHistory(wanted, view.GetPosition());
-            } else {
-                MasterSet->ShownDocument = wanted;
-                MasterSet->Title = view.PageTitle();
-                MasterSet->Base = view.Base();
-                MasterSet->BaseTarget = view.BaseTarget();
-                frames.RecordFrameLoad();
+        if (document.Kind == RequestKind::None)
+            document.Name = wanted;
+        if (!frameDocument && Viewer() && !nested_) {
+            PageView& view = *Viewer();
+            try {
+                LoadByKind(view, document, dest);
+            } catch (const InOutError&) {
+                throw InOutError("Can't load: " + wanted);
             }
+            loaded_ = document;
+            if (record) {
+                if (MasterSet->Viewers.size() > 1) {
+                    RecordFrameHistory(wanted, view.GetPosition());
+                } else {
+                    MasterSet->ShownDocument = wanted;
+                    MasterSet->Title = view.PageTitle();
+                    MasterSet->Base = view.Base();
+                    MasterSet->BaseTarget = view.BaseTarget();
+                    frames.RecordFrameLoad();
+                }
+            }
+            return;
         }
+        // The content changes kind: a page becomes a nested set or the other way round.
+        ++MasterSet->Nesting;
+        try {
+            if (frameDocument) {
+                BuildNestedSet(document);
+            } else {
+                DropNestedSet();
+                LoadByKind(EnsureViewer(), document, dest);
+            }
+        } catch (...) {
+            --MasterSet->Nesting;
+            throw;
+        }
+        --MasterSet->Nesting;
+        loaded_ = document;
+        MasterSet->RegisterViewers();
+        if (record)
+            RecordFrameHistory(wanted, Viewer() ? Viewer()->GetPosition() : 0);
+        frames.Resized();
     } catch (...) {
         Source = oldSource;
         throw;
@@ -247,6 +559,7 @@ void Frame::GoToFrameHistory(int index)
 {
     if (index == FrameHistoryIndex || index < 0 || index >= static_cast<int>(FrameHistory.Count()))
         return;
+    StopRefresh();
     PageView* view = Viewer();
     if (view && !FramePositions.Empty())
         FramePositions[static_cast<size_t>(FrameHistoryIndex)].Pos = view->GetPosition();
@@ -263,32 +576,93 @@ void Frame::GoToFrameHistory(int index)
 
 // ---------------------------------------------------------------- SubFrameSet
 
-Frame& SubFrameSet::AddFrame()
+SubFrameSet::~SubFrameSet() = default;
+
+void SubFrameSet::InitFromAttributes(const std::vector<Attribute>& attributes)
+{
+    if (const Attribute* rows = FindAttribute(attributes, symRows)) {
+        Rows = true;
+        SizeSpec = ReadSizeList(rows->Text);
+    }
+    if (const Attribute* cols = FindAttribute(attributes, symCols); cols && SizeSpec.size() <= 1) {
+        Rows = false;
+        SizeSpec = ReadSizeList(cols->Text);
+    }
+    if (this != MasterSet)
+        return;
+    const Attribute* border = FindAttribute(attributes, symBorder);
+    if (!border)
+        border = FindAttribute(attributes, symFrameborder);
+    if (border) {
+        BorderSize = std::clamp(border->Value, 0, 100);
+        BevelWidth = std::max(0, 2 - BorderSize);
+    } else {
+        BorderSize = 2;
+    }
+}
+
+Frame& SubFrameSet::AddFrame(const std::vector<Attribute>& attributes)
 {
     auto frame = std::make_unique<Frame>(MasterSet, this);
+    frame->InitFromAttributes(attributes);
     Frame& added = *frame;
-    Frames.Add(std::move(frame));
+    Children.Add(std::move(frame));
     return added;
+}
+
+SubFrameSet& SubFrameSet::AddSubSet()
+{
+    auto set = std::make_unique<SubFrameSet>(MasterSet, this);
+    set->BorderSize = MasterSet->BorderSize;
+    SubFrameSet& added = *set;
+    Children.Add(std::move(set));
+    return added;
+}
+
+void SubFrameSet::AfterParse(const std::string& base, const std::string& baseTarget)
+{
+    SizeSpec.resize(std::min<size_t>(SizeSpec.size(), kMaxSizes));
+    while (SizeSpec.size() < Children.Count())
+        SizeSpec.push_back(-1);
+    while (Children.Count() < SizeSpec.size())
+        AddFrame();
+    Base = base;
+    BaseTarget = baseTarget;
+}
+
+void SubFrameSet::Build(const FrameNode& node)
+{
+    for (const FrameNode& child : node.Children) {
+        if (child.IsSet) {
+            SubFrameSet& set = AddSubSet();
+            set.InitFromAttributes(child.Attributes);
+            set.Build(child);
+        } else {
+            AddFrame(child.Attributes);
+        }
+    }
+    AfterParse(node.Base, node.BaseTarget);
 }
 
 void SubFrameSet::LoadContent()
 {
-    for (auto& frame : Frames)
-        frame->LoadContent();
+    for (auto& child : Children)
+        child->LoadContent();
 }
 
 void SubFrameSet::ReloadContent(int32_t position)
 {
     // One position stands for the set only when it has a single frame; otherwise each frame goes back
     // to where it was left.
-    for (auto& frame : Frames)
-        frame->ReloadContent(Frames.Count() == 1 ? position : -1);
+    for (auto& child : Children)
+        child->ReloadContent(Children.Count() == 1 ? position : -1);
 }
 
 void SubFrameSet::UnloadContent()
 {
-    for (auto& frame : Frames)
-        frame->UnloadContent();
+    StopRefresh();
+    for (auto& child : Children)
+        child->UnloadContent();
 }
 
 void SubFrameSet::LayOut(int x, int y, int width, int height)
@@ -299,41 +673,162 @@ void SubFrameSet::LayOut(int x, int y, int width, int height)
     y += inset;
     width = std::max(width - 2 * inset, 0);
     height = std::max(height - 2 * inset, 0);
-    if (Frames.Empty())
-        return;
-    // FIXME: ROWS and COLS share the area once frame documents are read; a set of its own document has
-    // one frame, which takes all of it.
-    const int count = static_cast<int>(Frames.Count());
-    for (int i = 0; i < count; ++i) {
+    const size_t count = Children.Count();
+    std::vector<int16_t> specs = SizeSpec;
+    // A set of a document without frames has one frame and no sizes: it takes all of the set.
+    specs.resize(count, -1);
+    Size = DivideLength(specs, Rows ? height : width);
+    Pos.assign(count + 1, Rows ? y : x);
+    for (size_t i = 0; i < count; ++i) {
+        const int start = Pos[i];
         if (Rows)
-            Frames[static_cast<size_t>(i)].LayOut(x, y + height * i / count, width, height / count);
+            Children[i].LayOut(x, start, width, Size[i]);
         else
-            Frames[static_cast<size_t>(i)].LayOut(x + width * i / count, y, width / count, height);
+            Children[i].LayOut(start, y, Size[i], height);
+        Pos[i + 1] = start + Size[i];
     }
+    FixedBorder.resize(count + 1, false);
 }
 
 void SubFrameSet::SetVisible(bool visible)
 {
-    for (auto& frame : Frames)
-        frame->SetVisible(visible);
+    for (auto& child : Children)
+        child->SetVisible(visible);
+}
+
+void SubFrameSet::FindFixedBorders(bool& lower, bool& upper)
+{
+    const size_t count = Children.Count();
+    FixedBorder.assign(count + 1, false);
+    bool anyFixed = false;
+    for (size_t i = 0; i < count; ++i) {
+        bool before = false, after = false;
+        Children[i].FindFixedBorders(before, after);
+        if (before)
+            FixedBorder[i] = true;
+        if (after)
+            FixedBorder[i + 1] = true;
+        anyFixed = anyFixed || before || after;
+    }
+    // Seen from a set laid out across this one, every child of it touches both of its edges.
+    const SubFrameSet* outer = Parent ? Parent->AsSet() : nullptr;
+    if (outer && outer->Rows == Rows) {
+        lower = lower || FixedBorder.front();
+        upper = upper || FixedBorder.back();
+    } else if (anyFixed) {
+        lower = upper = true;
+    }
+}
+
+void SubFrameSet::RegisterViewers()
+{
+    for (auto& child : Children)
+        child->RegisterViewers();
 }
 
 void SubFrameSet::ClearFrames()
 {
+    StopRefresh();
     FramesView& frames = MasterSet->Owner();
-    while (!Frames.Empty()) {
-        std::unique_ptr<Frame> frame = Frames.Extract(Frames.Count() - 1);
-        frame->SetVisible(false);
-        frames.Retire(std::move(frame));
+    while (!Children.Empty()) {
+        std::unique_ptr<FrameBase> child = Children.Extract(Children.Count() - 1);
+        child->SetVisible(false);
+        frames.Retire(std::move(child));
     }
     Rows = false;
+    SizeSpec.clear();
+    Size.clear();
+    Pos.clear();
+    FixedBorder.clear();
     Base.clear();
     BaseTarget.clear();
 }
 
+void SubFrameSet::ParentSetOf(SubFrameSet*& set) const
+{
+    set = nullptr;
+    for (FrameBase* up = Parent; up && !set; up = up->Parent)
+        set = up->AsSet();
+}
+
+SubFrameSet* SubFrameSet::BorderAt(platform::Point at, int& border)
+{
+    // The innermost set under the point decides first.
+    for (auto& child : Children) {
+        if (!child->Bounds.Contains(at))
+            continue;
+        SubFrameSet* inner = child->AsSet();
+        if (Frame* frame = child->AsFrame())
+            inner = frame->NestedSet();
+        if (inner)
+            if (SubFrameSet* found = inner->BorderAt(at, border); found)
+                return found;
+        break;
+    }
+    const int along = Rows ? at.y : at.x;
+    int best = -1, bestDistance = 0;
+    for (int i = 1; i + 1 < static_cast<int>(Pos.size()); ++i) {
+        const int distance = std::abs(along - Pos[static_cast<size_t>(i)]);
+        if (best < 0 || distance < bestDistance || (distance == bestDistance && along > Pos[static_cast<size_t>(i)])) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    if (best > 0 && bestDistance <= kBorderGrip &&
+        !(static_cast<size_t>(best) < FixedBorder.size() && FixedBorder[static_cast<size_t>(best)])) {
+        border = best;
+        return this;
+    }
+    return nullptr;
+}
+
+std::pair<int, int> SubFrameSet::BorderRange(int border) const
+{
+    const size_t b = static_cast<size_t>(border);
+    return {Pos[b - 1] + 1, Pos[b + 1] - 1};
+}
+
+void SubFrameSet::MoveBorder(int border, int position)
+{
+    if (border <= 0 || border + 1 >= static_cast<int>(Pos.size()))
+        return;
+    auto [low, high] = BorderRange(border);
+    Pos[static_cast<size_t>(border)] = std::clamp(position, low, std::max(low, high));
+    for (size_t i = 0; i + 1 < Pos.size(); ++i)
+        SizeSpec[i] = static_cast<int16_t>(std::clamp(Pos[i + 1] - Pos[i], 1, 5000));
+    LayOut(Bounds.left, Bounds.top, Bounds.Width(), Bounds.Height());
+}
+
+void SubFrameSet::StopRefresh()
+{
+    refreshTimer_.reset();
+    refreshUrl_.clear();
+}
+
+void SubFrameSet::StartRefresh(int delay, const std::string& url)
+{
+    StopRefresh();
+    FramesView& frames = MasterSet->Owner();
+    const std::string fileName = MasterSet->FrameSourceName(url);
+    if (!RefreshAllowed(frames, fileName))
+        return;
+    refreshUrl_ = fileName;
+    refreshTimer_ = OneShot(frames, delay, [this] {
+        const std::string target = refreshUrl_;
+        Frame* frame = Parent ? Parent->AsFrame() : nullptr;
+        // A nested set is refreshed by the frame that holds it; the top set by the frame viewer.
+        for (FrameBase* up = Parent; up && !frame; up = up->Parent)
+            frame = up->AsFrame();
+        if (frame && !frame->Unloaded)
+            frame->LoadIntoFrame(target, {}, true);
+        else if (!frame)
+            MasterSet->Owner().LoadPage(target);
+    });
+}
+
 // ---------------------------------------------------------------- FrameSet
 
-FrameSet::FrameSet(FramesView& owner) : SubFrameSet(this), owner_(owner) {}
+FrameSet::FrameSet(FramesView& owner) : SubFrameSet(this, nullptr), owner_(owner) {}
 
 FrameSet::~FrameSet() = default;
 
@@ -353,11 +848,7 @@ void FrameSet::RegisterViewers()
 {
     Viewers.clear();
     AllFrames.clear();
-    for (auto& frame : Frames) {
-        AllFrames.push_back(frame.get());
-        if (PageView* view = frame->Viewer())
-            Viewers.push_back(view);
-    }
+    SubFrameSet::RegisterViewers();
     if (FocusedViewer && std::find(Viewers.begin(), Viewers.end(), FocusedViewer) == Viewers.end())
         FocusedViewer = nullptr;
 }
@@ -401,36 +892,124 @@ RequestedDocument FrameSet::RequestDocument(const std::string& name)
     return document;
 }
 
+namespace {
+
+DocumentSource SourceOf(const RequestedDocument& document)
+{
+    switch (document.Kind) {
+    case RequestKind::Strings: return DocumentSource::Lines(*document.Strings);
+    case RequestKind::Stream: return DocumentSource::FromStream(*document.Stream);
+    case RequestKind::Buffer: return DocumentSource::Memory(document.Buffer, document.BuffSize);
+    default: return DocumentSource::File(document.Name);
+    }
+}
+
+}  // namespace
+
+bool FrameSet::HoldsFrameDocument(const RequestedDocument& document)
+{
+    bool isText = false;
+    if (!owner_.RequestMode() && IsImageOrTextName(document.Name, isText))
+        return false;
+    FrameDocumentHandlers handlers;
+    handlers.Sender = &owner_;
+    handlers.OnInclude = owner_.OnInclude;
+    handlers.LinkPathHook = owner_.LinkPathHook;
+    return IsFrameDocument(SourceOf(document), handlers);
+}
+
+FrameDocument FrameSet::ReadFrameDocument(const RequestedDocument& document)
+{
+    FrameDocumentHandlers handlers;
+    handlers.Sender = &owner_;
+    handlers.OnInclude = owner_.OnInclude;
+    handlers.OnSoundRequest = owner_.OnSoundRequest;
+    handlers.OnScript = owner_.OnScript;
+    handlers.LinkPathHook = owner_.LinkPathHook;
+    FrameDocument doc = ParseFrameDocument(SourceOf(document), handlers);
+    if (owner_.OnMeta)
+        for (const MetaTag& meta : doc.Metas)
+            owner_.OnMeta(this, meta.HttpEq, meta.Name, meta.Content);
+    return doc;
+}
+
+std::string FrameSet::FrameSourceName(const std::string& src) const
+{
+    if (owner_.RequestMode())
+        return src;
+    // A name that is already a path of this host stays as it is.
+    if (src.starts_with('/'))
+        return src;
+    const std::string s = base::UrlToDosNameWithRoot(src, owner_.ServerRoot());
+    if (s.find(':') != std::string::npos)
+        return s;
+    if (base::SameTextAscii(DocumentBase, "DosPath"))
+        return FullHostPath(platform::HostPathFromDosName(s).string());
+    if (!DocumentBase.empty()) {
+        const std::string dosBase = base::UrlToDosName(DocumentBase);
+        const size_t cut = dosBase.find_last_of("\\:");
+        return platform::HostPathFromDosName(dosBase.substr(0, cut == std::string::npos ? 0 : cut + 1) + s).string();
+    }
+    return platform::HostPathFromDosName(s, std::filesystem::path(BuildingDocument).parent_path()).string();
+}
+
 void FrameSet::LoadFromURL(const std::string& name, const std::string& dest)
 {
     ClearFrames();
     Nesting = 0;
     std::string shown = name;
     bool isText = false;
+    bool frameDocument = false;
     RequestedDocument document;
     if (!owner_.RequestMode() && IsImageOrTextName(name, isText)) {
         shown = FullHostPath(name);
     } else {
         document = RequestDocument(name);
         if (document.Kind == RequestKind::None)
-            shown = FullHostPath(name);
+            shown = document.Name = FullHostPath(name);
+        try {
+            frameDocument = HoldsFrameDocument(document);
+        } catch (const base::FileOpenError&) {
+            // A document that cannot be read is shown as the error page of a set of one frame.
+        }
     }
     ShownDocument = shown;
-    // FIXME: FRAMESET documents are read into frames and nested sets once the frame-document reader
-    // exists; until then every document is shown in one frame.
-    Frame& frame = AddFrame();
-    frame.Source = shown;
-    frame.Destination = dest;
     const platform::Size size = owner_.Host().ClientSize();
+    if (!frameDocument) {
+        Frame& frame = AddFrame();
+        frame.Source = shown;
+        frame.Destination = dest;
+        LayOut(0, 0, size.width, size.height);
+        rememberedSize_ = size;
+        // The document asked for above is the one the frame shows: it is not asked for twice.
+        frame.LoadContent(document.Kind == RequestKind::None ? nullptr : &document);
+        RegisterViewers();
+        if (PageView* view = frame.Viewer()) {
+            Title = view->PageTitle();
+            Base = view->Base();
+            BaseTarget = view->BaseTarget();
+        }
+        return;
+    }
+    FrameDocument doc = ReadFrameDocument(document);
+    DocumentBase = doc.Base;
+    BuildingDocument = document.Kind == RequestKind::None || document.Kind == RequestKind::File ? document.Name : shown;
+    for (const FrameNode& top : doc.TopSets) {
+        InitFromAttributes(top.Attributes);
+        Build(top);
+    }
+    Title = doc.Title;
     LayOut(0, 0, size.width, size.height);
     rememberedSize_ = size;
-    // The document asked for above is the one the frame shows: it is not asked for twice.
-    frame.LoadContent(document.Kind == RequestKind::None ? nullptr : &document);
+    LoadContent();
     RegisterViewers();
-    if (PageView* view = frame.Viewer()) {
-        Title = view->PageTitle();
-        Base = view->Base();
-        BaseTarget = view->BaseTarget();
+    bool lower = false, upper = false;
+    FindFixedBorders(lower, upper);
+    for (const MetaTag& meta : doc.Metas) {
+        int delay = 0;
+        std::string url;
+        if (base::SameTextAscii(meta.HttpEq, "refresh") && ReadRefreshContent(meta.Content, delay, url))
+            StartRefresh(delay, url);
     }
 }
 

@@ -40,8 +40,7 @@ FramesView::~FramesView()
     // Frames and viewers go before the lists their handlers refer to.
     history_.clear();
     current_.reset();
-    retiredSets_.clear();
-    retiredFrames_.clear();
+    retired_.clear();
 }
 
 // ---------------------------------------------------------------- busy state
@@ -79,12 +78,36 @@ void FramesView::StopSound()
         OnSoundRequest(this, "", 0, true);
 }
 
-void FramesView::Retire(std::unique_ptr<Frame> frame)
+void FramesView::ForgetBusy(FrameBase& part)
 {
-    auto found = std::find(busyViewers_.begin(), busyViewers_.end(), frame->Viewer());
-    if (found != busyViewers_.end())
-        busyViewers_.erase(found);
-    retiredFrames_.push_back(std::move(frame));
+    if (Frame* frame = part.AsFrame()) {
+        if (PageView* view = frame->Viewer())
+            std::erase(busyViewers_, view);
+        if (SubFrameSet* nested = frame->NestedSet())
+            ForgetBusy(*nested);
+    } else if (SubFrameSet* set = part.AsSet()) {
+        for (auto& child : set->Children)
+            ForgetBusy(*child);
+    }
+}
+
+void FramesView::Retire(std::unique_ptr<FrameBase> part)
+{
+    if (!part)
+        return;
+    ForgetBusy(*part);
+    if (dragSet_)
+        dragSet_ = nullptr;
+    retired_.push_back(std::shared_ptr<FrameBase>(std::move(part)));
+    host_.PostMessage(kReleaseMessage);
+}
+
+void FramesView::Retire(std::unique_ptr<ViewSlot> slot)
+{
+    if (!slot)
+        return;
+    std::erase(busyViewers_, &slot->View());
+    retired_.push_back(std::shared_ptr<ViewSlot>(std::move(slot)));
     host_.PostMessage(kReleaseMessage);
 }
 
@@ -92,7 +115,7 @@ void FramesView::Retire(std::shared_ptr<FrameSet> set)
 {
     if (!set)
         return;
-    retiredSets_.push_back(std::move(set));
+    retired_.push_back(std::move(set));
     host_.PostMessage(kReleaseMessage);
 }
 
@@ -100,8 +123,10 @@ void FramesView::HandleMessage(int message)
 {
     if (message != kReleaseMessage)
         return;
-    retiredSets_.clear();
-    retiredFrames_.clear();
+    // A set or frame released may hold the last reference to another one: take the list first.
+    std::vector<std::shared_ptr<void>> released = std::move(retired_);
+    retired_.clear();
+    released.clear();
 }
 
 // ---------------------------------------------------------------- documents
@@ -374,10 +399,9 @@ void FramesView::LinkClicked(PageView* view, Frame* frame, const std::string& ur
     linkTarget_ = target;
     if (linkTarget_.empty())
         linkTarget_ = view->BaseTarget();
-    for (SubFrameSet* set = frame ? frame->Owner() : nullptr; linkTarget_.empty() && set;) {
-        linkTarget_ = set->BaseTarget;
-        set = set == set->MasterSet ? nullptr : set->MasterSet;
-    }
+    for (FrameBase* up = frame ? frame->Parent : nullptr; linkTarget_.empty() && up; up = up->Parent)
+        if (SubFrameSet* set = up->AsSet())
+            linkTarget_ = set->BaseTarget;
     if (OnHotSpotTargetClick) {
         bool targetHandled = false;
         OnHotSpotTargetClick(this, linkTarget_, linkUrl_, targetHandled);
@@ -397,9 +421,17 @@ void FramesView::LinkClicked(PageView* view, Frame* frame, const std::string& ur
     } else if (base::SameTextAscii(linkTarget_, "_top")) {
         top = true;
     } else if (base::SameTextAscii(linkTarget_, "_parent")) {
-        // FIXME: the parent of a frame in a nested set is that set's frame once nested sets exist; a
-        // frame of the top set has the top set as its parent.
-        top = true;
+        // Sets of the same document are passed over: the parent is the frame whose document holds the
+        // clicked frame's set, or the top set.
+        FrameBase* up = frame ? frame->Parent : nullptr;
+        while (up && !up->AsFrame() && up != up->MasterSet)
+            up = up->Parent;
+        if (!up)
+            return;
+        if (Frame* parentFrame = up->AsFrame())
+            destination = parentFrame;
+        else
+            top = true;
     } else {
         if (OnBlankWindowRequest)
             OnBlankWindowRequest(this, linkTarget_, linkUrl_);
@@ -469,6 +501,7 @@ void FramesView::SetUpViewer(PageView& view, Frame& frame)
     };
     view.OnProcessing = [this, viewer](void*, bool on) { ViewerBusy(viewer, on); };
     view.OnEnter = [owner, viewer](PageView*) { owner->MasterSet->FocusedViewer = viewer; };
+    view.OnMetaRefresh = [owner](PageView*, int16_t delay, const std::string& url) { owner->SetRefresh(delay, url); };
 }
 
 // ---------------------------------------------------------------- the reader's view
@@ -563,6 +596,57 @@ void FramesView::Paint(platform::Canvas& canvas, const platform::Rect& area)
     if (current_->BorderSize > 0)
         for (Frame* frame : current_->AllFrames)
             bevel(frame->Bounds, current_->BorderSize);
+}
+
+platform::Rect FramesView::FocusLine(int position) const
+{
+    const platform::Rect& b = dragSet_->Bounds;
+    if (dragSet_->Rows)
+        return platform::Rect{b.left, position - 1, b.right, position + 1};
+    return platform::Rect{position - 1, b.top, position + 1, b.bottom};
+}
+
+void FramesView::MouseMove(const MouseInput& input)
+{
+    if (dragSet_) {
+        auto [low, high] = dragSet_->BorderRange(dragBorder_);
+        // The line stays between the borders beside the one dragged, as the reader's mouse would be held.
+        dragPosition_ = std::clamp(dragSet_->Rows ? input.at.y : input.at.x, low, std::max(low, high));
+        const platform::Rect line = FocusLine(dragPosition_);
+        slots_.ShowFocusLine(&line);
+        return;
+    }
+    int border = 0;
+    SubFrameSet* set = current_->BorderAt(input.at, border);
+    if (set)
+        host_.SetCursor(set->Rows ? platform::CursorShape::SplitRows : platform::CursorShape::SplitColumns);
+    else
+        host_.SetCursor(cursor_);
+}
+
+void FramesView::MouseDown(const MouseInput& input)
+{
+    if (input.button != MouseButton::Left || dragSet_)
+        return;
+    int border = 0;
+    SubFrameSet* set = current_->BorderAt(input.at, border);
+    if (!set)
+        return;
+    dragSet_ = set;
+    dragBorder_ = border;
+    dragPosition_ = set->Pos[static_cast<size_t>(border)];
+    MouseMove(input);
+}
+
+void FramesView::MouseUp(const MouseInput& input)
+{
+    if (!dragSet_)
+        return;
+    MouseMove(input);
+    slots_.ShowFocusLine(nullptr);
+    SubFrameSet* set = std::exchange(dragSet_, nullptr);
+    set->MoveBorder(dragBorder_, dragPosition_);
+    host_.Invalidate(set->Bounds);
 }
 
 void FramesView::SetFocus()

@@ -89,6 +89,12 @@ public:
     void Resized();
     void Paint(platform::Canvas& canvas, const platform::Rect& area);
     void SetFocus();
+    // The mouse over the borders between frames (the frames' viewers take it everywhere else): the
+    // reader drags a border that is not fixed to resize the frames beside it.
+    void MouseDown(const MouseInput& input);
+    void MouseMove(const MouseInput& input);
+    void MouseUp(const MouseInput& input);
+    bool Dragging() const { return dragSet_ != nullptr; }
 
     // --- settings passed on to every viewer
     bool ViewImages() const { return viewImages_; }
@@ -160,7 +166,8 @@ public:
     int16_t NextVisit() { return ++visit_; }
     // Keeps frames or sets that are taken off the screen alive until the event that dropped them has
     // returned: a link click in a viewer may replace the very set that holds the viewer.
-    void Retire(std::unique_ptr<Frame> frame);
+    void Retire(std::unique_ptr<FrameBase> part);
+    void Retire(std::unique_ptr<ViewSlot> slot);
     void Retire(std::shared_ptr<FrameSet> set);
     // The host delivers the messages the control posted to itself.
     void HandleMessage(int message);
@@ -200,8 +207,13 @@ private:
     int busyDepth_ = 0;
     bool processing_ = false;
     bool reportedBusy_ = false;
-    std::vector<std::unique_ptr<Frame>> retiredFrames_;
-    std::vector<std::shared_ptr<FrameSet>> retiredSets_;
+    void ForgetBusy(FrameBase& part);
+    platform::Rect FocusLine(int position) const;
+
+    std::vector<std::shared_ptr<void>> retired_;
+    SubFrameSet* dragSet_ = nullptr;
+    int dragBorder_ = 0;
+    int dragPosition_ = 0;
     std::vector<PageView*> busyViewers_;
     int16_t visit_ = 0;
 

@@ -707,9 +707,10 @@ void PageView::FollowLinkClick(platform::Point p)
     ImageInputControl* control = nullptr;
     if (!document_->LinkAt(*services_.Screen, static_cast<int16_t>(p.x), DocY(p.y), link, control))
         return;
-    // FIXME: an image input submits its form here once form controls exist.
-    if (control)
+    if (control) {
+        control->ClickSubmit();
         return;
+    }
     hoverUrl_ = link.Url;
     hoverTarget_ = link.Target;
     linkClicked_ = true;
@@ -849,8 +850,8 @@ void PageView::BringIntoView(int32_t y)
 
 void PageView::ControlEnter(void* object)
 {
-    // FIXME: form controls report their document Y here once they exist; until then nothing is focused.
-    (void)object;
+    if (auto* control = static_cast<FormControl*>(object))
+        BringIntoView(control->LineTop);
 }
 
 // ---------------------------------------------------------------- selection, find and clipboard

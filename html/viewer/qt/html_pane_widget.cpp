@@ -1,5 +1,6 @@
 #include "html/viewer/qt/html_pane_widget.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -13,7 +14,50 @@ HtmlPaneWidget::HtmlPaneWidget(QWidget* parent) : QWidget(parent), screen_(this)
     resize(150, 150);
     setFocusPolicy(Qt::StrongFocus);
     pane_ = std::make_unique<HtmlPane>(*this, *this, screen_.Services());
+    setMouseTracking(true);
+    focusLine_ = new QWidget(this);
+    focusLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    focusLine_->setAutoFillBackground(true);
+    QPalette palette = focusLine_->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::WindowText));
+    focusLine_->setPalette(palette);
+    focusLine_->hide();
 }
+
+void HtmlPaneWidget::ShowFocusLine(const platform::Rect* line)
+{
+    if (!line) {
+        focusLine_->hide();
+        return;
+    }
+    focusLine_->setGeometry(line->left, line->top, line->Width(), line->Height());
+    focusLine_->raise();
+    focusLine_->show();
+}
+
+namespace {
+
+MouseInput InputOf(const QMouseEvent* event)
+{
+    MouseInput input;
+    input.at = platform::Point{event->position().toPoint().x(), event->position().toPoint().y()};
+    input.button = event->button() == Qt::RightButton    ? MouseButton::Right
+                   : event->button() == Qt::MiddleButton ? MouseButton::Middle
+                                                         : MouseButton::Left;
+    input.shift.shift = event->modifiers() & Qt::ShiftModifier;
+    input.shift.control = event->modifiers() & Qt::ControlModifier;
+    input.shift.alt = event->modifiers() & Qt::AltModifier;
+    input.shift.leftButton = event->buttons() & Qt::LeftButton;
+    return input;
+}
+
+}  // namespace
+
+void HtmlPaneWidget::mousePressEvent(QMouseEvent* event) { pane_->MouseDown(InputOf(event)); }
+
+void HtmlPaneWidget::mouseMoveEvent(QMouseEvent* event) { pane_->MouseMove(InputOf(event)); }
+
+void HtmlPaneWidget::mouseReleaseEvent(QMouseEvent* event) { pane_->MouseUp(InputOf(event)); }
 
 // The frames' widgets are children of this one: the pane frees them before QWidget would.
 HtmlPaneWidget::~HtmlPaneWidget() { pane_.reset(); }

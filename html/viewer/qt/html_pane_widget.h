@@ -10,7 +10,8 @@
 namespace vqx::html::qt {
 
 // The widget that shows an HtmlPane: the main window's document area. It makes a PageViewWidget for
-// every frame, draws the bevels between them and hands size and focus changes to the pane. Use Pane()
+// every frame, draws the bevels between them and hands size, focus and the mouse over the borders to the
+// pane. Use Pane()
 // to load documents, assign the request events and read the history.
 class HtmlPaneWidget : public QWidget, public platform::ViewHost, public ViewSlotFactory {
 public:
@@ -21,6 +22,7 @@ public:
     const DocumentServices& Services() const { return screen_.Services(); }
 
     std::unique_ptr<ViewSlot> CreateSlot() override;
+    void ShowFocusLine(const platform::Rect* line) override;
 
     platform::Size ClientSize() const override { return platform::Size{width(), height()}; }
     void SetScrollBar(platform::Orientation, const platform::ScrollBarState&) override {}
@@ -35,9 +37,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     ScreenServices screen_;
+    // Drawn over the frames' windows, which would hide a line painted on this one.
+    QWidget* focusLine_;
     std::unique_ptr<HtmlPane> pane_;
 };
 

@@ -33,7 +33,13 @@ MouseInput ToInput(const QMouseEvent& event)
 }  // namespace
 
 PageViewWidget::PageViewWidget(const DocumentServices& services, QWidget* parent)
-    : QWidget(parent), vertical_(new QScrollBar(Qt::Vertical, this)), horizontal_(new QScrollBar(Qt::Horizontal, this))
+    : QWidget(parent),
+      vertical_(new QScrollBar(Qt::Vertical, this)),
+      horizontal_(new QScrollBar(Qt::Horizontal, this)),
+      controls_(this, [this] {
+          const platform::Rect panel = view_ ? view_->PanelRect() : platform::Rect{};
+          return QPoint(panel.left, panel.top);
+      })
 {
     resize(150, 150);
     setFocusPolicy(Qt::StrongFocus);
@@ -53,7 +59,9 @@ PageViewWidget::PageViewWidget(const DocumentServices& services, QWidget* parent
         if (!settingBars_)
             view_->Scrolled(platform::Orientation::Horizontal, value);
     });
-    view_ = std::make_unique<PageView>(*this, services);
+    DocumentServices own = services;
+    own.Controls = &controls_;
+    view_ = std::make_unique<PageView>(*this, own);
     SetCursor(platform::CursorShape::IBeam);
 }
 

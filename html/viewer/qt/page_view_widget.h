@@ -5,6 +5,7 @@
 
 #include "html/viewer/frame_set.h"
 #include "html/viewer/page_view.h"
+#include "platform/qt/qt_controls.h"
 #include "platform/view_host.h"
 
 class QScrollBar;
@@ -52,6 +53,8 @@ private:
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
     bool settingBars_ = false;
+    // The page's form controls are children of this widget, placed in the view's panel.
+    platform::qt::QtControlFactory controls_;
     std::unique_ptr<PageView> view_;
 };
 

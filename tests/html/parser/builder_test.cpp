@@ -175,7 +175,8 @@ const DumpCase kBlockCases[] = {
     {"TextBeforeTheBodyTagIsKept", "<head>before</head><body text=red>after", "T0L [12]before\nT0L [12]after\n"},
     {"AStartAtTheTopOfTheRangeDoesNotOverflow", "<ol start=2147483646><li>a<li>b<li>c</ol>",
      "OL(21474836461)1L [12]a\nOL(21474836471)1L [12]b\nOL(21474836471)1L [12]c\n"},
-    {"FormsAreSkippedForNow", "a<img src=x.gif><input>b", "T0L [12]a\x04" "b\n"},
+    {"AVisibleControlTakesOneCharacterAndAHiddenOneNone", "a<img src=x.gif><input>b<input type=hidden>c",
+     "T0L [12]a\x04\x02" "bc\n"},
 };
 
 class BlockStructure : public BuilderTest, public ::testing::WithParamInterface<DumpCase> {};

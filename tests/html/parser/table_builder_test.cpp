@@ -44,9 +44,15 @@ void DumpTable(const Table& table, const std::string& indent, std::string& out)
         out += indent + " TR\n";
         for (const auto& cell : *row) {
             out += indent + "  TD";
-            if (cell->ColSpan != 1 || cell->RowSpan != 1)
-                out += " " + std::to_string(cell->ColSpan) + "x" + std::to_string(cell->RowSpan);
-            out += " v" + std::to_string(cell->VAlign) + "\n";
+            if (cell->ColSpan != 1 || cell->RowSpan != 1) {
+                out += ' ';
+                out += std::to_string(cell->ColSpan);
+                out += 'x';
+                out += std::to_string(cell->RowSpan);
+            }
+            out += " v";
+            out += std::to_string(cell->VAlign);
+            out += '\n';
             DumpCell(*cell->Content, indent + "   ", out);
         }
     }

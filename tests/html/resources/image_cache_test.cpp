@@ -201,10 +201,12 @@ public:
 // A 2 × 1 BMP of 24 bits: red, then blue.
 std::vector<uint8_t> SmallBmp()
 {
-    std::vector<uint8_t> b = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+    std::vector<uint8_t> b(62, 0);
+    const uint8_t header[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
                               1, 0, 24, 0};
-    b.resize(54, 0);
-    b.insert(b.end(), {0, 0, 255, 255, 0, 0, 0, 0});
+    const uint8_t pixels[] = {0, 0, 255, 255, 0, 0, 0, 0};
+    std::copy(std::begin(header), std::end(header), b.begin());
+    std::copy(std::begin(pixels), std::end(pixels), b.begin() + 54);
     return b;
 }
 

@@ -5,79 +5,10 @@
 #include <map>
 
 #include "html/viewer/html_pane.h"
-#include "tests/html/viewer/viewer_fixture.h"
+#include "tests/html/viewer/frames_fixture.h"
 
 namespace vqx::html::testing {
 namespace {
-
-// A frame's viewer on a fake window of its own.
-class FakeSlot : public ViewSlot {
-public:
-    explicit FakeSlot(const DocumentServices& services) : view_(host, services) {}
-    PageView& View() override { return view_; }
-    void SetBounds(const platform::Rect& bounds) override
-    {
-        host.client = {bounds.Width(), bounds.Height()};
-        view_.Resized();
-    }
-    void SetVisible(bool shown) override { visible = shown; }
-
-    platform::testing::FakeViewHost host;
-    bool visible = false;
-
-private:
-    PageView view_;
-};
-
-// An HtmlPane whose documents come from a table of names through the buffer request, as the program
-// serves them out of a package.
-struct Pane : ViewerServices, ViewSlotFactory {
-    platform::testing::FakeViewHost host{{500, 400}};
-    HtmlPane pane{host, *this, Services()};
-    std::map<std::string, std::string> documents;
-    std::vector<std::string> requested;
-    std::vector<std::string> events;
-
-    Pane()
-    {
-        pane.OnBufferRequest = [this](FramesView*, const std::string& src, const char*& buffer, int32_t& size) {
-            requested.push_back(src);
-            auto found = documents.find(base::AsciiLower(src));
-            if (found == documents.end())
-                return;
-            buffer = found->second.data();
-            size = static_cast<int32_t>(found->second.size());
-        };
-        pane.OnSoundRequest = [this](void*, const std::string&, int16_t, bool terminate) {
-            if (terminate)
-                events.push_back("stop sound");
-        };
-        pane.SetHistoryMaxCount(20);
-    }
-
-    std::unique_ptr<ViewSlot> CreateSlot() override { return std::make_unique<FakeSlot>(Services()); }
-
-    PageView& View() { return *pane.ActiveView(); }
-    // Paints the active view, then clicks the first occurrence of text in it.
-    void ClickOn(const std::string& text)
-    {
-        PageView& view = View();
-        auto& fake = static_cast<platform::testing::FakeViewHost&>(view.Host());
-        view.Paint(screen, platform::Rect{0, 0, fake.client.width, fake.client.height});
-        int32_t pos = view.Doc().FindText(0, text, true);
-        ASSERT_GE(pos, 0) << text;
-        int16_t x = 0;
-        int32_t y = 0;
-        ASSERT_TRUE(view.Doc().PointOfPosition(screen, pos, x, y));
-        MouseInput input;
-        input.at = {view.PanelRect().left + view.MarginWidth() + x + 1,
-                    view.PanelRect().top + static_cast<int>(y - view.Doc().ScrollY) + 4};
-        input.shift.leftButton = true;
-        view.MouseDown(input);
-        input.shift.leftButton = false;
-        view.MouseUp(input);
-    }
-};
 
 TEST(FramesView, APlainDocumentIsOneFrameWithItsTitle)
 {
@@ -87,7 +18,7 @@ TEST(FramesView, APlainDocumentIsOneFrameWithItsTitle)
     p.pane.OnHistoryChange = [&](FramesView*) { changed = true; };
     p.pane.LoadPage("index.htm");
     ASSERT_NE(p.pane.ActiveView(), nullptr);
-    EXPECT_EQ(p.pane.CurrentFrameSet().Frames.Count(), 1u);
+    EXPECT_EQ(p.pane.CurrentFrameSet().Children.Count(), 1u);
     EXPECT_EQ(p.pane.CurrentTitle(), "Home");
     EXPECT_EQ(p.pane.CurrentDocument(), "index.htm");
     // The document is asked for once.
@@ -104,8 +35,8 @@ TEST(FramesView, TheHistoryKeepsTheMaximumAndGoingBackThenLoadingDropsTheForward
 {
     Pane p;
     for (int i = 0; i < 22; ++i) {
-        p.documents["p" + std::to_string(i) + ".htm"] = "<title>T" + std::to_string(i) + "</title>x";
-        p.pane.LoadPage("p" + std::to_string(i) + ".htm");
+        p.documents[NumberedName(i)] = NumberedPage(i);
+        p.pane.LoadPage(NumberedName(i));
     }
     ASSERT_EQ(p.pane.HistoryCount(), 20);
     EXPECT_EQ(p.pane.HistoryFile(0), "p21.htm");

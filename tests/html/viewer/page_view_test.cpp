@@ -481,12 +481,12 @@ TEST(PageViewHistory, KeepsTheNewestPagesUpToTheMaximum)
     int changes = 0;
     viewer.view.OnHistoryChange = [&](PageView*) { ++changes; };
     for (int i = 0; i < 5; ++i)
-        viewer.view.LoadHtmlFile(folder.Write("p" + std::to_string(i) + ".htm", "<title>T" + std::to_string(i) + "</title>x"));
+        viewer.view.LoadHtmlFile(folder.Write(NumberedName(i), NumberedPage(i)));
     ASSERT_EQ(viewer.view.PageHistory().Count(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(std::filesystem::path(viewer.view.PageHistory()[static_cast<size_t>(i)]).filename(),
-                  "p" + std::to_string(4 - i) + ".htm");
-        EXPECT_EQ(viewer.view.PageHistoryTitles()[static_cast<size_t>(i)], "T" + std::to_string(4 - i));
+                  NumberedName(4 - i));
+        EXPECT_EQ(viewer.view.PageHistoryTitles()[static_cast<size_t>(i)], NumberedTitle(4 - i));
     }
     EXPECT_EQ(changes, 5);
     // Loading the same page again without moving adds nothing.

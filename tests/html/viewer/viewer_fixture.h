@@ -99,6 +99,29 @@ inline std::string Paragraphs(int n)
     return html;
 }
 
+// "p3.htm", "T3" and "<title>T3</title>x" for i = 3: the pages of the history tests. Appended piece by
+// piece, since g++ 12 warns falsely (-Wrestrict) about a short literal + std::to_string.
+inline std::string NumberedName(int i)
+{
+    std::string name = "p";
+    name += std::to_string(i);
+    name += ".htm";
+    return name;
+}
+inline std::string NumberedTitle(int i)
+{
+    std::string title = "T";
+    title += std::to_string(i);
+    return title;
+}
+inline std::string NumberedPage(int i)
+{
+    std::string html = "<title>";
+    html += NumberedTitle(i);
+    html += "</title>x";
+    return html;
+}
+
 // A folder of its own for the files a test writes, removed with it.
 class TempFolder {
 public:

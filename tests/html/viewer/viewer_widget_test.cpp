@@ -196,5 +196,38 @@ TEST(ViewerWidget, PrintsThePageIntoAPdfWithItsText)
     EXPECT_FALSE(first.contains("quoted"));
 }
 
+TEST(ViewerWidget, FramesAreWindowsSideBySideAndTheReaderDragsTheBorderBetweenThem)
+{
+    Window w;
+    w.documents["frames.htm"] = "<frameset cols='200,*'><frame name=l src=b.htm><frame name=r src=a.htm></frameset>";
+    w.pane.Pane().LoadPage("frames.htm");
+    QApplication::processEvents();
+    FrameSet& set = w.pane.Pane().CurrentFrameSet();
+    ASSERT_EQ(set.Viewers.size(), 2u);
+    auto widgetOf = [&](int i) -> QWidget& { return dynamic_cast<PageViewWidget&>(set.Viewers[static_cast<size_t>(i)]->Host()); };
+    EXPECT_EQ(widgetOf(0).geometry(), QRect(2, 2, 196, 396));
+    EXPECT_EQ(widgetOf(1).geometry(), QRect(202, 2, 396, 396));
+
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), w.pane.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&w.pane, &event);
+    };
+    send(QEvent::MouseMove, QPoint(200, 100), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(w.pane.cursor().shape(), Qt::SplitHCursor);
+    send(QEvent::MouseButtonPress, QPoint(200, 100), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(300, 120), Qt::NoButton, Qt::LeftButton);
+    // The line that follows the mouse lies over the frames' windows.
+    QWidget* line = nullptr;
+    for (QWidget* child : w.pane.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->width() == 2)
+            line = child;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->geometry(), QRect(299, 0, 2, 400));
+    send(QEvent::MouseButtonRelease, QPoint(300, 120), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(widgetOf(0).geometry(), QRect(2, 2, 296, 396));
+    EXPECT_EQ(widgetOf(1).geometry(), QRect(302, 2, 296, 396));
+}
+
 }  // namespace
 }  // namespace vqx::html::qt
