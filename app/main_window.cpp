@@ -380,6 +380,17 @@ void MainWindow::ConnectPane()
     pane.LinkPathHook = [this](const std::string& value) { return requests_ ? requests_->RewriteLink(value) : value; };
     pane.OnHotSpotTargetClick = [this](html::FramesView*, const std::string& Target, const std::string& URL,
                                        bool& Handled) { HTMLHotSpotTargetClick(Target, URL, Handled); };
+    // Nothing of the document answers a form, so a submission goes nowhere; only a form whose ACTION is a
+    // page of the document shows that page, as a link to it would. Its name=value pairs are dropped.
+    pane.OnFormSubmit = [this](html::PageView* Sender, const std::string& Action, const std::string& Target,
+                               const std::string&, const std::string&, const base::StringList<>&) {
+        Guard([&] {
+            std::string name = Action;
+            if (Sender && package_ && !Action.empty() && Action.find(':') == std::string::npos &&
+                package_->ResolveMemberName(name))
+                Sender->FollowUrl(Action, Target);
+        });
+    };
     pane.OnHistoryChange = [this](html::FramesView*) { ControlChange(); };
     pane.OnProcessing = [this](void*, bool ProcessingOn) {
         // The hourglass while the pane works; the cursor stack stays balanced whatever it reports.

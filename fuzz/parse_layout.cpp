@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "html/layout/document.h"
+#include "html/layout/form_control.h"
 #include "html/parser/builder.h"
 #include "html/parser/parse_error.h"
 #include "platform/testing/fixed_metric_canvas.h"
@@ -72,6 +73,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             document.PointOfPosition(canvas, pos, px, py);
         }
     }
+    // The forms: every one submitted, its image inputs clicked, reset, and the page printed with its
+    // controls as pictures.
+    size_t submitted = 0;
+    document.OnFormSubmit = [&](void*, const std::string&, const std::string&, const std::string&,
+                                const std::string&, std::unique_ptr<base::StringList<>> results) {
+        submitted += results ? results->Count() : 0;
+    };
+    for (html::FormControl* control : document.AllControls) {
+        if (auto* input = dynamic_cast<html::ImageInputControl*>(control))
+            input->ClickSubmit();
+        if (auto* button = dynamic_cast<html::ButtonControl*>(control))
+            button->Click();
+        if (control->FocusControl())
+            control->FocusControl()->SetFocus();
+    }
+    for (size_t i = 0; i < document.FormList.Count(); ++i) {
+        document.FormList[i].Submit("button=1");
+        document.FormList[i].ResetAll();
+    }
+    std::unique_ptr<html::Document> printed = document.Clone();
+    printed->Layout(canvas, 0, 600, maxWidth, curs);
+    printed->Draw(canvas, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
+
     document.FindText(0, "a", false);
     document.SelFrom = 0;
     document.SelTo = curs;

@@ -83,7 +83,7 @@ void TextSection::DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, con
     int mx = x + FirstLineIndent;
     if (ListKind == kListNumbered) {
         std::string number = NumberText();
-        canvas.SetFont(MarkerFont->Properties());
+        canvas.SetFont(MarkerFont()->Properties());
         canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
         int width = canvas.TextExtent(number).width;
         canvas.TextOut({mx - width - 5, y - line.Descent - document.ScrollY}, number);
@@ -141,7 +141,8 @@ void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t
         }
         if (IsControlAt(i)) {
             FormControl* control = Controls.FindControl(i);
-            control->Placed = true;
+            if (!printing)
+                control->Placed = true;
             int32_t top = (control->OnBaseline ? y - control->Height() - line.Descent : y - control->Height()) - scrollY;
             if (!printing)
                 control->ShowAt(static_cast<int16_t>(xp), top);

@@ -633,6 +633,9 @@ void SubFrameSet::AfterParse(const std::string& base, const std::string& baseTar
 void SubFrameSet::Build(const FrameNode& node)
 {
     for (const FrameNode& child : node.Children) {
+        // A set has room for as many frames as it has sizes; further FRAME tags are not read.
+        if (Children.Count() >= static_cast<size_t>(kMaxSizes))
+            break;
         if (child.IsSet) {
             SubFrameSet& set = AddSubSet();
             set.InitFromAttributes(child.Attributes);

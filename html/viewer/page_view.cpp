@@ -701,6 +701,14 @@ void PageView::MouseUp(const MouseInput& input)
     linkDown_ = false;
 }
 
+void PageView::FollowUrl(const std::string& url, const std::string& target)
+{
+    hoverUrl_ = url;
+    hoverTarget_ = target;
+    linkClicked_ = true;
+    FollowLink();
+}
+
 void PageView::FollowLinkClick(platform::Point p)
 {
     UrlTarget link;

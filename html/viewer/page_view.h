@@ -124,6 +124,8 @@ public:
     virtual void Clear();
     virtual std::string ExpandLinkName(const std::string& name) const;
     virtual void FollowLink();
+    // Follows url into target as a click on a link to it would.
+    void FollowUrl(const std::string& url, const std::string& target);
 
     // --- input from the host
     void Paint(platform::Canvas& canvas, const platform::Rect& area);

@@ -336,6 +336,30 @@ TEST_F(MainWindowTest, LinksThatLeaveThePackageGoToTheDesktopOrSaySo)
     }
 }
 
+TEST_F(MainWindowTest, AFormWhoseActionIsAPageOfTheDocumentShowsItAndAnyOtherSubmitsNowhere)
+{
+    Open(MakePackage("doc.vqx", {{"index.html", "<title>Form page</title>"
+                                                "<form action=\"http://example.com/find\"><input type=submit value=Away></form>"
+                                                "<form action=thanks.html><input name=q value=v><input type=submit value=Send></form>"},
+                                 {"thanks.html", "<title>Thanks</title><p>Received"}}));
+    EXPECT_EQ(Caption(), "Form page");
+    auto button = [&](const char* caption) -> QPushButton* {
+        for (auto* b : PageWidget()->findChildren<QPushButton*>())
+            if (b->text() == caption)
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(button("Away"), nullptr);
+    QTest::mouseClick(button("Away"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Caption(), "Form page");
+    EXPECT_TRUE(shell_.requests.empty()) << "a form's address is never opened on the desktop";
+    QTest::mouseClick(button("Send"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Caption(), "Thanks");
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(MainWindowTest, FontButtonFiveTimesGoesRoundTheStepsMovingTheCheckMark)
 {
     MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "html/layout/form_control.h"
 #include "html/layout/text_section.h"
+#include "platform/testing/fake_printer.h"
 #include "platform/windowless_controls.h"
 #include "viewer_fixture.h"
 
@@ -400,6 +402,70 @@ TEST(FormPlacement, ARadioButtonTakesTheBackgroundOfItsCell)
               "<table><tr><td bgcolor=#0000ff><input type=radio name=b></td></tr></table>");
     EXPECT_EQ(page.Win<platform::WindowlessRadioButton>(0).PanelColor(), platform::Color::Rgb(0, 255, 0));
     EXPECT_EQ(page.Win<platform::WindowlessRadioButton>(1).PanelColor(), platform::Color::Rgb(0, 0, 255));
+}
+
+// Pages written by others, as they come.
+TEST(FormPages, ASearchFormOfARealPageSubmitsItsHiddenFieldsTypedWordsAndChoice)
+{
+    FormPage page;
+    page.view.LoadHtmlFile(std::string(VQX_SOURCE_DIR) + "/tests/data/html/htdig-doc/main.html");
+    page.Paint();
+    const Document& doc = page.view.Doc();
+    ASSERT_EQ(doc.AllControls.size(), 5u);
+    EXPECT_EQ(doc.AllControls[0]->Form->Action, "http://cgi.htdig.org/cgi-bin/htsearch");
+    EXPECT_EQ(doc.AllControls[0]->Form->VisibleControlCount, 3);
+    // The form lies below the first screen; focusing its field brings it in.
+    doc.AllControls[2]->FocusControl()->SetFocus();
+    page.Paint();
+    for (FormControl* control : doc.AllControls) {
+        if (control->HasPlatformControl()) {
+            EXPECT_TRUE(control->Placed) << control->Name;
+        }
+    }
+    page.Win<platform::WindowlessEdit>(2).SetText("install");
+    page.Win<platform::WindowlessButton>(4).Click();
+    // An OPTION with an empty VALUE submits its text.
+    EXPECT_EQ(page.LastResults(), (Results{"config=htdig", "method=and", "words=install", "restrict=Everything"}));
+    EXPECT_EQ(page.submissions[0].method, "post");
+}
+
+TEST(FormPages, RadioButtonsOutsideAnyFormOfARealPageFormOneFormWithTheirInitialChoices)
+{
+    FormPage page;
+    page.view.LoadHtmlFile(std::string(VQX_SOURCE_DIR) + "/tests/data/html/analog-doc/lang-forms/lang/frform.html");
+    page.Paint();
+    const Document& doc = page.view.Doc();
+    ASSERT_GE(doc.AllControls.size(), 40u);
+    const Results pairs = page.SubmitForm(0);
+    for (const char* pair : {"GENERAL=ON", "MONTHLY=ON", "WEEKLY=OFF", "DAILYSUM=ON"})
+        EXPECT_NE(std::find(pairs.begin(), pairs.end(), pair), pairs.end()) << pair;
+    EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [](const std::string& p) { return p.rfind("WEEKLY=", 0) == 0; }), 1);
+}
+
+TEST(FormPrinting, ControlsPrintTheirStateAndLeaveTheScreenAlone)
+{
+    FormPage page;
+    page.Load("<form><input name=n value=Ada><input type=password name=p value=secret>"
+              "<input type=submit value=Send><select name=s><option>one<option selected>two</select>"
+              "<textarea name=t>first\nsecond</textarea></form>" +
+              Paragraphs(100) + "<form><input name=far value=bottom></form>");
+    FormControl& far = page.Control(5);
+    const int32_t lineTop = far.LineTop;
+    ASSERT_FALSE(far.Placed);
+    platform::testing::FakePrinter printer{{800, 1000}, 96};
+    page.view.Print(printer, 1, 99);
+    std::vector<std::string> printed;
+    for (const auto& texts : printer.pages)
+        printed.insert(printed.end(), texts.begin(), texts.end());
+    auto has = [&](const std::string& text) { return std::find(printed.begin(), printed.end(), text) != printed.end(); };
+    for (const char* shown : {"Ada", "******", "Send", "two", "first", "second", "bottom"})
+        EXPECT_TRUE(has(shown)) << shown;
+    EXPECT_FALSE(has("secret"));
+    EXPECT_FALSE(has("one"));
+    // The printed copy shares the controls but moves none of them.
+    EXPECT_EQ(far.LineTop, lineTop);
+    EXPECT_FALSE(far.Placed);
+    EXPECT_FALSE(far.WinControl->Visible());
 }
 
 }  // namespace

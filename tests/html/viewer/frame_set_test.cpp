@@ -140,6 +140,14 @@ TEST(FrameSet, NestedSetsAndTheSetsOfTheTestPagesAreLaidOut)
     EXPECT_FALSE(p.pane.CurrentFrameSet().Rows);
     EXPECT_EQ(p.pane.CurrentFrameSet().AllFrames[1]->Bounds, (Rect{150, 0, 500, 400}));
 
+    // A set has room for twenty frames: further FRAME tags are not read.
+    std::string many = "<frameset rows='10,10'>";
+    for (int i = 0; i < 25; ++i)
+        many += "<frame src=t.htm>";
+    p.documents["many.htm"] = many + "</frameset>";
+    p.pane.LoadPage("many.htm");
+    EXPECT_EQ(p.pane.CurrentFrameSet().AllFrames.size(), 20u);
+
     // A test page read from its file: a set inside a set, and a second, empty set at the top.
     p.pane.OnBufferRequest = nullptr;
     const std::string folder = std::string(VQX_SOURCE_DIR) + "/tests/data/html/tidy-legacy-cases/";
