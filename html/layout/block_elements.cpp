@@ -263,10 +263,20 @@ std::unique_ptr<Section> DefinitionItem::Clone(html::Document& newDocument) cons
 
 NumberedItem::NumberedItem(BuilderState& builder, int16_t level, int32_t itemNumber, char numberStyle,
                            const DocFont& font, const UrlTarget* link)
-    : BulletItem(builder, level, font, link), NumberStyle(numberStyle)
+    : BulletItem(builder, level, font, link), NumberStyle(numberStyle), marker_(Fonts[0].SharedFont())
 {
     ItemNumber = itemNumber;
     ListKind = kListNumbered;
+}
+
+void NumberedItem::ApplyDefaultFonts()
+{
+    if (Document) {
+        DocFont marker(*marker_);
+        marker.ApplyDefaults(*Document, Document->FontColor);
+        marker_ = Document->DefaultedFonts.Share(marker);
+    }
+    TextSection::ApplyDefaultFonts();
 }
 
 std::unique_ptr<Section> NumberedItem::Clone(html::Document& newDocument) const

@@ -124,12 +124,20 @@ public:
 
     std::unique_ptr<Section> Clone(html::Document& newDocument) const override;
     char NumberStyleChar() const override { return NumberStyle; }
+    const DocFont* MarkerFont() const override { return marker_.get(); }
+    void ApplyDefaultFonts() override;
 
 protected:
     NumberedItem(const NumberedItem& source, html::Document& newDocument)
-        : BulletItem(source, newDocument), NumberStyle(source.NumberStyle)
+        : BulletItem(source, newDocument), NumberStyle(source.NumberStyle),
+          marker_(std::make_shared<const DocFont>(*source.marker_))
     {
     }
+
+private:
+    // The first run's font as it was made, shared as that font is: later font changes in the item do
+    // not change its number.
+    std::shared_ptr<const DocFont> marker_;
 };
 
 }  // namespace vqx::html

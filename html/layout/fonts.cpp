@@ -64,23 +64,33 @@ void DocFont::ApplyDefaults(const FontDefaults& document, platform::Color color)
 }
 
 FontRun::FontRun(std::unique_ptr<DocFont> font, int startPos, platform::Canvas& screen)
-    : StartPos(startPos), font_(font ? std::move(font) : std::make_unique<DocFont>()), screen_(screen), owned_(true)
+    : StartPos(startPos), owned_(true), font_(font ? std::move(font) : std::make_unique<DocFont>()), screen_(&screen)
 {
     Follow();
     RefreshMetrics();
 }
 
 FontRun::FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Canvas& screen)
-    : StartPos(startPos), screen_(screen)
+    : StartPos(startPos), screen_(&screen)
 {
     SetFont(std::move(font));
+}
+
+FontRun::FontRun(FontRun&& other) noexcept
+    : StartPos(other.StartPos), ScriptKind(other.ScriptKind), owned_(other.owned_), lineHeight_(other.lineHeight_),
+      charHeight_(other.charHeight_), overhang_(other.overhang_), descent_(other.descent_),
+      font_(std::move(other.font_)), link_(std::move(other.link_)), screen_(other.screen_)
+{
+    other.owned_ = false;
+    if (owned_)
+        Follow();
 }
 
 std::unique_ptr<FontRun> FontRun::Clone(const FontRun& source)
 {
     auto font = std::make_unique<DocFont>();
     font->Assign(source.Font());
-    auto run = std::make_unique<FontRun>(std::move(font), source.StartPos, source.screen_);
+    auto run = std::make_unique<FontRun>(std::move(font), source.StartPos, *source.screen_);
     run->ScriptKind = source.ScriptKind;
     run->ShareLink(source);
     return run;
@@ -125,10 +135,10 @@ void FontRun::Follow()
 
 void FontRun::RefreshMetrics()
 {
-    platform::FontSpec previous = screen_.Font();
-    screen_.SetFont(font_->Properties());
-    platform::TextMetrics metrics = screen_.Metrics();
-    screen_.SetFont(previous);
+    platform::FontSpec previous = screen_->Font();
+    screen_->SetFont(font_->Properties());
+    platform::TextMetrics metrics = screen_->Metrics();
+    screen_->SetFont(previous);
     charHeight_ = static_cast<int16_t>(metrics.height);
     lineHeight_ = static_cast<int16_t>(metrics.height + metrics.externalLeading);
     descent_ = static_cast<int16_t>(metrics.descent);
@@ -155,16 +165,50 @@ int FontRun::ScriptOffset() const
     return 0;
 }
 
+FontRunList::FontRunList(FontRunList&& other) noexcept
+    : first_(std::move(other.first_)), rest_(std::move(other.rest_))
+{
+}
+
+FontRunList::~FontRunList() = default;
+
+void FontRunList::Clear()
+{
+    first_.~FontRun();
+    ::new (static_cast<void*>(&first_)) FontRun();
+    rest_.reset();
+}
+
+FontRun* FontRunList::At(size_t index) const
+{
+    if (Empty())
+        return nullptr;
+    if (index == 0)
+        return &first_;
+    return rest_ && index - 1 < rest_->size() ? (*rest_)[index - 1].get() : nullptr;
+}
+
+FontRun& FontRunList::Add(std::unique_ptr<FontRun> run)
+{
+    if (Empty())
+        return PlaceFirst(std::move(*run));
+    if (!rest_)
+        rest_ = std::make_unique<std::vector<std::unique_ptr<FontRun>>>();
+    rest_->push_back(std::move(run));
+    return *rest_->back();
+}
+
 FontRunList::RunPosition FontRunList::RunAt(int pos) const
 {
     if (Empty())
         return {};
     // Walk to the first run that starts at or after pos; the run in effect is that one when it starts
     // exactly at pos, else the one before it.
+    const size_t count = Count();
     size_t i = 0;
-    while (i < Count() && (*this)[i].StartPos < pos)
+    while (i < count && (*this)[i].StartPos < pos)
         ++i;
-    if (i == Count() || (*this)[i].StartPos > pos)
+    if (i == count || (*this)[i].StartPos > pos)
         i = i > 0 ? i - 1 : 0;
     return {At(i), static_cast<int>(i)};
 }
@@ -179,23 +223,23 @@ FontRunList::FontPosition FontRunList::FontAt(int pos) const
 
 int FontRunList::CharsToNextRun(int pos, int length) const
 {
-    for (const auto& run : *this)
-        if (run->StartPos > pos)
-            return run->StartPos - pos;
+    for (size_t i = 0, count = Count(); i < count; ++i)
+        if ((*this)[i].StartPos > pos)
+            return (*this)[i].StartPos - pos;
     return length - pos;
 }
 
 void FontRunList::UpdateRunFonts(const FontDefaults& document)
 {
-    for (auto& run : *this)
-        run->ApplyDocumentDefaults(document);
+    for (size_t i = 0, count = Count(); i < count; ++i)
+        (*this)[i].ApplyDocumentDefaults(document);
 }
 
 FontRunList FontRunList::Clone(const FontRunList& source)
 {
     FontRunList copy;
-    for (const auto& run : source)
-        copy.Add(FontRun::Clone(*run));
+    for (size_t i = 0, count = source.Count(); i < count; ++i)
+        copy.Add(FontRun::Clone(source[i]));
     return copy;
 }
 

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "base/owning_list.h"
 #include "html/resources/url_target.h"
 #include "platform/canvas.h"
 #include "platform/color.h"
@@ -94,8 +96,11 @@ public:
     FontRun(std::unique_ptr<DocFont> font, int startPos, platform::Canvas& screen);
     // A run in a font that other runs may share.
     FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Canvas& screen);
+    // A run moves with its font: an owned font reports its changes to the run's new place.
+    FontRun(FontRun&& other) noexcept;
     FontRun(const FontRun&) = delete;
     FontRun& operator=(const FontRun&) = delete;
+    FontRun& operator=(FontRun&&) = delete;
 
     // An independent copy: same start, script kind, font and link.
     static std::unique_ptr<FontRun> Clone(const FontRun& source);
@@ -124,6 +129,7 @@ public:
     int Overhang() const { return overhang_; }
     int Descent() const { return descent_; }
     bool IsLink() const { return link_ != nullptr; }
+    platform::Canvas& Screen() const { return *screen_; }
 
     void RefreshMetrics();
     // The document's defaults, in its link colour when the run is part of a link, else its text colour.
@@ -135,21 +141,28 @@ public:
 private:
     void Follow();
 
-    // Shared with other runs unless owned_; only an owned font has the run as its change handler.
-    std::shared_ptr<DocFont> font_;
-    // Only a run inside a link has one.
-    std::shared_ptr<const UrlTarget> link_;
-    platform::Canvas& screen_;
+    // The small fields first, beside StartPos and ScriptKind, so that a run takes 56 bytes: a page of
+    // line breaks holds one run per line.
     bool owned_ = false;
     int16_t lineHeight_ = 0;
     int16_t charHeight_ = 0;
     int16_t overhang_ = 0;
     int16_t descent_ = 0;
+    // Shared with other runs unless owned_; only an owned font has the run as its change handler.
+    std::shared_ptr<DocFont> font_;
+    // Only a run inside a link has one.
+    std::shared_ptr<const UrlTarget> link_;
+    platform::Canvas* screen_ = nullptr;
+
+    // The empty place of a list without runs: no font, no canvas.
+    friend class FontRunList;
+    FontRun() = default;
 };
 
 // The font runs of one text section in ascending StartPos, no two at the same index; the first starts
-// at 0.
-class FontRunList : public base::OwningList<FontRun> {
+// at 0. Most sections have one run only (a page of line breaks is a section per line), so the first run
+// lives in the list itself and only further runs are allocated. Runs never move once added.
+class FontRunList {
 public:
     struct RunPosition {
         FontRun* run = nullptr;  // none only when the list is empty
@@ -160,6 +173,29 @@ public:
         int overhang = 0;
     };
 
+    FontRunList() = default;
+    FontRunList(FontRunList&& other) noexcept;
+    FontRunList& operator=(FontRunList&&) = delete;
+    ~FontRunList();
+
+    size_t Count() const { return Empty() ? 0 : 1 + (rest_ ? rest_->size() : 0); }
+    bool Empty() const { return first_.font_ == nullptr; }
+    FontRun& operator[](size_t index) { return *At(index); }
+    const FontRun& operator[](size_t index) const { return *At(index); }
+    FontRun* At(size_t index) const;
+    FontRun& Last() { return *At(Count() - 1); }
+    const FontRun& Last() const { return *At(Count() - 1); }
+    FontRun& Add(std::unique_ptr<FontRun> run);
+    void Clear();
+    // Adds a run made from args in place.
+    template <typename... Args>
+    FontRun& Emplace(Args&&... args)
+    {
+        if (Empty())
+            return PlaceFirst(std::forward<Args>(args)...);
+        return Add(std::make_unique<FontRun>(std::forward<Args>(args)...));
+    }
+
     // The run in effect at character index pos: the one with the greatest StartPos not above pos (the
     // first run for an index before it).
     RunPosition RunAt(int pos) const;
@@ -168,6 +204,21 @@ public:
     int CharsToNextRun(int pos, int length) const;
     void UpdateRunFonts(const FontDefaults& document);
     static FontRunList Clone(const FontRunList& source);
+
+private:
+    // The run is made before the empty place is given up, so that a run that fails to be made leaves
+    // the list as it was.
+    template <typename... Args>
+    FontRun& PlaceFirst(Args&&... args)
+    {
+        FontRun run(std::forward<Args>(args)...);
+        first_.~FontRun();
+        return *::new (static_cast<void*>(&first_)) FontRun(std::move(run));
+    }
+
+    // Without a font while the list is empty.
+    mutable FontRun first_;
+    std::unique_ptr<std::vector<std::unique_ptr<FontRun>>> rest_;
 };
 
 }  // namespace vqx::html

@@ -11,7 +11,7 @@ constexpr int32_t kNoObject = 9999;
 
 FormControl* FormControlList::FindControl(int32_t pos) const
 {
-    for (FormControl* control : controls_)
+    for (FormControl* control : *this)
         if (control->Pos == pos)
             return control;
     return nullptr;
@@ -35,7 +35,7 @@ int16_t FormControlList::ControlWidthAt(int32_t pos) const
 
 int32_t FormControlList::CharsToNextControl(int32_t pos) const
 {
-    for (FormControl* control : controls_)
+    for (FormControl* control : *this)
         if (control->Pos >= pos)
             return control->Pos - pos;
     return kNoObject;

@@ -97,9 +97,25 @@ private:
     bool holdsUse_ = false;
 };
 
-// The images of one text section, in text order.
-class InlineImageList : public base::OwningList<InlineImage> {
+// The images of one text section, in text order. Most sections have none, so the list takes its
+// room only once it holds an image.
+class InlineImageList {
 public:
+    size_t Count() const { return items_ ? items_->size() : 0; }
+    bool Empty() const { return Count() == 0; }
+    InlineImage& operator[](size_t index) const { return *(*items_)[index]; }
+    InlineImage* At(size_t index) const { return index < Count() ? (*items_)[index].get() : nullptr; }
+    InlineImage& Add(std::unique_ptr<InlineImage> image)
+    {
+        if (!items_)
+            items_ = std::make_unique<std::vector<std::unique_ptr<InlineImage>>>();
+        items_->push_back(std::move(image));
+        return *items_->back();
+    }
+    void Clear() { items_.reset(); }
+    const std::unique_ptr<InlineImage>* begin() const { return items_ ? items_->data() : nullptr; }
+    const std::unique_ptr<InlineImage>* end() const { return begin() + Count(); }
+
     // The image at character index pos, or none.
     InlineImage* ImageAt(int32_t pos) const;
     // That image's BoxHeight or BoxWidth and its alignment; -1 when there is none.
@@ -107,17 +123,26 @@ public:
     int16_t WidthAt(int32_t pos, ImageAlign& align) const;
     // Characters from pos to the first image at or after it; 9999 when there is none.
     int32_t DistanceToNext(int32_t pos) const;
+
+private:
+    std::unique_ptr<std::vector<std::unique_ptr<InlineImage>>> items_;
 };
 
-// The visible form controls of one text section in text order; they belong to their forms.
+// The visible form controls of one text section in text order; they belong to their forms. Most
+// sections have none, so the list takes its room only once it holds a control.
 class FormControlList {
 public:
-    void Add(FormControl* control) { controls_.push_back(control); }
-    size_t Count() const { return controls_.size(); }
-    bool Empty() const { return controls_.empty(); }
-    FormControl* operator[](size_t i) const { return controls_[i]; }
-    auto begin() const { return controls_.begin(); }
-    auto end() const { return controls_.end(); }
+    void Add(FormControl* control)
+    {
+        if (!controls_)
+            controls_ = std::make_unique<std::vector<FormControl*>>();
+        controls_->push_back(control);
+    }
+    size_t Count() const { return controls_ ? controls_->size() : 0; }
+    bool Empty() const { return Count() == 0; }
+    FormControl* operator[](size_t i) const { return (*controls_)[i]; }
+    FormControl* const* begin() const { return controls_ ? controls_->data() : nullptr; }
+    FormControl* const* end() const { return begin() + Count(); }
 
     FormControl* FindControl(int32_t pos) const;
     // The height of the control at pos and whether it sits on the baseline; -1 when there is none.
@@ -127,7 +152,7 @@ public:
     int32_t CharsToNextControl(int32_t pos) const;
 
 private:
-    std::vector<FormControl*> controls_;
+    std::unique_ptr<std::vector<FormControl*>> controls_;
 };
 
 }  // namespace vqx::html

@@ -31,18 +31,17 @@ struct TextSection::LayoutState {
 
 TextSection::TextSection(BuilderState& builder, int16_t level, const DocFont& font, const UrlTarget* link,
                          uint8_t justify)
-    : builder_(&builder), screen_(&builder.Screen())
+    : builder_(&builder)
 {
     builder.CurrentScriptKind = Script::Normal;
     StartRun(font, link);
-    MarkerFont = Fonts[0].SharedFont();
     ListLevel = level;
     ListIndent = static_cast<int16_t>(level * kListIndentStep);
     Justify = justify;
 }
 
 TextSection::TextSection(const TextSection& source, html::Document& newDocument)
-    : Text(source.Text), Fonts(FontRunList::Clone(source.Fonts)), screen_(source.screen_)
+    : Text(source.Text), Fonts(FontRunList::Clone(source.Fonts))
 {
     CopyBaseFrom(source);
     CharCount = source.CharCount;
@@ -53,13 +52,26 @@ TextSection::TextSection(const TextSection& source, html::Document& newDocument)
     ListLevel = source.ListLevel;
     ListIndent = source.ListIndent;
     ItemNumber = source.ItemNumber;
-    MarkerFont = std::make_shared<const DocFont>(*source.MarkerFont);
     ListKind = source.ListKind;
     Justify = source.Justify;
     ClearMode = source.ClearMode;
 }
 
 TextSection::~TextSection() = default;
+
+void TextLineList::Add(const TextLine& line)
+{
+    if (count_ == capacity_) {
+        const uint32_t capacity = capacity_ * 2;
+        auto* lines = new TextLine[capacity];
+        std::copy(begin(), end(), lines);
+        if (capacity_ > 1)
+            delete[] storage_.many;
+        storage_.many = lines;
+        capacity_ = capacity;
+    }
+    Data()[count_++] = line;
+}
 
 std::unique_ptr<Section> TextSection::Clone(html::Document& newDocument) const
 {
@@ -76,11 +88,9 @@ void TextSection::StartRun(const DocFont& font, const UrlTarget* link)
 {
     DocFont copy(font);
     AddBuilderStyles(copy);
-    auto run = std::make_unique<FontRun>(builder_ ? builder_->StartFonts.Share(copy) : std::make_shared<const DocFont>(copy),
-                                         0, *screen_);
+    FontRun& run = Fonts.Emplace(builder_->StartFonts.Share(copy), 0, builder_->Screen());
     if (link)
-        run->SetLink(link->Url, link->Target);
-    Fonts.Add(std::move(run));
+        run.SetLink(link->Url, link->Target);
 }
 
 // ---- building
@@ -116,7 +126,7 @@ void TextSection::ChangeFont(const FontDefaults& document, const DocFont& font)
     } else {
         auto copy = std::make_unique<DocFont>();
         copy->Assign(font);
-        auto next = std::make_unique<FontRun>(std::move(copy), CharCount, *screen_);
+        auto next = std::make_unique<FontRun>(std::move(copy), CharCount, Screen());
         // A font change inside a link stays inside the link.
         next->ShareLink(*run);
         run = &Fonts.Add(std::move(next));
@@ -520,12 +530,8 @@ void TextSection::MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int
 
 void TextSection::ApplyDefaultFonts()
 {
-    if (Document) {
+    if (Document)
         Fonts.UpdateRunFonts(*Document);
-        DocFont marker(*MarkerFont);
-        marker.ApplyDefaults(*Document, Document->FontColor);
-        MarkerFont = Document->DefaultedFonts.Share(marker);
-    }
     ScaleHeight();
 }
 

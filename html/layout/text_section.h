@@ -30,23 +30,44 @@ struct TextLine {
     int32_t Total() const { return SpaceAbove + TextHeight + SpaceBelow; }
 };
 
-// The lines of a section in order, held by value: a page of many short sections has as many lines.
+// The lines of a section in order, held by value. Most sections have one line (a page of line breaks
+// is a section per line), so the first line lives in the list itself and only longer sections
+// allocate.
 class TextLineList {
 public:
-    size_t Count() const { return lines_.size(); }
-    bool Empty() const { return lines_.empty(); }
-    TextLine& operator[](size_t index) { return lines_[index]; }
-    const TextLine& operator[](size_t index) const { return lines_[index]; }
-    TextLine& Last() { return lines_.back(); }
-    void Add(const TextLine& line) { lines_.push_back(line); }
-    void Clear() { lines_.clear(); }
-    auto begin() { return lines_.begin(); }
-    auto end() { return lines_.end(); }
-    auto begin() const { return lines_.begin(); }
-    auto end() const { return lines_.end(); }
+    TextLineList() = default;
+    TextLineList(const TextLineList&) = delete;
+    TextLineList& operator=(const TextLineList&) = delete;
+    ~TextLineList()
+    {
+        if (capacity_ > 1)
+            delete[] storage_.many;
+    }
+
+    size_t Count() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    TextLine& operator[](size_t index) { return Data()[index]; }
+    const TextLine& operator[](size_t index) const { return Data()[index]; }
+    TextLine& Last() { return Data()[count_ - 1]; }
+    void Add(const TextLine& line);
+    // Keeps the room, as a layout that runs again makes about as many lines.
+    void Clear() { count_ = 0; }
+    TextLine* begin() { return Data(); }
+    TextLine* end() { return Data() + count_; }
+    const TextLine* begin() const { return Data(); }
+    const TextLine* end() const { return Data() + count_; }
 
 private:
-    std::vector<TextLine> lines_;
+    TextLine* Data() { return capacity_ > 1 ? storage_.many : &storage_.one; }
+    const TextLine* Data() const { return capacity_ > 1 ? storage_.many : &storage_.one; }
+
+    union Storage {
+        Storage() : one() {}
+        TextLine one;
+        TextLine* many;
+    } storage_;
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 1;
 };
 
 // Whether a link opens or closes at the current end of a section's text.
@@ -73,20 +94,20 @@ public:
     ~TextSection() override;
 
     // --- fields
+    // In this order, the two list fields first (where the base leaves room) and the kinds in two bits
+    // each, so that a section of a page of line breaks takes 200 bytes.
+    int16_t ListLevel = 0;
+    int16_t ListIndent = 0;     // ListLevel × 35
     std::string Text;           // 32..255 text, 4 an image, 2 a form control
     FontRunList Fonts;
     InlineImageList Images;
     FormControlList Controls;
-    int16_t ListLevel = 0;
-    int16_t ListIndent = 0;     // ListLevel × 35
-    int32_t ItemNumber = 0;     // an OL's START may take it anywhere in 32 bits
     TextLineList Lines;
-    // The first run's font as it was made: list markers are drawn in it. Shared, as that font is.
-    std::shared_ptr<const DocFont> MarkerFont;
-    uint8_t ListKind = kListNone;
-    uint8_t Justify = kJustifyLeft;
-    uint8_t ClearMode = 0;      // 0 none, 1 left, 2 right, 3 both
+    int32_t ItemNumber = 0;     // an OL's START may take it anywhere in 32 bits
     int16_t FirstLineIndent = 0;
+    uint8_t ListKind : 2 = kListNone;
+    uint8_t Justify : 2 = kJustifyLeft;
+    uint8_t ClearMode : 2 = 0;  // 0 none, 1 left, 2 right, 3 both
 
     // --- building
     // Appends s; runs of spaces collapse to one across calls. Returns the new length.
@@ -134,6 +155,8 @@ public:
     // A bulleted item drawn without its bullet.
     virtual bool IsPlain() const { return false; }
     virtual char NumberStyleChar() const { return '1'; }
+    // The font a numbered item draws its number in; only numbered items have one.
+    virtual const DocFont* MarkerFont() const { return nullptr; }
 
 protected:
     // A copy for clones: everything but the lines.
@@ -143,8 +166,10 @@ protected:
     // Extends the font by the builder's extra styles.
     void AddBuilderStyles(DocFont& font) const;
 
+    // The measuring canvas, which the first run holds (a section always has one).
+    platform::Canvas& Screen() const { return Fonts[0].Screen(); }
+
     BuilderState* builder_ = nullptr;
-    platform::Canvas* screen_ = nullptr;
 
 private:
     struct LayoutState;

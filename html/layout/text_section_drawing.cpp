@@ -83,7 +83,7 @@ void TextSection::DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, con
     int mx = x + FirstLineIndent;
     if (ListKind == kListNumbered) {
         std::string number = NumberText();
-        canvas.SetFont(MarkerFont->Properties());
+        canvas.SetFont(MarkerFont()->Properties());
         canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
         int width = canvas.TextExtent(number).width;
         canvas.TextOut({mx - width - 5, y - line.Descent - document.ScrollY}, number);

@@ -314,9 +314,22 @@ TEST(DocumentFonts, ChangingTheDefaultsRescalesRunsAndSpaces)
     EXPECT_EQ(s.Fonts[0].Font().Name(), "Arial");
     EXPECT_EQ(s.Fonts[0].Font().GetColor(), red.PaletteRelative());
     EXPECT_EQ(s.Fonts[1].Font().GetColor(), green.PaletteRelative());
-    EXPECT_EQ(s.MarkerFont->Size(), 15);
     // 15 points are 20 pixels: a line of 22; the spaces are MulDiv(14, 15, 12) and MulDiv(12, 15, 12).
     EXPECT_EQ(page.Layout(300), 22 + 18 + 15);
+}
+
+TEST(DocumentFonts, ChangingTheDefaultsRescalesTheNumbersOfItems)
+{
+    Page page;
+    auto& item = page.Add<NumberedItem>("item", int16_t{1}, int16_t{3}, '1', page.base, nullptr);
+    item.ChangeFont(page.doc, page.base);
+    item.Fonts.Last().EditFont().SetNominalSize(page.doc, 24);  // a later FONT SIZE keeps the number's font
+    page.Layout(300);
+    EXPECT_EQ(item.MarkerFont()->Size(), 12);
+    page.doc.SetFonts("Arial", "Courier New", 15, platform::kBlack, platform::kBlack, platform::kWhite);
+    EXPECT_EQ(item.MarkerFont()->Size(), 15);
+    EXPECT_EQ(item.MarkerFont()->Name(), "Arial");
+    EXPECT_EQ(page.Add<BulletItem>("b", int16_t{1}, page.base, nullptr).MarkerFont(), nullptr);
 }
 
 TEST(DocumentPrinting, ACloneLaysOutAndDrawsLikeItsSource)

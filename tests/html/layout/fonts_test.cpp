@@ -259,5 +259,25 @@ TEST(FontRunList, DefaultsChangeRecoloursLinksAndTextAndKeepStylesAndScales)
     EXPECT_EQ(list[1].Font().Size(), 20) << "the original outlives its copy";
 }
 
+TEST(FontRunList, RunsThatMoveWithTheirListKeepFollowingTheirFonts)
+{
+    FixedMetricCanvas screen;
+    FontDefaults document;
+    auto source = std::make_unique<FontRunList>(ThreeRuns(screen, document));
+    FontRunList list(std::move(*source));
+    source.reset();
+    for (size_t i : {0u, 2u}) {
+        const int before = list[i].LineHeight();
+        list[i].EditFont().SetNominalSize(document, 36);
+        EXPECT_GT(list[i].LineHeight(), before) << "run " << i;
+    }
+    // A run made in place and one moved in from outside are run 0 of an empty list alike.
+    FontRunList fresh;
+    fresh.Add(std::make_unique<FontRun>(NewFont(document, 12), 0, screen)).EditFont().SetNominalSize(document, 24);
+    EXPECT_EQ(fresh.Count(), 1u);
+    EXPECT_EQ(fresh[0].LineHeight(), FontRun(NewFont(document, 24), 0, screen).LineHeight());
+    EXPECT_EQ(fresh.RunAt(5).run, &fresh[0]);
+}
+
 }  // namespace
 }  // namespace vqx::html

@@ -85,10 +85,10 @@ TEST(TextSectionBuilding, BuilderStylesAndScriptKindReachNewRuns)
     Page page;
     page.builder.StyleFlags = platform::FontStyle::Bold;
     page.builder.CurrentScriptKind = Script::Superscript;
-    TextSection& s = page.Text("x");
+    auto& s = page.Add<NumberedItem>("x", int16_t{1}, int16_t{1}, '1', page.base, nullptr);
     EXPECT_EQ(page.builder.CurrentScriptKind, Script::Normal);  // a new section starts without
     EXPECT_TRUE(s.Fonts[0].Font().Style().Has(platform::FontStyle::Bold));
-    EXPECT_TRUE(s.MarkerFont->Style().Has(platform::FontStyle::Bold));
+    EXPECT_TRUE(s.MarkerFont()->Style().Has(platform::FontStyle::Bold));
     page.builder.CurrentScriptKind = Script::Superscript;
     s.ChangeFont(page.doc, page.base);
     EXPECT_EQ(s.Fonts.Last().ScriptKind, Script::Superscript);
