@@ -5,8 +5,12 @@ build=${1:-build/release}
 here=$(cd "$(dirname "$0")" && pwd)
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
+  # Not a Google Benchmark: it works on a document that compare_search.sh makes, below.
+  [ "$(basename "$b")" = bench_search ] && continue
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
 if [ -f "$here/compare.sh" ]; then bash "$here/compare.sh" "$build"; fi
 if [ -f "$here/compare_images.sh" ]; then bash "$here/compare_images.sh" "$build"; fi
+if [ -f "$here/compare_package.sh" ]; then bash "$here/compare_package.sh" "$build"; fi
+if [ -f "$here/compare_search.sh" ]; then bash "$here/compare_search.sh" "$build"; fi

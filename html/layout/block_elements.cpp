@@ -263,9 +263,9 @@ std::unique_ptr<Section> DefinitionItem::Clone(html::Document& newDocument) cons
 
 NumberedItem::NumberedItem(BuilderState& builder, int16_t level, int32_t itemNumber, char numberStyle,
                            const DocFont& font, const UrlTarget* link)
-    : BulletItem(builder, level, font, link), NumberStyle(numberStyle), marker_(Fonts[0].SharedFont())
+    : BulletItem(builder, level, font, link), ItemNumber(itemNumber), NumberStyle(numberStyle),
+      marker_(Fonts[0].SharedFont())
 {
-    ItemNumber = itemNumber;
     ListKind = kListNumbered;
 }
 

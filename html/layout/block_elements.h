@@ -120,16 +120,17 @@ public:
     NumberedItem(BuilderState& builder, int16_t level, int32_t itemNumber, char numberStyle, const DocFont& font,
                  const UrlTarget* link);
 
+    int32_t ItemNumber = 0;  // an OL's START may take it anywhere in 32 bits
     char NumberStyle;
 
     std::unique_ptr<Section> Clone(html::Document& newDocument) const override;
-    char NumberStyleChar() const override { return NumberStyle; }
+    std::string NumberText() const override;
     const DocFont* MarkerFont() const override { return marker_.get(); }
     void ApplyDefaultFonts() override;
 
 protected:
     NumberedItem(const NumberedItem& source, html::Document& newDocument)
-        : BulletItem(source, newDocument), NumberStyle(source.NumberStyle),
+        : BulletItem(source, newDocument), ItemNumber(source.ItemNumber), NumberStyle(source.NumberStyle),
           marker_(std::make_shared<const DocFont>(*source.marker_))
     {
     }

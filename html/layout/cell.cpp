@@ -24,7 +24,6 @@ void Cell::Add(std::unique_ptr<Section> section)
     if (!section)
         return;
     if (auto* text = dynamic_cast<TextSection*>(section.get())) {
-        text->FinishBuilding();
         // An empty PRE line still takes a line's height.
         if (text->IsPreformatted() && text->Text.empty()) {
             text->Text.push_back(' ');

@@ -1,6 +1,7 @@
 #include "html/layout/text_section.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "base/mul_div.h"
@@ -31,10 +32,9 @@ struct TextSection::LayoutState {
 
 TextSection::TextSection(BuilderState& builder, int16_t level, const DocFont& font, const UrlTarget* link,
                          uint8_t justify)
-    : builder_(&builder)
 {
     builder.CurrentScriptKind = Script::Normal;
-    StartRun(font, link);
+    StartRun(builder, font, link);
     ListLevel = level;
     ListIndent = static_cast<int16_t>(level * kListIndentStep);
     Justify = justify;
@@ -51,7 +51,6 @@ TextSection::TextSection(const TextSection& source, html::Document& newDocument)
         Controls.Add(control);
     ListLevel = source.ListLevel;
     ListIndent = source.ListIndent;
-    ItemNumber = source.ItemNumber;
     ListKind = source.ListKind;
     Justify = source.Justify;
     ClearMode = source.ClearMode;
@@ -59,18 +58,39 @@ TextSection::TextSection(const TextSection& source, html::Document& newDocument)
 
 TextSection::~TextSection() = default;
 
+std::vector<TextLine>* TextLineList::Many() const
+{
+    if (count_ != kMany)
+        return nullptr;
+    std::vector<TextLine>* many = nullptr;
+    std::memcpy(&many, storage_, sizeof many);
+    return many;
+}
+
 void TextLineList::Add(const TextLine& line)
 {
-    if (count_ == capacity_) {
-        const uint32_t capacity = capacity_ * 2;
-        auto* lines = new TextLine[capacity];
-        std::copy(begin(), end(), lines);
-        if (capacity_ > 1)
-            delete[] storage_.many;
-        storage_.many = lines;
-        capacity_ = capacity;
+    if (count_ == 0) {
+        std::memcpy(storage_, &line, sizeof line);
+        count_ = 1;
+        return;
     }
-    Data()[count_++] = line;
+    if (count_ == 1) {
+        auto many = std::make_unique<std::vector<TextLine>>();
+        many->reserve(4);
+        many->push_back(*Data());
+        std::vector<TextLine>* raw = many.release();
+        std::memcpy(storage_, &raw, sizeof raw);
+        count_ = kMany;
+    }
+    Many()->push_back(line);
+}
+
+void TextLineList::Clear()
+{
+    if (count_ == kMany)
+        Many()->clear();
+    else
+        count_ = 0;
 }
 
 std::unique_ptr<Section> TextSection::Clone(html::Document& newDocument) const
@@ -78,17 +98,22 @@ std::unique_ptr<Section> TextSection::Clone(html::Document& newDocument) const
     return std::unique_ptr<Section>(new TextSection(*this, newDocument));
 }
 
-void TextSection::AddBuilderStyles(DocFont& font) const
+namespace {
+
+// Extends the font by the builder's extra styles.
+void AddBuilderStyles(const BuilderState& builder, DocFont& font)
 {
-    if (builder_ && !builder_->StyleFlags.Empty())
-        font.SetStyle(font.Style().With(builder_->StyleFlags));
+    if (!builder.StyleFlags.Empty())
+        font.SetStyle(font.Style().With(builder.StyleFlags));
 }
 
-void TextSection::StartRun(const DocFont& font, const UrlTarget* link)
+}  // namespace
+
+void TextSection::StartRun(BuilderState& builder, const DocFont& font, const UrlTarget* link)
 {
     DocFont copy(font);
-    AddBuilderStyles(copy);
-    FontRun& run = Fonts.Emplace(builder_->StartFonts.Share(copy), 0, builder_->Screen());
+    AddBuilderStyles(builder, copy);
+    FontRun& run = Fonts.Emplace(builder.StartFonts.Share(copy), 0, builder.Screen());
     if (link)
         run.SetLink(link->Url, link->Target);
 }
@@ -118,7 +143,7 @@ int32_t TextSection::AddText(std::string_view s)
     return CharCount;
 }
 
-void TextSection::ChangeFont(const FontDefaults& document, const DocFont& font)
+void TextSection::ChangeFont(const BuilderState& builder, const FontDefaults& document, const DocFont& font)
 {
     FontRun* run = &Fonts.Last();
     if (run->StartPos == CharCount) {
@@ -131,15 +156,16 @@ void TextSection::ChangeFont(const FontDefaults& document, const DocFont& font)
         next->ShareLink(*run);
         run = &Fonts.Add(std::move(next));
     }
-    AddBuilderStyles(run->EditFont());
-    run->ScriptKind = builder_ ? builder_->CurrentScriptKind : Script::Normal;
+    AddBuilderStyles(builder, run->EditFont());
+    run->ScriptKind = builder.CurrentScriptKind;
     if (run->ScriptKind != Script::Normal)
         run->EditFont().SetNominalSize(document, ScriptNominalSize(run->Font().NominalSize));
 }
 
-void TextSection::SetLink(LinkKind kind, const FontDefaults& document, const UrlTarget* link, const DocFont& font)
+void TextSection::SetLink(LinkKind kind, const BuilderState& builder, const FontDefaults& document,
+                          const UrlTarget* link, const DocFont& font)
 {
-    ChangeFont(document, font);
+    ChangeFont(builder, document, font);
     FontRun& run = Fonts.Last();
     run.ClearLink();
     if (kind == LinkKind::Start && link)

@@ -38,36 +38,36 @@ public:
     TextLineList() = default;
     TextLineList(const TextLineList&) = delete;
     TextLineList& operator=(const TextLineList&) = delete;
-    ~TextLineList()
-    {
-        if (capacity_ > 1)
-            delete[] storage_.many;
-    }
+    ~TextLineList() { delete Many(); }
 
-    size_t Count() const { return count_; }
-    bool Empty() const { return count_ == 0; }
+    size_t Count() const { return count_ == kMany ? Many()->size() : count_; }
+    bool Empty() const { return Count() == 0; }
     TextLine& operator[](size_t index) { return Data()[index]; }
     const TextLine& operator[](size_t index) const { return Data()[index]; }
-    TextLine& Last() { return Data()[count_ - 1]; }
+    TextLine& Last() { return Data()[Count() - 1]; }
     void Add(const TextLine& line);
     // Keeps the room, as a layout that runs again makes about as many lines.
-    void Clear() { count_ = 0; }
+    void Clear();
     TextLine* begin() { return Data(); }
-    TextLine* end() { return Data() + count_; }
+    TextLine* end() { return Data() + Count(); }
     const TextLine* begin() const { return Data(); }
-    const TextLine* end() const { return Data() + count_; }
+    const TextLine* end() const { return Data() + Count(); }
 
 private:
-    TextLine* Data() { return capacity_ > 1 ? storage_.many : &storage_.one; }
-    const TextLine* Data() const { return capacity_ > 1 ? storage_.many : &storage_.one; }
+    // The count that says the lines are in a vector of their own, whose address the place of the
+    // first line then holds. The list keeps the lines' alignment (not a pointer's), so that the
+    // section's small fields follow it without padding.
+    static constexpr uint32_t kMany = UINT32_MAX;
 
-    union Storage {
-        Storage() : one() {}
-        TextLine one;
-        TextLine* many;
-    } storage_;
+    std::vector<TextLine>* Many() const;
+    TextLine* Data() { return count_ == kMany ? Many()->data() : reinterpret_cast<TextLine*>(storage_); }
+    const TextLine* Data() const
+    {
+        return count_ == kMany ? Many()->data() : reinterpret_cast<const TextLine*>(storage_);
+    }
+
+    alignas(TextLine) unsigned char storage_[sizeof(TextLine)] = {};
     uint32_t count_ = 0;
-    uint32_t capacity_ = 1;
 };
 
 // Whether a link opens or closes at the current end of a section's text.
@@ -95,7 +95,7 @@ public:
 
     // --- fields
     // In this order, the two list fields first (where the base leaves room) and the kinds in two bits
-    // each, so that a section of a page of line breaks takes 200 bytes.
+    // each, so that a section of a page of line breaks takes 184 bytes.
     int16_t ListLevel = 0;
     int16_t ListIndent = 0;     // ListLevel × 35
     std::string Text;           // 32..255 text, 4 an image, 2 a form control
@@ -103,18 +103,20 @@ public:
     InlineImageList Images;
     FormControlList Controls;
     TextLineList Lines;
-    int32_t ItemNumber = 0;     // an OL's START may take it anywhere in 32 bits
     int16_t FirstLineIndent = 0;
     uint8_t ListKind : 2 = kListNone;
     uint8_t Justify : 2 = kJustifyLeft;
     uint8_t ClearMode : 2 = 0;  // 0 none, 1 left, 2 right, 3 both
 
     // --- building
+    // The builder's extra styles and script kind reach every run made while the builder hands over
+    // text, so it is given to each font change instead of being held by every section.
     // Appends s; runs of spaces collapse to one across calls. Returns the new length.
     virtual int32_t AddText(std::string_view s);
     // The text from the current end on is drawn in font.
-    void ChangeFont(const FontDefaults& document, const DocFont& font);
-    void SetLink(LinkKind kind, const FontDefaults& document, const UrlTarget* link, const DocFont& font);
+    void ChangeFont(const BuilderState& builder, const FontDefaults& document, const DocFont& font);
+    void SetLink(LinkKind kind, const BuilderState& builder, const FontDefaults& document, const UrlTarget* link,
+                 const DocFont& font);
     // BR's CLEAR attribute for the section that follows the break.
     void SetClear(const AttributeList& attributes);
     // A section that ends at once still takes one line. Returns Justify.
@@ -122,8 +124,6 @@ public:
     // Objects built by the image and form-control code; the section appends their character.
     void AddImageObject(std::unique_ptr<InlineImage> image);
     void AddControlObject(FormControl* control);
-    // Called by the cell: the section is complete, the builder's state is no longer read.
-    void FinishBuilding() { builder_ = nullptr; }
 
     // --- layout
     int32_t Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, int16_t& maxWidth,
@@ -148,13 +148,12 @@ public:
     // The width of count characters from start in their fonts; trailing spaces dropped when asked
     // (while more than one character would remain). Floating images take no width.
     int WidthOf(platform::Canvas& canvas, int32_t start, int32_t count, bool ignoreTrailingSpaces);
-    // The list marker's text for a numbered item ("3.", "c.", "iv.").
-    std::string NumberText() const;
+    // The list marker's text of a numbered item ("3.", "c.", "iv."); other sections have none.
+    virtual std::string NumberText() const { return {}; }
     // Preformatted text keeps every space and is never wrapped.
     virtual bool IsPreformatted() const { return false; }
     // A bulleted item drawn without its bullet.
     virtual bool IsPlain() const { return false; }
-    virtual char NumberStyleChar() const { return '1'; }
     // The font a numbered item draws its number in; only numbered items have one.
     virtual const DocFont* MarkerFont() const { return nullptr; }
 
@@ -162,14 +161,10 @@ protected:
     // A copy for clones: everything but the lines.
     TextSection(const TextSection& source, html::Document& newDocument);
     // The font run a new section starts with.
-    void StartRun(const DocFont& font, const UrlTarget* link);
-    // Extends the font by the builder's extra styles.
-    void AddBuilderStyles(DocFont& font) const;
+    void StartRun(BuilderState& builder, const DocFont& font, const UrlTarget* link);
 
     // The measuring canvas, which the first run holds (a section always has one).
     platform::Canvas& Screen() const { return Fonts[0].Screen(); }
-
-    BuilderState* builder_ = nullptr;
 
 private:
     struct LayoutState;

@@ -4,6 +4,7 @@
 
 #include "base/short_text.h"
 
+#include "html/layout/block_elements.h"
 #include "html/layout/document.h"
 #include "html/layout/text_section.h"
 
@@ -60,10 +61,10 @@ bool IsLightListBackground(const Document& document)
 
 }  // namespace
 
-std::string TextSection::NumberText() const
+std::string NumberedItem::NumberText() const
 {
     int n = ItemNumber;
-    char style = NumberStyleChar();
+    char style = NumberStyle;
     std::string text;
     if ((style == 'a' || style == 'A') && n >= 1)
         text = static_cast<char>((style == 'a' ? 'a' : 'A') + std::min(n - 1, 25));

@@ -154,7 +154,7 @@ std::unique_ptr<TextSection> DocumentBuilder::NewPreformattedLine(int level)
 void DocumentBuilder::ApplyFont()
 {
     if (CurrentSection)
-        CurrentSection->ChangeFont(TheDocument, TopFont());
+        CurrentSection->ChangeFont(*this, TheDocument, TopFont());
 }
 
 bool DocumentBuilder::PushFont()

@@ -278,7 +278,7 @@ void DocumentBuilder::StartLink(int level)
                 font.SetStyle(font.Style().With(platform::FontStyle::Underline));
                 font.SetColor(TheDocument.HotSpotColor.PaletteRelative());
                 if (CurrentSection)
-                    CurrentSection->SetLink(LinkKind::Start, TheDocument, &CurrentUrl, TopFont());
+                    CurrentSection->SetLink(LinkKind::Start, *this, TheDocument, &CurrentUrl, TopFont());
             }
         }
     }
@@ -292,7 +292,7 @@ void DocumentBuilder::EndLink()
         PopFont();
     }
     if (CurrentSection)
-        CurrentSection->SetLink(LinkKind::End, TheDocument, nullptr, TopFont());
+        CurrentSection->SetLink(LinkKind::End, *this, TheDocument, nullptr, TopFont());
 }
 
 void DocumentBuilder::ParseMap()

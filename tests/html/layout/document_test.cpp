@@ -248,9 +248,9 @@ TEST(CellLookup, AScreenInTheMiddleOfALongPageDrawsOnlyItsLines)
         target += ".htm";
         TextSection& s = page.Text(text);
         UrlTarget url{target, ""};
-        s.SetLink(LinkKind::Start, page.doc, &url, page.base);
+        s.SetLink(LinkKind::Start, page.builder, page.doc, &url, page.base);
         s.AddText("link");
-        s.SetLink(LinkKind::End, page.doc, nullptr, page.base);
+        s.SetLink(LinkKind::End, page.builder, page.doc, nullptr, page.base);
     }
     EXPECT_EQ(page.Layout(300), 2000 * 18);
     page.doc.SetYOffset(1000 * 18 + 9);  // half of paragraph 1000 above the screen
@@ -294,7 +294,7 @@ TEST(DocumentFonts, ChangingTheDefaultsRescalesRunsAndSpaces)
     Page page;
     TextSection& s = page.Text("aaaa");
     UrlTarget url{"x.htm", ""};
-    s.SetLink(LinkKind::Start, page.doc, &url, page.base);
+    s.SetLink(LinkKind::Start, page.builder, page.doc, &url, page.base);
     s.AddText(" link");
     s.Fonts[0].EditFont().SetColor(platform::Color::Rgb(0, 128, 0));  // as a FONT COLOR would
     page.Place(std::make_unique<ParagraphSpace>());
@@ -322,7 +322,7 @@ TEST(DocumentFonts, ChangingTheDefaultsRescalesTheNumbersOfItems)
 {
     Page page;
     auto& item = page.Add<NumberedItem>("item", int16_t{1}, int16_t{3}, '1', page.base, nullptr);
-    item.ChangeFont(page.doc, page.base);
+    item.ChangeFont(page.builder, page.doc, page.base);
     item.Fonts.Last().EditFont().SetNominalSize(page.doc, 24);  // a later FONT SIZE keeps the number's font
     page.Layout(300);
     EXPECT_EQ(item.MarkerFont()->Size(), 12);

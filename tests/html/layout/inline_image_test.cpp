@@ -24,7 +24,7 @@ struct OneImage {
         section = &page.Text("");
         UrlTarget url{"next.htm", ""};
         if (inLink)
-            section->SetLink(LinkKind::Start, page.doc, &url, page.base);
+            section->SetLink(LinkKind::Start, page.builder, page.doc, &url, page.base);
         auto made = MakeImage(attributes);
         image = made.get();
         section->AddImageObject(std::move(made));

@@ -76,7 +76,7 @@ TEST(LayoutRendering, ALinkIsBlueAndUnderlined)
     linkFont.Assign(page.base);
     linkFont.SetStyle(platform::FontStyle::Underline);
     linkFont.SetColor(page.doc.HotSpotColor.PaletteRelative());
-    section->SetLink(LinkKind::Start, page.doc, &url, linkFont);
+    section->SetLink(LinkKind::Start, page.builder, page.doc, &url, linkFont);
     section->AddText("somewhere");
     TextSection& text = *section;
     page.doc.Add(std::move(section));

@@ -58,17 +58,17 @@ TEST(TextSectionBuilding, FontChangesMakeRunsAndLinksFollowThem)
     big.Assign(page.base);
     big.SetNominalSize(page.doc, 24);
     // A change before any text re-assigns the open run instead of starting one.
-    s.ChangeFont(page.doc, big);
+    s.ChangeFont(page.builder, page.doc, big);
     EXPECT_EQ(s.Fonts.Count(), 1u);
     EXPECT_EQ(s.Fonts[0].Font().Size(), 24);
-    s.ChangeFont(page.doc, page.base);
+    s.ChangeFont(page.builder, page.doc, page.base);
     s.AddText("go ");
     UrlTarget url{"next.htm", "main"};
-    s.SetLink(LinkKind::Start, page.doc, &url, page.base);
+    s.SetLink(LinkKind::Start, page.builder, page.doc, &url, page.base);
     s.AddText("here");
-    s.ChangeFont(page.doc, big);  // still inside the link
+    s.ChangeFont(page.builder, page.doc, big);  // still inside the link
     s.AddText("big");
-    s.SetLink(LinkKind::End, page.doc, nullptr, page.base);
+    s.SetLink(LinkKind::End, page.builder, page.doc, nullptr, page.base);
     s.AddText(" now");
     ASSERT_EQ(s.Fonts.Count(), 4u);
     EXPECT_FALSE(s.Fonts[0].IsLink());
@@ -90,7 +90,7 @@ TEST(TextSectionBuilding, BuilderStylesAndScriptKindReachNewRuns)
     EXPECT_TRUE(s.Fonts[0].Font().Style().Has(platform::FontStyle::Bold));
     EXPECT_TRUE(s.MarkerFont()->Style().Has(platform::FontStyle::Bold));
     page.builder.CurrentScriptKind = Script::Superscript;
-    s.ChangeFont(page.doc, page.base);
+    s.ChangeFont(page.builder, page.doc, page.base);
     EXPECT_EQ(s.Fonts.Last().ScriptKind, Script::Superscript);
     EXPECT_EQ(s.Fonts.Last().Font().NominalSize, 9);
 }
@@ -124,6 +124,27 @@ TEST(TextSectionBuilding, EnsureNotEmptyGivesOneSpaceAndTheAlignment)
 }
 
 // ---- line breaking
+
+TEST(TextSectionLayout, RelayoutAtAnotherWidthReplacesTheLines)
+{
+    // One line, then many, then one again: the first line is kept in the list itself, the others
+    // apart, and a relayout must not show lines of the layout before.
+    Page page;
+    TextSection& s = page.Text("aa bb cc dd ee ff gg");
+    for (int16_t width : {500, 20, 500, 50, 20}) {
+        page.Layout(width);
+        std::string joined;
+        int32_t next = 0;
+        for (const TextLine& line : s.Lines) {
+            EXPECT_EQ(line.Start, next) << width;
+            next = line.Start + line.Count;
+            joined += s.Text.substr(static_cast<size_t>(line.Start), static_cast<size_t>(line.Count));
+        }
+        EXPECT_EQ(joined, s.Text) << width;
+        EXPECT_EQ(s.Lines.Count(), width == 500 ? 1u : width == 20 ? 7u : 4u) << width;
+        EXPECT_EQ(&s.Lines.Last(), &s.Lines[s.Lines.Count() - 1]);
+    }
+}
 
 TEST(TextSectionLayout, LinesBreakAtSpacesAndLongWordsOverflow)
 {
@@ -186,9 +207,9 @@ TEST(TextSectionLayout, LineHeightIsTheTallestRunOfTheLine)
     DocFont big;
     big.Assign(page.base);
     big.SetNominalSize(page.doc, 24);  // 32 pixels, descent 6, leading 4
-    s.ChangeFont(page.doc, big);
+    s.ChangeFont(page.builder, page.doc, big);
     s.AddText("bb");
-    s.ChangeFont(page.doc, page.base);
+    s.ChangeFont(page.builder, page.doc, page.base);
     s.AddText(" cc dd");
     page.Layout(60);
     // "aa bb cc " fits 60 with the wide b's: 8+8+4+16+16+4+8+8 = 72 does not, so "aa bb " breaks.
@@ -345,10 +366,10 @@ TEST(TextSectionDrawing, ScriptsMoveOffTheBaseline)
     Page page;
     TextSection& s = page.Text("a");
     page.builder.CurrentScriptKind = Script::Superscript;
-    s.ChangeFont(page.doc, page.base);
+    s.ChangeFont(page.builder, page.doc, page.base);
     s.AddText("b");
     page.builder.CurrentScriptKind = Script::Subscript;
-    s.ChangeFont(page.doc, page.base);
+    s.ChangeFont(page.builder, page.doc, page.base);
     s.AddText("c");
     page.Layout(200);
     page.Draw(200, 100);
@@ -502,9 +523,9 @@ TEST(TextSectionHitTesting, LinkUnderThePoint)
     Page page;
     TextSection& s = page.Text("go ");
     UrlTarget url{"a.htm", ""};
-    s.SetLink(LinkKind::Start, page.doc, &url, page.base);
+    s.SetLink(LinkKind::Start, page.builder, page.doc, &url, page.base);
     s.AddText("here");
-    s.SetLink(LinkKind::End, page.doc, nullptr, page.base);
+    s.SetLink(LinkKind::End, page.builder, page.doc, nullptr, page.base);
     s.AddText(" ok");
     page.Layout(300);
     page.Draw(300, 100);
@@ -528,12 +549,12 @@ TEST(TextSectionHitTesting, AnImageDecidesTheLinkAlone)
     page.ServeBitmaps();
     TextSection& s = page.Text("");
     UrlTarget url{"map.htm", ""};
-    s.SetLink(LinkKind::Start, page.doc, &url, page.base);
+    s.SetLink(LinkKind::Start, page.builder, page.doc, &url, page.base);
     s.AddImageObject(MakeImage({{symSrc, "40x30.bmp"}, {symIsmap, ""}, {symBorder, "0"}}));
-    s.SetLink(LinkKind::End, page.doc, nullptr, page.base);
+    s.SetLink(LinkKind::End, page.builder, page.doc, nullptr, page.base);
     s.AddImageObject(SizedImage("bottom", 40, 30));
     UrlTarget other{"text.htm", ""};
-    s.SetLink(LinkKind::Start, page.doc, &other, page.base);
+    s.SetLink(LinkKind::Start, page.builder, page.doc, &other, page.base);
     s.AddText("link");
     page.Layout(300);
     page.Draw(300, 100);

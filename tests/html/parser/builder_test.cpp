@@ -84,7 +84,7 @@ std::string DumpSection(const Section& s)
     if (dynamic_cast<const PreformattedLine*>(t))
         kind = "PRE";
     else if (auto* n = dynamic_cast<const NumberedItem*>(t))
-        kind = "OL(" + std::to_string(t->ItemNumber) + n->NumberStyle + ")";
+        kind = "OL(" + std::to_string(n->ItemNumber) + n->NumberStyle + ")";
     else if (dynamic_cast<const DefinitionItem*>(t))
         kind = "DD";
     else if (auto* b = dynamic_cast<const BulletItem*>(t))
