@@ -9,6 +9,7 @@
 //   N short lists   N lists of two short items each
 //   N nested lists  N lists, each inside the item of the one before; N nested quotations alike
 //   nested tables   chapters of tables three deep, 6 columns each, widths in percent on some columns
+//   one table       a whole page in one bordered table of 3 columns, one row per chapter ("Row N")
 //
 // Repetitions are interleaved: every row is registered once per repetition (VQX_BENCH_PAIRS, default 5),
 // ours beside Qt's and page beside page, so that the machine's drift falls on both sides of each ratio.
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "html/layout/document.h"
+#include "html/layout/table.h"
 #include "html/layout/text_section.h"
 #include "html/parser/builder.h"
 #include "platform/qt/qt_canvas.h"
@@ -165,6 +167,25 @@ std::string NestedTables(size_t size)
     return html + "</body></html>\n";
 }
 
+// A page that is one table, row after row, as pages converted from spreadsheets are: what one screen
+// costs must not grow with the rows above and below it.
+std::string OneTable(size_t size)
+{
+    std::string html = "<html><body>\n<table border=1 cellpadding=2>\n";
+    int row = 0;
+    while (html.size() < size) {
+        Words w(static_cast<uint32_t>(row % kVariants));
+        html += "<tr><td>Row ";
+        html += std::to_string(++row);
+        html += "<td>";
+        html += Sentence(w, 4 + static_cast<int>(w.Rand() % 8));
+        html += "<td>";
+        html += Sentence(w, 10 + static_cast<int>(w.Rand() % 20));
+        html += '\n';
+    }
+    return html + "</table>\n</body></html>\n";
+}
+
 struct PageKind {
     std::string name;
     std::function<std::string()> make;
@@ -180,6 +201,7 @@ const std::vector<PageKind>& Pages()
         {"generated 4 MB", [] { return GeneratedPage(4 << 20); }, true, true},
         {"generated 16 MB", [] { return GeneratedPage(16 << 20); }, true, true},
         {"nested tables 1 MB", [] { return NestedTables(1 << 20); }, true, true},
+        {"one table 1 MB", [] { return OneTable(1 << 20); }, false, true},
         {"10000 short lists", [] { return ShortLists(10000); }, true, false},
         {"80000 short lists", [] { return ShortLists(80000); }, true, false},
         {"1000 nested lists", [] { return Nested(1000, "<ul><li>", "</ul>"); }, true, false},
@@ -336,6 +358,23 @@ void OursRelayout(benchmark::State& state, const PageKind* kind)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(PageText(*kind).size()));
 }
 
+// On a page that is one table: the top of the row nearest the middle that shows the same text as the
+// first row.
+int32_t MiddleRowTop(const vqx::html::Document& document)
+{
+    for (const auto& section : document) {
+        const auto* table = dynamic_cast<const vqx::html::Table*>(section.get());
+        if (!table)
+            continue;
+        const size_t middle = table->Rows.Count() / 2 / kVariants * kVariants;
+        int32_t top = table->TopY + (table->CaptionOnTop ? table->CaptionHeight : 0);
+        for (size_t r = 0; r < middle; ++r)
+            top += table->Rows[r].RowHeight;
+        return top;
+    }
+    return 0;
+}
+
 // One screen as the viewer paints it: the clip rectangle of the panel, the document scrolled to y.
 void OursDraw(benchmark::State& state, const PageKind* kind, bool middle)
 {
@@ -348,6 +387,8 @@ void OursDraw(benchmark::State& state, const PageKind* kind, bool middle)
         for (const auto& section : document)
             if (auto* text = dynamic_cast<const vqx::html::TextSection*>(section.get()); text && text->Text == heading)
                 top = text->TopY;
+        if (top == 0)
+            top = MiddleRowTop(document);
         if (top == 0)
             state.SkipWithError("the middle chapter's heading is not on the page");
     }
@@ -420,8 +461,9 @@ void RegisterAll()
                 const std::string kind = middle ? "draw middle" : "draw top";
                 benchmark::RegisterBenchmark(Name(kind, "ours", page, rep).c_str(), OursDraw, &page, middle)
                     ->Unit(benchmark::kMicrosecond);
-                benchmark::RegisterBenchmark(Name(kind, "qt", page, rep).c_str(), QtDraw, &page, middle)
-                    ->Unit(benchmark::kMicrosecond);
+                if (page.qt)
+                    benchmark::RegisterBenchmark(Name(kind, "qt", page, rep).c_str(), QtDraw, &page, middle)
+                        ->Unit(benchmark::kMicrosecond);
             }
         }
     }

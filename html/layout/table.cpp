@@ -800,6 +800,7 @@ int32_t Table::Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, i
 {
     TopY = y;
     FirstPos = curs;
+    rowIndexCurrent_ = false;
     indents.SetListLevel(y, ListLevel);
     const int left = indents.LeftAt(y);
     const int avail = indents.RightAt(y) - left;
@@ -959,13 +960,24 @@ int32_t Table::Draw(platform::Canvas& canvas, const platform::Rect& clipRect, In
     if (BorderColorSet)
         region.emplace(platform::Rect{DrawX, std::max<int32_t>(clipRect.top - 1, y - scrollY), DrawX + GridWidth,
                                       std::min<int32_t>(y - scrollY + GridHeight, clipRect.bottom)});
-    for (size_t r = 0; r < Rows.Count(); ++r)
-        y = DrawRow(canvas, clipRect, Rows[r], y, r == 0, region ? &*region : nullptr);
+    // Only the rows whose cells reach into the clip rectangle. While printing, the rows above it start
+    // above the lower half of the page and those below it at or past the page end, so none of them could
+    // move the page end: skipping them prints the same pages.
+    const FlowIndex& rows = RowIndex();
+    const int64_t clipTop = int64_t{clipRect.top} + scrollY - gridTop;
+    const int64_t clipBottom = int64_t{clipRect.bottom} + scrollY - gridTop;
+    const auto reaching = static_cast<int32_t>(std::clamp<int64_t>(clipTop - 1, std::numeric_limits<int32_t>::min(),
+                                                                   std::numeric_limits<int32_t>::max()));
+    for (size_t r = rows.FirstPaintingBelow(reaching); r < Rows.Count(); ++r) {
+        if (rows.Rising() && rows.Top(r) >= clipBottom)
+            break;
+        DrawRow(canvas, clipRect, Rows[r], gridTop + rows.Top(r), r == 0, region ? &*region : nullptr);
+    }
     if (region)
         region->Fill(canvas, BorderColor);
     if (Border)
-        BevelFrame(document, canvas, DrawX, gridTop - scrollY, DrawX + GridWidth - 1, y + CellSpacing - scrollY - 1,
-                   true);
+        BevelFrame(document, canvas, DrawX, gridTop - scrollY, DrawX + GridWidth - 1,
+                   gridTop + rows.Top(Rows.Count()) + CellSpacing - scrollY - 1, true);
     if (!CaptionOnTop)
         Caption->Content->Draw(canvas, clipRect, AreaWidth, areaLeft, gridTop + GridHeight);
     return result;
@@ -1034,11 +1046,17 @@ Cell* Table::CellAt(int16_t x, int32_t y, int32_t& offset) const
     }
     if (!inGrid)
         return nullptr;
-    int32_t rowTop = 0;
-    for (const auto& row : Rows) {
+    // A cell of an earlier row may span down to gridY; the index starts at the first row whose cells
+    // reach it, and no row that starts below gridY can hold it.
+    const FlowIndex& rows = RowIndex();
+    for (size_t r = rows.FirstPaintingBelow(gridY); r < Rows.Count(); ++r) {
+        const int32_t rowTop = rows.Top(r);
+        if (rows.Rising() && rowTop > gridY)
+            break;
+        const TableRow& row = Rows[r];
         int cellLeft = DrawX;
-        for (size_t k = 0; k < row->Count(); ++k) {
-            const TableCell& cell = (*row)[k];
+        for (size_t k = 0; k < row.Count(); ++k) {
+            const TableCell& cell = row[k];
             const int left = cellLeft;
             cellLeft += k < static_cast<size_t>(kColumnSlots) ? Widths[k] : 0;
             if (cell.IsPlaceholder())
@@ -1048,9 +1066,30 @@ Cell* Table::CellAt(int16_t x, int32_t y, int32_t& offset) const
                 return cell.Content.get();
             }
         }
-        rowTop += row->RowHeight;
     }
     return nullptr;
+}
+
+const FlowIndex& Table::RowIndex() const
+{
+    if (rowIndexCurrent_ && rowIndex_.Count() == Rows.Count())
+        return rowIndex_;
+    rowIndex_.Clear();
+    rowIndex_.Reserve(Rows.Count());
+    // A row numbers the positions of the cells it starts; one without text sits where the last one ended.
+    int32_t end = FirstPos;
+    for (const auto& row : Rows) {
+        int32_t first = std::numeric_limits<int32_t>::max();
+        for (const auto& cell : *row) {
+            if (cell->IsPlaceholder() || cell->Content->Empty())
+                continue;
+            first = std::min(first, cell->Content->FirstPos);
+            end = std::max(end, cell->Content->FirstPos + cell->Content->CharCount);
+        }
+        rowIndex_.Append(row->RowHeight, row->TallestCell, std::min(first, end), end);
+    }
+    rowIndexCurrent_ = true;
+    return rowIndex_;
 }
 
 bool Table::LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link, ImageInputControl*& control)
@@ -1080,39 +1119,50 @@ int32_t Table::PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, int16_
 }
 
 template <typename F>
-bool Table::ForEachInOrder(F&& visit) const
+bool Table::ForEachInOrder(F&& visit, size_t firstRow, int32_t lastPos) const
 {
     if (CaptionOnTop && visit(*Caption->Content))
         return true;
-    for (const auto& row : Rows)
-        for (const auto& cell : *row)
+    const FlowIndex* rows = lastPos == std::numeric_limits<int32_t>::max() ? nullptr : &RowIndex();
+    for (size_t r = firstRow; r < Rows.Count(); ++r) {
+        if (rows && rows->Rising() && rows->FirstPos(r) > lastPos)
+            break;
+        for (const auto& cell : Rows[r])
             if (!cell->IsPlaceholder() && visit(*cell->Content))
                 return true;
+    }
     return !CaptionOnTop && visit(*Caption->Content);
 }
 
 int32_t Table::FindText(int32_t from, std::string_view pattern, bool matchCase)
 {
+    // The rows that end at or before from have nothing to find.
     int32_t found = -1;
-    ForEachInOrder([&](Cell& cell) {
-        found = cell.FindText(from, pattern, matchCase);
-        return found != -1;
-    });
+    ForEachInOrder(
+        [&](Cell& cell) {
+            found = cell.FindText(from, pattern, matchCase);
+            return found != -1;
+        },
+        RowIndex().FirstEndingAfter(from));
     return found;
 }
 
+// Only the rows whose positions reach pos: a row answers for the position just past its last character
+// too, and none past the first row that starts after pos.
 bool Table::PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y)
 {
     if (pos < FirstPos || pos > FirstPos + CharCount)
         return false;
-    return ForEachInOrder([&](Cell& cell) { return cell.PointOfPosition(canvas, pos, x, y); });
+    return ForEachInOrder([&](Cell& cell) { return cell.PointOfPosition(canvas, pos, x, y); },
+                          RowIndex().FirstEndingAfter(pos - 1), pos);
 }
 
 bool Table::CharAt(int32_t pos, char& ch, Section*& owner)
 {
     if (pos < FirstPos || pos > FirstPos + CharCount)
         return false;
-    return ForEachInOrder([&](Cell& cell) { return cell.CharAt(pos, ch, owner); });
+    return ForEachInOrder([&](Cell& cell) { return cell.CharAt(pos, ch, owner); },
+                          RowIndex().FirstEndingAfter(pos - 1), pos);
 }
 
 void Table::CopySelection()

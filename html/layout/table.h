@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "base/owning_list.h"
 #include "html/layout/cell.h"
+#include "html/layout/flow_index.h"
 #include "html/layout/section.h"
 #include "html/resources/attribute.h"
 #include "platform/color.h"
@@ -173,12 +175,20 @@ private:
     // The last steps of every layout: the section's heights, and the float of a floating table.
     int32_t Finish(IndentMap& indents, int32_t height, int32_t charCount, int16_t& maxWidth);
 
+    // Where the rows lie within the grid, how far down their cells paint (row spans included) and which
+    // positions they number: a screen or a point inside a table of many rows finds its rows without
+    // visiting the others. Built from the rows when first asked after a layout.
+    const FlowIndex& RowIndex() const;
+    mutable FlowIndex rowIndex_;
+    mutable bool rowIndexCurrent_ = false;
     // Which cell (or the caption) answers for a point; offset is what was taken from y to reach the
     // cell's content frame.
     Cell* CellAt(int16_t x, int32_t y, int32_t& offset) const;
-    // The cells in document order: a top caption, the grid row by row, a bottom caption.
+    // The cells in document order: a top caption, the grid row by row, a bottom caption, until visit
+    // answers true. The grid starts at row firstRow and ends before the first row that numbers no
+    // position up to lastPos.
     template <typename F>
-    bool ForEachInOrder(F&& visit) const;
+    bool ForEachInOrder(F&& visit, size_t firstRow = 0, int32_t lastPos = std::numeric_limits<int32_t>::max()) const;
     void ColumnWidthsForLayout(platform::Canvas& canvas, int tableWidth);
     void RowHeights(platform::Canvas& canvas, std::vector<int32_t>& heights);
     int32_t DrawRow(platform::Canvas& canvas, const platform::Rect& clipRect, TableRow& row, int32_t rowTop,

@@ -78,6 +78,9 @@ public:
     {
         widget_->hide();
         widget_->setAutoFillBackground(true);
+        // Below the surface's own children (its scroll bars), which a control half scrolled out of the
+        // panel must not cover.
+        widget_->lower();
         events_ = new ControlEvents(widget_, *this);
         watched_ = widget_;
         widget_->installEventFilter(events_);

@@ -89,5 +89,33 @@ TEST_F(RenderImages, APackageShowsItsMembers)
     EXPECT_EQ(Render("doc.vqx", "--frame 2", kX, kY), QColor(0, 255, 0));
 }
 
+TEST_F(RenderImages, AFrameDocumentIsDrawnAsTheWholeSet)
+{
+    auto page = [&](const std::string& name, const std::string& html) {
+        Write(name, std::vector<uint8_t>(html.begin(), html.end()));
+    };
+    page("doc/frames.html", "<frameset cols='50%,*'><frame src=left.html><frame src=img/right.html></frameset>");
+    page("doc/left.html", "<body bgcolor=#00ff00>left");
+    // A frame's page names its image from its own folder.
+    page("doc/img/right.html", "<body bgcolor=#0000ff><img src=anim.gif>");
+    const std::string vqx = VQX_BINARY_DIR "/tools/vqx/vqx";
+    ASSERT_EQ(std::system(("'" + vqx + "' pack '" + (dir_ / "doc").string() + "' -o '" + (dir_ / "doc.vqx").string() +
+                           "' --HomePage frames.html > /dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(Render("doc.vqx", "--height 100", 50, 80), QColor(0, 255, 0));
+    EXPECT_EQ(Render("doc.vqx", "--height 100", 150, 80), QColor(0, 0, 255));
+    EXPECT_EQ(Render("doc.vqx", "--height 100", 100 + 2 + 1 + kX, kY + 3), QColor(255, 0, 0));
+}
+
+// A page drawn without a window shows its form controls as they are printed: an edit is a white box.
+TEST_F(RenderImages, FormControlsAppearAsTheirPictures)
+{
+    const std::string page = "<body bgcolor=#00ff00><input name=q size=10><input type=checkbox checked>";
+    Write("form.html", std::vector<uint8_t>(page.begin(), page.end()));
+    EXPECT_EQ(Render("form.html", "", 50, 15), QColor(255, 255, 255));
+    EXPECT_EQ(Render("form.html", "", 180, 15), QColor(0, 255, 0));
+}
+
 }  // namespace
 }  // namespace vqx

@@ -20,7 +20,7 @@ constexpr int kMaxHeight = 32000;
 
 int RunRender(const CommandArgs& words)
 {
-    Args args(words, {"-o", "--width", "--font-size", "--key", "--password", "--frame", "--at"}, {});
+    Args args(words, {"-o", "--width", "--height", "--font-size", "--key", "--password", "--frame", "--at"}, {});
     std::string page = PageArgument(args);
     std::string out = args.Value("-o");
     if (out.empty())
@@ -43,6 +43,19 @@ int RunRender(const CommandArgs& words)
     // The fonts measure on a canvas of the screen's resolution; the picture is made once the height
     // is known, at the same resolution, so the layout holds for it.
     HeadlessServices screen;
+    if (input.IsFramePage(page)) {
+        // A frame set fills a picture of the window's proportions; each frame scrolls on its own.
+        const int height = static_cast<int>(args.Number("--height", width * 3 / 4, 64, 8000));
+        HeadlessFrames frames(screen, platform::Size{width, height}, fontSize);
+        input.LoadFrames(frames.Frames(), page);
+        platform::qt::ImageCanvas picture(width, height);
+        frames.Paint(picture.GetCanvas());
+        if (!WritePng(picture, out)) {
+            std::fprintf(stderr, "vqx render: cannot write %s\n", out.c_str());
+            return 1;
+        }
+        return 0;
+    }
     HeadlessViewer viewer(screen, width, fontSize);
     input.Load(viewer.View(), page);
     int height = viewer.FitHeight(kMaxHeight);

@@ -12,6 +12,7 @@
 #include "base/exception.h"
 #include "base/dos_name.h"
 #include "base/short_text.h"
+#include "html/parser/frame_document.h"
 #include "platform/host_path.h"
 #include "tools/vqx/package_input.h"
 
@@ -68,6 +69,75 @@ std::string HeadlessViewer::Text()
     return view_.SelText();
 }
 
+// ---------------------------------------------------------------- HeadlessFrames
+
+namespace {
+
+// The window of one frame: where the frame viewer put it.
+class SlotHost : public HeadlessHost {
+public:
+    SlotHost() : HeadlessHost(platform::Size{1, 1}) {}
+    platform::Rect bounds;
+    bool visible = false;
+};
+
+class HeadlessSlot : public html::ViewSlot {
+public:
+    HeadlessSlot(const html::DocumentServices& services, int fontSize) : view_(host_, services)
+    {
+        view_.SetDefFontColor(platform::kBlack);
+        view_.SetDefBackground(platform::kWhite);
+        view_.SetDefFontSize(static_cast<int16_t>(fontSize));
+    }
+    html::PageView& View() override { return view_; }
+    void SetBounds(const platform::Rect& bounds) override
+    {
+        host_.bounds = bounds;
+        host_.client = platform::Size{std::max(bounds.Width(), 1), std::max(bounds.Height(), 1)};
+        view_.Resized();
+    }
+    void SetVisible(bool visible) override { host_.visible = visible; }
+
+private:
+    SlotHost host_;
+    html::PageView view_;
+};
+
+}  // namespace
+
+HeadlessFrames::HeadlessFrames(const HeadlessServices& services, platform::Size size, int fontSize)
+    : services_(services), host_(size), fontSize_(fontSize),
+      frames_(std::make_unique<html::FramesView>(host_, *this, services.Services()))
+{
+    frames_->SetDefFontColor(platform::kBlack);
+    frames_->SetDefBackground(platform::kWhite);
+    frames_->SetDefFontSize(static_cast<int16_t>(fontSize));
+}
+
+HeadlessFrames::~HeadlessFrames() { frames_.reset(); }
+
+std::unique_ptr<html::ViewSlot> HeadlessFrames::CreateSlot()
+{
+    return std::make_unique<HeadlessSlot>(services_.Services(), fontSize_);
+}
+
+void HeadlessFrames::Paint(platform::Canvas& canvas)
+{
+    const platform::Size size = host_.ClientSize();
+    frames_->Paint(canvas, platform::Rect{0, 0, size.width, size.height});
+    for (html::PageView* view : frames_->CurrentFrameSet().Viewers) {
+        const auto* slot = dynamic_cast<const SlotHost*>(&view->Host());
+        if (!slot || !slot->visible || slot->bounds.IsEmpty())
+            continue;
+        const platform::Rect& b = slot->bounds;
+        canvas.SetOrigin(platform::Point{-b.left, -b.top});
+        canvas.SetClipRect(platform::Rect{0, 0, b.Width(), b.Height()});
+        view->Paint(canvas, platform::Rect{0, 0, b.Width(), b.Height()});
+        canvas.SetClipRect(std::nullopt);
+        canvas.SetOrigin(platform::Point{0, 0});
+    }
+}
+
 // ---------------------------------------------------------------- PageInput
 
 PageInput::PageInput(const std::string& path, int32_t key) : path_(path)
@@ -117,6 +187,44 @@ void PageInput::Load(html::PageView& view, const std::string& page)
         out = &requests_->ImageRequest(src);
     });
     view.LoadHtmlStream(stream);
+}
+
+bool PageInput::IsFramePage(const std::string& page)
+{
+    if (!package_)
+        return !plainText_ && html::IsFrameDocument(html::DocumentSource::File(path_));
+    std::string name = page.empty() ? package_->Settings.HomePage : page;
+    base::MemoryStream& stream = requests_->PageRequest(name);
+    if (!requests_->LastPageFound())
+        return false;
+    return html::IsFrameDocument(html::DocumentSource::FromStream(stream));
+}
+
+void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
+{
+    linkedPages_.clear();
+    if (!package_) {
+        if (!page.empty())
+            throw base::Exception("a page name is only taken with a package");
+        pageName_ = path_;
+        frames.OnImageRequest = [this](void*, const std::string& src, base::MemoryStream*& out) {
+            out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
+        };
+        frames.LoadPage(path_);
+        return;
+    }
+    std::string name = page.empty() ? package_->Settings.HomePage : page;
+    requests_->PageRequest(name);
+    pageName_ = requests_->LastPageName();
+    frames.LinkPathHook = [this](const std::string& value) { return requests_->RewriteLink(value); };
+    frames.OnImageRequest = [this](void*, const std::string& src, base::MemoryStream*& out) {
+        out = &requests_->ImageRequest(src);
+    };
+    frames.OnStreamRequest = [this](html::FramesView*, const std::string& src, base::Stream*& out) {
+        base::MemoryStream& stream = requests_->PageRequest(src);
+        out = requests_->LastPageFound() ? &stream : nullptr;
+    };
+    frames.LoadPage(pageName_);
 }
 
 bool PageInput::ReadFolderImage(const std::string& source, base::MemoryStream& out) const

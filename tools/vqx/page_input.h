@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "html/resources/engine_images.h"
+#include "html/viewer/frames_view.h"
 #include "html/viewer/page_view.h"
 #include "package/content_requests.h"
 #include "package/package.h"
@@ -70,6 +71,25 @@ private:
     html::PageView view_;
 };
 
+// A frame document shown whole without a window: a frame viewer of a fixed size whose frames' viewers
+// are painted each in its place.
+class HeadlessFrames : public html::ViewSlotFactory {
+public:
+    // services must outlive the frames.
+    HeadlessFrames(const HeadlessServices& services, platform::Size size, int fontSize);
+    ~HeadlessFrames() override;
+
+    html::FramesView& Frames() { return *frames_; }
+    std::unique_ptr<html::ViewSlot> CreateSlot() override;
+    void Paint(platform::Canvas& canvas);
+
+private:
+    const HeadlessServices& services_;
+    HeadlessHost host_;
+    int fontSize_;
+    std::unique_ptr<html::FramesView> frames_;
+};
+
 class PageInput {
 public:
     // path is a package (a .vqx file or an executable that carries one) or, when its extension is .htm,
@@ -81,6 +101,10 @@ public:
     // Shows page (a member name, or empty for the document's home page) in view. A name that is no
     // member raises base::Exception.
     void Load(html::PageView& view, const std::string& page);
+    // Whether page (as for Load) holds a FRAMESET before any content, so that it is shown as frames.
+    bool IsFramePage(const std::string& page);
+    // Shows page and the documents of its frames, taken as Load takes a page.
+    void LoadFrames(html::FramesView& frames, const std::string& page);
     // The pages the last loaded page links to, in the order it names them, as member names.
     const std::vector<std::string>& LinkedPages() const { return linkedPages_; }
     // The resolved name of the last page loaded.

@@ -2,9 +2,11 @@
 // every column width and row height below follows from the words in the cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -484,6 +486,179 @@ TEST(TablePoints, PointsAndPositionsReachTheCellUnderThem)
                                caretY, caretHeight, cell, inText),
               -1);
     EXPECT_EQ(table.PositionAt(page.screen, 5, table.PaintHeight + 1, caretX, caretY, caretHeight, cell, inText), -1);
+}
+
+// Drawing a screen and every point and position question go only to the rows concerned; the answers
+// must stay those of visiting every row, over tables of many rows with cells of several lines, empty
+// cells and rows, row spans that reach far down, and captions above or below.
+TEST(TablePoints, ScreensAndQuestionsAnswerAsAWalkOverEveryRow)
+{
+    uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int run = 0; run < 10; ++run) {
+        TablePage page;
+        Table& table = page.NewTable(run % 3 == 0 ? Attrs{{symBorder, "1"}} : Attrs{});
+        const int rowCount = 30 + static_cast<int>(next() % 120);
+        int id = 0;
+        for (int r = 0; r < rowCount; ++r) {
+            TableRow& row = page.Row(table);
+            const int cells = next() % 8 == 0 ? 0 : 1 + static_cast<int>(next() % 4);
+            for (int k = 0; k < cells; ++k) {
+                std::string text;
+                if (next() % 5 != 0) {
+                    text = "c";
+                    text += std::to_string(id++);
+                    for (int w = static_cast<int>(next() % 12); w > 0; --w) {
+                        text += ' ';
+                        text += Word(1 + static_cast<int>(next() % 6));
+                    }
+                }
+                if (next() % 10 == 0)
+                    page.CellIn(row, text, {{symRowspan, std::to_string(2 + next() % 6).c_str()}});
+                else
+                    page.CellIn(row, text);
+            }
+        }
+        if (run % 2 == 1) {
+            table.CaptionOnTop = run % 4 == 1;
+            auto caption = std::make_unique<TextSection>(page.builder, int16_t{0}, page.base, nullptr, kJustifyCenter);
+            caption->AddText("caption c");
+            table.Caption->Content->Add(std::move(caption));
+        }
+        page.Layout(300);
+        const int32_t height = table.PaintHeight;
+
+        // Everything the whole table draws, at its place in the document.
+        using Drawn = std::tuple<int, int32_t, std::string>;
+        auto record = [&](int32_t scrollY) {
+            std::vector<Drawn> drawn;
+            for (const auto& t : page.screen.Texts())
+                drawn.emplace_back(t.at.x, t.at.y + scrollY, t.text);
+            return drawn;
+        };
+        page.doc.ScrollY = 0;
+        page.Draw(300, height + 100);
+        const std::vector<Drawn> whole = record(0);
+        // A cell draws all of its lines once any of it is on the screen.
+        int32_t tallestCell = 0;
+        for (const auto& row : table.Rows)
+            tallestCell = std::max(tallestCell, row->TallestCell);
+        ASSERT_GT(whole.size(), static_cast<size_t>(rowCount / 2)) << run;
+
+        // The oracle: every row in turn, as the cell under a point was once found.
+        auto walkCell = [&](int16_t x, int32_t y, int32_t& offset) -> Cell* {
+            if (y > table.PaintHeight)
+                return nullptr;
+            const int captionLeft = table.DrawX + table.AreaX - table.GridOffset;
+            Cell* caption = captionLeft <= x && x <= captionLeft + table.AreaWidth ? table.Caption->Content.get()
+                                                                                   : nullptr;
+            int32_t gridY = y;
+            if (table.CaptionOnTop && y < table.CaptionHeight) {
+                offset = 0;
+                return caption;
+            }
+            if (table.CaptionOnTop) {
+                gridY -= table.CaptionHeight;
+            } else if (y >= table.GridHeight) {
+                offset = table.GridHeight;
+                return caption;
+            }
+            if (x < table.DrawX || x > table.DrawX + table.GridWidth)
+                return nullptr;
+            int32_t rowTop = 0;
+            for (const auto& row : table.Rows) {
+                int left = table.DrawX;
+                for (size_t k = 0; k < row->Count(); ++k) {
+                    const TableCell& cell = (*row)[k];
+                    const int cellLeft = left;
+                    left += table.Widths[k];
+                    if (!cell.IsPlaceholder() && cellLeft <= x && x < cellLeft + cell.SpanWidth && rowTop <= gridY &&
+                        gridY < rowTop + cell.SpanHeight) {
+                        offset = (y - gridY) + rowTop + table.CellSpacing + table.CellPadding + cell.VOffset;
+                        return cell.Content.get();
+                    }
+                }
+                rowTop += row->RowHeight;
+            }
+            return nullptr;
+        };
+        auto walkInOrder = [&](auto&& ask) {
+            if (table.CaptionOnTop && ask(*table.Caption->Content))
+                return;
+            for (const auto& row : table.Rows)
+                for (const auto& cell : *row)
+                    if (!cell->IsPlaceholder() && ask(*cell->Content))
+                        return;
+            if (!table.CaptionOnTop)
+                ask(*table.Caption->Content);
+        };
+
+        for (int probe = 0; probe < 60; ++probe) {
+            // A 120-pixel screen with its top anywhere from above the table to below it: what lies well
+            // inside it is drawn, nothing of the cells off it, and all of it where the whole table drew it.
+            const int32_t top = static_cast<int32_t>(next() % static_cast<uint32_t>(height + 200)) - 100;
+            page.doc.ScrollY = top;
+            page.Draw(300, 120);
+            const std::vector<Drawn> screen = record(top);
+            for (const Drawn& d : screen) {
+                ASSERT_NE(std::find(whole.begin(), whole.end(), d), whole.end()) << run << " at " << top;
+                ASSERT_TRUE(std::get<1>(d) > top - tallestCell - 40 && std::get<1>(d) < top + 120 + tallestCell + 40)
+                    << run << " at " << top << ": " << std::get<2>(d);
+            }
+            for (const Drawn& d : whole) {
+                if (std::get<1>(d) >= top + 20 && std::get<1>(d) <= top + 100) {
+                    ASSERT_NE(std::find(screen.begin(), screen.end(), d), screen.end())
+                        << run << " at " << top << ": " << std::get<2>(d);
+                }
+            }
+
+            const auto x = static_cast<int16_t>(next() % 310);
+            const int32_t y = static_cast<int32_t>(next() % static_cast<uint32_t>(height + 40)) - 20;
+            int16_t caretX = -1, caretHeight = -1, wantX = -1, wantHeight = -1;
+            int32_t caretY = -1, wantY = -1, offset = 0;
+            Cell* cell = nullptr;
+            Cell* wantCell = nullptr;
+            bool inText = false, wantInText = false;
+            const int32_t pos = table.PositionAt(page.screen, x, y, caretX, caretY, caretHeight, cell, inText);
+            int32_t wantPos = -1;
+            if (Cell* under = walkCell(x, y, offset)) {
+                wantPos = under->PositionAt(page.screen, x, y - offset, wantX, wantY, wantHeight, wantCell, wantInText);
+                wantY += offset;
+            }
+            ASSERT_EQ(pos, wantPos) << run << " point " << x << "," << y;
+            if (pos >= 0) {
+                ASSERT_EQ(std::make_tuple(caretX, caretY, caretHeight, cell, inText),
+                          std::make_tuple(wantX, wantY, wantHeight, wantCell, wantInText))
+                    << run << " point " << x << "," << y;
+            }
+
+            const int32_t at = static_cast<int32_t>(next() % static_cast<uint32_t>(table.CharCount + 4)) - 2;
+            char ch = 0, wantCh = 0;
+            Section* owner = nullptr;
+            Section* wantOwner = nullptr;
+            const bool found = table.CharAt(at, ch, owner);
+            bool wantFound = false;
+            if (at >= table.FirstPos && at <= table.FirstPos + table.CharCount)
+                walkInOrder([&](Cell& c) { return wantFound = c.CharAt(at, wantCh, wantOwner); });
+            ASSERT_EQ(found, wantFound) << run << " char at " << at;
+            if (found) {
+                ASSERT_EQ(std::make_pair(ch, owner), std::make_pair(wantCh, wantOwner)) << run << " char at " << at;
+            }
+
+            int16_t px = -1, wantPx = -1;
+            int32_t py = -1, wantPy = -1;
+            const bool placed = table.PointOfPosition(page.screen, at, px, py);
+            bool wantPlaced = false;
+            if (at >= table.FirstPos && at <= table.FirstPos + table.CharCount)
+                walkInOrder([&](Cell& c) { return wantPlaced = c.PointOfPosition(page.screen, at, wantPx, wantPy); });
+            ASSERT_EQ(placed, wantPlaced) << run << " point of " << at;
+            ASSERT_EQ(std::make_pair(px, py), std::make_pair(wantPx, wantPy)) << run << " point of " << at;
+
+            int32_t wantNext = -1;
+            walkInOrder([&](Cell& c) { return (wantNext = c.FindText(at, "c", true)) != -1; });
+            ASSERT_EQ(table.FindText(at, "c", true), wantNext) << run << " find from " << at;
+        }
+    }
 }
 
 TEST(TablePoints, FindCharactersAndSelectionGoCaptionFirstThenCellByCell)

@@ -442,6 +442,22 @@ TEST(FormPages, RadioButtonsOutsideAnyFormOfARealPageFormOneFormWithTheirInitial
     EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [](const std::string& p) { return p.rfind("WEEKLY=", 0) == 0; }), 1);
 }
 
+TEST(FormPages, AnUnterminatedSelectOfARealPageTakesTheOptionsUpToTheNextSelectEnd)
+{
+    FormPage page;
+    page.view.LoadHtmlFile(std::string(VQX_SOURCE_DIR) + "/tests/data/html/lynx-test/bad-html.html");
+    page.Paint();
+    const Document& doc = page.view.Doc();
+    ASSERT_EQ(doc.AllControls.size(), 5u);
+    auto& select = dynamic_cast<ComboControl&>(page.Control(4));
+    EXPECT_EQ(select.Options.Count(), 6u);
+    auto& percent = dynamic_cast<TextAreaControl&>(page.Control(1));
+    EXPECT_EQ(percent.Cols, 50);
+    EXPECT_EQ(page.SubmitForm(0), (Results{"50cols=", "50cols=This is not empty.", "50percent=",
+                                           "50percent=This seems to have a button.",
+                                           "50percent=<button>Button 1</button>"}));
+}
+
 TEST(FormPrinting, ControlsPrintTheirStateAndLeaveTheScreenAlone)
 {
     FormPage page;
