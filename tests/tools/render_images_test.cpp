@@ -108,5 +108,14 @@ TEST_F(RenderImages, AFrameDocumentIsDrawnAsTheWholeSet)
     EXPECT_EQ(Render("doc.vqx", "--height 100", 100 + 2 + 1 + kX, kY + 3), QColor(255, 0, 0));
 }
 
+// A page drawn without a window shows its form controls as they are printed: an edit is a white box.
+TEST_F(RenderImages, FormControlsAppearAsTheirPictures)
+{
+    const std::string page = "<body bgcolor=#00ff00><input name=q size=10><input type=checkbox checked>";
+    Write("form.html", std::vector<uint8_t>(page.begin(), page.end()));
+    EXPECT_EQ(Render("form.html", "", 50, 15), QColor(255, 255, 255));
+    EXPECT_EQ(Render("form.html", "", 180, 15), QColor(0, 255, 0));
+}
+
 }  // namespace
 }  // namespace vqx
