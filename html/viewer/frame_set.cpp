@@ -747,13 +747,6 @@ void SubFrameSet::ClearFrames()
     BaseTarget.clear();
 }
 
-void SubFrameSet::ParentSetOf(SubFrameSet*& set) const
-{
-    set = nullptr;
-    for (FrameBase* up = Parent; up && !set; up = up->Parent)
-        set = up->AsSet();
-}
-
 SubFrameSet* SubFrameSet::BorderAt(platform::Point at, int& border)
 {
     // The innermost set under the point decides first.
@@ -818,8 +811,8 @@ void SubFrameSet::StartRefresh(int delay, const std::string& url)
     refreshUrl_ = fileName;
     refreshTimer_ = OneShot(frames, delay, [this] {
         const std::string target = refreshUrl_;
-        Frame* frame = Parent ? Parent->AsFrame() : nullptr;
         // A nested set is refreshed by the frame that holds it; the top set by the frame viewer.
+        Frame* frame = nullptr;
         for (FrameBase* up = Parent; up && !frame; up = up->Parent)
             frame = up->AsFrame();
         if (frame && !frame->Unloaded)

@@ -213,7 +213,6 @@ public:
     std::string BaseTarget;
 
 protected:
-    void ParentSetOf(SubFrameSet*& set) const;
     std::unique_ptr<platform::Timer> refreshTimer_;
     std::string refreshUrl_;
 };
