@@ -489,11 +489,12 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
     if (mode_ == BackgroundMode::Opaque) {
         // Italic and some bold glyphs reach past their advance. Text drawn on its own background (a
         // selection, in the colour of the page) would lose what lies outside the box, so the box takes
-        // in the ink of its first and last glyphs.
+        // in the ink of the whole string.
         int left = p.x, right = p.x + e.Width(latin1);
         if (!latin1.empty()) {
-            left += std::min(0, e.metrics.leftBearing(ToQString(latin1.substr(0, 1))[0]));
-            right -= std::min(0, e.metrics.rightBearing(ToQString(latin1.substr(latin1.size() - 1))[0]));
+            const QRect ink = e.metrics.boundingRect(ToQString(latin1));
+            left = std::min(left, p.x + ink.left());
+            right = std::max(right, p.x + ink.right() + 1);
         }
         painter_.fillRect(QRect(left, top, right - left, e.ascent + e.descent), Q(background_));
     }

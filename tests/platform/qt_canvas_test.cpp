@@ -107,36 +107,37 @@ TEST(QtCanvas, DrawsTextAtTopOrBaselineWithItsBackground)
 // part of it vanishes into the page.
 TEST(QtCanvas, OpaqueTextKeepsTheInkOfItsEdgeGlyphsInsideItsBox)
 {
-    for (const char* text : {"too", "fly", "Wavy"})
-    for (int points : {9, 10, 12, 14, 24}) {
-        const FontSpec font{"Liberation Serif", points, FontStyle::Italic, kBlack};
-        ImageCanvas plain(160, 40), selected(160, 40);
-        plain.GetCanvas().SetFont(font);
-        plain.GetCanvas().TextOut({40, 2}, text);
-        Canvas& canvas = selected.GetCanvas();
-        FontSpec light = font;
-        light.color = kWhite;
-        canvas.SetFont(light);
-        canvas.SetBackgroundMode(BackgroundMode::Opaque);
-        canvas.SetBackgroundColor(kBlue);
-        canvas.TextOut({40, 2}, text);
-        // No column of the box is all ink, so the box spans the columns that show its colour.
-        int boxLeft = 160, boxRight = -1, inkLeft = 160, inkRight = -1;
-        for (int y = 0; y < 40; ++y) {
-            for (int x = 0; x < 160; ++x) {
-                if (selected.PixelAt(x, y) == kBlue) {
-                    boxLeft = std::min(boxLeft, x);
-                    boxRight = std::max(boxRight, x);
-                }
-                if (plain.PixelAt(x, y) != kWhite) {
-                    inkLeft = std::min(inkLeft, x);
-                    inkRight = std::max(inkRight, x);
+    for (const char* text : {"too", "fly", "Wavy", "italic words too", "Heading Text Wavy"}) {
+        for (int points : {9, 10, 12, 14, 24}) {
+            const FontSpec font{"Liberation Serif", points, FontStyle::Italic, kBlack};
+            ImageCanvas plain(400, 40), selected(400, 40);
+            plain.GetCanvas().SetFont(font);
+            plain.GetCanvas().TextOut({40, 2}, text);
+            Canvas& canvas = selected.GetCanvas();
+            FontSpec light = font;
+            light.color = kWhite;
+            canvas.SetFont(light);
+            canvas.SetBackgroundMode(BackgroundMode::Opaque);
+            canvas.SetBackgroundColor(kBlue);
+            canvas.TextOut({40, 2}, text);
+            // No column of the box is all ink, so the box spans the columns that show its colour.
+            int boxLeft = 400, boxRight = -1, inkLeft = 400, inkRight = -1;
+            for (int y = 0; y < 40; ++y) {
+                for (int x = 0; x < 400; ++x) {
+                    if (selected.PixelAt(x, y) == kBlue) {
+                        boxLeft = std::min(boxLeft, x);
+                        boxRight = std::max(boxRight, x);
+                    }
+                    if (plain.PixelAt(x, y) != kWhite) {
+                        inkLeft = std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                    }
                 }
             }
+            ASSERT_LT(inkLeft, inkRight) << text << " " << points;
+            EXPECT_LE(boxLeft, inkLeft) << text << " " << points;
+            EXPECT_GE(boxRight, inkRight) << text << " " << points;
         }
-        ASSERT_LT(inkLeft, inkRight) << text;
-        EXPECT_LE(boxLeft, inkLeft) << text;
-        EXPECT_GE(boxRight, inkRight) << text;
     }
 }
 
@@ -243,8 +244,8 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
                     painter.setPen(QColor(20, 90, 160));
                     painter.drawText(QPoint(2, 2 + m.ascent()), ToQString(text));
                     const QString q = ToQString(text);
-                    const int left = 7 + std::min(0, m.leftBearing(q.front()));
-                    const int right = 7 + m.horizontalAdvance(q) - std::min(0, m.rightBearing(q.back()));
+                    const int left = 7 + std::min(0, m.boundingRect(q).left());
+                    const int right = 7 + std::max(m.horizontalAdvance(q), m.boundingRect(q).right() + 1);
                     painter.fillRect(QRect(left, 36 - m.ascent(), right - left, m.height()), QColor(255, 0, 0));
                     painter.drawText(QPoint(7, 36), ToQString(text));
                 }
