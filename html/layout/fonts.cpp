@@ -70,6 +70,13 @@ FontRun::FontRun(std::unique_ptr<DocFont> font, int startPos, platform::Canvas& 
     RefreshMetrics();
 }
 
+FontRun::FontRun(const DocFont& font, int startPos, platform::Canvas& screen)
+    : StartPos(startPos), owned_(true), font_(std::make_shared<DocFont>(font)), screen_(&screen)
+{
+    Follow();
+    RefreshMetrics();
+}
+
 FontRun::FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Canvas& screen)
     : StartPos(startPos), screen_(&screen)
 {
@@ -88,9 +95,7 @@ FontRun::FontRun(FontRun&& other) noexcept
 
 std::unique_ptr<FontRun> FontRun::Clone(const FontRun& source)
 {
-    auto font = std::make_unique<DocFont>();
-    font->Assign(source.Font());
-    auto run = std::make_unique<FontRun>(std::move(font), source.StartPos, *source.screen_);
+    auto run = std::make_unique<FontRun>(source.Font(), source.StartPos, *source.screen_);
     run->ScriptKind = source.ScriptKind;
     run->ShareLink(source);
     return run;

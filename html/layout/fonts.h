@@ -94,6 +94,8 @@ class FontRun {
 public:
     // Takes ownership of font and follows its changes. The canvas must outlive the run.
     FontRun(std::unique_ptr<DocFont> font, int startPos, platform::Canvas& screen);
+    // A run with a copy of font of its own, made with its sharing count in one allocation.
+    FontRun(const DocFont& font, int startPos, platform::Canvas& screen);
     // A run in a font that other runs may share.
     FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Canvas& screen);
     // A run moves with its font: an owned font reports its changes to the run's new place.

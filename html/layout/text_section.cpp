@@ -149,9 +149,7 @@ void TextSection::ChangeFont(const BuilderState& builder, const FontDefaults& do
     if (run->StartPos == CharCount) {
         run->EditFont().Assign(font);
     } else {
-        auto copy = std::make_unique<DocFont>();
-        copy->Assign(font);
-        auto next = std::make_unique<FontRun>(std::move(copy), CharCount, Screen());
+        auto next = std::make_unique<FontRun>(font, CharCount, Screen());
         // A font change inside a link stays inside the link.
         next->ShareLink(*run);
         run = &Fonts.Add(std::move(next));
