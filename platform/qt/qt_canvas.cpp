@@ -486,8 +486,17 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
     SetPainterFont();
     const FontEntry& e = *entry_;
     int top = align_ == TextAlign::Top ? p.y : p.y - e.ascent;
-    if (mode_ == BackgroundMode::Opaque)
-        painter_.fillRect(QRect(p.x, top, e.Width(latin1), e.ascent + e.descent), Q(background_));
+    if (mode_ == BackgroundMode::Opaque) {
+        // Italic and some bold glyphs reach past their advance. Text drawn on its own background (a
+        // selection, in the colour of the page) would lose what lies outside the box, so the box takes
+        // in the ink of its first and last glyphs.
+        int left = p.x, right = p.x + e.Width(latin1);
+        if (!latin1.empty()) {
+            left += std::min(0, e.metrics.leftBearing(ToQString(latin1.substr(0, 1))[0]));
+            right -= std::min(0, e.metrics.rightBearing(ToQString(latin1.substr(latin1.size() - 1))[0]));
+        }
+        painter_.fillRect(QRect(left, top, right - left, e.ascent + e.descent), Q(background_));
+    }
     painter_.setPen(QPen(Q(font_.color)));
     // Glyphs by index only where the painter draws them as it draws text: on pixels, unscaled.
     QPoint origin(p.x, top + e.ascent);

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -99,6 +100,44 @@ TEST(QtCanvas, DrawsTextAtTopOrBaselineWithItsBackground)
     EXPECT_GT(DarkPixels(image, Rect{10, 50, 60, 70}), 50);
     EXPECT_EQ(DarkPixels(image, Rect{10, 71, 60, 80}), 0);
     EXPECT_EQ(image.PixelAt(10, 70 - m.ascent), kRed) << "opaque text fills its cell";
+}
+
+// Text on its own background, as a selection is drawn: light glyphs on a dark box on a light page. A
+// glyph that reaches past its advance (italic, at either end) must keep its ink inside the box, or that
+// part of it vanishes into the page.
+TEST(QtCanvas, OpaqueTextKeepsTheInkOfItsEdgeGlyphsInsideItsBox)
+{
+    for (const char* text : {"too", "fly", "Wavy"})
+    for (int points : {9, 10, 12, 14, 24}) {
+        const FontSpec font{"Liberation Serif", points, FontStyle::Italic, kBlack};
+        ImageCanvas plain(160, 40), selected(160, 40);
+        plain.GetCanvas().SetFont(font);
+        plain.GetCanvas().TextOut({40, 2}, text);
+        Canvas& canvas = selected.GetCanvas();
+        FontSpec light = font;
+        light.color = kWhite;
+        canvas.SetFont(light);
+        canvas.SetBackgroundMode(BackgroundMode::Opaque);
+        canvas.SetBackgroundColor(kBlue);
+        canvas.TextOut({40, 2}, text);
+        // No column of the box is all ink, so the box spans the columns that show its colour.
+        int boxLeft = 160, boxRight = -1, inkLeft = 160, inkRight = -1;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 160; ++x) {
+                if (selected.PixelAt(x, y) == kBlue) {
+                    boxLeft = std::min(boxLeft, x);
+                    boxRight = std::max(boxRight, x);
+                }
+                if (plain.PixelAt(x, y) != kWhite) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+            }
+        }
+        ASSERT_LT(inkLeft, inkRight) << text;
+        EXPECT_LE(boxLeft, inkLeft) << text;
+        EXPECT_GE(boxRight, inkRight) << text;
+    }
 }
 
 TEST(QtCanvas, BoldIsWiderAndFontsScaleWithTheLogicalResolution)
@@ -203,8 +242,10 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
                     painter.setFont(font);
                     painter.setPen(QColor(20, 90, 160));
                     painter.drawText(QPoint(2, 2 + m.ascent()), ToQString(text));
-                    painter.fillRect(QRect(7, 36 - m.ascent(), m.horizontalAdvance(ToQString(text)), m.height()),
-                                     QColor(255, 0, 0));
+                    const QString q = ToQString(text);
+                    const int left = 7 + std::min(0, m.leftBearing(q.front()));
+                    const int right = 7 + m.horizontalAdvance(q) - std::min(0, m.rightBearing(q.back()));
+                    painter.fillRect(QRect(left, 36 - m.ascent(), right - left, m.height()), QColor(255, 0, 0));
                     painter.drawText(QPoint(7, 36), ToQString(text));
                 }
                 int differing = 0;
