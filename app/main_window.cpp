@@ -157,6 +157,12 @@ void MainWindow::FormCreate(const std::string& parameter)
     dlgFind->OnFind = [this] { ControlClick(dlgFind); };
 
     ConnectPane();
+    // Print follows the frame that has the focus: in a frame set no frame is the active one until the
+    // reader clicks into one, and the pane tells no event of it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && HTML->isAncestorOf(now))
+            UpdateButtons();
+    });
     resize(740, 580);
     UpdateButtons();
 

@@ -693,5 +693,26 @@ TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)
     EXPECT_EQ(panel.lstResults->count(), 3);
 }
 
+TEST_F(MainWindowTest, PrintFollowsTheFrameThatHasTheFocus)
+{
+    MainWindow& w = Open(MakePackage("frames.vqx", {
+        {"index.html", "<html><head><title>Frames</title></head><frameset cols=\"50%,50%\">"
+                       "<frame src=\"left.html\" name=\"left\"><frame src=\"right.html\" name=\"right\"></frameset></html>"},
+        {"left.html", LinkPage("Left", "right.html")},
+        {"right.html", LinkPage("Right", "left.html")},
+    }));
+    QApplication::processEvents();
+    std::vector<html::qt::PageViewWidget*> frames;
+    for (auto* widget : w.HTML->findChildren<html::qt::PageViewWidget*>())
+        if (widget->isVisible())
+            frames.push_back(widget);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_FALSE(w.btnPrint->isEnabled());  // no frame is the active one yet
+    frames[1]->setFocus();  // as Tab or a click would
+    QApplication::processEvents();
+    EXPECT_NE(w.Pane().ActiveView(), nullptr);
+    EXPECT_TRUE(w.btnPrint->isEnabled());
+}
+
 }  // namespace
 }  // namespace vqx::app
