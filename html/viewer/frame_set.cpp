@@ -99,36 +99,36 @@ std::vector<int16_t> ReadSizeList(const std::string& text)
     return sizes;
 }
 
-std::vector<int> DivideLength(const std::vector<int16_t>& specs, int length)
+std::vector<int> DivideLength(const std::vector<int16_t>& encoded, int length)
 {
     int fixed = 0, percent = 0, weights = 0;
-    for (int16_t spec : specs) {
-        if (spec > 0)
-            fixed += spec;
-        else if (spec <= -101)
-            percent += -spec - 100;
+    for (int16_t entry : encoded) {
+        if (entry > 0)
+            fixed += entry;
+        else if (entry <= -101)
+            percent += -entry - 100;
         else
-            weights += -spec;
+            weights += -entry;
     }
-    std::vector<int> sizes(specs.size(), 0);
+    std::vector<int> sizes(encoded.size(), 0);
     const int spare = length - fixed;
     if (spare > 0) {
         const int percentPixels = std::min(base::MulDiv(length, percent, 100), spare);
         const int unit = weights > 0 ? (spare - percentPixels) / weights : 0;
-        for (size_t i = 0; i < specs.size(); ++i) {
-            const int spec = specs[i];
-            if (spec > 0)
-                sizes[i] = spec;
-            else if (spec <= -101)
-                sizes[i] = (-spec - 100) * percentPixels / percent;
+        for (size_t i = 0; i < encoded.size(); ++i) {
+            const int entry = encoded[i];
+            if (entry > 0)
+                sizes[i] = entry;
+            else if (entry <= -101)
+                sizes[i] = (-entry - 100) * percentPixels / percent;
             else
-                sizes[i] = unit * -spec;
+                sizes[i] = unit * -entry;
         }
     } else if (fixed > 0) {
         // Too little room: the pixel sizes shrink in proportion and the rest get nothing.
-        for (size_t i = 0; i < specs.size(); ++i)
-            if (specs[i] > 0)
-                sizes[i] = specs[i] * std::max(length, 0) / fixed;
+        for (size_t i = 0; i < encoded.size(); ++i)
+            if (encoded[i] > 0)
+                sizes[i] = encoded[i] * std::max(length, 0) / fixed;
     }
     return sizes;
 }
@@ -677,10 +677,10 @@ void SubFrameSet::LayOut(int x, int y, int width, int height)
     width = std::max(width - 2 * inset, 0);
     height = std::max(height - 2 * inset, 0);
     const size_t count = Children.Count();
-    std::vector<int16_t> specs = SizeSpec;
+    std::vector<int16_t> encoded = SizeSpec;
     // A set of a document without frames has one frame and no sizes: it takes all of the set.
-    specs.resize(count, -1);
-    Size = DivideLength(specs, Rows ? height : width);
+    encoded.resize(count, -1);
+    Size = DivideLength(encoded, Rows ? height : width);
     Pos.assign(count + 1, Rows ? y : x);
     for (size_t i = 0; i < count; ++i) {
         const int start = Pos[i];

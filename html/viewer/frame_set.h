@@ -64,7 +64,7 @@ inline constexpr int kMaxSizes = 20;
 std::vector<int16_t> ReadSizeList(const std::string& text);
 // The pixel extents of the entries in an area of the given length; what the divisions leave over stays
 // unused at the end.
-std::vector<int> DivideLength(const std::vector<int16_t>& specs, int length);
+std::vector<int> DivideLength(const std::vector<int16_t>& encoded, int length);
 // A refresh META's content "N; url=ADDRESS": true with both parts when N > 0 and an address follows.
 bool ReadRefreshContent(const std::string& content, int& delay, std::string& url);
 

@@ -20,15 +20,15 @@ namespace vqx::platform::qt {
 
 namespace {
 
-QFont ToWidgetFont(const FontSpec& spec)
+QFont ToWidgetFont(const FontSpec& wanted)
 {
-    QFont font(ToQString(spec.face));
+    QFont font(ToQString(wanted.face));
     // Points at the engine's 96 pixels per inch, as the page measures them.
-    font.setPixelSize(std::max(1, (std::abs(spec.size) * 96 + 36) / 72));
-    font.setBold(spec.style.Has(FontStyle::Bold));
-    font.setItalic(spec.style.Has(FontStyle::Italic));
-    font.setUnderline(spec.style.Has(FontStyle::Underline));
-    font.setStrikeOut(spec.style.Has(FontStyle::StrikeOut));
+    font.setPixelSize(std::max(1, (std::abs(wanted.size) * 96 + 36) / 72));
+    font.setBold(wanted.style.Has(FontStyle::Bold));
+    font.setItalic(wanted.style.Has(FontStyle::Italic));
+    font.setUnderline(wanted.style.Has(FontStyle::Underline));
+    font.setStrikeOut(wanted.style.Has(FontStyle::StrikeOut));
     return font;
 }
 
