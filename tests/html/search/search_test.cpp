@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/stream.h"
+#include "html/layout/document.h"
+#include "html/parser/builder.h"
 #include "html/search/document_search.h"
 #include "html/search/page_text.h"
 #include "html/search/search_index.h"
 #include "html/search/text_fold.h"
 #include "package/package.h"
+#include "platform/testing/fixed_metric_canvas.h"
 #include "tests/package/package_fixture.h"
 
 namespace vqx::search {
@@ -70,6 +78,100 @@ TEST(PageText, IsWhatAReaderSeesWithTheTitle)
     EXPECT_NE(page.Text.find("pre  text"), std::string::npos) << page.Text;
     EXPECT_EQ(page.Text.find("hidden"), std::string::npos) << page.Text;
     EXPECT_EQ(page.Text.find("<B>"), std::string::npos) << page.Text;
+}
+
+// What Copy of Select All gives for the page laid out at width: every byte the sections hand over, the
+// place-holders of pictures and controls read as spaces.
+std::string CopiedText(const std::string& html, int16_t width)
+{
+    class Keeper final : public html::SelectionCounter {
+    public:
+        void Add(std::string_view piece) override
+        {
+            for (char c : piece)
+                text += IsPlaceHolder(c) ? ' ' : c;
+        }
+        std::string text;
+    };
+    platform::testing::FixedMetricCanvas canvas;
+    html::Document document(html::ScreenServices(canvas));
+    html::AnchorNameList anchors;
+    base::MemoryStream stream;
+    stream.Write(html.data(), html.size());
+    stream.Seek(0, base::SeekOrigin::Beginning);
+    try {
+        html::ParseStream(document, anchors, stream);
+    } catch (const base::Exception&) {
+    }
+    int16_t maxWidth = 0;
+    int32_t curs = 0;
+    document.Layout(canvas, 0, width, maxWidth, curs);
+    if (document.Empty())
+        return {};
+    document.SelFrom = 0;
+    document.SelTo = document.Last().FirstPos + document.Last().CharCount;
+    Keeper keeper;
+    document.TextCollector = &keeper;
+    document.CopySelection();
+    document.TextCollector = nullptr;
+    return keeper.text;
+}
+
+// Runs of blanks and line ends as one space: where a line breaks is the layout's, not the text's.
+std::string Collapsed(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// The page's text is taken without a layout; it must hold exactly the words, in the order and with the
+// breaks between them, that Copy gives from the page laid out, narrow or wide.
+TEST(PageText, HasTheWordsOfCopyWithoutALayout)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string>> pages = {
+        {"lists", "<UL><LI>one item<UL><LI>inner item</UL></UL><OL><LI>first<LI>second</OL>"
+                  "<DL><DT>term<DD>definition of it</DL><DIR><LI>dir</DIR>"},
+        {"aligned", "<CENTER>a centred line</CENTER><P ALIGN=RIGHT>right<P>left<BLOCKQUOTE>quoted</BLOCKQUOTE>"},
+        {"tables", "<TABLE BORDER><CAPTION>top caption</CAPTION><TR><TD ROWSPAN=2>span<TD>b<TR><TD>c</TABLE>"
+                   "<TABLE><CAPTION ALIGN=BOTTOM>under</CAPTION><TR><TD>cell<TD><TABLE><TR><TD>nested"
+                   "</TABLE></TABLE><TABLE ALIGN=LEFT><TR><TD>floating</TABLE>text beside"},
+        {"objects", "<P>before<IMG SRC=x.gif ALT=pic>after <IMG SRC=y.gif ALIGN=LEFT>wrapped text "
+                    "<FORM><INPUT NAME=a VALUE=typed> and <SELECT><OPTION>choice</SELECT></FORM>"},
+        {"breaks", "<H1>Head</H1>one<BR>two<HR>three<P>four<PRE>  pre   spaced\n\nlast</PRE>&nbsp;x&amp;y"},
+        {"too wide", "before<TABLE><TR>" + [] {
+             std::string cells;
+             for (int i = 0; i < 31; ++i)
+                 cells += "<TD>c" + std::to_string(i);
+             return cells;
+         }() + "</TABLE>after"},
+    };
+    std::string longParagraph = "<P>";
+    for (int i = 0; i < 400; ++i)
+        longParagraph += "word" + std::to_string(i) + (i % 7 ? " " : " <B>bold</B> ");
+    pages.emplace_back("long paragraph", longParagraph);
+    for (const char* folder : {"tests/data/html", "examples/tour"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(VQX_SOURCE_DIR) / folder))
+            if (entry.path().extension() == ".html") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                pages.emplace_back(entry.path().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+            }
+    ASSERT_GE(pages.size(), 40u);
+    for (const auto& [name, html] : pages) {
+        SCOPED_TRACE(name);
+        const std::string walked = Collapsed(TextOfPage(html).Text);
+        for (int16_t width : {300, 8000})
+            EXPECT_EQ(walked, Collapsed(CopiedText(html, width))) << "width " << width;
+    }
 }
 
 TEST(TextFold, FoldsWindowsLettersWithoutCaseAndOptionallyAccents)
