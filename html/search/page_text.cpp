@@ -171,10 +171,15 @@ PageText TextOfPage(std::string_view html)
 
 PageText TextOfMember(package::Package& package, size_t index)
 {
-    base::MemoryStream stream;
-    package.ExpandMemberAt(index, stream);
-    stream.Seek(0, base::SeekOrigin::Beginning);
-    PageText page = TextOfStream(stream);
+    base::MemoryStream scratch;
+    return TextOfMember(package, index, scratch);
+}
+
+PageText TextOfMember(package::Package& package, size_t index, base::MemoryStream& scratch)
+{
+    package.ExpandMemberAt(index, scratch);
+    scratch.Seek(0, base::SeekOrigin::Beginning);
+    PageText page = TextOfStream(scratch);
     page.Member = package.MemberNames()[index];
     return page;
 }

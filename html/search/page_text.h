@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/stream.h"
 #include "package/package.h"
 
 // The text of a page as its reader sees it: the page built by the engine and its text taken as Select All
@@ -27,5 +28,7 @@ PageText TextOfPage(std::string_view html);
 // The text of the page at directory entry index; raises base::Exception when the member cannot be
 // expanded (damaged, or locked with another key).
 PageText TextOfMember(package::Package& package, size_t index);
+// The same, expanding the member into scratch, which keeps its room for the next page.
+PageText TextOfMember(package::Package& package, size_t index, base::MemoryStream& scratch);
 
 }  // namespace vqx::search

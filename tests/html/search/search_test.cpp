@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/stream.h"
@@ -266,6 +268,96 @@ TEST(SearchIndex, ResultsCarryCountSnippetAndTheFirstMatch)
     EXPECT_EQ(phrase[0].FirstMatch, "Needle in the haystack");
 }
 
+// Pairs of words of one length that differ in their last byte only, at the end of a first, second and
+// third stretch of eight bytes.
+const std::vector<std::string> kAlike = {"abcdefgh", "abcdefgi", "abcdefghjq", "abcdefghjr", "abcdefghijklmnopqr",
+                                         "abcdefghijklmnopqs", "b", "y"};
+
+// Pages split among workers, each adding its pages in an order of its own, and merged, answer every
+// query as the pages added one by one do; so do pages added after a merge.
+TEST(SearchIndex, MergedPartsAnswerAsOnePass)
+{
+    std::vector<PageText> pages;
+    for (int n = 0; n < 40; ++n) {
+        std::string html = "<TITLE>Part ";
+        html += std::to_string(n % 7);
+        html += "</TITLE><P>";
+        // Words that differ only past their eighth or sixteenth byte, or only in length, and enough
+        // distinct words to make the dictionaries grow.
+        for (const std::string& word : kAlike)
+            if ((n + word.size()) % 3 == 0) {
+                html += word;
+                html += ' ';
+            }
+        for (int k = 0; k < 60; ++k) {
+            html += 'w';
+            html += std::to_string((n * 37 + k * 11) % 900);
+            html += k % 9 == 0 ? ". " : " ";
+        }
+        html += n % 5 == 0 ? "the common phrase" : "common the phrase";
+        PageText page = TextOfPage(html);
+        page.Member = "P";
+        page.Member += std::to_string(100 + n);
+        page.Member += ".HTM";
+        pages.push_back(std::move(page));
+    }
+    SearchIndex single;
+    for (const PageText& page : pages)
+        single.Add(page);
+    single.Finish();
+
+    std::vector<PartialIndex> parts(3);
+    for (size_t n = pages.size(); n-- > 0;)
+        parts[n % 3].Add(static_cast<uint32_t>(n), pages[n]);
+    SearchIndex merged;
+    merged.Merge(parts, 3);
+    EXPECT_TRUE(parts.empty());
+
+    std::vector<PartialIndex> firstHalf(2);
+    for (size_t n = 0; n < 20; ++n)
+        firstHalf[n % 2].Add(static_cast<uint32_t>(n), pages[n]);
+    SearchIndex twice;
+    twice.Merge(firstHalf, 2);
+    for (size_t n = 20; n < pages.size(); ++n)
+        twice.Add(pages[n]);
+    twice.Finish();
+
+    ASSERT_EQ(merged.PageCount(), pages.size());
+    for (size_t n = 0; n < pages.size(); ++n) {
+        EXPECT_EQ(merged.Page(n).Member, pages[n].Member);
+        EXPECT_EQ(twice.Page(n).Member, pages[n].Member);
+    }
+    auto same = [](const std::vector<SearchResult>& a, const std::vector<SearchResult>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].Member != b[i].Member || a[i].MatchCount != b[i].MatchCount || a[i].Snippet != b[i].Snippet ||
+                a[i].FirstMatchPos != b[i].FirstMatchPos || a[i].FirstMatch != b[i].FirstMatch)
+                return false;
+        return true;
+    };
+    for (const char* query : {"abcdefgh", "abcdefgi", "abcdefghj", "abcdefghijklmnopqs", "b", "w1", "w899", "w450 w451",
+                              "\"the common\"", "part", "part 3", "nothing"}) {
+        SCOPED_TRACE(query);
+        const auto expected = single.Search(query, Any());
+        EXPECT_TRUE(same(merged.Search(query, Any()), expected));
+        EXPECT_TRUE(same(twice.Search(query, Any()), expected));
+    }
+    // Words alike in their first bytes stay apart: each is found once on each page that has it.
+    for (const std::string& word : kAlike) {
+        if (word == "abcdefgh")
+            continue;  // the beginning of others
+        SCOPED_TRACE(word);
+        size_t expected = 0;
+        for (size_t n = 0; n < pages.size(); ++n)
+            expected += (n + word.size()) % 3 == 0;
+        const auto results = merged.Search(word);
+        EXPECT_EQ(results.size(), expected);
+        for (const SearchResult& result : results)
+            EXPECT_EQ(result.MatchCount, 1);
+    }
+}
+
 class DocumentSearchTest : public package::testing::PackageTest {};
 
 TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
@@ -297,6 +389,37 @@ TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
     auto results = search.Index().Search("tour");
     EXPECT_EQ(MembersOf(results), (std::vector<std::string>{"GUIDE\\KEYS.HTM", "INDEX.HTML"}));
     EXPECT_EQ(results[1].Title, "Home");
+}
+
+TEST_F(DocumentSearchTest, PagesReadByManyWorkersKeepTheDirectoryOrder)
+{
+    const std::string path = Make("many.vqx", [](package::PackageWriter& writer) {
+        for (int n = 0; n < 200; ++n) {
+            std::string html = "<P>page ";
+            html += std::to_string(n);
+            html += n % 10 == 0 ? " tenth" : " other";
+            writer.AddMember("PAGE" + std::to_string(1000 - n) + ".HTM", html);
+        }
+    });
+    std::atomic<int> opened{0};
+    DocumentSearch search([path, &opened] {
+        ++opened;
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    });
+    search.Start();
+    search.Wait();
+    ASSERT_EQ(search.Error(), "");
+    const SearchIndex& index = search.Index();
+    ASSERT_EQ(index.PageCount(), 200u);
+    for (size_t n = 0; n < 200; ++n)
+        EXPECT_EQ(index.Page(n).Member, "PAGE" + std::to_string(1000 - n) + ".HTM");
+    EXPECT_EQ(index.Search("tenth").size(), 20u);
+    EXPECT_EQ(index.Search("page").size(), 200u);
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(opened.load(), 1);
+    }
 }
 
 TEST_F(DocumentSearchTest, ReportsADocumentThatCannotBeOpened)
