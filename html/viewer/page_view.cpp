@@ -62,8 +62,8 @@ DocumentServices PageView::WithRepaint(const DocumentServices& services)
 PageView::PageView(platform::ViewHost& host, const DocumentServices& services)
     : host_(host), services_(WithRepaint(services)), document_(std::make_unique<html::Document>(services_, this))
 {
-    document_->ControlEnterEvent = [this](void* control) { ControlEnter(control); };
-    document_->OnBackgroundChange = [this](void*) { panelColor_ = document_->Background; };
+    document_->ControlEnterEvent = [this](FormControl* control) { ControlEnter(control); };
+    document_->OnBackgroundChange = [this](Document*) { panelColor_ = document_->Background; };
     if (services_.Timers) {
         autoScrollTimer_ = services_.Timers->CreateTimer();
         autoScrollTimer_->SetInterval(kAutoScrollInterval);
@@ -111,13 +111,13 @@ ParseHandlers PageView::Handlers()
     ParseHandlers handlers;
     handlers.OnInclude = OnInclude;
     handlers.OnSoundRequest = OnSoundRequest;
-    handlers.OnMeta = [this](void* sender, const std::string& httpEq, const std::string& name,
+    handlers.OnMeta = [this](EventSender sender, const std::string& httpEq, const std::string& name,
                              const std::string& content) { MetaHandler(sender, httpEq, name, content); };
     handlers.LinkPathHook = LinkPathHook;
     return handlers;
 }
 
-void PageView::MetaHandler(void* sender, const std::string& httpEq, const std::string& name,
+void PageView::MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
                            const std::string& content)
 {
     if (OnMeta)
@@ -856,9 +856,9 @@ void PageView::BringIntoView(int32_t y)
         SetVerticalPosition((y - height / 2) / kVerticalUnit);
 }
 
-void PageView::ControlEnter(void* object)
+void PageView::ControlEnter(FormControl* control)
 {
-    if (auto* control = static_cast<FormControl*>(object))
+    if (control)
         BringIntoView(control->LineTop);
 }
 
@@ -1154,7 +1154,7 @@ void PageView::SetOnFormSubmit(ViewFormSubmitEvent handler)
 {
     onFormSubmit_ = std::move(handler);
     if (onFormSubmit_)
-        document_->OnFormSubmit = [this](void*, const std::string& action, const std::string& target,
+        document_->OnFormSubmit = [this](PageView*, const std::string& action, const std::string& target,
                                          const std::string& encType, const std::string& method,
                                          std::unique_ptr<base::StringList<>> results) {
             SubmitHook(action, target, encType, method, std::move(results));
