@@ -64,6 +64,11 @@ PageView::PageView(platform::ViewHost& host, const DocumentServices& services)
 {
     document_->ControlEnterEvent = [this](void* control) { ControlEnter(control); };
     document_->OnBackgroundChange = [this](void*) { panelColor_ = document_->Background; };
+    // A page read from a file, with no request event to serve its images, finds them beside itself.
+    // A name that is already a path of this host (a picture shown alone) stays as it is.
+    document_->ExpandFileName = [this](const std::string& source) {
+        return source.starts_with('/') ? source : ExpandLinkName(source);
+    };
     if (services_.Timers) {
         autoScrollTimer_ = services_.Timers->CreateTimer();
         autoScrollTimer_->SetInterval(kAutoScrollInterval);
@@ -196,7 +201,7 @@ void PageView::LoadFile(const std::string& name, ShownKind kind)
             head = ParseTextFile(*document_, anchorNames_, file);
             break;
         case ShownKind::Image: {
-            std::string page = "<IMG SRC=\"" + file + "\">";
+            std::string page = "<IMG SRC=\"" + FullHostPath(file) + "\">";
             ParseHandlers handlers;
             handlers.OnInclude = OnInclude;
             head = ParseBuffer(*document_, anchorNames_, page.data(), static_cast<int32_t>(page.size()), handlers);
