@@ -21,13 +21,15 @@ class DocFont;
 
 // Hands out one shared copy of a font for as long as the same font is asked for again. A page's
 // sections follow one another in mostly the same font (a page of line breaks is a million sections in
-// one font), so that their runs share one font object instead of holding a copy each.
+// one font), and inside them text goes back and forth between a few fonts (the text's, a link's, bold),
+// so that their runs share a few font objects instead of holding a copy each.
 class FontShare {
 public:
     std::shared_ptr<const DocFont> Share(const DocFont& font);
 
 private:
-    std::shared_ptr<const DocFont> last_;
+    // The fonts shared last, the latest first.
+    std::array<std::shared_ptr<const DocFont>, 4> recent_;
 };
 
 // The values of the document that every font is derived from; the viewer copies them from its
@@ -163,7 +165,8 @@ private:
 
 // The font runs of one text section in ascending StartPos, no two at the same index; the first starts
 // at 0. Most sections have one run only (a page of line breaks is a section per line), so the first run
-// lives in the list itself and only further runs are allocated. Runs never move once added.
+// lives in the list itself; the further runs are held by value in one block, which moves them when it
+// grows: a run is found again by its index, not by an address kept across an Add.
 class FontRunList {
 public:
     struct RunPosition {
@@ -180,13 +183,13 @@ public:
     FontRunList& operator=(FontRunList&&) = delete;
     ~FontRunList();
 
-    size_t Count() const { return Empty() ? 0 : 1 + (rest_ ? rest_->size() : 0); }
+    size_t Count() const { return Empty() ? 0 : 1 + (rest_ ? rest_->count : 0); }
     bool Empty() const { return first_.font_ == nullptr; }
-    FontRun& operator[](size_t index) { return *At(index); }
-    const FontRun& operator[](size_t index) const { return *At(index); }
+    FontRun& operator[](size_t index) { return index == 0 ? first_ : rest_->Runs()[index - 1]; }
+    const FontRun& operator[](size_t index) const { return index == 0 ? first_ : rest_->Runs()[index - 1]; }
     FontRun* At(size_t index) const;
-    FontRun& Last() { return *At(Count() - 1); }
-    const FontRun& Last() const { return *At(Count() - 1); }
+    FontRun& Last() { return (*this)[Count() - 1]; }
+    const FontRun& Last() const { return (*this)[Count() - 1]; }
     FontRun& Add(std::unique_ptr<FontRun> run);
     void Clear();
     // Adds a run made from args in place.
@@ -195,7 +198,7 @@ public:
     {
         if (Empty())
             return PlaceFirst(std::forward<Args>(args)...);
-        return Add(std::make_unique<FontRun>(std::forward<Args>(args)...));
+        return Append(FontRun(std::forward<Args>(args)...));
     }
 
     // The run in effect at character index pos: the one with the greatest StartPos not above pos (the
@@ -218,9 +221,22 @@ private:
         return *::new (static_cast<void*>(&first_)) FontRun(std::move(run));
     }
 
+    // The runs after the first: this header, then room for capacity runs, count of them made.
+    struct Rest {
+        uint32_t count = 0;
+        uint32_t capacity = 0;
+        FontRun* Runs() { return reinterpret_cast<FontRun*>(this + 1); }
+    };
+    static_assert(sizeof(Rest) % alignof(FontRun) == 0);
+
+    FontRun& Append(FontRun&& run);
+    // How many runs start at or before pos.
+    size_t RunsStartingBy(int pos) const;
+    void FreeRest();
+
     // Without a font while the list is empty.
     mutable FontRun first_;
-    std::unique_ptr<std::vector<std::unique_ptr<FontRun>>> rest_;
+    Rest* rest_ = nullptr;
 };
 
 }  // namespace vqx::html
