@@ -30,20 +30,47 @@ int ScaledSize(const FontDefaults& document, int nominalSize)
     return base::MulDiv(document.FontSize, nominalSize, 12);
 }
 
+RunMetrics MeasureRun(platform::Canvas& screen, const platform::FontSpec& font)
+{
+    platform::FontSpec previous = screen.Font();
+    screen.SetFont(font);
+    platform::TextMetrics metrics = screen.Metrics();
+    screen.SetFont(previous);
+    RunMetrics run;
+    run.charHeight = static_cast<int16_t>(metrics.height);
+    run.lineHeight = static_cast<int16_t>(metrics.height + metrics.externalLeading);
+    run.descent = static_cast<int16_t>(metrics.descent);
+    run.overhang = static_cast<int16_t>(metrics.overhang);
+    return run;
+}
+
 }  // namespace
 
-std::shared_ptr<const DocFont> FontShare::Share(const DocFont& font)
+FontShare::Entry& FontShare::Find(const DocFont& font)
 {
     size_t found = 0;
-    while (found < recent_.size() && recent_[found] && !recent_[found]->SameAs(font))
+    while (found < recent_.size() && recent_[found].font && !recent_[found].font->SameAs(font))
         ++found;
-    if (found == recent_.size() || !recent_[found]) {
+    if (found == recent_.size() || !recent_[found].font) {
         found = std::min(found, recent_.size() - 1);
-        recent_[found] = std::make_shared<const DocFont>(font);
+        recent_[found] = Entry{std::make_shared<const DocFont>(font), {}, nullptr};
     }
     std::rotate(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(found),
                 recent_.begin() + static_cast<std::ptrdiff_t>(found) + 1);
     return recent_[0];
+}
+
+std::shared_ptr<const DocFont> FontShare::Share(const DocFont& font) { return Find(font).font; }
+
+std::shared_ptr<const DocFont> FontShare::Share(const DocFont& font, platform::Canvas& screen, RunMetrics& metrics)
+{
+    Entry& entry = Find(font);
+    if (entry.measuredOn != &screen) {
+        entry.metrics = MeasureRun(screen, entry.font->Properties());
+        entry.measuredOn = &screen;
+    }
+    metrics = entry.metrics;
+    return entry.font;
 }
 
 void DocFont::Assign(const platform::Font& source)
@@ -91,9 +118,15 @@ FontRun::FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Ca
     SetFont(std::move(font));
 }
 
+FontRun::FontRun(std::shared_ptr<const DocFont> font, const RunMetrics& metrics, int startPos,
+                 platform::Canvas& screen)
+    : StartPos(startPos), screen_(&screen)
+{
+    SetFont(std::move(font), metrics);
+}
+
 FontRun::FontRun(FontRun&& other) noexcept
-    : StartPos(other.StartPos), ScriptKind(other.ScriptKind), owned_(other.owned_), lineHeight_(other.lineHeight_),
-      charHeight_(other.charHeight_), overhang_(other.overhang_), descent_(other.descent_),
+    : StartPos(other.StartPos), ScriptKind(other.ScriptKind), owned_(other.owned_), metrics_(other.metrics_),
       font_(std::move(other.font_)), link_(std::move(other.link_)), screen_(other.screen_)
 {
     other.owned_ = false;
@@ -141,22 +174,19 @@ void FontRun::SetFont(std::shared_ptr<const DocFont> font)
     RefreshMetrics();
 }
 
+void FontRun::SetFont(std::shared_ptr<const DocFont> font, const RunMetrics& metrics)
+{
+    font_ = std::const_pointer_cast<DocFont>(std::move(font));
+    owned_ = false;
+    metrics_ = metrics;
+}
+
 void FontRun::Follow()
 {
     font_->SetOnChange([this] { RefreshMetrics(); });
 }
 
-void FontRun::RefreshMetrics()
-{
-    platform::FontSpec previous = screen_->Font();
-    screen_->SetFont(font_->Properties());
-    platform::TextMetrics metrics = screen_->Metrics();
-    screen_->SetFont(previous);
-    charHeight_ = static_cast<int16_t>(metrics.height);
-    lineHeight_ = static_cast<int16_t>(metrics.height + metrics.externalLeading);
-    descent_ = static_cast<int16_t>(metrics.descent);
-    overhang_ = static_cast<int16_t>(metrics.overhang);
-}
+void FontRun::RefreshMetrics() { metrics_ = MeasureRun(*screen_, font_->Properties()); }
 
 void FontRun::ApplyDocumentDefaults(const FontDefaults& document)
 {
@@ -169,9 +199,9 @@ int FontRun::ScriptOffset() const
 {
     switch (ScriptKind) {
     case Script::Superscript:
-        return -(lineHeight_ / 3);
+        return -(metrics_.lineHeight / 3);
     case Script::Subscript:
-        return descent_ / 2 + 1;
+        return metrics_.descent / 2 + 1;
     case Script::Normal:
         break;
     }

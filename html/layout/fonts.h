@@ -19,6 +19,14 @@ namespace vqx::html {
 
 class DocFont;
 
+// What a font run caches of its font's metrics on the measuring canvas.
+struct RunMetrics {
+    int16_t lineHeight = 0;  // character height plus external leading
+    int16_t charHeight = 0;
+    int16_t overhang = 0;
+    int16_t descent = 0;
+};
+
 // Hands out one shared copy of a font for as long as the same font is asked for again. A page's
 // sections follow one another in mostly the same font (a page of line breaks is a million sections in
 // one font), and inside them text goes back and forth between a few fonts (the text's, a link's, bold),
@@ -26,10 +34,21 @@ class DocFont;
 class FontShare {
 public:
     std::shared_ptr<const DocFont> Share(const DocFont& font);
+    // The same, with the font's metrics on screen, measured once for as long as the font stays among
+    // the recent ones. For a share that serves one canvas whose resolution stays as it is (one parse).
+    std::shared_ptr<const DocFont> Share(const DocFont& font, platform::Canvas& screen, RunMetrics& metrics);
 
 private:
+    struct Entry {
+        std::shared_ptr<const DocFont> font;
+        RunMetrics metrics;
+        const platform::Canvas* measuredOn = nullptr;
+    };
+    // The entry of font, made when there is none and moved to the front.
+    Entry& Find(const DocFont& font);
+
     // The fonts shared last, the latest first.
-    std::array<std::shared_ptr<const DocFont>, 4> recent_;
+    std::array<Entry, 4> recent_;
 };
 
 // The values of the document that every font is derived from; the viewer copies them from its
@@ -100,6 +119,8 @@ public:
     FontRun(const DocFont& font, int startPos, platform::Canvas& screen);
     // A run in a font that other runs may share.
     FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Canvas& screen);
+    // The same, with the font's metrics on screen already known.
+    FontRun(std::shared_ptr<const DocFont> font, const RunMetrics& metrics, int startPos, platform::Canvas& screen);
     // A run moves with its font: an owned font reports its changes to the run's new place.
     FontRun(FontRun&& other) noexcept;
     FontRun(const FontRun&) = delete;
@@ -123,15 +144,16 @@ public:
     DocFont& EditFont();
     // Draws the run in a shared font from now on.
     void SetFont(std::shared_ptr<const DocFont> font);
+    void SetFont(std::shared_ptr<const DocFont> font, const RunMetrics& metrics);
     // The font as it stands now, to be shared; a font the run may still change is copied.
     std::shared_ptr<const DocFont> SharedFont() const
     {
         return owned_ ? std::make_shared<const DocFont>(*font_) : font_;
     }
-    int LineHeight() const { return lineHeight_; }  // character height plus external leading
-    int CharHeight() const { return charHeight_; }
-    int Overhang() const { return overhang_; }
-    int Descent() const { return descent_; }
+    int LineHeight() const { return metrics_.lineHeight; }  // character height plus external leading
+    int CharHeight() const { return metrics_.charHeight; }
+    int Overhang() const { return metrics_.overhang; }
+    int Descent() const { return metrics_.descent; }
     bool IsLink() const { return link_ != nullptr; }
     platform::Canvas& Screen() const { return *screen_; }
 
@@ -148,10 +170,7 @@ private:
     // The small fields first, beside StartPos and ScriptKind, so that a run takes 56 bytes: a page of
     // line breaks holds one run per line.
     bool owned_ = false;
-    int16_t lineHeight_ = 0;
-    int16_t charHeight_ = 0;
-    int16_t overhang_ = 0;
-    int16_t descent_ = 0;
+    RunMetrics metrics_;
     // Shared with other runs unless owned_; only an owned font has the run as its change handler.
     std::shared_ptr<DocFont> font_;
     // Only a run inside a link has one.

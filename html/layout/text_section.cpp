@@ -113,7 +113,9 @@ void TextSection::StartRun(BuilderState& builder, const DocFont& font, const Url
 {
     DocFont copy(font);
     AddBuilderStyles(builder, copy);
-    FontRun& run = Fonts.Emplace(builder.RunFonts.Share(copy), 0, builder.Screen());
+    RunMetrics metrics;
+    std::shared_ptr<const DocFont> shared = builder.RunFonts.Share(copy, builder.Screen(), metrics);
+    FontRun& run = Fonts.Emplace(std::move(shared), metrics, 0, builder.Screen());
     if (link)
         run.SetLink(link->Url, link->Target);
 }
@@ -149,12 +151,13 @@ void TextSection::ChangeFont(BuilderState& builder, const FontDefaults& document
     AddBuilderStyles(builder, changed);
     if (builder.CurrentScriptKind != Script::Normal)
         changed.SetNominalSize(document, ScriptNominalSize(changed.NominalSize));
-    std::shared_ptr<const DocFont> shared = builder.RunFonts.Share(changed);
+    RunMetrics metrics;
+    std::shared_ptr<const DocFont> shared = builder.RunFonts.Share(changed, Screen(), metrics);
     FontRun* run = &Fonts.Last();
     if (run->StartPos == CharCount) {
-        run->SetFont(std::move(shared));
+        run->SetFont(std::move(shared), metrics);
     } else {
-        FontRun next(std::move(shared), CharCount, Screen());
+        FontRun next(std::move(shared), metrics, CharCount, Screen());
         // A font change inside a link stays inside the link.
         next.ShareLink(*run);
         run = &Fonts.Emplace(std::move(next));
