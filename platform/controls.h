@@ -34,6 +34,35 @@ public:
     std::function<void(Control&)> OnExit;   // lost the focus
 };
 
+// What every control keeps as the engine set it, whatever draws it: its bounds, which read back exactly
+// as they were given, and its font. The client area is the bounds less the frame round it.
+template <typename Interface>
+class ControlBase : public Interface {
+public:
+    void SetBounds(const Rect& bounds) override { bounds_ = bounds; }
+    Rect Bounds() const override { return bounds_; }
+    void SetClientSize(Size size) override
+    {
+        const Size frame = FrameSize();
+        this->SetBounds(Rect{bounds_.left, bounds_.top, bounds_.left + size.width + frame.width,
+                             bounds_.top + size.height + frame.height});
+    }
+    Size ClientSize() const override
+    {
+        const Size frame = FrameSize();
+        return Size{bounds_.Width() - frame.width, bounds_.Height() - frame.height};
+    }
+    void SetFont(const FontSpec& font) override { font_ = font; }
+    FontSpec GetFont() const override { return font_; }
+
+protected:
+    // The frame's width and height together (both sides).
+    virtual Size FrameSize() const = 0;
+
+    Rect bounds_;
+    FontSpec font_{"Arial", 9, {}, kBlack};
+};
+
 class EditBox : public Control {
 public:
     virtual void SetText(const std::string& text) = 0;

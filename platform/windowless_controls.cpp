@@ -47,15 +47,9 @@ void WindowlessRadioButton::Click()
 
 void WindowlessListBox::SetItems(const std::vector<std::string>& items)
 {
-    items_ = items;
+    WindowlessChoice::SetItems(items);
     selected_.assign(items.size(), false);
-    current_ = -1;
     top_ = 0;
-}
-
-std::string WindowlessListBox::Item(int index) const
-{
-    return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)] : std::string();
 }
 
 void WindowlessListBox::SetSelected(int index, bool selected)
@@ -68,23 +62,8 @@ bool WindowlessListBox::Selected(int index) const
 {
     if (index < 0 || index >= Count())
         return false;
-    return multi_ ? selected_[static_cast<size_t>(index)] : index == current_;
+    return multi_ ? selected_[static_cast<size_t>(index)] : index == CurrentIndex();
 }
-
-void WindowlessListBox::SetCurrentIndex(int index) { current_ = index >= 0 && index < Count() ? index : -1; }
-
-void WindowlessDropDownList::SetItems(const std::vector<std::string>& items)
-{
-    items_ = items;
-    current_ = -1;
-}
-
-std::string WindowlessDropDownList::Item(int index) const
-{
-    return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)] : std::string();
-}
-
-void WindowlessDropDownList::SetCurrentIndex(int index) { current_ = index >= 0 && index < Count() ? index : -1; }
 
 std::unique_ptr<EditBox> WindowlessControlFactory::CreateEdit() { return std::make_unique<WindowlessEdit>(*this, kFrame); }
 std::unique_ptr<MemoBox> WindowlessControlFactory::CreateMemo() { return std::make_unique<WindowlessMemo>(*this, kFrame); }

@@ -13,35 +13,49 @@ class WindowlessControlFactory;
 // and drawn as pictures (a page rendered or printed by the command-line tool), and for tests, which
 // act on them as a reader would. Focus moves among the controls of one factory.
 template <typename Interface>
-class WindowlessControl : public Interface {
+class WindowlessControl : public ControlBase<Interface> {
 public:
     WindowlessControl(WindowlessControlFactory& factory, int frame) : factory_(factory), frame_(frame) {}
     ~WindowlessControl() override;
 
-    void SetBounds(const Rect& bounds) override { bounds_ = bounds; }
-    Rect Bounds() const override { return bounds_; }
-    void SetClientSize(Size size) override
-    {
-        bounds_.right = bounds_.left + size.width + 2 * frame_;
-        bounds_.bottom = bounds_.top + size.height + 2 * frame_;
-    }
-    Size ClientSize() const override { return Size{bounds_.Width() - 2 * frame_, bounds_.Height() - 2 * frame_}; }
     void SetVisible(bool visible) override { visible_ = visible; }
     bool Visible() const override { return visible_; }
-    void SetFont(const FontSpec& font) override { font_ = font; }
-    FontSpec GetFont() const override { return font_; }
     void SetFocus() override;
     bool Focused() const override;
     void Refresh() override { ++refreshes_; }
     int Refreshes() const { return refreshes_; }
 
+protected:
+    Size FrameSize() const override { return Size{2 * frame_, 2 * frame_}; }
+
 private:
     WindowlessControlFactory& factory_;
     int frame_;
-    Rect bounds_;
     bool visible_ = false;
-    FontSpec font_{"Arial", 9, {}, kBlack};
     int refreshes_ = 0;
+};
+
+// The items and the current one of a list box or a drop-down list.
+template <typename Interface>
+class WindowlessChoice : public WindowlessControl<Interface> {
+public:
+    using WindowlessControl<Interface>::WindowlessControl;
+    void SetItems(const std::vector<std::string>& items) override
+    {
+        items_ = items;
+        current_ = -1;
+    }
+    int Count() const override { return static_cast<int>(items_.size()); }
+    std::string Item(int index) const override
+    {
+        return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)] : std::string();
+    }
+    void SetCurrentIndex(int index) override { current_ = index >= 0 && index < Count() ? index : -1; }
+    int CurrentIndex() const override { return current_; }
+
+private:
+    std::vector<std::string> items_;
+    int current_ = -1;
 };
 
 class WindowlessEdit : public WindowlessControl<EditBox> {
@@ -113,42 +127,24 @@ private:
     Color panelColor_;
 };
 
-class WindowlessListBox : public WindowlessControl<ListBox> {
+class WindowlessListBox : public WindowlessChoice<ListBox> {
 public:
-    using WindowlessControl::WindowlessControl;
+    using WindowlessChoice::WindowlessChoice;
     void SetItems(const std::vector<std::string>& items) override;
-    int Count() const override { return static_cast<int>(items_.size()); }
-    std::string Item(int index) const override;
     void SetMultiSelect(bool multi) override { multi_ = multi; }
     bool MultiSelect() const override { return multi_; }
     void SetSelected(int index, bool selected) override;
     bool Selected(int index) const override;
-    void SetCurrentIndex(int index) override;
-    int CurrentIndex() const override { return current_; }
     void SetTopIndex(int index) override { top_ = index; }
     int TopIndex() const override { return top_; }
 
 private:
-    std::vector<std::string> items_;
     std::vector<bool> selected_;
     bool multi_ = false;
-    int current_ = -1;
     int top_ = 0;
 };
 
-class WindowlessDropDownList : public WindowlessControl<DropDownList> {
-public:
-    using WindowlessControl::WindowlessControl;
-    void SetItems(const std::vector<std::string>& items) override;
-    int Count() const override { return static_cast<int>(items_.size()); }
-    std::string Item(int index) const override;
-    void SetCurrentIndex(int index) override;
-    int CurrentIndex() const override { return current_; }
-
-private:
-    std::vector<std::string> items_;
-    int current_ = -1;
-};
+using WindowlessDropDownList = WindowlessChoice<DropDownList>;
 
 // Sizes follow a desktop of that era: a 2-pixel sunken frame round edits, memos and list boxes, and a
 // drop-down list as tall as its 10-point text.

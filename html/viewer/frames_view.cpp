@@ -499,7 +499,7 @@ void FramesView::SetUpViewer(PageView& view, Frame& frame)
     view.OnHotSpotClick = [this, viewer, owner](PageView*, const std::string& url, bool& handled) {
         LinkClicked(viewer, owner, url, viewer->HoverTarget(), handled);
     };
-    view.OnProcessing = [this, viewer](void*, bool on) { ViewerBusy(viewer, on); };
+    view.OnProcessing = [this, viewer](EventSender, bool on) { ViewerBusy(viewer, on); };
     view.OnEnter = [owner, viewer](PageView*) { owner->MasterSet->FocusedViewer = viewer; };
     view.OnMetaRefresh = [owner](PageView*, int16_t delay, const std::string& url) { owner->SetRefresh(delay, url); };
 }

@@ -62,8 +62,13 @@ DocumentServices PageView::WithRepaint(const DocumentServices& services)
 PageView::PageView(platform::ViewHost& host, const DocumentServices& services)
     : host_(host), services_(WithRepaint(services)), document_(std::make_unique<html::Document>(services_, this))
 {
-    document_->ControlEnterEvent = [this](void* control) { ControlEnter(control); };
-    document_->OnBackgroundChange = [this](void*) { panelColor_ = document_->Background; };
+    document_->ControlEnterEvent = [this](FormControl* control) { ControlEnter(control); };
+    document_->OnBackgroundChange = [this](Document*) { panelColor_ = document_->Background; };
+    // A page read from a file, with no request event to serve its images, finds them beside itself.
+    // A name that is already a path of this host (a picture shown alone) stays as it is.
+    document_->ExpandFileName = [this](const std::string& source) {
+        return source.starts_with('/') ? source : ExpandLinkName(source);
+    };
     if (services_.Timers) {
         autoScrollTimer_ = services_.Timers->CreateTimer();
         autoScrollTimer_->SetInterval(kAutoScrollInterval);
@@ -111,13 +116,13 @@ ParseHandlers PageView::Handlers()
     ParseHandlers handlers;
     handlers.OnInclude = OnInclude;
     handlers.OnSoundRequest = OnSoundRequest;
-    handlers.OnMeta = [this](void* sender, const std::string& httpEq, const std::string& name,
+    handlers.OnMeta = [this](EventSender sender, const std::string& httpEq, const std::string& name,
                              const std::string& content) { MetaHandler(sender, httpEq, name, content); };
     handlers.LinkPathHook = LinkPathHook;
     return handlers;
 }
 
-void PageView::MetaHandler(void* sender, const std::string& httpEq, const std::string& name,
+void PageView::MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
                            const std::string& content)
 {
     if (OnMeta)
@@ -196,7 +201,7 @@ void PageView::LoadFile(const std::string& name, ShownKind kind)
             head = ParseTextFile(*document_, anchorNames_, file);
             break;
         case ShownKind::Image: {
-            std::string page = "<IMG SRC=\"" + file + "\">";
+            std::string page = "<IMG SRC=\"" + FullHostPath(file) + "\">";
             ParseHandlers handlers;
             handlers.OnInclude = OnInclude;
             head = ParseBuffer(*document_, anchorNames_, page.data(), static_cast<int32_t>(page.size()), handlers);
@@ -856,9 +861,9 @@ void PageView::BringIntoView(int32_t y)
         SetVerticalPosition((y - height / 2) / kVerticalUnit);
 }
 
-void PageView::ControlEnter(void* object)
+void PageView::ControlEnter(FormControl* control)
 {
-    if (auto* control = static_cast<FormControl*>(object))
+    if (control)
         BringIntoView(control->LineTop);
 }
 
@@ -1154,7 +1159,7 @@ void PageView::SetOnFormSubmit(ViewFormSubmitEvent handler)
 {
     onFormSubmit_ = std::move(handler);
     if (onFormSubmit_)
-        document_->OnFormSubmit = [this](void*, const std::string& action, const std::string& target,
+        document_->OnFormSubmit = [this](PageView*, const std::string& action, const std::string& target,
                                          const std::string& encType, const std::string& method,
                                          std::unique_ptr<base::StringList<>> results) {
             SubmitHook(action, target, encType, method, std::move(results));

@@ -69,10 +69,17 @@ private:
     Control& control_;
 };
 
+// Lets WidgetOf find the widget a reader acts on, whatever the kind of control.
+class WidgetOwner {
+public:
+    virtual ~WidgetOwner() = default;
+    virtual QWidget* Target() const = 0;
+};
+
 // One widget on the surface. Bounds are kept as the engine set them, so that they read back exactly,
 // whatever the toolkit does with a geometry it is given while the surface paints.
 template <typename Interface, typename Widget>
-class QtControl : public Interface {
+class QtControl : public ControlBase<Interface>, public WidgetOwner {
 public:
     QtControl(QtControlFactory& factory, Widget* widget) : factory_(factory), widget_(widget)
     {
@@ -85,46 +92,33 @@ public:
         watched_ = widget_;
         widget_->installEventFilter(events_);
         const QSize hint = widget_->sizeHint();
-        bounds_ = Rect{0, 0, hint.width(), hint.height()};
+        this->bounds_ = Rect{0, 0, hint.width(), hint.height()};
     }
     ~QtControl() override { delete widget_.data(); }
 
     void SetBounds(const Rect& bounds) override
     {
-        bounds_ = bounds;
+        ControlBase<Interface>::SetBounds(bounds);
         const QPoint origin = factory_.Origin();
         widget_->setGeometry(bounds.left + origin.x(), bounds.top + origin.y(), std::max(0, bounds.Width()),
                              std::max(0, bounds.Height()));
-    }
-    Rect Bounds() const override { return bounds_; }
-    void SetClientSize(Size size) override
-    {
-        const Size frame = FrameSize();
-        SetBounds(Rect{bounds_.left, bounds_.top, bounds_.left + size.width + frame.width,
-                       bounds_.top + size.height + frame.height});
-    }
-    Size ClientSize() const override
-    {
-        const Size frame = FrameSize();
-        return Size{bounds_.Width() - frame.width, bounds_.Height() - frame.height};
     }
     void SetVisible(bool visible) override { widget_->setVisible(visible); }
     bool Visible() const override { return widget_->isVisible(); }
     void SetFont(const FontSpec& font) override
     {
-        font_ = font;
+        ControlBase<Interface>::SetFont(font);
         widget_->setFont(ToWidgetFont(font));
     }
-    FontSpec GetFont() const override { return font_; }
     void SetFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
     bool Focused() const override { return widget_->hasFocus(); }
     void Refresh() override { widget_->update(); }
 
-    Widget* Get() const { return widget_; }
+    QWidget* Target() const override { return widget_; }
 
 protected:
-    // The frame round the client area: a scroll area's viewport is its client.
-    virtual Size FrameSize() const { return Size{}; }
+    // A scroll area's viewport is its client; other widgets have no frame of their own.
+    Size FrameSize() const override { return Size{}; }
     // Key and focus events of another widget (a child that takes the focus) reach the engine too.
     void Watch(QWidget* other)
     {
@@ -137,9 +131,16 @@ protected:
     QPointer<Widget> widget_;
     ControlEvents* events_ = nullptr;
     QWidget* watched_ = nullptr;
-    Rect bounds_;
-    FontSpec font_{"Arial", 9, {}, kBlack};
 };
+
+// Both kinds of list take their items the same way.
+template <typename ItemWidget>
+void FillItems(ItemWidget& widget, const std::vector<std::string>& items)
+{
+    widget.clear();
+    for (const std::string& item : items)
+        widget.addItem(ToQString(item));
+}
 
 class QtEdit : public QtControl<EditBox, QLineEdit> {
 public:
@@ -284,7 +285,7 @@ public:
         widget_->update();
         button_->update();
     }
-    QRadioButton* Button() const { return button_; }
+    QWidget* Target() const override { return button_; }
 
 private:
     QRadioButton* button_;
@@ -293,12 +294,7 @@ private:
 class QtListBox : public QtControl<ListBox, QListWidget> {
 public:
     using QtControl::QtControl;
-    void SetItems(const std::vector<std::string>& items) override
-    {
-        widget_->clear();
-        for (const std::string& item : items)
-            widget_->addItem(ToQString(item));
-    }
+    void SetItems(const std::vector<std::string>& items) override { FillItems(*widget_, items); }
     int Count() const override { return widget_->count(); }
     std::string Item(int index) const override
     {
@@ -359,17 +355,11 @@ protected:
 class QtDropDownList : public QtControl<DropDownList, QComboBox> {
 public:
     using QtControl::QtControl;
-    void SetItems(const std::vector<std::string>& items) override
-    {
-        widget_->clear();
-        for (const std::string& item : items)
-            widget_->addItem(ToQString(item));
-    }
+    void SetItems(const std::vector<std::string>& items) override { FillItems(*widget_, items); }
     int Count() const override { return widget_->count(); }
     std::string Item(int index) const override { return ToEngineText(widget_->itemText(index)); }
     void SetCurrentIndex(int index) override { widget_->setCurrentIndex(index); }
     int CurrentIndex() const override { return widget_->currentIndex(); }
-
 };
 
 }  // namespace
@@ -420,21 +410,8 @@ std::unique_ptr<DropDownList> QtControlFactory::CreateDropDownList()
 
 QWidget* WidgetOf(Control& control)
 {
-    if (auto* radio = dynamic_cast<QtRadioButton*>(&control))
-        return radio->Button();
-    if (auto* c = dynamic_cast<QtControl<EditBox, QLineEdit>*>(&control))
-        return c->Get();
-    if (auto* c = dynamic_cast<QtControl<MemoBox, QPlainTextEdit>*>(&control))
-        return c->Get();
-    if (auto* c = dynamic_cast<QtControl<PushButton, QPushButton>*>(&control))
-        return c->Get();
-    if (auto* c = dynamic_cast<QtControl<CheckBox, QCheckBox>*>(&control))
-        return c->Get();
-    if (auto* c = dynamic_cast<QtControl<ListBox, QListWidget>*>(&control))
-        return c->Get();
-    if (auto* c = dynamic_cast<QtControl<DropDownList, QComboBox>*>(&control))
-        return c->Get();
-    return nullptr;
+    auto* owner = dynamic_cast<WidgetOwner*>(&control);
+    return owner ? owner->Target() : nullptr;
 }
 
 }  // namespace vqx::platform::qt

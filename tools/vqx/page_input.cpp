@@ -160,7 +160,7 @@ void PageInput::Load(html::PageView& view, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        view.SetOnImageRequest([this](void*, const std::string& src, base::MemoryStream*& out) {
+        view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
             out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
         });
         if (plainText_)
@@ -183,7 +183,7 @@ void PageInput::Load(html::PageView& view, const std::string& page)
             linkedPages_.push_back(rewritten);
         return rewritten;
     };
-    view.SetOnImageRequest([this](void*, const std::string& src, base::MemoryStream*& out) {
+    view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
         out = &requests_->ImageRequest(src);
     });
     view.LoadHtmlStream(stream);
@@ -207,7 +207,7 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        frames.OnImageRequest = [this](void*, const std::string& src, base::MemoryStream*& out) {
+        frames.OnImageRequest = [this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
             out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
         };
         frames.LoadPage(path_);
@@ -217,7 +217,7 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
     requests_->PageRequest(name);
     pageName_ = requests_->LastPageName();
     frames.LinkPathHook = [this](const std::string& value) { return requests_->RewriteLink(value); };
-    frames.OnImageRequest = [this](void*, const std::string& src, base::MemoryStream*& out) {
+    frames.OnImageRequest = [this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
         out = &requests_->ImageRequest(src);
     };
     frames.OnStreamRequest = [this](html::FramesView*, const std::string& src, base::Stream*& out) {

@@ -2,19 +2,14 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QPainter>
 
 #include "html/viewer/qt/page_view_widget.h"
-#include "platform/qt/qt_canvas.h"
 
 namespace vqx::html::qt {
 
-HtmlPaneWidget::HtmlPaneWidget(QWidget* parent) : QWidget(parent), screen_(this)
+HtmlPaneWidget::HtmlPaneWidget(QWidget* parent) : ViewHostWidget(parent), screen_(this)
 {
-    resize(150, 150);
-    setFocusPolicy(Qt::StrongFocus);
     pane_ = std::make_unique<HtmlPane>(*this, *this, screen_.Services());
-    setMouseTracking(true);
     focusLine_ = new QWidget(this);
     focusLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
     focusLine_->setAutoFillBackground(true);
@@ -35,29 +30,11 @@ void HtmlPaneWidget::ShowFocusLine(const platform::Rect* line)
     focusLine_->show();
 }
 
-namespace {
+void HtmlPaneWidget::mousePressEvent(QMouseEvent* event) { pane_->MouseDown(InputOf(*event)); }
 
-MouseInput InputOf(const QMouseEvent* event)
-{
-    MouseInput input;
-    input.at = platform::Point{event->position().toPoint().x(), event->position().toPoint().y()};
-    input.button = event->button() == Qt::RightButton    ? MouseButton::Right
-                   : event->button() == Qt::MiddleButton ? MouseButton::Middle
-                                                         : MouseButton::Left;
-    input.shift.shift = event->modifiers() & Qt::ShiftModifier;
-    input.shift.control = event->modifiers() & Qt::ControlModifier;
-    input.shift.alt = event->modifiers() & Qt::AltModifier;
-    input.shift.leftButton = event->buttons() & Qt::LeftButton;
-    return input;
-}
+void HtmlPaneWidget::mouseMoveEvent(QMouseEvent* event) { pane_->MouseMove(InputOf(*event)); }
 
-}  // namespace
-
-void HtmlPaneWidget::mousePressEvent(QMouseEvent* event) { pane_->MouseDown(InputOf(event)); }
-
-void HtmlPaneWidget::mouseMoveEvent(QMouseEvent* event) { pane_->MouseMove(InputOf(event)); }
-
-void HtmlPaneWidget::mouseReleaseEvent(QMouseEvent* event) { pane_->MouseUp(InputOf(event)); }
+void HtmlPaneWidget::mouseReleaseEvent(QMouseEvent* event) { pane_->MouseUp(InputOf(*event)); }
 
 // The frames' widgets are children of this one: the pane frees them before QWidget would.
 HtmlPaneWidget::~HtmlPaneWidget() { pane_.reset(); }
@@ -69,35 +46,21 @@ std::unique_ptr<ViewSlot> HtmlPaneWidget::CreateSlot()
     return slot;
 }
 
-void HtmlPaneWidget::Invalidate(const platform::Rect& r) { update(QRect(r.left, r.top, r.Width(), r.Height())); }
-
-void HtmlPaneWidget::ScrollContent(const platform::Rect& area, int dy)
-{
-    scroll(0, dy, QRect(area.left, area.top, area.Width(), area.Height()));
-}
-
 void HtmlPaneWidget::SetCursor(platform::CursorShape shape)
 {
-    switch (shape) {
-    case platform::CursorShape::SplitRows: setCursor(Qt::SplitVCursor); break;
-    case platform::CursorShape::SplitColumns: setCursor(Qt::SplitHCursor); break;
-    case platform::CursorShape::Wait: setCursor(Qt::WaitCursor); break;
-    default: unsetCursor(); break;
-    }
-}
-
-void HtmlPaneWidget::PostMessage(int message)
-{
-    QMetaObject::invokeMethod(this, [this, message] { pane_->HandleMessage(message); }, Qt::QueuedConnection);
+    // Between the frames only the borders and a busy pane have a cursor of their own; elsewhere the
+    // pane's is the window's.
+    if (shape == platform::CursorShape::SplitRows || shape == platform::CursorShape::SplitColumns ||
+        shape == platform::CursorShape::Wait)
+        ViewHostWidget::SetCursor(shape);
+    else
+        unsetCursor();
 }
 
 void HtmlPaneWidget::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    platform::qt::QtCanvas canvas(painter, platform::DeviceCaps{platform::DeviceKind::Screen, 24, 96, 96},
-                                  screen_.Services().Colors);
-    const QRect r = event->rect();
-    pane_->Paint(canvas, platform::Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    PaintArea(*event, screen_.Services().Colors,
+              [this](platform::Canvas& canvas, const platform::Rect& area) { pane_->Paint(canvas, area); });
 }
 
 void HtmlPaneWidget::resizeEvent(QResizeEvent* event)

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QWidget>
 #include <memory>
 
 #include "html/viewer/html_pane.h"
 #include "html/viewer/qt/screen_services.h"
-#include "platform/view_host.h"
+#include "html/viewer/qt/view_host_widget.h"
 
 namespace vqx::html::qt {
 
 // The widget that shows an HtmlPane: the main window's document area. It makes a PageViewWidget for
 // every frame, draws the bevels between them and hands size, focus and the mouse over the borders to the
-// pane. Use Pane()
-// to load documents, assign the request events and read the history.
-class HtmlPaneWidget : public QWidget, public platform::ViewHost, public ViewSlotFactory {
+// pane. Use Pane() to load documents, assign the request events and read the history.
+class HtmlPaneWidget : public ViewHostWidget, public ViewSlotFactory {
 public:
     explicit HtmlPaneWidget(QWidget* parent = nullptr);
     ~HtmlPaneWidget() override;
@@ -24,16 +22,11 @@ public:
     std::unique_ptr<ViewSlot> CreateSlot() override;
     void ShowFocusLine(const platform::Rect* line) override;
 
-    platform::Size ClientSize() const override { return platform::Size{width(), height()}; }
     void SetScrollBar(platform::Orientation, const platform::ScrollBarState&) override {}
-    void Invalidate(const platform::Rect& r) override;
-    void ScrollContent(const platform::Rect& area, int dy) override;
     void SetCursor(platform::CursorShape shape) override;
-    void SetFocus() override { setFocus(Qt::OtherFocusReason); }
-    bool HasFocus() const override { return hasFocus(); }
-    void PostMessage(int message) override;
 
 protected:
+    void HandlePosted(int message) override { pane_->HandleMessage(message); }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

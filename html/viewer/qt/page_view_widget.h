@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QWidget>
 #include <memory>
 
 #include "html/viewer/frame_set.h"
 #include "html/viewer/page_view.h"
 #include "platform/qt/qt_controls.h"
-#include "platform/view_host.h"
+#include "html/viewer/qt/view_host_widget.h"
 
 class QScrollBar;
 
@@ -15,7 +14,7 @@ namespace vqx::html::qt {
 // The window of one PageView: it draws the view's frame, panel and scroll bars at the screen's pixel
 // ratio and hands the reader's mouse, keys, wheel, focus and size changes to the view. A frame viewer
 // makes one per frame (it is the frame's ViewSlot); a program may also show one on its own.
-class PageViewWidget : public QWidget, public platform::ViewHost, public ViewSlot {
+class PageViewWidget : public ViewHostWidget, public ViewSlot {
 public:
     // services must outlive the widget.
     PageViewWidget(const DocumentServices& services, QWidget* parent = nullptr);
@@ -25,19 +24,13 @@ public:
     void SetBounds(const platform::Rect& bounds) override;
     void SetVisible(bool visible) override { setVisible(visible); }
 
-    platform::Size ClientSize() const override;
     void SetScrollBar(platform::Orientation which, const platform::ScrollBarState& state) override;
-    void Invalidate(const platform::Rect& r) override;
-    void ScrollContent(const platform::Rect& area, int dy) override;
-    void SetCursor(platform::CursorShape shape) override;
-    void SetFocus() override { setFocus(Qt::OtherFocusReason); }
-    bool HasFocus() const override { return hasFocus(); }
-    void PostMessage(int message) override;
 
     QScrollBar* VerticalScrollBar() const { return vertical_; }
     QScrollBar* HorizontalScrollBar() const { return horizontal_; }
 
 protected:
+    void HandlePosted(int message) override { view_->HandleMessage(message); }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/html/gif_writer.h"
 #include "tests/html/viewer/frames_fixture.h"
 
 namespace vqx::html::testing {
@@ -309,6 +310,29 @@ TEST(FrameSet, TheReaderDragsAMovableBorder)
     EXPECT_FALSE(p.pane.Dragging());
     p.pane.MouseMove(At(50, 102));
     EXPECT_EQ(p.host.cursor, platform::CursorShape::SplitRows);
+}
+
+TEST(FrameSet, AFrameFromAFileFindsItsImagesInItsOwnFolder)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "sub");
+    GifSpec spec;
+    spec.frames.resize(2);
+    spec.frames[0].pixels = {0};
+    spec.frames[1].pixels = {1};
+    const std::vector<uint8_t> gif = WriteGif(spec);
+    folder.Write("sub/anim.gif", std::string(gif.begin(), gif.end()));
+    folder.Write("sub/page.htm", "<p>beside <img src=anim.gif>");
+    folder.Write("b.htm", "<p>page b");
+    const std::string frames =
+        folder.Write("frames.htm", "<frameset cols='*,*'><frame name=a src=sub/page.htm><frame src=b.htm></frameset>");
+
+    Pane p;
+    p.pane.OnBufferRequest = nullptr;
+    p.pane.LoadPage(frames);
+    PageView* a = ViewerOf(p.pane, "A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Doc().AnimatedImages.size(), 1u);
 }
 
 TEST(FrameSet, MetaRefreshReloadsOnlyFilesThatExist)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/fake_printer.h"
+#include "tests/html/gif_writer.h"
 #include "tests/html/viewer/viewer_fixture.h"
 
 namespace vqx::html::testing {
@@ -320,6 +321,45 @@ TEST(PageViewLinks, LinksToFilesLoadPagesAndPicturesAndLeaveOtherKindsAlone)
     }
 }
 
+// A page read from a file, with no request event to serve images, finds them beside itself, whatever
+// the current folder is.
+TEST(PageViewFiles, APageFromAFileFindsItsImagesInItsOwnFolder)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "sub");
+    GifSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    spec.frames.resize(2);
+    for (GifFrameSpec& frame : spec.frames) {
+        frame.width = 3;
+        frame.height = 2;
+    }
+    spec.frames[0].pixels = {0, 1, 0, 1, 0, 1};
+    spec.frames[1].pixels = {1, 0, 1, 0, 1, 0};
+    const std::vector<uint8_t> gif = WriteGif(spec);
+    folder.Write("sub/anim.gif", std::string(gif.begin(), gif.end()));
+    const std::string inSub = folder.Write("sub/page.htm", "<p>beside <img src=\"anim.gif\">");
+    const std::string above = folder.Write("page.htm", "<p>below <img src=\"sub/anim.gif\">");
+    ASSERT_FALSE(std::filesystem::exists("anim.gif"));
+
+    struct Case {
+        std::string file;
+        ShownKind kind;
+    };
+    for (const Case& c : {Case{inSub, ShownKind::Html}, Case{above, ShownKind::Html},
+                          Case{(folder.Path() / "sub" / "anim.gif").string(), ShownKind::Image}}) {
+        Viewer viewer;
+        if (c.kind == ShownKind::Image)
+            viewer.view.LoadPictureFile(c.file);
+        else
+            viewer.view.LoadHtmlFile(c.file);
+        const std::vector<GifImage*>& shown = viewer.view.Doc().AnimatedImages;
+        ASSERT_EQ(shown.size(), 1u) << c.file;
+        EXPECT_EQ(shown[0]->Width, 3) << c.file;
+    }
+}
+
 TEST(PageViewLinks, ExpandLinkNameFollowsTheBaseAndTheShownFile)
 {
     TempFolder folder;
@@ -398,7 +438,7 @@ TEST(PageViewLoad, AMissingFileRaisesAndLeavesTheViewIdle)
 {
     Viewer viewer;
     std::vector<bool> processing;
-    viewer.view.OnProcessing = [&](void*, bool on) { processing.push_back(on); };
+    viewer.view.OnProcessing = [&](EventSender, bool on) { processing.push_back(on); };
     try {
         viewer.view.LoadHtmlFile("/nonexistent/folder/page.htm");
         FAIL() << "no exception";
@@ -414,7 +454,7 @@ TEST(PageViewLoad, TheHeadGivesTitleBaseAndTargetAndTheSoundIsStoppedFirst)
 {
     Viewer viewer;
     std::vector<std::string> sounds;
-    viewer.view.OnSoundRequest = [&](void*, const std::string& src, int16_t, bool terminate) {
+    viewer.view.OnSoundRequest = [&](EventSender, const std::string& src, int16_t, bool terminate) {
         sounds.push_back(terminate ? "stop" : src);
     };
     viewer.view.SetBase("fallback\\");
