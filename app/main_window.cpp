@@ -376,11 +376,11 @@ void MainWindow::ConnectPane()
         if (requests_)
             Stream = &requests_->PageRequest(SRC);
     };
-    pane.OnImageRequest = [this](void*, const std::string& SRC, base::MemoryStream*& Stream) {
+    pane.OnImageRequest = [this](html::PageView*, const std::string& SRC, base::MemoryStream*& Stream) {
         if (requests_)
             Stream = &requests_->ImageRequest(SRC);
     };
-    pane.OnSoundRequest = [this](void*, const std::string& SRC, int16_t Loop, bool Terminate) {
+    pane.OnSoundRequest = [this](html::EventSender, const std::string& SRC, int16_t Loop, bool Terminate) {
         HTMLSoundRequest(SRC, Loop, Terminate);
     };
     pane.LinkPathHook = [this](const std::string& value) { return requests_ ? requests_->RewriteLink(value) : value; };
@@ -398,7 +398,7 @@ void MainWindow::ConnectPane()
         });
     };
     pane.OnHistoryChange = [this](html::FramesView*) { ControlChange(); };
-    pane.OnProcessing = [this](void*, bool ProcessingOn) {
+    pane.OnProcessing = [this](html::EventSender, bool ProcessingOn) {
         // The hourglass while the pane works; the cursor stack stays balanced whatever it reports.
         if (ProcessingOn && !processing_)
             QApplication::setOverrideCursor(Qt::WaitCursor);

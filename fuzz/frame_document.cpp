@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* text = reinterpret_cast<const char*>(data);
     const auto length = static_cast<int32_t>(size);
     html::FrameDocumentHandlers handlers;
-    handlers.OnInclude = [](void*, const std::string&, base::StringList<>, std::string& buffer) {
+    handlers.OnInclude = [](html::EventSender, const std::string&, base::StringList<>, std::string& buffer) {
         buffer = "<frameset rows=*,*><frame src=i>";
     };
     try {

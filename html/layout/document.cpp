@@ -5,7 +5,7 @@
 
 namespace vqx::html {
 
-Document::Document(const DocumentServices& services, void* viewer)
+Document::Document(const DocumentServices& services, PageView* viewer)
     : Cell(this), Viewer(viewer), services_(services)
 {
     if (services_.Timers) {

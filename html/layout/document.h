@@ -8,6 +8,7 @@
 
 #include "base/owning_list.h"
 #include "html/layout/cell.h"
+#include "html/layout/event_sender.h"
 #include "html/layout/fonts.h"
 #include "base/stream.h"
 #include "base/string_list.h"
@@ -29,19 +30,26 @@ namespace vqx::html {
 
 class Form;
 class FormControl;
+class PageView;
 
-// The document's events. The first argument is the sender: the viewer.
-using GetBitmapEvent = std::function<void(void* Sender, const std::string& SRC,
+// The document's events. The sender of those the document raises is its viewer, which is absent when a
+// document is only built and drawn (a search, a test).
+using GetBitmapEvent = std::function<void(PageView* Sender, const std::string& SRC,
                                           std::unique_ptr<platform::Bitmap>& Bitmap, platform::Color& Color)>;
 // The handler keeps the stream it answers with; it may answer with none, or with the image resources'
 // PendingImageStream when the picture is not yet available.
-using GetImageEvent = std::function<void(void* Sender, const std::string& SRC, base::MemoryStream*& Stream)>;
-using FormSubmitEvent = std::function<void(void* Sender, const std::string& Action, const std::string& Target,
+using GetImageEvent = std::function<void(PageView* Sender, const std::string& SRC, base::MemoryStream*& Stream)>;
+using FormSubmitEvent = std::function<void(PageView* Sender, const std::string& Action, const std::string& Target,
                                            const std::string& EncType, const std::string& Method,
                                            std::unique_ptr<base::StringList<>> Results)>;
-using ScriptEvent = std::function<void(void* Sender, const std::string& Language, const std::string& Script)>;
-using ObjectClickEvent = std::function<void(void* Sender, void* Obj, const std::string& OnClick)>;
-using NotifyEvent = std::function<void(void* Sender)>;
+// Raised by the parser, which finds the handler in the document; in a frame document the frame viewer
+// is the sender.
+using ScriptEvent = std::function<void(EventSender Sender, const std::string& Language, const std::string& Script)>;
+// Obj is the button, check box or radio button clicked.
+using ObjectClickEvent = std::function<void(PageView* Sender, FormControl* Obj, const std::string& OnClick)>;
+using BackgroundChangeEvent = std::function<void(Document* Sender)>;
+// The sender is the control that has received the focus.
+using ControlFocusEvent = std::function<void(FormControl* Sender)>;
 
 class InlineImage;
 
@@ -86,7 +94,7 @@ class Document : public FontDefaults, public Cell {
 public:
     static constexpr int kTimerInterval = 50;
 
-    Document(const DocumentServices& services, void* viewer = nullptr);
+    Document(const DocumentServices& services, PageView* viewer = nullptr);
     // A copy for printing: the sections and the settings block, no timer and no controls.
     Document(const Document& source, bool forPrinting);
     ~Document() override;
@@ -100,7 +108,7 @@ public:
     bool ControlsMoved = false;
     int32_t SelFrom = 0;
     int32_t SelTo = 0;
-    void* Viewer = nullptr;
+    PageView* Viewer = nullptr;
     GetBitmapEvent OnBitmapRequest;
     GetImageEvent OnImageRequest;
     ObjectClickEvent OnObjectClick;
@@ -109,7 +117,7 @@ public:
 
     // The viewer's expansion of an image source into a file name, used when neither request event is set.
     std::function<std::string(const std::string& source)> ExpandFileName;
-    NotifyEvent OnBackgroundChange;
+    BackgroundChangeEvent OnBackgroundChange;
     std::string BackgroundSource;
     bool BackgroundTried = false;
     std::vector<GifImage*> AnimatedImages;
@@ -129,7 +137,7 @@ public:
     std::vector<FormControl*> AllControls;
     // Image sources not available yet, each with the object that waits for it.
     base::StringList<PendingImageOwner> PendingImages;
-    NotifyEvent ControlEnterEvent;
+    ControlFocusEvent ControlEnterEvent;
 
     platform::Canvas& ScreenCanvas() const { return *services_.Screen; }
     const DocumentServices& Services() const { return services_; }

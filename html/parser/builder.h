@@ -28,9 +28,9 @@ class TextSection;
 
 // BGSOUND: the sound to play in the background, how many times (-1 for ever), and whether a sound
 // already playing is to be stopped first.
-using SoundType = std::function<void(void* Sender, const std::string& SRC, int16_t Loop, bool Terminate)>;
+using SoundType = std::function<void(EventSender Sender, const std::string& SRC, int16_t Loop, bool Terminate)>;
 // META: its HTTP-EQUIV, NAME and CONTENT texts, each empty when the tag has none.
-using MetaType = std::function<void(void* Sender, const std::string& HttpEq, const std::string& Name,
+using MetaType = std::function<void(EventSender Sender, const std::string& HttpEq, const std::string& Name,
                                     const std::string& Content)>;
 
 // The handlers of one parse, copied from the viewer that runs it. Any of them may be left unassigned.
@@ -197,7 +197,7 @@ private:
     uint8_t Justify = 1;
     int BaseFontStep = kBaseFontStep;
     ParseHandlers handlers_;
-    void* Sender = nullptr;
+    PageView* Sender = nullptr;
     int nesting_ = 0;
     int flattenedLists_ = 0;
     int flattenedDivisions_ = 0;

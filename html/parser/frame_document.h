@@ -58,7 +58,7 @@ struct FrameDocument {
 
 // The handlers a frame document's reader calls while it reads; Sender is the frame viewer.
 struct FrameDocumentHandlers {
-    void* Sender = nullptr;
+    FramesView* Sender = nullptr;
     IncludeType OnInclude;
     SoundType OnSoundRequest;
     ScriptEvent OnScript;

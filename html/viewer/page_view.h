@@ -74,7 +74,7 @@ struct HistoryPosition {
 
 using HotSpotEvent = std::function<void(PageView* Sender, const std::string& SRC)>;
 using HotSpotClickEvent = std::function<void(PageView* Sender, const std::string& SRC, bool& Handled)>;
-using ProcessingEvent = std::function<void(void* Sender, bool ProcessingOn)>;
+using ProcessingEvent = std::function<void(EventSender Sender, bool ProcessingOn)>;
 using MetaRefreshType = std::function<void(PageView* Sender, int16_t Delay, const std::string& URL)>;
 using ImageClickEvent = std::function<void(PageView* Sender, InlineImage* Obj, MouseButton Button, ShiftState Shift,
                                            int X, int Y)>;
@@ -263,7 +263,8 @@ private:
     void PrepareLoad();
     void AfterParse(const DocumentHead& head);
     ParseHandlers Handlers();
-    void MetaHandler(void* sender, const std::string& httpEq, const std::string& name, const std::string& content);
+    void MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
+                     const std::string& content);
     void RaiseMetaRefresh();
     void SetProcessing(bool processing);
     void Layout();
@@ -275,7 +276,7 @@ private:
     void DrawFocusFrame(platform::Canvas& canvas);
     void DrawBackground(platform::Canvas& canvas, const platform::Rect& clip);
     bool JumpAndRecord(const std::string& dest);
-    void ControlEnter(void* control);
+    void ControlEnter(FormControl* control);
     void SubmitHook(const std::string& action, const std::string& target, const std::string& encType,
                     const std::string& method, std::unique_ptr<base::StringList<>> results);
     void ApplyFonts();

@@ -160,7 +160,7 @@ void PageInput::Load(html::PageView& view, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        view.SetOnImageRequest([this](void*, const std::string& src, base::MemoryStream*& out) {
+        view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
             out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
         });
         if (plainText_)
@@ -176,17 +176,22 @@ void PageInput::Load(html::PageView& view, const std::string& page)
     pageName_ = requests_->LastPageName();
     if (!requests_->LastPageFound())
         throw base::Exception("\"" + Printable(name) + "\" is no member of " + path_);
-    view.LinkPathHook = [this](const std::string& value) {
+    view.LinkPathHook = LinkRecorder();
+    view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
+        out = &requests_->ImageRequest(src);
+    });
+    view.LoadHtmlStream(stream);
+}
+
+html::LinkPathHookType PageInput::LinkRecorder()
+{
+    return [this](const std::string& value) {
         std::string rewritten = requests_->RewriteLink(value);
         std::string ext = LowerExtension(rewritten);
         if ((ext == ".htm" || ext == ".html") && package_->HasMember(rewritten))
             linkedPages_.push_back(rewritten);
         return rewritten;
     };
-    view.SetOnImageRequest([this](void*, const std::string& src, base::MemoryStream*& out) {
-        out = &requests_->ImageRequest(src);
-    });
-    view.LoadHtmlStream(stream);
 }
 
 bool PageInput::IsFramePage(const std::string& page)
@@ -207,7 +212,7 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        frames.OnImageRequest = [this](void*, const std::string& src, base::MemoryStream*& out) {
+        frames.OnImageRequest = [this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
             out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
         };
         frames.LoadPage(path_);
@@ -216,8 +221,8 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
     std::string name = page.empty() ? package_->Settings.HomePage : page;
     requests_->PageRequest(name);
     pageName_ = requests_->LastPageName();
-    frames.LinkPathHook = [this](const std::string& value) { return requests_->RewriteLink(value); };
-    frames.OnImageRequest = [this](void*, const std::string& src, base::MemoryStream*& out) {
+    frames.LinkPathHook = LinkRecorder();
+    frames.OnImageRequest = [this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
         out = &requests_->ImageRequest(src);
     };
     frames.OnStreamRequest = [this](html::FramesView*, const std::string& src, base::Stream*& out) {

@@ -302,7 +302,7 @@ TEST(DocumentFonts, ChangingTheDefaultsRescalesRunsAndSpaces)
     EXPECT_EQ(page.Layout(300), 18 + 14 + 12);
 
     int changes = 0;
-    page.doc.OnBackgroundChange = [&](void* sender) {
+    page.doc.OnBackgroundChange = [&](Document* sender) {
         EXPECT_EQ(sender, &page.doc);
         ++changes;
     };
@@ -426,7 +426,7 @@ TEST(DocumentState, BackgroundBitmapIsAskedForOnce)
 {
     Page page;
     int requests = 0;
-    page.doc.OnBitmapRequest = [&](void*, const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap,
+    page.doc.OnBitmapRequest = [&](PageView*, const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap,
                                    platform::Color&) {
         ++requests;
         EXPECT_EQ(src, "back.gif");

@@ -204,7 +204,7 @@ TEST(InlineImageCache, OneSourceIsReadOnceAndAnimationsStayApart)
     std::vector<uint8_t> gif = testing::WriteGif(spec);
     base::MemoryStream answer;
     Page animated;
-    animated.doc.OnImageRequest = [&](void*, const std::string&, base::MemoryStream*& stream) {
+    animated.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
         answer = base::MemoryStream(gif);
         stream = &answer;
     };
@@ -252,7 +252,7 @@ TEST(InlineImageRequests, NotYetAvailableIsRememberedOnce)
 {
     Page page;
     int requests = 0;
-    page.doc.OnImageRequest = [&](void*, const std::string&, base::MemoryStream*& stream) {
+    page.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
         ++requests;
         stream = &page.images.PendingImageStream;
     };

@@ -79,7 +79,7 @@ struct Page {
     int bitmapRequests = 0;
     void ServeBitmaps()
     {
-        doc.OnBitmapRequest = [this](void*, const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap,
+        doc.OnBitmapRequest = [this](html::PageView*, const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap,
                                      platform::Color&) {
             ++bitmapRequests;
             int w = 0, h = 0;

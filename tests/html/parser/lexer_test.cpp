@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/stream.h"
@@ -303,10 +304,10 @@ std::string DumpWithIncludes(const std::string& source, std::vector<IncludeCall>
                              const std::vector<std::string>& replies)
 {
     Lexer lexer;
-    int sender = 0;
-    lexer.Sender = &sender;
-    lexer.OnInclude = [&](void* s, const std::string& command, base::StringList<> params, std::string& buffer) {
-        EXPECT_EQ(s, &sender);
+    // A sender other than the default one, so that the handler shows it was passed on.
+    lexer.Sender = static_cast<FramesView*>(nullptr);
+    lexer.OnInclude = [&](EventSender s, const std::string& command, base::StringList<> params, std::string& buffer) {
+        EXPECT_TRUE(std::holds_alternative<FramesView*>(s));
         IncludeCall call{command, {}};
         for (const auto& entry : params)
             call.params.push_back(entry.text);
@@ -545,7 +546,7 @@ TEST(LexerTest, AllFiveSourcesGiveTheSameSymbols)
     {
         const std::string directive = "<!--#include file=\"page.htm\"-->";
         Lexer lexer;
-        lexer.OnInclude = [&page](void*, const std::string&, base::StringList<>, std::string& buffer) {
+        lexer.OnInclude = [&page](EventSender, const std::string&, base::StringList<>, std::string& buffer) {
             buffer = page;
         };
         lexer.SetBufferSource(directive.data(), directive.data() + directive.size());

@@ -60,7 +60,11 @@ struct FormPage : WithPictures {
                 s.results.push_back(results[i]);
             submissions.push_back(s);
         });
-        view.SetOnObjectClick([this](void*, void*, const std::string& onClick) { clicks.push_back(onClick); });
+        // Each click as the clicked control's name and its ONCLICK text.
+        view.SetOnObjectClick([this](PageView* sender, FormControl* control, const std::string& onClick) {
+            EXPECT_EQ(sender, &view);
+            clicks.push_back(control->Name + ":" + onClick);
+        });
     }
     // Submissions arrive through the view's posted message, as a window delivers it.
     void DeliverMessages()
@@ -170,7 +174,7 @@ TEST(FormSubmission, ACheckBoxWithoutValueSubmitsOnAndNothingWhenClear)
     page.Win<platform::WindowlessCheckBox>(0).Click();
     page.Win<platform::WindowlessCheckBox>(1).Click();
     EXPECT_EQ(page.SubmitForm(0), (Results{"a=On"}));
-    EXPECT_EQ(page.clicks, (Results{"", "hit"}));
+    EXPECT_EQ(page.clicks, (Results{"a:", "b:hit"}));
 }
 
 TEST(FormSubmission, RadioButtonsOfOneNameExcludeEachOtherWhateverTheirCase)

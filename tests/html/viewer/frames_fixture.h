@@ -51,7 +51,7 @@ struct Pane : ViewerServices, ViewSlotFactory {
             buffer = found->second.data();
             size = static_cast<int32_t>(found->second.size());
         };
-        pane.OnSoundRequest = [this](void*, const std::string&, int16_t, bool terminate) {
+        pane.OnSoundRequest = [this](EventSender, const std::string&, int16_t, bool terminate) {
             if (terminate)
                 events.push_back("stop sound");
         };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 #include "html/viewer/html_pane.h"
 #include "tests/html/viewer/frames_fixture.h"
@@ -209,13 +211,52 @@ TEST(FramesView, CopyingRefusesASelectionOfThirtyTwoThousandCharacters)
     }
 }
 
+TEST(FramesView, TheParsersEventsNameWhoRaisedThem)
+{
+    Pane p;
+    const std::string head = "<meta name=m content=1><bgsound src=s.wav><!--#include file=\"i\" -->\n<script>x</script>\n";
+    p.documents["set.htm"] = head + "<frameset cols=\"*,*\"><frame src=a.htm><frame src=b.htm></frameset>";
+    p.documents["a.htm"] = head + "<p>A";
+    p.documents["b.htm"] = "<p>B";
+    std::vector<std::pair<std::string, EventSender>> events;
+    p.pane.OnMeta = [&](EventSender s, const std::string&, const std::string&, const std::string&) {
+        events.emplace_back("meta", s);
+    };
+    p.pane.OnSoundRequest = [&](EventSender s, const std::string& src, int16_t, bool terminate) {
+        events.emplace_back(terminate ? "stop" : "sound " + src, s);
+    };
+    p.pane.OnScript = [&](EventSender s, const std::string&, const std::string&) { events.emplace_back("script", s); };
+    p.pane.OnInclude = [&](EventSender s, const std::string&, base::StringList<>, std::string&) {
+        events.emplace_back("include", s);
+    };
+    p.pane.LoadPage("set.htm");
+
+    FrameSet& set = p.pane.CurrentFrameSet();
+    ASSERT_EQ(set.Viewers.size(), 2u);
+    const EventSender frames = static_cast<FramesView*>(&p.pane), first = set.Viewers[0], second = set.Viewers[1];
+    const auto raised = [&](const std::string& what, const EventSender& sender) {
+        return std::count(events.begin(), events.end(), std::make_pair(what, sender));
+    };
+    // The frame viewer reads a frame document, and looks into every page for a FRAMESET first, each time
+    // expanding its includes; the META tags of a frame document are reported by the set.
+    EXPECT_EQ(raised("include", frames), 3);
+    EXPECT_EQ(raised("sound s.wav", frames), 1);
+    EXPECT_EQ(raised("script", frames), 1);
+    EXPECT_EQ(raised("meta", EventSender{&set}), 1);
+    // A frame's page is read by that frame's viewer.
+    for (const char* what : {"include", "sound s.wav", "script", "meta"})
+        EXPECT_EQ(raised(what, first), 1) << what;
+    EXPECT_EQ(raised("stop", second), 1);
+    EXPECT_EQ(raised("sound s.wav", second) + raised("meta", second), 0);
+}
+
 TEST(FramesView, TheBusyStateIsReportedOnceForALoadAndBlocksHistoryMoves)
 {
     Pane p;
     p.documents["a.htm"] = "a";
     p.documents["b.htm"] = "b";
     std::vector<bool> states;
-    p.pane.OnProcessing = [&](void*, bool on) { states.push_back(on); };
+    p.pane.OnProcessing = [&](EventSender, bool on) { states.push_back(on); };
     p.pane.LoadPage("a.htm");
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
     p.pane.LoadPage("b.htm");

@@ -438,7 +438,7 @@ TEST(PageViewLoad, AMissingFileRaisesAndLeavesTheViewIdle)
 {
     Viewer viewer;
     std::vector<bool> processing;
-    viewer.view.OnProcessing = [&](void*, bool on) { processing.push_back(on); };
+    viewer.view.OnProcessing = [&](EventSender, bool on) { processing.push_back(on); };
     try {
         viewer.view.LoadHtmlFile("/nonexistent/folder/page.htm");
         FAIL() << "no exception";
@@ -454,7 +454,7 @@ TEST(PageViewLoad, TheHeadGivesTitleBaseAndTargetAndTheSoundIsStoppedFirst)
 {
     Viewer viewer;
     std::vector<std::string> sounds;
-    viewer.view.OnSoundRequest = [&](void*, const std::string& src, int16_t, bool terminate) {
+    viewer.view.OnSoundRequest = [&](EventSender, const std::string& src, int16_t, bool terminate) {
         sounds.push_back(terminate ? "stop" : src);
     };
     viewer.view.SetBase("fallback\\");
