@@ -114,8 +114,8 @@ public:
     // Appends s; runs of spaces collapse to one across calls. Returns the new length.
     virtual int32_t AddText(std::string_view s);
     // The text from the current end on is drawn in font.
-    void ChangeFont(const BuilderState& builder, const FontDefaults& document, const DocFont& font);
-    void SetLink(LinkKind kind, const BuilderState& builder, const FontDefaults& document, const UrlTarget* link,
+    void ChangeFont(BuilderState& builder, const FontDefaults& document, const DocFont& font);
+    void SetLink(LinkKind kind, BuilderState& builder, const FontDefaults& document, const UrlTarget* link,
                  const DocFont& font);
     // BR's CLEAR attribute for the section that follows the break.
     void SetClear(const AttributeList& attributes);

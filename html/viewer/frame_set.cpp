@@ -668,27 +668,42 @@ void SubFrameSet::UnloadContent()
         child->UnloadContent();
 }
 
-void SubFrameSet::LayOut(int x, int y, int width, int height)
+std::vector<platform::Rect> SubFrameSet::ChildAreas(const platform::Rect& area) const
 {
-    Bounds = platform::Rect{x, y, x + width, y + height};
     const int inset = BevelWidth;
-    x += inset;
-    y += inset;
-    width = std::max(width - 2 * inset, 0);
-    height = std::max(height - 2 * inset, 0);
+    const int x = area.left + inset, y = area.top + inset;
+    const int width = std::max(area.Width() - 2 * inset, 0);
+    const int height = std::max(area.Height() - 2 * inset, 0);
     const size_t count = Children.Count();
     std::vector<int16_t> encoded = SizeSpec;
     // A set of a document without frames has one frame and no sizes: it takes all of the set.
     encoded.resize(count, -1);
-    Size = DivideLength(encoded, Rows ? height : width);
-    Pos.assign(count + 1, Rows ? y : x);
+    const std::vector<int> sizes = DivideLength(encoded, Rows ? height : width);
+    std::vector<platform::Rect> areas;
+    areas.reserve(count);
+    int start = Rows ? y : x;
     for (size_t i = 0; i < count; ++i) {
-        const int start = Pos[i];
         if (Rows)
-            Children[i].LayOut(x, start, width, Size[i]);
+            areas.push_back(platform::Rect{x, start, x + width, start + sizes[i]});
         else
-            Children[i].LayOut(start, y, Size[i], height);
-        Pos[i + 1] = start + Size[i];
+            areas.push_back(platform::Rect{start, y, start + sizes[i], y + height});
+        start += sizes[i];
+    }
+    return areas;
+}
+
+void SubFrameSet::LayOut(int x, int y, int width, int height)
+{
+    Bounds = platform::Rect{x, y, x + width, y + height};
+    const std::vector<platform::Rect> areas = ChildAreas(Bounds);
+    const size_t count = areas.size();
+    Size.assign(count, 0);
+    Pos.assign(count + 1, Rows ? y + BevelWidth : x + BevelWidth);
+    for (size_t i = 0; i < count; ++i) {
+        const platform::Rect& a = areas[i];
+        Children[i].LayOut(a.left, a.top, a.Width(), a.Height());
+        Size[i] = Rows ? a.Height() : a.Width();
+        Pos[i + 1] = Rows ? a.bottom : a.right;
     }
     FixedBorder.resize(count + 1, false);
 }

@@ -179,6 +179,8 @@ public:
     void RegisterViewers() override;
     SubFrameSet* AsSet() override { return this; }
     virtual void ClearFrames();
+    // Where LayOut puts the children in an area, without moving them: the frames on paper.
+    std::vector<platform::Rect> ChildAreas(const platform::Rect& area) const;
 
     // ROWS or COLS, and for the top set BORDER or FRAMEBORDER, of its FRAMESET tag.
     void InitFromAttributes(const std::vector<Attribute>& attributes);

@@ -529,6 +529,38 @@ TEST_F(VqxTool, PrintMakesOneBookOfThePagesThatTheHomePageLeadsTo)
     EXPECT_EQ(Run({"print", "doc.vqx"}).code, 2);
 }
 
+TEST_F(VqxTool, PrintOfAFrameDocumentPrintsTheWholeSet)
+{
+    WriteFile("src/index.html", "<title>Framed</title><frameset rows='60,*'><frame src=banner.htm>"
+                                "<frameset cols='150,*'><frame src=nav.htm><frame name=main src=main.htm></frameset>"
+                                "</frameset>");
+    WriteFile("src/banner.htm", "<p>Banner of the set");
+    WriteFile("src/nav.htm", "<p>Contents <a href=\"ch1.htm\" target=main>Chapter one</a>");
+    std::string main = "<p>Main first line";
+    for (int i = 0; i < 80; ++i)
+        main += "<p>Paragraph " + std::to_string(i) + " of the main frame, long enough to wrap in its column.";
+    WriteFile("src/main.htm", main + "<p>Main last line");
+    WriteFile("src/ch1.htm", "<p>Chapter one text");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    Result r = Run({"print", "doc.vqx", "-o", "set.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string set = PdfText(dir_ / "set.pdf");
+    // Every frame is on paper, the main frame to its last line over several pages.
+    for (const char* text : {"Banner of the set", "Contents", "Main first line", "Paragraph 79", "Main last line"})
+        EXPECT_NE(set.find(text), std::string::npos) << text << "\n" << set;
+    EXPECT_GE(std::count(set.begin(), set.end(), '\f'), 2);
+    EXPECT_EQ(set.find("Chapter one text"), std::string::npos);
+
+    // A book goes on to the pages the frames lead to; the frames' own pages are not printed again.
+    r = Run({"print", "doc.vqx", "--all", "-o", "book.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string book = PdfText(dir_ / "book.pdf");
+    EXPECT_LT(book.find("Main last line"), book.find("Chapter one text"));
+    EXPECT_EQ(book.find("Contents", book.find("Contents") + 1), std::string::npos);
+    EXPECT_EQ(book.find("Main last line", book.find("Main last line") + 1), std::string::npos);
+}
+
 TEST_F(VqxTool, SearchListsTheMatchingPagesBestFirstAndExitsAsGrepDoes)
 {
     WriteFile("src/index.html", "<TITLE>Start</TITLE><P>Read about <A HREF=\"keys.htm\">keys</A>.");

@@ -8,16 +8,25 @@
 namespace vqx::tool {
 
 using CommandArgs = std::vector<std::string>;
+using CommandRunner = int (*)(const CommandArgs& args);
 
 struct Command {
     const char* name;
     const char* usage;    // the words after "vqx NAME"
     const char* summary;  // one line for --help
-    int (*run)(const CommandArgs& args);
+    // Empty for the commands that lay pages out. They stand on Qt, and loading Qt's libraries costs
+    // more than a whole `vqx list` or `vqx expand` of a small item, so the tool leaves them to its page
+    // program (vqx-pages), which fills them in.
+    CommandRunner run;
 };
 
-// The commands, in the order --help lists them.
+// Every command, in the order --help lists them.
 const std::vector<Command>& Commands();
+
+// Runs one command line (argv as main gets it) against commands: help, version, the command's exit
+// code, 2 for bad usage, 1 for a failure with its message. A command without a runner is handed to
+// the page program with the same words, which then replaces this process.
+int RunCommandLine(const std::vector<Command>& commands, int argc, char** argv);
 
 int RunCompress(const CommandArgs& args);
 int RunExpand(const CommandArgs& args);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "tools/vqx/commands.h"
 
 // The commands that lay pages out: vqx render, text, dump and print.
@@ -9,5 +11,8 @@ int RunRender(const CommandArgs& args);
 int RunText(const CommandArgs& args);
 int RunDump(const CommandArgs& args);
 int RunPrint(const CommandArgs& args);
+
+// The runner of a page command by its name, or null for any other name.
+CommandRunner PageCommand(std::string_view name);
 
 }  // namespace vqx::tool

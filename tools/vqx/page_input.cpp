@@ -176,17 +176,22 @@ void PageInput::Load(html::PageView& view, const std::string& page)
     pageName_ = requests_->LastPageName();
     if (!requests_->LastPageFound())
         throw base::Exception("\"" + Printable(name) + "\" is no member of " + path_);
-    view.LinkPathHook = [this](const std::string& value) {
+    view.LinkPathHook = LinkRecorder();
+    view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
+        out = &requests_->ImageRequest(src);
+    });
+    view.LoadHtmlStream(stream);
+}
+
+html::LinkPathHookType PageInput::LinkRecorder()
+{
+    return [this](const std::string& value) {
         std::string rewritten = requests_->RewriteLink(value);
         std::string ext = LowerExtension(rewritten);
         if ((ext == ".htm" || ext == ".html") && package_->HasMember(rewritten))
             linkedPages_.push_back(rewritten);
         return rewritten;
     };
-    view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
-        out = &requests_->ImageRequest(src);
-    });
-    view.LoadHtmlStream(stream);
 }
 
 bool PageInput::IsFramePage(const std::string& page)
@@ -216,7 +221,7 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
     std::string name = page.empty() ? package_->Settings.HomePage : page;
     requests_->PageRequest(name);
     pageName_ = requests_->LastPageName();
-    frames.LinkPathHook = [this](const std::string& value) { return requests_->RewriteLink(value); };
+    frames.LinkPathHook = LinkRecorder();
     frames.OnImageRequest = [this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
         out = &requests_->ImageRequest(src);
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/fake_printer.h"
 #include "tests/html/gif_writer.h"
 #include "tests/html/viewer/frames_fixture.h"
 
@@ -261,6 +262,50 @@ TEST(FrameSet, BackAndForwardFollowTheFramesInVisitOrder)
     p.pane.HistoryBack();
     EXPECT_EQ(p.pane.CurrentDocument(), "frames.htm");
     EXPECT_TRUE(Shows(ViewerOf(p.pane, "LEFT"), "second left"));
+}
+
+TEST(FrameSet, PrintingPutsTheSetOnEveryPageUntilItsLongestFrameEnds)
+{
+    using platform::testing::FakePrinter;
+    FramePane p;
+    // 1000 - 2 * 96 = 808 pixels a page: the left frame fits on the first, the main frame needs several.
+    p.pane.SetPrintMargins(0, 0, 2.54, 2.54);
+    p.pane.LoadPage("frames.htm");
+    FakePrinter printer{{800, 1000}, 96};
+    const int last = p.pane.PrintFrameSet(printer, 1, 99);
+    ASSERT_EQ(printer.ending, FakePrinter::Ending::Ended);
+    ASSERT_GE(printer.pages.size(), 3u);
+    EXPECT_EQ(last, static_cast<int>(printer.pages.size()));
+    EXPECT_EQ(printer.titleAtStart, "Frames");
+    int paragraphs = 0, left = 0;
+    for (size_t page = 0; page < printer.pages.size(); ++page) {
+        for (size_t i = 0; i < printer.pages[page].size(); ++i) {
+            const std::string& text = printer.pages[page][i];
+            const platform::Point at = printer.places[page][i];
+            // Each frame keeps its place on paper: the left column is 100 pixels wide.
+            if (text.starts_with("Paragraph ") || text.starts_with("page a")) {
+                EXPECT_GE(at.x, 100) << text;
+                paragraphs += text.starts_with("Paragraph ") ? 1 : 0;
+            } else {
+                EXPECT_LT(at.x, 100) << text;
+                EXPECT_EQ(page, 0u) << text;
+                ++left;
+            }
+            EXPECT_GE(at.y, 96);
+            EXPECT_LT(at.y, 1000 - 96);
+        }
+    }
+    EXPECT_GT(left, 0);
+    // No line of the main frame is lost or printed twice.
+    EXPECT_EQ(paragraphs, 120);
+
+    FakePrinter second{{800, 1000}, 96};
+    p.pane.PrintFrameSet(second, 2, 2);
+    ASSERT_EQ(second.pages.size(), 1u);
+    EXPECT_EQ(second.pages[0], printer.pages[1]);
+    FakePrinter beyond{{800, 1000}, 96};
+    p.pane.PrintFrameSet(beyond, 50, 60);
+    EXPECT_EQ(beyond.ending, FakePrinter::Ending::Aborted);
 }
 
 MouseInput At(int x, int y)

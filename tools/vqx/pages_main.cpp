@@ -1,0 +1,18 @@
+// vqx-pages: the tool with the commands that lay pages out. vqx hands those commands to it, so that
+// only they pay for loading Qt; run by itself it is the whole tool.
+#include <vector>
+
+#include "tools/vqx/commands.h"
+#include "tools/vqx/page_commands.h"
+
+int main(int argc, char** argv)
+{
+    using namespace vqx::tool;
+    std::vector<Command> commands = Commands();
+    for (Command& command : commands)
+        if (!command.run)
+            command.run = PageCommand(command.name);
+    // A command that neither program runs is unknown here, not handed on again.
+    std::erase_if(commands, [](const Command& command) { return !command.run; });
+    return RunCommandLine(commands, argc, argv);
+}
