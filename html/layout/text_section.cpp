@@ -140,6 +140,10 @@ int32_t TextSection::AddText(std::string_view s)
         if (i == Text.size())
             s.remove_prefix(1);
     }
+    // A paragraph comes in words and short runs: its text grows in few steps rather than from the
+    // short string's room up.
+    if (Text.size() + s.size() > Text.capacity())
+        Text.reserve(std::max({Text.size() + s.size(), 2 * Text.capacity(), size_t{64}}));
     Text.append(s);
     CharCount = static_cast<int32_t>(Text.size());
     return CharCount;
