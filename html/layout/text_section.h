@@ -170,6 +170,8 @@ private:
     struct LayoutState;
     bool IsImageAt(int32_t i) const;
     bool IsControlAt(int32_t i) const;
+    // Whether the line has an image or control character.
+    bool HoldsObjectIn(const TextLine& line) const;
     // Lines break at spaces, images and controls only.
     bool IsBreakAt(int32_t i) const;
     // The extent of count characters from start in the font selected on the canvas.
