@@ -13,25 +13,61 @@ namespace vqx::search {
 
 namespace {
 
-// A word's hash: a short chain for each byte, mixed once at the end, so that both halves of the result
-// spread (the low one picks the slot, the high one is kept in it).
-constexpr uint64_t kHashStart = 5381;
-inline uint64_t HashStep(uint64_t hash, unsigned char c) { return hash * 33 + c; }
+// Folded words are read eight bytes at a time, as little-endian numbers whatever the host, so that a
+// word's hash and its end are found in a step or two for most words.
+inline uint64_t LoadChunk(const char* at)
+{
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, at, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        chunk = __builtin_bswap64(chunk);
+    return chunk;
+}
+
+// The first `length` (< 8) bytes of a chunk, the others 0.
+inline uint64_t LowBytes(uint64_t chunk, size_t length) { return chunk & ((uint64_t{1} << (8 * length)) - 1); }
+
+// A word's hash: each chunk folded in with one multiplication, mixed once at the end, so that both
+// halves of the result spread (the low one picks the slot, the high one is kept in it).
+constexpr uint64_t kHashStart = 0x9E3779B97F4A7C15ull;
+inline uint64_t HashStep(uint64_t hash, uint64_t chunk) { return (hash ^ chunk) * 0xFF51AFD7ED558CCDull; }
 inline uint64_t HashEnd(uint64_t hash)
 {
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 33;
     hash *= 0xC4CEB9FE1A85EC53ull;
     return hash ^ (hash >> 33);
 }
 
-uint64_t HashOf(std::string_view folded)
+// The hash of a word in a buffer that may be read 8 bytes past the word's end.
+uint64_t HashOfPadded(const char* word, size_t length)
 {
     uint64_t hash = kHashStart;
-    for (char c : folded)
-        hash = HashStep(hash, static_cast<unsigned char>(c));
-    return HashEnd(hash);
+    for (; length >= 8; word += 8, length -= 8)
+        hash = HashStep(hash, LoadChunk(word));
+    return HashEnd(HashStep(hash, LowBytes(LoadChunk(word), length)));
+}
+
+uint64_t HashOf(std::string_view word)
+{
+    char padded[8] = {};
+    const size_t whole = word.size() / 8 * 8;
+    uint64_t hash = kHashStart;
+    for (size_t at = 0; at < whole; at += 8)
+        hash = HashStep(hash, LoadChunk(word.data() + at));
+    std::memcpy(padded, word.data() + whole, word.size() - whole);
+    return HashEnd(HashStep(hash, LoadChunk(padded)));
+}
+
+// How many bytes of a padded buffer, from at, are no 0: the length of the word that starts there.
+size_t WordLength(const char* at)
+{
+    for (size_t length = 0;; length += 8) {
+        const uint64_t chunk = LoadChunk(at + length);
+        // A high bit for each zero byte; the lowest one is exact, what a borrow sets above it is not.
+        const uint64_t zeros = (chunk - 0x0101010101010101ull) & ~chunk & 0x8080808080808080ull;
+        if (zeros != 0)
+            return length + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+    }
 }
 
 // Folded words, each once, with ids in the order they came; open addressing over slots that hold where
@@ -88,22 +124,16 @@ private:
 
     size_t SlotOf(uint64_t hash) const { return static_cast<size_t>(hash) & mask_; }
 
-    // Most words are short: compared eight bytes at a time, the last piece masked to the length.
+    // Most words are short: compared eight bytes at a time, the last piece cut to the length.
     static bool Same(const char* a, const char* b, size_t length)
     {
-        for (;; a += 8, b += 8) {
-            uint64_t x = 0, y = 0;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (length <= 8) {
-                // The bytes past the length are the high ones of a little-endian load, the low ones else.
-                const uint64_t ones = length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
-                const uint64_t mask = std::endian::native == std::endian::little ? ones : ~(~uint64_t{0} >> (8 * length));
-                return ((x ^ y) & mask) == 0;
-            }
+        for (;; a += 8, b += 8, length -= 8) {
+            const uint64_t x = LoadChunk(a);
+            const uint64_t y = LoadChunk(b);
+            if (length < 8)
+                return LowBytes(x ^ y, length) == 0;
             if (x != y)
                 return false;
-            length -= 8;
         }
     }
 
@@ -222,11 +252,14 @@ void PartialIndex::Add(uint32_t order, PageText page)
     // The page folded first, each byte that is no word character made 0: the scan then looks for runs
     // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
     const unsigned char* fold = WordFoldTable();
-    std::string& folded = data.folded;
     const size_t size = text.size();
-    folded.resize(size + Dictionary::kPadding);
+    data.folded.resize(size + Dictionary::kPadding);
+    // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
+    char* folded = data.folded.data();
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t k = 0; k < size; ++k)
-        folded[k] = static_cast<char>(fold[static_cast<unsigned char>(text[k])]);
+        folded[k] = static_cast<char>(fold[from[k]]);
+    std::memset(folded + size, 0, Dictionary::kPadding);
     uint32_t count = 0;
     size_t i = 0;
     while (true) {
@@ -235,11 +268,10 @@ void PartialIndex::Add(uint32_t order, PageText page)
         if (i == size)
             break;
         const size_t start = i;
-        uint64_t hash = kHashStart;
-        for (; i < size && folded[i] != 0; ++i)
-            hash = HashStep(hash, static_cast<unsigned char>(folded[i]));
-        hash = HashEnd(hash);
-        const std::string_view word = std::string_view(folded).substr(start, i - start);
+        const size_t length = WordLength(folded + start);
+        i += length;
+        const uint64_t hash = HashOfPadded(folded + start, length);
+        const std::string_view word(folded + start, length);
         uint32_t id = data.words.Find(word, hash);
         if (id == Dictionary::kNone)
             id = data.words.Insert(word, hash);
