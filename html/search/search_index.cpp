@@ -225,11 +225,13 @@ std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
 
 struct PartialIndex::Data {
     Dictionary words;
-    // Its pages with the order each goes to; their first token and mark count in the lists below.
+    // Its pages with the order each goes to; their words have ids of this part's dictionary.
     std::vector<std::pair<uint32_t, SearchIndex::IndexedPage>> pages;
-    std::vector<uint32_t> tokens;  // word ids of this part's dictionary
+    SearchIndex::Blocks blocks;
+    // The page being added: its text folded, its words and marks until their count is known.
+    std::string folded;
+    std::vector<uint32_t> tokens;
     std::vector<uint32_t> marks;
-    std::string folded;  // the page being added, folded
 };
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
@@ -246,8 +248,8 @@ void PartialIndex::Add(uint32_t order, PageText page)
     indexed.text = std::move(page);
     // The text grew by appends; it is kept as long as the index, at its size.
     indexed.text.Text.shrink_to_fit();
-    indexed.firstToken = static_cast<uint32_t>(data.tokens.size());
-    indexed.firstMark = static_cast<uint32_t>(data.marks.size());
+    data.tokens.clear();
+    data.marks.clear();
     const std::string& text = indexed.text.Text;
     // The page folded first, each byte that is no word character made 0: the scan then looks for runs
     // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
@@ -280,12 +282,47 @@ void PartialIndex::Add(uint32_t order, PageText page)
         data.tokens.push_back(id);
     }
     indexed.tokenCount = count;
+    uint32_t* room = data.blocks.Room(count + data.marks.size());
+    indexed.tokens = room;
+    indexed.marks = std::copy(data.tokens.begin(), data.tokens.end(), room);
+    std::copy(data.marks.begin(), data.marks.end(), indexed.marks);
     for (auto [start, length] : WordsOf(indexed.text.Title))
         indexed.titleWords.push_back(FoldCase(std::string_view(indexed.text.Title).substr(start, length)));
     data.pages.emplace_back(order, std::move(indexed));
 }
 
 // ---- the index
+
+uint32_t* SearchIndex::Blocks::Room(size_t count)
+{
+    // Big enough that blocks are few, small enough that the last one's unused end costs little.
+    constexpr size_t kBlock = size_t{1} << 16;
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < count) {
+        Block block;
+        block.size = std::max(kBlock, count);
+        block.data = std::make_unique_for_overwrite<uint32_t[]>(block.size);
+        blocks_.push_back(std::move(block));
+    }
+    Block& last = blocks_.back();
+    uint32_t* room = last.data.get() + last.used;
+    last.used += count;
+    return room;
+}
+
+void SearchIndex::Blocks::TakeFrom(Blocks& other)
+{
+    for (Block& block : other.blocks_)
+        blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+}
+
+size_t SearchIndex::Blocks::Held() const
+{
+    size_t held = blocks_.capacity() * sizeof(Block);
+    for (const Block& block : blocks_)
+        held += block.size * sizeof(uint32_t);
+    return held;
+}
 
 SearchIndex::SearchIndex() = default;
 SearchIndex::~SearchIndex() = default;
@@ -307,19 +344,6 @@ void SearchIndex::Finish()
     pending_.reset();
     Merge(parts, 1);
 }
-
-namespace {
-
-// An array of n elements left uninitialised, with the first n0 of old copied in.
-std::unique_ptr<uint32_t[]> Grown(std::unique_ptr<uint32_t[]> old, size_t n0, size_t n)
-{
-    auto grown = std::make_unique_for_overwrite<uint32_t[]>(n);
-    if (n0 > 0)
-        std::memcpy(grown.get(), old.get(), n0 * sizeof(uint32_t));
-    return grown;
-}
-
-}  // namespace
 
 void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
 {
@@ -350,7 +374,8 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
         });
     }
 
-    // The new pages in their order, each given its place in the lists of all pages' words.
+    // The new pages in their order, numbered on from the words of the pages held; their words take
+    // the ids of the whole index where the workers wrote them.
     struct Source {
         uint32_t order;
         uint32_t part;
@@ -362,33 +387,20 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
             sources.push_back({order, p, &page});
     std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.order < b.order; });
     const size_t oldPages = pages_.size();
-    size_t tokens = tokenCount_;
-    size_t marks = markCount_;
-    std::vector<std::pair<uint32_t, uint32_t>> firsts(sources.size());  // token and mark
-    for (size_t k = 0; k < sources.size(); ++k) {
-        firsts[k] = {static_cast<uint32_t>(tokens), static_cast<uint32_t>(marks)};
-        tokens += sources[k].page->tokenCount;
-        marks += (sources[k].page->tokenCount + kMarkStep - 1) / kMarkStep;
-    }
-    tokens_ = Grown(std::move(tokens_), tokenCount_, tokens);
-    marks_ = Grown(std::move(marks_), markCount_, marks);
-    tokenCount_ = tokens;
-    markCount_ = marks;
     pages_.resize(oldPages + sources.size());
+    for (const Source& source : sources) {
+        source.page->firstToken = static_cast<uint32_t>(tokenCount_);
+        tokenCount_ += source.page->tokenCount;
+    }
     ParallelFor(threads, sources.size(), [&](size_t k) {
         IndexedPage& page = *sources[k].page;
-        const PartialIndex::Data& part = *parts[sources[k].part].data_;
         const std::vector<uint32_t>& ids = idOf[sources[k].part];
-        const uint32_t* from = part.tokens.data() + page.firstToken;
-        uint32_t* to = tokens_.get() + firsts[k].first;
         for (uint32_t t = 0; t < page.tokenCount; ++t)
-            to[t] = ids[from[t]];
-        const uint32_t markCount = (page.tokenCount + kMarkStep - 1) / kMarkStep;
-        std::copy_n(part.marks.data() + page.firstMark, markCount, marks_.get() + firsts[k].second);
-        page.firstToken = firsts[k].first;
-        page.firstMark = firsts[k].second;
+            page.tokens[t] = ids[page.tokens[t]];
         pages_[oldPages + k] = std::move(page);
     });
+    for (PartialIndex& part : parts)
+        blocks_.TakeFrom(part.data_->blocks);
     parts.clear();
 
     CollectPlaces(threads);
@@ -408,17 +420,23 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
 
 void SearchIndex::CollectPlaces(unsigned threads)
 {
-    // Each stretch of the words of all pages counts its words, the counts give every word's room and
-    // where each stretch writes in it, and the stretches then fill their rooms side by side, each word's
-    // places in order by design.
+    // Each stretch of pages counts its words, the counts give every word's room and where each stretch
+    // writes in it, and the stretches then fill their rooms side by side, each word's places in order
+    // by design. The stretches hold about as many words each.
     const size_t wordCount = words_.size();
     const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, tokenCount_ / 4096));
-    auto first = [&](size_t stretch) { return tokenCount_ * stretch / stretches; };
+    std::vector<size_t> firstPage(stretches + 1, pages_.size());
+    for (size_t s = 0, p = 0; s < stretches; ++s) {
+        while (p < pages_.size() && pages_[p].firstToken < tokenCount_ * s / stretches)
+            ++p;
+        firstPage[s] = p;
+    }
     std::vector<std::vector<uint32_t>> at(stretches);
     ParallelFor(threads, stretches, [&](size_t s) {
         at[s].assign(wordCount, 0);
-        for (size_t t = first(s); t < first(s + 1); ++t)
-            ++at[s][tokens_[t]];
+        for (size_t p = firstPage[s]; p < firstPage[s + 1]; ++p)
+            for (uint32_t t = 0; t < pages_[p].tokenCount; ++t)
+                ++at[s][pages_[p].tokens[t]];
     });
     placeStart_.assign(wordCount + 1, 0);
     uint32_t total = 0;
@@ -433,8 +451,11 @@ void SearchIndex::CollectPlaces(unsigned threads)
     placeStart_[wordCount] = total;
     places_ = std::make_unique_for_overwrite<uint32_t[]>(total);
     ParallelFor(threads, stretches, [&](size_t s) {
-        for (size_t t = first(s); t < first(s + 1); ++t)
-            places_[at[s][tokens_[t]]++] = static_cast<uint32_t>(t);
+        for (size_t p = firstPage[s]; p < firstPage[s + 1]; ++p) {
+            const IndexedPage& page = pages_[p];
+            for (uint32_t t = 0; t < page.tokenCount; ++t)
+                places_[at[s][page.tokens[t]]++] = page.firstToken + t;
+        }
     });
 }
 
@@ -443,7 +464,7 @@ size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
     const std::string& text = page.text.Text;
     const unsigned char* fold = WordFoldTable();
     auto isWord = [&](size_t at) { return at < text.size() && fold[static_cast<unsigned char>(text[at])] != 0; };
-    size_t at = marks_[page.firstMark + token / kMarkStep];
+    size_t at = page.marks[token / kMarkStep];
     for (uint32_t n = token % kMarkStep; n > 0; --n) {
         while (isWord(at))
             ++at;
@@ -465,7 +486,7 @@ size_t SearchIndex::MemoryUsed() const
     for (const Word& word : words_)
         bytes += word.folded.capacity() + word.bare.capacity();
     const size_t places = placeStart_.empty() ? 0 : placeStart_.back();
-    return bytes + (tokenCount_ + markCount_ + places + placeStart_.capacity()) * sizeof(uint32_t);
+    return bytes + blocks_.Held() + (places + placeStart_.capacity()) * sizeof(uint32_t);
 }
 
 std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view query, bool accents) const
@@ -543,7 +564,7 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool acc
                     follows = false;
                     break;
                 }
-                const Word& word = words_[tokens_[at + k]];
+                const Word& word = words_[indexed.tokens[at - indexed.firstToken + k]];
                 const std::string& have = accents ? word.bare : word.folded;
                 const bool last = k + 1 == term.words.size();
                 follows = last ? StartsWith(have, term.words[k]) : have == term.words[k];
