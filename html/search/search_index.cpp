@@ -27,10 +27,11 @@ inline uint64_t LoadChunk(const char* at)
 // The first `length` (< 8) bytes of a chunk, the others 0.
 inline uint64_t LowBytes(uint64_t chunk, size_t length) { return chunk & ((uint64_t{1} << (8 * length)) - 1); }
 
-// A word's hash: each chunk folded in with one multiplication, mixed once at the end, so that both
-// halves of the result spread (the low one picks the slot, the high one is kept in it).
+// A word's hash: each chunk folded in with a multiplication (turned, so that its high bits reach the
+// low ones of the next step), mixed once at the end, so that both halves of the result spread (the
+// low one picks the slot, the high one is kept in it).
 constexpr uint64_t kHashStart = 0x9E3779B97F4A7C15ull;
-inline uint64_t HashStep(uint64_t hash, uint64_t chunk) { return (hash ^ chunk) * 0xFF51AFD7ED558CCDull; }
+inline uint64_t HashStep(uint64_t hash, uint64_t chunk) { return std::rotl((hash ^ chunk) * 0xFF51AFD7ED558CCDull, 29); }
 inline uint64_t HashEnd(uint64_t hash)
 {
     hash ^= hash >> 33;
@@ -162,10 +163,12 @@ void Dictionary::Grow()
         Place(Slot{static_cast<uint32_t>(hashes_[id] >> 32), id, starts_[id], starts_[id + 1] - starts_[id]}, hashes_[id]);
 }
 
-// Runs work(0) .. work(count - 1) on up to `threads` threads, this one included.
+// Runs work(0) .. work(count - 1) on up to `threads` threads, this one included, and on no more
+// threads than have `grain` items each: starting a thread costs more than a little work.
 template <typename F>
-void ParallelFor(unsigned threads, size_t count, F&& work)
+void ParallelFor(unsigned threads, size_t count, F&& work, size_t grain = 1)
 {
+    threads = static_cast<unsigned>(std::min<size_t>(threads, (count + grain - 1) / grain));
     std::atomic<size_t> next{0};
     auto run = [&] {
         for (size_t i = next++; i < count; i = next++)
@@ -371,7 +374,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
             Word& word = words_[oldWords + k];
             word.folded = all.Word(static_cast<uint32_t>(oldWords + k));
             word.bare = FoldAccents(word.folded);
-        });
+        }, 4096);
     }
 
     // The new pages in their order, numbered on from the words of the pages held; their words take
@@ -398,7 +401,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
         for (uint32_t t = 0; t < page.tokenCount; ++t)
             page.tokens[t] = ids[page.tokens[t]];
         pages_[oldPages + k] = std::move(page);
-    });
+    }, 64);
     for (PartialIndex& part : parts)
         blocks_.TakeFrom(part.data_->blocks);
     parts.clear();
