@@ -356,35 +356,55 @@ void Lh5Decoder::DecodeSlow()
     outPos_ = CopyMatch(outPos_, length, distance);
 }
 
+// Stores the one or two literals of a cFast_ entry of kind kLiteral or kTwoLiterals. Both bytes are
+// stored; the second is overwritten later when it is not one of the symbols.
+[[gnu::always_inline]] inline uint8_t* Lh5Decoder::PutLiterals(uint8_t* out, uint32_t e, uint32_t& blockLeft,
+                                                               BitReader& bits)
+{
+    const auto two = static_cast<uint16_t>(e >> 8);
+    std::memcpy(out, &two, 2);
+    const unsigned n = 1 + ((e & kKindMask) >> 5);
+    blockLeft -= n;
+    bits.Skip(e & 31);
+    return out + n;
+}
+
 // Decodes while the chunk holds at least 16 more bytes, the block at least two more symbols and
-// outPos_ is below limit, one lookup per refill. A lookup gives one symbol or two, at most
-// 16 + 16 + 12 = 44 bits, and a refill leaves at least 56 in the buffer, so nothing needs a check of
-// its own; at least 12 bits are left between lookups (and 16 on entry), enough for the next lookup
-// before the refill, which only adds bits below them. With 9 or more bytes still in the chunk after
-// the refill, the byte-at-a-time decoder would not have read a new chunk meanwhile either. limit
-// leaves room for a whole match and its overcopy, and is below Destsize by one so that two literals
-// never pass it.
+// outPos_ is below limit. A lookup gives one symbol or two, at most 16 + 16 + 12 = 44 bits, and a
+// refill leaves at least 56 in the buffer, so nothing needs a check of its own; at least 12 bits are
+// left between lookups (and 16 on entry), enough for the next lookup before the refill, which only
+// adds bits below them. Literals found in the index take at most kFastBits, so after them the next
+// symbol is decoded without a refill: the refill's load is then off the path from one lookup to the
+// next, which is most of what a literal costs. With 9 or more bytes still in the chunk after the
+// refill, the byte-at-a-time decoder would not have read a new chunk meanwhile either. limit leaves
+// room for a whole match and its overcopy, and is below Destsize by one so that two literals never
+// pass it.
 void Lh5Decoder::DecodeFast(uint8_t* limit)
 {
+    static_assert(56 - kFastBits >= 44, "a symbol after literals must find its bits without a refill");
     uint8_t* out = outPos_;
     BitReader bits = bits_;
     uint32_t blockLeft = blockLeft_;
     while (out < limit && blockLeft >= 2 && bits.BytesLeft() >= 16) {
         uint32_t e = cFast_[bits.Peek(kFastBits)];
         bits.RefillFast();
+        if ((e & kKindMask) <= kTwoLiterals) {
+            out = PutLiterals(out, e, blockLeft, bits);
+            if (out >= limit || blockLeft < 2)
+                break;
+            e = cFast_[bits.Peek(kFastBits)];
+            if ((e & kKindMask) <= kTwoLiterals) {
+                out = PutLiterals(out, e, blockLeft, bits);
+                continue;
+            }
+        }
         if ((e & kKindMask) == kLongCode) [[unlikely]] {
             outPos_ = out;  // what is done stays done if the tree walk fails
             e = LongCharEntry(bits.buf);
-        }
-        if ((e & kKindMask) <= kTwoLiterals) {
-            // Both bytes are stored; the second is overwritten later when it is not one of the symbols.
-            const auto two = static_cast<uint16_t>(e >> 8);
-            std::memcpy(out, &two, 2);
-            const unsigned n = 1 + ((e & kKindMask) >> 5);
-            out += n;
-            blockLeft -= n;
-            bits.Skip(e & 31);
-            continue;
+            if ((e & kKindMask) == kLiteral) {
+                out = PutLiterals(out, e, blockLeft, bits);
+                continue;
+            }
         }
         --blockLeft;
         unsigned distance;

@@ -132,6 +132,7 @@ private:
     void Run(int32_t Destsize, int64_t& count);  // the main loop
     void DecodeSlow();  // one symbol with every input point exact
     void DecodeFast(uint8_t* limit);
+    static uint8_t* PutLiterals(uint8_t* out, uint32_t e, uint32_t& blockLeft, BitReader& bits);
 
     ByteSource& source_;
     ByteSink& sink_;
