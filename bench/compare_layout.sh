@@ -83,6 +83,9 @@ for page in pages:
         continue
     row = f"{page:26}"
     for kind in ("draw top", "draw middle"):
+        if (kind, "qt", page) not in times:
+            row += f" {t(kind, 'ours', page) * 1e3:9.0f} {'-':>9} {'-':>8}"
+            continue
         ratio = paired((kind, "qt", page), (kind, "ours", page), lambda q, o: q / o)
         row += f" {t(kind, 'ours', page) * 1e3:9.0f} {t(kind, 'qt', page) * 1e3:9.0f} {ratio:8.2f}"
     print(row)
@@ -103,7 +106,7 @@ for kind in ("draw top", "draw middle"):
     r = t(kind, "ours", "generated 16 MB") / t(kind, "ours", "generated 100 KB")
     print(f"{kind}, 16 MB / 100 KB (medians): {r:.2f} ({verdict(r <= 1.2)} at most 1.2)")
     slowest = min(paired((kind, "qt", p), (kind, "ours", p), lambda q, o: q / o)
-                  for p in pages if (kind, "ours", p) in times)
+                  for p in pages if (kind, "ours", p) in times and (kind, "qt", p) in times)
     print(f"{kind}, Qt/ours at the closest page: {slowest:.2f} ({verdict(slowest > 1.0)} above 1)")
 for kind in ("parse+layout", "parse+layout+free"):
     worst = min(paired((kind, "qt", p), (kind, "ours", p), lambda q, o: q / o) for p in pages if p.startswith("generated"))

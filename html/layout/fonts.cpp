@@ -1,6 +1,7 @@
 #include "html/layout/fonts.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/mul_div.h"
 
@@ -29,13 +30,47 @@ int ScaledSize(const FontDefaults& document, int nominalSize)
     return base::MulDiv(document.FontSize, nominalSize, 12);
 }
 
+RunMetrics MeasureRun(platform::Canvas& screen, const platform::FontSpec& font)
+{
+    platform::FontSpec previous = screen.Font();
+    screen.SetFont(font);
+    platform::TextMetrics metrics = screen.Metrics();
+    screen.SetFont(previous);
+    RunMetrics run;
+    run.charHeight = static_cast<int16_t>(metrics.height);
+    run.lineHeight = static_cast<int16_t>(metrics.height + metrics.externalLeading);
+    run.descent = static_cast<int16_t>(metrics.descent);
+    run.overhang = static_cast<int16_t>(metrics.overhang);
+    return run;
+}
+
 }  // namespace
 
-std::shared_ptr<const DocFont> FontShare::Share(const DocFont& font)
+FontShare::Entry& FontShare::Find(const DocFont& font)
 {
-    if (!last_ || !last_->SameAs(font))
-        last_ = std::make_shared<const DocFont>(font);
-    return last_;
+    size_t found = 0;
+    while (found < recent_.size() && recent_[found].font && !recent_[found].font->SameAs(font))
+        ++found;
+    if (found == recent_.size() || !recent_[found].font) {
+        found = std::min(found, recent_.size() - 1);
+        recent_[found] = Entry{std::make_shared<const DocFont>(font), {}, nullptr};
+    }
+    std::rotate(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(found),
+                recent_.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+    return recent_[0];
+}
+
+std::shared_ptr<const DocFont> FontShare::Share(const DocFont& font) { return Find(font).font; }
+
+std::shared_ptr<const DocFont> FontShare::Share(const DocFont& font, platform::Canvas& screen, RunMetrics& metrics)
+{
+    Entry& entry = Find(font);
+    if (entry.measuredOn != &screen) {
+        entry.metrics = MeasureRun(screen, entry.font->Properties());
+        entry.measuredOn = &screen;
+    }
+    metrics = entry.metrics;
+    return entry.font;
 }
 
 void DocFont::Assign(const platform::Font& source)
@@ -83,9 +118,15 @@ FontRun::FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Ca
     SetFont(std::move(font));
 }
 
+FontRun::FontRun(std::shared_ptr<const DocFont> font, const RunMetrics& metrics, int startPos,
+                 platform::Canvas& screen)
+    : StartPos(startPos), screen_(&screen)
+{
+    SetFont(std::move(font), metrics);
+}
+
 FontRun::FontRun(FontRun&& other) noexcept
-    : StartPos(other.StartPos), ScriptKind(other.ScriptKind), owned_(other.owned_), lineHeight_(other.lineHeight_),
-      charHeight_(other.charHeight_), overhang_(other.overhang_), descent_(other.descent_),
+    : StartPos(other.StartPos), ScriptKind(other.ScriptKind), owned_(other.owned_), metrics_(other.metrics_),
       font_(std::move(other.font_)), link_(std::move(other.link_)), screen_(other.screen_)
 {
     other.owned_ = false;
@@ -133,22 +174,19 @@ void FontRun::SetFont(std::shared_ptr<const DocFont> font)
     RefreshMetrics();
 }
 
+void FontRun::SetFont(std::shared_ptr<const DocFont> font, const RunMetrics& metrics)
+{
+    font_ = std::const_pointer_cast<DocFont>(std::move(font));
+    owned_ = false;
+    metrics_ = metrics;
+}
+
 void FontRun::Follow()
 {
     font_->SetOnChange([this] { RefreshMetrics(); });
 }
 
-void FontRun::RefreshMetrics()
-{
-    platform::FontSpec previous = screen_->Font();
-    screen_->SetFont(font_->Properties());
-    platform::TextMetrics metrics = screen_->Metrics();
-    screen_->SetFont(previous);
-    charHeight_ = static_cast<int16_t>(metrics.height);
-    lineHeight_ = static_cast<int16_t>(metrics.height + metrics.externalLeading);
-    descent_ = static_cast<int16_t>(metrics.descent);
-    overhang_ = static_cast<int16_t>(metrics.overhang);
-}
+void FontRun::RefreshMetrics() { metrics_ = MeasureRun(*screen_, font_->Properties()); }
 
 void FontRun::ApplyDocumentDefaults(const FontDefaults& document)
 {
@@ -161,60 +199,91 @@ int FontRun::ScriptOffset() const
 {
     switch (ScriptKind) {
     case Script::Superscript:
-        return -(lineHeight_ / 3);
+        return -(metrics_.lineHeight / 3);
     case Script::Subscript:
-        return descent_ / 2 + 1;
+        return metrics_.descent / 2 + 1;
     case Script::Normal:
         break;
     }
     return 0;
 }
 
-FontRunList::FontRunList(FontRunList&& other) noexcept
-    : first_(std::move(other.first_)), rest_(std::move(other.rest_))
+FontRunList::FontRunList(FontRunList&& other) noexcept : first_(std::move(other.first_)), rest_(other.rest_)
 {
+    other.rest_ = nullptr;
 }
 
-FontRunList::~FontRunList() = default;
+FontRunList::~FontRunList() { FreeRest(); }
+
+void FontRunList::FreeRest()
+{
+    if (!rest_)
+        return;
+    std::destroy_n(rest_->Runs(), rest_->count);
+    rest_->~Rest();
+    ::operator delete(rest_);
+    rest_ = nullptr;
+}
 
 void FontRunList::Clear()
 {
     first_.~FontRun();
     ::new (static_cast<void*>(&first_)) FontRun();
-    rest_.reset();
+    FreeRest();
 }
 
 FontRun* FontRunList::At(size_t index) const
 {
-    if (Empty())
+    if (index >= Count())
         return nullptr;
-    if (index == 0)
-        return &first_;
-    return rest_ && index - 1 < rest_->size() ? (*rest_)[index - 1].get() : nullptr;
+    return index == 0 ? &first_ : &rest_->Runs()[index - 1];
 }
 
 FontRun& FontRunList::Add(std::unique_ptr<FontRun> run)
 {
     if (Empty())
         return PlaceFirst(std::move(*run));
+    return Append(std::move(*run));
+}
+
+FontRun& FontRunList::Append(FontRun&& run)
+{
+    if (!rest_ || rest_->count == rest_->capacity) {
+        // A paragraph's few links and emphases fit the first block; longer runs of them double it.
+        const uint32_t capacity = rest_ ? rest_->capacity * 2 : 4;
+        void* block = ::operator new(sizeof(Rest) + capacity * sizeof(FontRun));
+        Rest* grown = ::new (block) Rest{0, capacity};
+        if (rest_) {
+            // Moving a run cannot fail: the runs go over whole, and their owned fonts follow them.
+            std::uninitialized_move_n(rest_->Runs(), rest_->count, grown->Runs());
+            grown->count = rest_->count;
+            FreeRest();
+        }
+        rest_ = grown;
+    }
+    FontRun* placed = ::new (static_cast<void*>(rest_->Runs() + rest_->count)) FontRun(std::move(run));
+    ++rest_->count;
+    return *placed;
+}
+
+size_t FontRunList::RunsStartingBy(int pos) const
+{
+    if (Empty() || first_.StartPos > pos)
+        return 0;
     if (!rest_)
-        rest_ = std::make_unique<std::vector<std::unique_ptr<FontRun>>>();
-    rest_->push_back(std::move(run));
-    return *rest_->back();
+        return 1;
+    const FontRun* runs = rest_->Runs();
+    const FontRun* after =
+        std::upper_bound(runs, runs + rest_->count, pos, [](int p, const FontRun& run) { return p < run.StartPos; });
+    return 1 + static_cast<size_t>(after - runs);
 }
 
 FontRunList::RunPosition FontRunList::RunAt(int pos) const
 {
     if (Empty())
         return {};
-    // Walk to the first run that starts at or after pos; the run in effect is that one when it starts
-    // exactly at pos, else the one before it.
-    const size_t count = Count();
-    size_t i = 0;
-    while (i < count && (*this)[i].StartPos < pos)
-        ++i;
-    if (i == count || (*this)[i].StartPos > pos)
-        i = i > 0 ? i - 1 : 0;
+    const size_t starting = RunsStartingBy(pos);
+    const size_t i = starting > 0 ? starting - 1 : 0;
     return {At(i), static_cast<int>(i)};
 }
 
@@ -228,10 +297,8 @@ FontRunList::FontPosition FontRunList::FontAt(int pos) const
 
 int FontRunList::CharsToNextRun(int pos, int length) const
 {
-    for (size_t i = 0, count = Count(); i < count; ++i)
-        if ((*this)[i].StartPos > pos)
-            return (*this)[i].StartPos - pos;
-    return length - pos;
+    const size_t next = RunsStartingBy(pos);
+    return next < Count() ? (*this)[next].StartPos - pos : length - pos;
 }
 
 void FontRunList::UpdateRunFonts(const FontDefaults& document)

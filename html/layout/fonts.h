@@ -19,15 +19,36 @@ namespace vqx::html {
 
 class DocFont;
 
+// What a font run caches of its font's metrics on the measuring canvas.
+struct RunMetrics {
+    int16_t lineHeight = 0;  // character height plus external leading
+    int16_t charHeight = 0;
+    int16_t overhang = 0;
+    int16_t descent = 0;
+};
+
 // Hands out one shared copy of a font for as long as the same font is asked for again. A page's
 // sections follow one another in mostly the same font (a page of line breaks is a million sections in
-// one font), so that their runs share one font object instead of holding a copy each.
+// one font), and inside them text goes back and forth between a few fonts (the text's, a link's, bold),
+// so that their runs share a few font objects instead of holding a copy each.
 class FontShare {
 public:
     std::shared_ptr<const DocFont> Share(const DocFont& font);
+    // The same, with the font's metrics on screen, measured once for as long as the font stays among
+    // the recent ones. For a share that serves one canvas whose resolution stays as it is (one parse).
+    std::shared_ptr<const DocFont> Share(const DocFont& font, platform::Canvas& screen, RunMetrics& metrics);
 
 private:
-    std::shared_ptr<const DocFont> last_;
+    struct Entry {
+        std::shared_ptr<const DocFont> font;
+        RunMetrics metrics;
+        const platform::Canvas* measuredOn = nullptr;
+    };
+    // The entry of font, made when there is none and moved to the front.
+    Entry& Find(const DocFont& font);
+
+    // The fonts shared last, the latest first.
+    std::array<Entry, 4> recent_;
 };
 
 // The values of the document that every font is derived from; the viewer copies them from its
@@ -98,6 +119,8 @@ public:
     FontRun(const DocFont& font, int startPos, platform::Canvas& screen);
     // A run in a font that other runs may share.
     FontRun(std::shared_ptr<const DocFont> font, int startPos, platform::Canvas& screen);
+    // The same, with the font's metrics on screen already known.
+    FontRun(std::shared_ptr<const DocFont> font, const RunMetrics& metrics, int startPos, platform::Canvas& screen);
     // A run moves with its font: an owned font reports its changes to the run's new place.
     FontRun(FontRun&& other) noexcept;
     FontRun(const FontRun&) = delete;
@@ -121,15 +144,16 @@ public:
     DocFont& EditFont();
     // Draws the run in a shared font from now on.
     void SetFont(std::shared_ptr<const DocFont> font);
+    void SetFont(std::shared_ptr<const DocFont> font, const RunMetrics& metrics);
     // The font as it stands now, to be shared; a font the run may still change is copied.
     std::shared_ptr<const DocFont> SharedFont() const
     {
         return owned_ ? std::make_shared<const DocFont>(*font_) : font_;
     }
-    int LineHeight() const { return lineHeight_; }  // character height plus external leading
-    int CharHeight() const { return charHeight_; }
-    int Overhang() const { return overhang_; }
-    int Descent() const { return descent_; }
+    int LineHeight() const { return metrics_.lineHeight; }  // character height plus external leading
+    int CharHeight() const { return metrics_.charHeight; }
+    int Overhang() const { return metrics_.overhang; }
+    int Descent() const { return metrics_.descent; }
     bool IsLink() const { return link_ != nullptr; }
     platform::Canvas& Screen() const { return *screen_; }
 
@@ -146,10 +170,7 @@ private:
     // The small fields first, beside StartPos and ScriptKind, so that a run takes 56 bytes: a page of
     // line breaks holds one run per line.
     bool owned_ = false;
-    int16_t lineHeight_ = 0;
-    int16_t charHeight_ = 0;
-    int16_t overhang_ = 0;
-    int16_t descent_ = 0;
+    RunMetrics metrics_;
     // Shared with other runs unless owned_; only an owned font has the run as its change handler.
     std::shared_ptr<DocFont> font_;
     // Only a run inside a link has one.
@@ -163,7 +184,8 @@ private:
 
 // The font runs of one text section in ascending StartPos, no two at the same index; the first starts
 // at 0. Most sections have one run only (a page of line breaks is a section per line), so the first run
-// lives in the list itself and only further runs are allocated. Runs never move once added.
+// lives in the list itself; the further runs are held by value in one block, which moves them when it
+// grows: a run is found again by its index, not by an address kept across an Add.
 class FontRunList {
 public:
     struct RunPosition {
@@ -180,13 +202,13 @@ public:
     FontRunList& operator=(FontRunList&&) = delete;
     ~FontRunList();
 
-    size_t Count() const { return Empty() ? 0 : 1 + (rest_ ? rest_->size() : 0); }
+    size_t Count() const { return Empty() ? 0 : 1 + (rest_ ? rest_->count : 0); }
     bool Empty() const { return first_.font_ == nullptr; }
-    FontRun& operator[](size_t index) { return *At(index); }
-    const FontRun& operator[](size_t index) const { return *At(index); }
+    FontRun& operator[](size_t index) { return index == 0 ? first_ : rest_->Runs()[index - 1]; }
+    const FontRun& operator[](size_t index) const { return index == 0 ? first_ : rest_->Runs()[index - 1]; }
     FontRun* At(size_t index) const;
-    FontRun& Last() { return *At(Count() - 1); }
-    const FontRun& Last() const { return *At(Count() - 1); }
+    FontRun& Last() { return (*this)[Count() - 1]; }
+    const FontRun& Last() const { return (*this)[Count() - 1]; }
     FontRun& Add(std::unique_ptr<FontRun> run);
     void Clear();
     // Adds a run made from args in place.
@@ -195,7 +217,7 @@ public:
     {
         if (Empty())
             return PlaceFirst(std::forward<Args>(args)...);
-        return Add(std::make_unique<FontRun>(std::forward<Args>(args)...));
+        return Append(FontRun(std::forward<Args>(args)...));
     }
 
     // The run in effect at character index pos: the one with the greatest StartPos not above pos (the
@@ -218,9 +240,22 @@ private:
         return *::new (static_cast<void*>(&first_)) FontRun(std::move(run));
     }
 
+    // The runs after the first: this header, then room for capacity runs, count of them made.
+    struct Rest {
+        uint32_t count = 0;
+        uint32_t capacity = 0;
+        FontRun* Runs() { return reinterpret_cast<FontRun*>(this + 1); }
+    };
+    static_assert(sizeof(Rest) % alignof(FontRun) == 0);
+
+    FontRun& Append(FontRun&& run);
+    // How many runs start at or before pos.
+    size_t RunsStartingBy(int pos) const;
+    void FreeRest();
+
     // Without a font while the list is empty.
     mutable FontRun first_;
-    std::unique_ptr<std::vector<std::unique_ptr<FontRun>>> rest_;
+    Rest* rest_ = nullptr;
 };
 
 }  // namespace vqx::html

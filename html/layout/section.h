@@ -34,8 +34,8 @@ public:
 
     platform::FontStyles StyleFlags;
     Script CurrentScriptKind = Script::Normal;
-    // The font the sections' first runs share while the builder's font stays the same.
-    FontShare StartFonts;
+    // The fonts the sections' runs share while the builder goes back and forth between them.
+    FontShare RunFonts;
 
 private:
     platform::Canvas* screen_;

@@ -113,7 +113,9 @@ void TextSection::StartRun(BuilderState& builder, const DocFont& font, const Url
 {
     DocFont copy(font);
     AddBuilderStyles(builder, copy);
-    FontRun& run = Fonts.Emplace(builder.StartFonts.Share(copy), 0, builder.Screen());
+    RunMetrics metrics;
+    std::shared_ptr<const DocFont> shared = builder.RunFonts.Share(copy, builder.Screen(), metrics);
+    FontRun& run = Fonts.Emplace(std::move(shared), metrics, 0, builder.Screen());
     if (link)
         run.SetLink(link->Url, link->Target);
 }
@@ -143,24 +145,27 @@ int32_t TextSection::AddText(std::string_view s)
     return CharCount;
 }
 
-void TextSection::ChangeFont(const BuilderState& builder, const FontDefaults& document, const DocFont& font)
+void TextSection::ChangeFont(BuilderState& builder, const FontDefaults& document, const DocFont& font)
 {
+    DocFont changed(font);
+    AddBuilderStyles(builder, changed);
+    if (builder.CurrentScriptKind != Script::Normal)
+        changed.SetNominalSize(document, ScriptNominalSize(changed.NominalSize));
+    RunMetrics metrics;
+    std::shared_ptr<const DocFont> shared = builder.RunFonts.Share(changed, Screen(), metrics);
     FontRun* run = &Fonts.Last();
     if (run->StartPos == CharCount) {
-        run->EditFont().Assign(font);
+        run->SetFont(std::move(shared), metrics);
     } else {
-        auto next = std::make_unique<FontRun>(font, CharCount, Screen());
+        FontRun next(std::move(shared), metrics, CharCount, Screen());
         // A font change inside a link stays inside the link.
-        next->ShareLink(*run);
-        run = &Fonts.Add(std::move(next));
+        next.ShareLink(*run);
+        run = &Fonts.Emplace(std::move(next));
     }
-    AddBuilderStyles(builder, run->EditFont());
     run->ScriptKind = builder.CurrentScriptKind;
-    if (run->ScriptKind != Script::Normal)
-        run->EditFont().SetNominalSize(document, ScriptNominalSize(run->Font().NominalSize));
 }
 
-void TextSection::SetLink(LinkKind kind, const BuilderState& builder, const FontDefaults& document,
+void TextSection::SetLink(LinkKind kind, BuilderState& builder, const FontDefaults& document,
                           const UrlTarget* link, const DocFont& font)
 {
     ChangeFont(builder, document, font);

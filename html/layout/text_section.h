@@ -114,8 +114,8 @@ public:
     // Appends s; runs of spaces collapse to one across calls. Returns the new length.
     virtual int32_t AddText(std::string_view s);
     // The text from the current end on is drawn in font.
-    void ChangeFont(const BuilderState& builder, const FontDefaults& document, const DocFont& font);
-    void SetLink(LinkKind kind, const BuilderState& builder, const FontDefaults& document, const UrlTarget* link,
+    void ChangeFont(BuilderState& builder, const FontDefaults& document, const DocFont& font);
+    void SetLink(LinkKind kind, BuilderState& builder, const FontDefaults& document, const UrlTarget* link,
                  const DocFont& font);
     // BR's CLEAR attribute for the section that follows the break.
     void SetClear(const AttributeList& attributes);
@@ -170,6 +170,8 @@ private:
     struct LayoutState;
     bool IsImageAt(int32_t i) const;
     bool IsControlAt(int32_t i) const;
+    // Whether the line has an image or control character.
+    bool HoldsObjectIn(const TextLine& line) const;
     // Lines break at spaces, images and controls only.
     bool IsBreakAt(int32_t i) const;
     // The extent of count characters from start in the font selected on the canvas.

@@ -208,6 +208,16 @@ int32_t TextSection::Draw(platform::Canvas& canvas, const platform::Rect& clipRe
     canvas.SetTextAlign(platform::TextAlign::Baseline);
     const int32_t selBegin = document.SelFrom - FirstPos;
     const int32_t selEnd = document.SelTo - FirstPos;
+    // On the screen a tall section draws only the lines at the clip, and one more on either side for
+    // ink that reaches past a line's box. A line with pictures or form controls is drawn wherever it
+    // is, as drawing is what records where its pictures are for the mouse, shows and moves its
+    // controls and keeps its animations running.
+    const int32_t clipTop = scrollY + clipRect.top, clipBottom = scrollY + clipRect.bottom;
+    const auto meetsClip = [&](size_t k, int32_t top) {
+        return k < Lines.Count() && top < clipBottom && top + Lines[k].LinePaintHeight > clipTop;
+    };
+    const bool holdsObjects = !Images.Empty() || !Controls.Empty();
+    bool previousMet = false;
     for (size_t k = 0; k < Lines.Count(); ++k) {
         TextLine& line = Lines[k];
         if (document.Printing) {
@@ -222,6 +232,18 @@ int32_t TextSection::Draw(platform::Canvas& canvas, const platform::Rect& clipRe
                 y += line.Total();  // printed on an earlier page
                 continue;
             }
+        } else {
+            const bool met = meetsClip(k, y);
+            const bool near = met || previousMet || meetsClip(k + 1, y + line.Total());
+            previousMet = met;
+            if (!near && !(holdsObjects && HoldsObjectIn(line))) {
+                // The mouse finds characters by where their line was last drawn, so a line left out
+                // still records where it stands.
+                line.DrawX = static_cast<int16_t>(x + line.LineX);
+                line.DrawY = y + line.SpaceAbove;
+                y += line.Total();
+                continue;
+            }
         }
         y += line.SpaceAbove + line.TextHeight;
         if (k == 0 && ListKind != kListNone)
@@ -230,6 +252,14 @@ int32_t TextSection::Draw(platform::Canvas& canvas, const platform::Rect& clipRe
         y += line.SpaceBelow;
     }
     return result;
+}
+
+bool TextSection::HoldsObjectIn(const TextLine& line) const
+{
+    static constexpr char kObjectChars[] = {kImageChar, kControlChar};
+    const std::string_view chars =
+        std::string_view(Text).substr(static_cast<size_t>(line.Start), static_cast<size_t>(line.Count));
+    return chars.find_first_of(std::string_view(kObjectChars, sizeof kObjectChars)) != std::string_view::npos;
 }
 
 // ---- selection

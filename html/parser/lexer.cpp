@@ -503,6 +503,16 @@ bool Lexer::ReadText()
             SkipBlanks();
         } else {
             tokenText_.push_back(static_cast<char>(c));
+            // The characters of the buffer that would each go in the same way, and that GetChar would
+            // leave as they are, go in at once.
+            if (!hasPushedBack_) {
+                const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), kMaxTextRun - tokenText_.size());
+                const uint8_t* p = pos_;
+                while (p < stop && *p >= ' ' && *p != '<' && *p != '&' && (PreMode || *p != ' '))
+                    ++p;
+                tokenText_.append(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_));
+                pos_ = p;
+            }
             AdvancePlain();
         }
     }

@@ -1,8 +1,8 @@
 #include "html/search/document_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
-#include <optional>
 #include <vector>
 
 namespace vqx::search {
@@ -42,16 +42,18 @@ void DocumentSearch::Build()
         std::unique_ptr<package::Package> package = open_();
         const std::vector<size_t> pages = PageMembers(*package);
         total_ = static_cast<int>(pages.size());
-        // Pages are read by several workers, each with a package of its own, and added to the index in
-        // directory order, so that the index is the same however many workers there were.
+        // Pages are read and split into words by several workers, each with a package and a partial
+        // index of its own; the merge puts the pages in directory order, so that the index is the same
+        // however many workers there were.
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const size_t workers = std::min<size_t>({cores, 8, std::max<size_t>(1, pages.size() / 16)});
-        std::vector<std::optional<PageText>> texts(pages.size());
+        const size_t workers = std::min<size_t>({cores, kMaxWorkers, std::max<size_t>(1, pages.size() / 16)});
+        std::vector<PartialIndex> parts(workers);
         std::atomic<size_t> next{0};
-        auto work = [&](package::Package& own) {
+        auto work = [&](package::Package& own, PartialIndex& part) {
+            base::MemoryStream member;
             for (size_t i = next++; i < pages.size() && !stop_; i = next++) {
                 try {
-                    texts[i] = TextOfMember(own, pages[i]);
+                    part.Add(static_cast<uint32_t>(i), TextOfMember(own, pages[i], member));
                 } catch (const std::exception&) {
                     // A damaged page is left out of the index; the other pages are still found.
                     ++skipped_;
@@ -59,21 +61,23 @@ void DocumentSearch::Build()
                 done_.fetch_add(1, std::memory_order_relaxed);
             }
         };
-        std::vector<std::unique_ptr<package::Package>> more;
-        for (size_t w = 1; w < workers; ++w)
-            more.push_back(open_());
         std::vector<std::thread> threads;
-        for (auto& own : more)
-            threads.emplace_back([&work, &own] { work(*own); });
-        work(*package);
+        for (size_t w = 1; w < workers; ++w)
+            threads.emplace_back([&, w] {
+                try {
+                    std::unique_ptr<package::Package> own = open_();
+                    work(*own, parts[w]);
+                } catch (const std::exception&) {
+                    // The package was read once already; should another copy fail to open, the other
+                    // workers read the pages this one would have read.
+                }
+            });
+        work(*package, parts[0]);
         for (std::thread& thread : threads)
             thread.join();
         if (stop_)
             return;
-        for (std::optional<PageText>& text : texts)
-            if (text)
-                index_.Add(std::move(*text));
-        index_.Finish();
+        index_.Merge(parts, static_cast<unsigned>(workers));
     } catch (const std::exception& error) {
         std::lock_guard<std::mutex> lock(errorLock_);
         error_ = error.what();

@@ -13,14 +13,18 @@
 // The search of one open document: its index is built the first time it is asked for, on a worker
 // thread of its own, while the window goes on; later searches use it as it is.
 //
-// The workers read the pages through packages of their own, each opened by the caller's function (which
-// is called once for each worker), so that they never share an expander or a stream with the window or
-// with each other. The caller opens it with the key and after the
+// The workers read the pages through packages of their own, each opened by the caller's function, so
+// that they never share an expander or a stream with the window or with each other. The function is
+// called first on the build thread, then once on each further worker's thread, those calls at the same
+// time. The caller opens it with the key and after the
 // password check that showing the document needed: a document is searched only once it may be read.
 namespace vqx::search {
 
 class DocumentSearch {
 public:
+    // Pages are read by at most this many threads at once.
+    static constexpr size_t kMaxWorkers = 8;
+
     using PackageOpener = std::function<std::unique_ptr<package::Package>()>;
 
     explicit DocumentSearch(PackageOpener open);

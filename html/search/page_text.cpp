@@ -1,7 +1,10 @@
 #include "html/search/page_text.h"
 
 #include "base/stream.h"
+#include "html/layout/block_elements.h"
 #include "html/layout/document.h"
+#include "html/layout/table.h"
+#include "html/layout/text_section.h"
 #include "html/parser/builder.h"
 #include "html/resources/selection_collectors.h"
 #include "package/content_requests.h"
@@ -11,8 +14,8 @@ namespace vqx::search {
 
 namespace {
 
-// A canvas that only measures, every character the same width: the text a reader sees does not depend
-// on the widths, only where the lines break, and the search reads line ends as spaces.
+// A canvas for the font metrics that the builder caches in every font run; the page is never laid out,
+// so no width is ever asked for.
 class MeasuringCanvas final : public platform::Canvas {
 public:
     void SetFont(const platform::FontSpec& font) override { font_ = font; }
@@ -65,18 +68,68 @@ private:
     platform::Point origin_{};
 };
 
-// Takes the whole selection, however long (the clipboard's limit is the viewer's, not the search's).
-class StringCollector final : public html::SelectionCounter {
+// The text of a built page as Select All and Copy give it, without laying the page out: Copy takes each
+// laid-out line of a text section and ends it with CR LF, so the text differs from this walk only in
+// where the whitespace falls (a line break for a space, the indent that centred or floated lines get),
+// never in its words. Pictures and form controls stand between words as a space, as a reader sees them
+// apart from the text around them.
+class TextWalk {
 public:
-    void Add(std::string_view text) override
+    explicit TextWalk(std::string& out) : out_(out) {}
+
+    void Cell(html::Cell& cell)
     {
-        html::SelectionCounter::Add(text);
-        text_.append(text);
+        for (const auto& section : cell)
+            Section(*section);
     }
-    std::string Take() { return std::move(text_); }
 
 private:
-    std::string text_;
+    void Section(html::Section& section)
+    {
+        if (const auto* text = dynamic_cast<const html::TextSection*>(&section)) {
+            Text(*text);
+        } else if (auto* table = dynamic_cast<html::Table*>(&section)) {
+            Table(*table);
+        } else if (dynamic_cast<const html::ParagraphSpace*>(&section) ||
+                   dynamic_cast<const html::HeadingSpace*>(&section) ||
+                   dynamic_cast<const html::HorizontalRule*>(&section)) {
+            out_ += "\r\n";
+        }
+    }
+
+    void Text(const html::TextSection& section)
+    {
+        if (section.Text.empty())
+            return;
+        for (int n = section.ListIndent / html::TextSection::kListIndentStep; n > 0; --n)
+            out_ += "   ";
+        const size_t from = out_.size();
+        out_ += section.Text;
+        for (size_t i = from; i < out_.size(); ++i)
+            if (html::SelectionCounter::IsPlaceHolder(out_[i]))
+                out_[i] = ' ';
+        out_ += "\r\n";
+    }
+
+    void Table(html::Table& table)
+    {
+        try {
+            table.Normalize();
+        } catch (const html::TableError&) {
+            // The layout drops a table it cannot lay out, so the reader never sees its text.
+            return;
+        }
+        if (table.CaptionOnTop)
+            Cell(*table.Caption->Content);
+        for (const auto& row : table.Rows)
+            for (const auto& cell : *row)
+                if (!cell->IsPlaceholder())
+                    Cell(*cell->Content);
+        if (!table.CaptionOnTop)
+            Cell(*table.Caption->Content);
+    }
+
+    std::string& out_;
 };
 
 PageText TextOfStream(base::Stream& stream)
@@ -92,20 +145,7 @@ PageText TextOfStream(base::Stream& stream)
         // A page that cannot be read to its end still shows what came before the fault, and so does
         // the search.
     }
-    int16_t maxWidth = 0;
-    int32_t curs = 0;
-    // Wide, so that few lines break: the reader's line ends are no part of what is searched.
-    document.Layout(canvas, 0, 8000, maxWidth, curs);
-    if (document.Empty())
-        return page;
-    const html::Section& last = document.Last();
-    document.SelFrom = 0;
-    document.SelTo = last.FirstPos + last.CharCount;
-    StringCollector collector;
-    document.TextCollector = &collector;
-    document.CopySelection();
-    document.TextCollector = nullptr;
-    page.Text = collector.Take();
+    TextWalk(page.Text).Cell(document);
     return page;
 }
 
@@ -131,10 +171,15 @@ PageText TextOfPage(std::string_view html)
 
 PageText TextOfMember(package::Package& package, size_t index)
 {
-    base::MemoryStream stream;
-    package.ExpandMemberAt(index, stream);
-    stream.Seek(0, base::SeekOrigin::Beginning);
-    PageText page = TextOfStream(stream);
+    base::MemoryStream scratch;
+    return TextOfMember(package, index, scratch);
+}
+
+PageText TextOfMember(package::Package& package, size_t index, base::MemoryStream& scratch)
+{
+    package.ExpandMemberAt(index, scratch);
+    scratch.Seek(0, base::SeekOrigin::Beginning);
+    PageText page = TextOfStream(scratch);
     page.Member = package.MemberNames()[index];
     return page;
 }

@@ -4,17 +4,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/stream.h"
 #include "package/package.h"
 
-// The text of a page as its reader sees it: the page built and laid out by the engine, then taken as
-// Select All and Copy take it, markup gone and entities read. Nothing here draws or asks the desktop,
+// The text of a page as its reader sees it: the page built by the engine and its text taken as Select All
+// and Copy take it, markup gone and entities read, without the cost of laying it out. Nothing here draws or asks the desktop,
 // so pages can be read on any thread, each with its own package.
 namespace vqx::search {
 
 struct PageText {
     std::string Member;  // the member name, as the directory has it
     std::string Title;   // the page's TITLE, empty when it has none
-    std::string Text;    // Windows-1252, lines ended by CR LF
+    std::string Text;    // Windows-1252, each block of text ended by CR LF
 };
 
 // The directory entries that the viewer shows as pages (viewable names that are no pictures), in
@@ -27,5 +28,7 @@ PageText TextOfPage(std::string_view html);
 // The text of the page at directory entry index; raises base::Exception when the member cannot be
 // expanded (damaged, or locked with another key).
 PageText TextOfMember(package::Package& package, size_t index);
+// The same, expanding the member into scratch, which keeps its room for the next page.
+PageText TextOfMember(package::Package& package, size_t index, base::MemoryStream& scratch);
 
 }  // namespace vqx::search

@@ -1,23 +1,153 @@
 #include "html/search/search_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <thread>
 
 #include "html/search/text_fold.h"
 
 namespace vqx::search {
 
-struct SearchIndex::Builder {
-    // Looked up with views into a page's folded text, so that only a new word makes a string.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+namespace {
+
+// A word's hash: a short chain for each byte, mixed once at the end, so that both halves of the result
+// spread (the low one picks the slot, the high one is kept in it).
+constexpr uint64_t kHashStart = 5381;
+inline uint64_t HashStep(uint64_t hash, unsigned char c) { return hash * 33 + c; }
+inline uint64_t HashEnd(uint64_t hash)
+{
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return hash ^ (hash >> 33);
+}
+
+uint64_t HashOf(std::string_view folded)
+{
+    uint64_t hash = kHashStart;
+    for (char c : folded)
+        hash = HashStep(hash, static_cast<unsigned char>(c));
+    return HashEnd(hash);
+}
+
+// Folded words, each once, with ids in the order they came; open addressing over slots that hold where
+// their word's bytes are, and the bytes of all words in one run, so that the look-up of a word already
+// known (nearly every word of a page) costs no allocation and touches little memory.
+class Dictionary {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    size_t Count() const { return hashes_.size(); }
+    std::string_view Word(uint32_t id) const { return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]}; }
+    uint64_t Hash(uint32_t id) const { return hashes_[id]; }
+
+    // The id of the folded word; kNone when it is not held.
+    uint32_t Find(std::string_view word, uint64_t hash) const
+    {
+        if (slots_.empty())
+            return kNone;
+        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        for (size_t at = SlotOf(hash);; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.id == kNone)
+                return kNone;
+            if (slot.tag == tag && slot.length == word.size() && Same(bytes_.data() + slot.start, word.data(), word.size()))
+                return slot.id;
+        }
+    }
+
+    // Both a word given to Find and the words held may be read 8 bytes past their end.
+    static constexpr size_t kPadding = 8;
+
+    // Adds a folded word that Find did not find.
+    uint32_t Insert(std::string_view folded, uint64_t hash)
+    {
+        if ((Count() + 1) * 2 > slots_.size())
+            Grow();
+        const uint32_t id = static_cast<uint32_t>(Count());
+        Place(Slot{static_cast<uint32_t>(hash >> 32), id, starts_.back(), static_cast<uint32_t>(folded.size())}, hash);
+        bytes_.resize(bytes_.size() - kPadding);
+        bytes_.append(folded);
+        starts_.push_back(static_cast<uint32_t>(bytes_.size()));
+        bytes_.append(kPadding, '\0');
+        hashes_.push_back(hash);
+        return id;
+    }
+
+private:
+    struct Slot {
+        uint32_t tag = 0;  // the hash's high half
+        uint32_t id = kNone;
+        uint32_t start = 0;
+        uint32_t length = 0;
     };
-    std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> ids;
+
+    size_t SlotOf(uint64_t hash) const { return static_cast<size_t>(hash) & mask_; }
+
+    // Most words are short: compared eight bytes at a time, the last piece masked to the length.
+    static bool Same(const char* a, const char* b, size_t length)
+    {
+        for (;; a += 8, b += 8) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (length <= 8) {
+                // The bytes past the length are the high ones of a little-endian load, the low ones else.
+                const uint64_t ones = length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+                const uint64_t mask = std::endian::native == std::endian::little ? ones : ~(~uint64_t{0} >> (8 * length));
+                return ((x ^ y) & mask) == 0;
+            }
+            if (x != y)
+                return false;
+            length -= 8;
+        }
+    }
+
+    void Place(const Slot& slot, uint64_t hash)
+    {
+        size_t at = SlotOf(hash);
+        while (slots_[at].id != kNone)
+            at = (at + 1) & mask_;
+        slots_[at] = slot;
+    }
+
+    void Grow();
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    std::string bytes_ = std::string(kPadding, '\0');
+    std::vector<uint32_t> starts_{0};  // where each word's bytes begin, and one past the last word's
+    std::vector<uint64_t> hashes_;
 };
 
-namespace {
+void Dictionary::Grow()
+{
+    slots_.assign(std::max<size_t>(1024, slots_.size() * 2), Slot{});
+    mask_ = slots_.size() - 1;
+    for (uint32_t id = 0; id < Count(); ++id)
+        Place(Slot{static_cast<uint32_t>(hashes_[id] >> 32), id, starts_[id], starts_[id + 1] - starts_[id]}, hashes_[id]);
+}
+
+// Runs work(0) .. work(count - 1) on up to `threads` threads, this one included.
+template <typename F>
+void ParallelFor(unsigned threads, size_t count, F&& work)
+{
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < std::min<size_t>(threads, count); ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
 
 bool StartsWith(const std::string& word, const std::string& prefix)
 {
@@ -61,49 +191,177 @@ std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
     return words;
 }
 
-void SearchIndex::Add(PageText page)
+// ---- the part one worker builds
+
+struct PartialIndex::Data {
+    Dictionary words;
+    std::vector<std::pair<uint32_t, SearchIndex::IndexedPage>> pages;  // with the order each goes to
+    // For the page being added: its text folded, and its tokens, so that its list is sized once.
+    std::string folded;
+    std::vector<SearchIndex::Token> tokens;
+};
+
+PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
+PartialIndex::~PartialIndex() = default;
+PartialIndex::PartialIndex(PartialIndex&&) noexcept = default;
+PartialIndex& PartialIndex::operator=(PartialIndex&&) noexcept = default;
+
+size_t PartialIndex::PageCount() const { return data_->pages.size(); }
+
+void PartialIndex::Add(uint32_t order, PageText page)
 {
-    if (!builder_) {
-        builder_ = std::make_shared<Builder>();
-        for (uint32_t id = 0; id < words_.size(); ++id)
-            builder_->ids.emplace(words_[id].folded, id);
-    }
-    IndexedPage indexed;
+    Data& data = *data_;
+    SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
-    const uint32_t pageId = static_cast<uint32_t>(pages_.size());
     const std::string& text = indexed.text.Text;
-    const auto found = WordsOf(text);
-    indexed.tokens.reserve(found.size());
-    const std::string foldedText = FoldCase(text);
-    for (auto [start, length] : found) {
-        const std::string_view folded = std::string_view(foldedText).substr(start, length);
-        auto it = builder_->ids.find(folded);
-        if (it == builder_->ids.end()) {
-            it = builder_->ids.emplace(std::string(folded), static_cast<uint32_t>(words_.size())).first;
-            words_.push_back(Word{std::string(folded), FoldAccents(folded), {}});
-        }
-        const uint32_t id = it->second;
-        words_[id].places.push_back(Place{pageId, static_cast<uint32_t>(indexed.tokens.size())});
-        indexed.tokens.push_back(Token{start, id});
+    // The page folded first, each byte that is no word character made 0: the scan then looks for runs
+    // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
+    const unsigned char* fold = WordFoldTable();
+    std::string& folded = data.folded;
+    const size_t size = text.size();
+    folded.resize(size + Dictionary::kPadding);
+    for (size_t k = 0; k < size; ++k)
+        folded[k] = static_cast<char>(fold[static_cast<unsigned char>(text[k])]);
+    data.tokens.clear();
+    size_t i = 0;
+    while (true) {
+        while (i < size && folded[i] == 0)
+            ++i;
+        if (i == size)
+            break;
+        const size_t start = i;
+        uint64_t hash = kHashStart;
+        for (; i < size && folded[i] != 0; ++i)
+            hash = HashStep(hash, static_cast<unsigned char>(folded[i]));
+        hash = HashEnd(hash);
+        const std::string_view word = std::string_view(folded).substr(start, i - start);
+        uint32_t id = data.words.Find(word, hash);
+        if (id == Dictionary::kNone)
+            id = data.words.Insert(word, hash);
+        data.tokens.push_back(SearchIndex::Token{static_cast<uint32_t>(start), id});
     }
+    indexed.tokens.assign(data.tokens.begin(), data.tokens.end());
     for (auto [start, length] : WordsOf(indexed.text.Title))
         indexed.titleWords.push_back(FoldCase(std::string_view(indexed.text.Title).substr(start, length)));
-    pages_.push_back(std::move(indexed));
+    data.pages.emplace_back(order, std::move(indexed));
+}
+
+// ---- the index
+
+SearchIndex::SearchIndex() = default;
+SearchIndex::~SearchIndex() = default;
+SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
+SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
+
+void SearchIndex::Add(PageText page)
+{
+    if (!pending_)
+        pending_ = std::make_unique<PartialIndex>();
+    pending_->Add(static_cast<uint32_t>(pending_->PageCount()), std::move(page));
 }
 
 void SearchIndex::Finish()
 {
-    builder_.reset();
-    for (Word& word : words_)
-        word.places.shrink_to_fit();
+    std::vector<PartialIndex> parts;
+    if (pending_)
+        parts.push_back(std::move(*pending_));
+    pending_.reset();
+    Merge(parts, 1);
+}
+
+void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
+{    threads = std::max(1u, threads);
+    // One dictionary for all: the words held already keep their ids, each part's words are looked up
+    // once, however often its pages use them.
+    const size_t oldWords = words_.size();
+    std::vector<std::vector<uint32_t>> idOf(parts.size());
+    {
+        Dictionary all;
+        for (const Word& word : words_)
+            all.Insert(word.folded, HashOf(word.folded));
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const Dictionary& own = parts[p].data_->words;
+            idOf[p].resize(own.Count());
+            for (uint32_t id = 0; id < own.Count(); ++id) {
+                uint32_t global = all.Find(own.Word(id), own.Hash(id));
+                if (global == Dictionary::kNone)
+                    global = all.Insert(own.Word(id), own.Hash(id));
+                idOf[p][id] = global;
+            }
+        }
+        words_.resize(all.Count());
+        ParallelFor(threads, all.Count() - oldWords, [&](size_t k) {
+            Word& word = words_[oldWords + k];
+            word.folded = all.Word(static_cast<uint32_t>(oldWords + k));
+            word.bare = FoldAccents(word.folded);
+        });
+    }
+    ParallelFor(threads, parts.size(), [&](size_t p) {
+        for (auto& [order, page] : parts[p].data_->pages)
+            for (Token& token : page.tokens)
+                token.word = idOf[p][token.word];
+    });
+
+    std::vector<std::pair<uint32_t, IndexedPage*>> ordered;
+    for (PartialIndex& part : parts)
+        for (auto& [order, page] : part.data_->pages)
+            ordered.emplace_back(order, &page);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    pages_.reserve(pages_.size() + ordered.size());
+    for (auto& [order, page] : ordered)
+        pages_.push_back(std::move(*page));
+    parts.clear();
+    CollectPlaces(threads);
     byFolded_.resize(words_.size());
     for (uint32_t id = 0; id < words_.size(); ++id)
         byFolded_[id] = id;
     byBare_ = byFolded_;
-    std::sort(byFolded_.begin(), byFolded_.end(),
-              [this](uint32_t a, uint32_t b) { return words_[a].folded < words_[b].folded; });
-    std::sort(byBare_.begin(), byBare_.end(),
-              [this](uint32_t a, uint32_t b) { return words_[a].bare < words_[b].bare; });
+    ParallelFor(std::min(threads, 2u), 2, [this](size_t which) {
+        if (which == 0)
+            std::sort(byFolded_.begin(), byFolded_.end(),
+                      [this](uint32_t a, uint32_t b) { return words_[a].folded < words_[b].folded; });
+        else
+            std::sort(byBare_.begin(), byBare_.end(),
+                      [this](uint32_t a, uint32_t b) { return words_[a].bare < words_[b].bare; });
+    });
+}
+
+void SearchIndex::CollectPlaces(unsigned threads)
+{
+    // Each stretch of pages counts its words, the counts give every word's room and where each stretch
+    // writes in it, and the stretches then fill their rooms side by side, in page order by design.
+    const size_t pageCount = pages_.size();
+    const size_t wordCount = words_.size();
+    const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, pageCount));
+    auto firstPage = [&](size_t stretch) { return pageCount * stretch / stretches; };
+    std::vector<std::vector<uint32_t>> at(stretches);
+    ParallelFor(threads, stretches, [&](size_t s) {
+        at[s].assign(wordCount, 0);
+        for (size_t p = firstPage(s); p < firstPage(s + 1); ++p)
+            for (const Token& token : pages_[p].tokens)
+                ++at[s][token.word];
+    });
+    placeStart_.assign(wordCount + 1, 0);
+    size_t total = 0;
+    for (size_t w = 0; w < wordCount; ++w) {
+        placeStart_[w] = static_cast<uint32_t>(total);
+        for (size_t s = 0; s < stretches; ++s) {
+            const uint32_t count = at[s][w];
+            at[s][w] = static_cast<uint32_t>(total);
+            total += count;
+        }
+    }
+    placeStart_[wordCount] = static_cast<uint32_t>(total);
+    places_ = std::make_unique_for_overwrite<Place[]>(total);
+    placeCount_ = total;
+    ParallelFor(threads, stretches, [&](size_t s) {
+        for (size_t p = firstPage(s); p < firstPage(s + 1); ++p) {
+            const std::vector<Token>& tokens = pages_[p].tokens;
+            for (size_t k = 0; k < tokens.size(); ++k)
+                places_[at[s][tokens[k].word]++] = Place{static_cast<uint32_t>(p), static_cast<uint32_t>(k)};
+        }
+    });
 }
 
 size_t SearchIndex::MemoryUsed() const
@@ -117,8 +375,8 @@ size_t SearchIndex::MemoryUsed() const
             bytes += sizeof(std::string) + word.capacity();
     }
     for (const Word& word : words_)
-        bytes += word.folded.capacity() + word.bare.capacity() + word.places.capacity() * sizeof(Place);
-    return bytes;
+        bytes += word.folded.capacity() + word.bare.capacity();
+    return bytes + placeCount_ * sizeof(Place) + placeStart_.capacity() * sizeof(uint32_t);
 }
 
 std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view query, bool accents) const
@@ -174,8 +432,10 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool acc
     const bool phrase = term.words.size() > 1;
     std::vector<Place> places;
     const std::vector<uint32_t> ids = MatchingWords(term.words[0], accents, phrase);
-    for (uint32_t id : ids)
-        places.insert(places.end(), words_[id].places.begin(), words_[id].places.end());
+    for (uint32_t id : ids) {
+        const std::span<const Place> own = PlacesOfWord(id);
+        places.insert(places.end(), own.begin(), own.end());
+    }
     // Each word's places are in page and token order already; only several words need merging.
     if (ids.size() > 1)
         std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {

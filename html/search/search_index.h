@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 // Memory: the text of each page once (for snippets), 8 bytes for each word of a page in its page's
 // word list and 8 more in the word's list of places, and each distinct word once with its accent-free
 // form: about 3 to 4 bytes for each byte of text a reader sees, which is less than the pages' HTML.
+// While it is built, each worker's words are held once more until the merge.
 namespace vqx::search {
 
 struct SearchOptions {
@@ -35,12 +38,40 @@ struct SearchResult {
     int32_t FirstMatchPos = -1;  // where they start in the page's text; -1 when only the title matched
 };
 
+// The pages that one worker has split into words, numbered with the worker's own word ids: workers
+// never wait for each other, and the merge into the index only has to join their dictionaries.
+class PartialIndex {
+public:
+    PartialIndex();
+    ~PartialIndex();
+    PartialIndex(PartialIndex&&) noexcept;
+    PartialIndex& operator=(PartialIndex&&) noexcept;
+
+    // Adds a page; order says where it goes among the pages of all the parts merged together (each
+    // order once, given in any order).
+    void Add(uint32_t order, PageText page);
+    size_t PageCount() const;
+
+private:
+    friend class SearchIndex;
+    struct Data;
+    std::unique_ptr<Data> data_;
+};
+
 class SearchIndex {
 public:
+    SearchIndex();
+    ~SearchIndex();
+    SearchIndex(SearchIndex&&) noexcept;
+    SearchIndex& operator=(SearchIndex&&) noexcept;
+
     // Adds a page; pages keep the order they are added in.
     void Add(PageText page);
     // Makes the index ready for queries; pages added later need another call.
     void Finish();
+    // Adds the pages of the parts, after the pages already held and in the order they were given, and
+    // makes the index ready for queries, on up to `threads` threads. Uses the parts up.
+    void Merge(std::vector<PartialIndex>& parts, unsigned threads);
 
     // The pages that match, best first: pages with more terms in their title, then (for AnyWord) with
     // more of the terms, then with more matches, and closer ones, then by member name.
@@ -63,7 +94,6 @@ private:
     struct Word {
         std::string folded;     // without case
         std::string bare;       // without case and accents
-        std::vector<Place> places;
     };
     struct IndexedPage {
         PageText text;
@@ -74,6 +104,14 @@ private:
         std::vector<std::string> words;  // folded as the options say
     };
 
+    // The places of a word, in page and token order.
+    std::span<const Place> PlacesOfWord(uint32_t word) const
+    {
+        return {places_.get() + placeStart_[word], places_.get() + placeStart_[word + 1]};
+    }
+    // The places of every word, each word's together, from the pages' tokens.
+    void CollectPlaces(unsigned threads);
+
     std::vector<Term> ParseQuery(std::string_view query, bool accents) const;
     // The word ids that a folded query word matches: those it begins, or (exact) equals.
     std::vector<uint32_t> MatchingWords(const std::string& word, bool accents, bool exact) const;
@@ -82,14 +120,18 @@ private:
     int TitleCount(const IndexedPage& page, const Term& term, bool accents) const;
     std::string SnippetAt(const IndexedPage& page, uint32_t token, size_t length) const;
 
+    friend class PartialIndex;
+
     std::vector<IndexedPage> pages_;
     std::vector<Word> words_;
+    std::unique_ptr<Place[]> places_;
+    size_t placeCount_ = 0;
+    std::vector<uint32_t> placeStart_;  // one for each word and one past the last
     // Word ids sorted by their folded form, and by their accent-free form, for prefix look-ups.
     std::vector<uint32_t> byFolded_;
     std::vector<uint32_t> byBare_;
-    // Folded word -> id while pages are added.
-    struct Builder;
-    std::shared_ptr<Builder> builder_;
+    // The pages added one by one, until Finish.
+    std::unique_ptr<PartialIndex> pending_;
 };
 
 // Splits text into its words: (offset, length) pairs.

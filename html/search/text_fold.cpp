@@ -10,6 +10,7 @@ struct Tables {
     std::array<bool, 256> word{};
     std::array<unsigned char, 256> lower{};
     std::array<unsigned char, 256> bare{};
+    std::array<unsigned char, 256> wordFold{};
 };
 
 Tables MakeTables()
@@ -56,6 +57,8 @@ Tables MakeTables()
     // Capitals fold through their small forms.
     for (int c = 0; c < 256; ++c)
         t.bare[c] = t.bare[t.lower[c]];
+    for (int c = 0; c < 256; ++c)
+        t.wordFold[c] = t.word[c] ? t.lower[c] : 0;
     return t;
 }
 
@@ -70,6 +73,7 @@ const Tables& TheTables()
 bool IsWordChar(unsigned char c) { return TheTables().word[c]; }
 unsigned char FoldCase(unsigned char c) { return TheTables().lower[c]; }
 unsigned char FoldAccent(unsigned char c) { return TheTables().bare[c]; }
+const unsigned char* WordFoldTable() { return TheTables().wordFold.data(); }
 
 std::string FoldCase(std::string_view text)
 {

@@ -18,6 +18,10 @@ unsigned char FoldCase(unsigned char c);
 // a Latin letter (æ, ß, þ, œ) stay as they are.
 unsigned char FoldAccent(unsigned char c);
 
+// For each byte, the lower-case form when it is a word character and 0 when it is none: one look-up a
+// byte for the loops that split and fold whole pages.
+const unsigned char* WordFoldTable();
+
 std::string FoldCase(std::string_view text);
 std::string FoldAccents(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "base/dos_name.h"
 #include "base/short_text.h"
 #include "html/viewer/document_names.h"
+#include "html/viewer/printing.h"
 #include "platform/host_path.h"
 
 namespace vqx::html {
@@ -13,6 +14,30 @@ namespace vqx::html {
 namespace {
 
 constexpr int32_t kMaxCopyLength = 32000;
+
+// Lowered: shadow on the top and left, highlight on the bottom and right.
+void DrawBevel(platform::Canvas& canvas, const platform::Rect& r, int width, const platform::SystemColors& colors)
+{
+    using platform::Color;
+    using platform::SystemColor;
+    canvas.SetPen(platform::Pen{platform::ToRgb(Color::System(SystemColor::ButtonFace), colors), 1, platform::PenStyle::Clear});
+    for (int i = 0; i < width; ++i) {
+        const platform::Rect e{r.left + i, r.top + i, r.right - i, r.bottom - i};
+        if (e.IsEmpty())
+            return;
+        canvas.SetBrush(platform::Brush{platform::ToRgb(Color::System(SystemColor::ButtonShadow), colors)});
+        canvas.FillRect(platform::Rect{e.left, e.top, e.right, e.top + 1});
+        canvas.FillRect(platform::Rect{e.left, e.top, e.left + 1, e.bottom});
+        canvas.SetBrush(platform::Brush{platform::ToRgb(Color::System(SystemColor::ButtonHighlight), colors)});
+        canvas.FillRect(platform::Rect{e.left, e.bottom - 1, e.right, e.bottom});
+        canvas.FillRect(platform::Rect{e.right - 1, e.top, e.right, e.bottom});
+    }
+}
+
+platform::Rect Inset(const platform::Rect& r, int dx, int dy)
+{
+    return platform::Rect{r.left + dx, r.top + dy, r.right - dx, r.bottom - dy};
+}
 
 // Runs its action when the scope ends, also when an exception passes.
 class Finally {
@@ -111,7 +136,7 @@ void FramesView::Retire(std::unique_ptr<ViewSlot> slot)
     host_.PostMessage(kReleaseMessage);
 }
 
-void FramesView::Retire(std::shared_ptr<FrameSet> set)
+void FramesView::Retire(std::shared_ptr<SubFrameSet> set)
 {
     if (!set)
         return;
@@ -548,6 +573,76 @@ void FramesView::PrintPages(platform::Printer& printer, int fromPage, int toPage
         view->Print(printer, fromPage, toPage);
 }
 
+int FramesView::PrintFrameSet(platform::Printer& printer, int fromPage, int toPage)
+{
+    if (Busy() || std::all_of(current_->Viewers.begin(), current_->Viewers.end(),
+                              [](PageView* view) { return view->Doc().Empty(); }))
+        return 0;
+    // What goes on paper: the bevels of the frames and each frame's document in its place on the page.
+    struct PrintedFrame {
+        platform::Rect inner;
+        platform::Rect content;
+        PageView* view;
+        std::unique_ptr<PrintedDocument> pages;
+    };
+    std::vector<platform::Rect> bevels;
+    std::vector<PrintedFrame> frames;
+    const int border = std::max(current_->BorderSize, 0);
+    auto collect = [&](auto& self, SubFrameSet& set, const platform::Rect& area) -> void {
+        const std::vector<platform::Rect> areas = set.ChildAreas(area);
+        for (size_t i = 0; i < areas.size(); ++i) {
+            FrameBase& child = set.Children[i];
+            if (SubFrameSet* inner = child.AsSet()) {
+                self(self, *inner, areas[i]);
+                continue;
+            }
+            Frame* frame = child.AsFrame();
+            if (border > 0)
+                bevels.push_back(areas[i]);
+            if (SubFrameSet* nested = frame->NestedSet()) {
+                self(self, *nested, areas[i]);
+            } else if (PageView* view = frame->Viewer(); view && !view->Doc().Empty()) {
+                const platform::Rect inner = Inset(areas[i], border, border);
+                const platform::Rect content = Inset(inner, view->MarginWidth(), view->MarginHeight());
+                if (!content.IsEmpty())
+                    frames.push_back(PrintedFrame{inner, content, view, nullptr});
+            }
+        }
+    };
+
+    const PrintMargins margins{printMargins_[0], printMargins_[1], printMargins_[2], printMargins_[3]};
+    return RunPrintJob(
+        printer, current_->Title, services_.Screen->Device().pixelsPerInchY, margins, fromPage, toPage,
+        [&](platform::Canvas& canvas, const PrintArea& area) -> PagePrinter {
+            collect(collect, *current_, area.Page);
+            for (PrintedFrame& frame : frames)
+                frame.pages = std::make_unique<PrintedDocument>(frame.view->Doc(), canvas, frame.content);
+            return [&](int page, bool shown) {
+                if (!shown) {
+                    for (PrintedFrame& frame : frames)
+                        frame.pages->SkipPage(canvas, frame.inner, 3 * area.Sheet.width);
+                } else {
+                    for (PrintedFrame& frame : frames)
+                        frame.pages->PrintPage(canvas, frame.inner);
+                    const platform::FontSpec font = canvas.Font();
+                    const platform::Pen pen = canvas.GetPen();
+                    const platform::Brush brush = canvas.GetBrush();
+                    canvas.SetClipRect(std::nullopt);
+                    for (const platform::Rect& bevel : bevels)
+                        DrawBevel(canvas, bevel, border, services_.Colors);
+                    bool stop = false;
+                    PrintBands(canvas, area, nullptr, OnPrintHeader, OnPrintFooter, page, stop);
+                    canvas.SetFont(font);
+                    canvas.SetPen(pen);
+                    canvas.SetBrush(brush);
+                    if (stop)
+                        return true;
+                }
+                return std::all_of(frames.begin(), frames.end(), [](const PrintedFrame& f) { return f.pages->Done(); });
+            };
+        });
+}
+
 int32_t FramesView::SelLength() const
 {
     PageView* view = ActiveView();
@@ -571,31 +666,14 @@ void FramesView::Resized()
 
 void FramesView::Paint(platform::Canvas& canvas, const platform::Rect& area)
 {
-    (void)area;
     const platform::SystemColors& colors = services_.Colors;
-    auto bevel = [&](const platform::Rect& r, int width) {
-        // Lowered: shadow on the top and left, highlight on the bottom and right.
-        canvas.SetPen(platform::Pen{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonFace), colors),
-                                    1, platform::PenStyle::Clear});
-        for (int i = 0; i < width; ++i) {
-            const platform::Rect e{r.left + i, r.top + i, r.right - i, r.bottom - i};
-            if (e.IsEmpty())
-                return;
-            canvas.SetBrush(platform::Brush{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonShadow), colors)});
-            canvas.FillRect(platform::Rect{e.left, e.top, e.right, e.top + 1});
-            canvas.FillRect(platform::Rect{e.left, e.top, e.left + 1, e.bottom});
-            canvas.SetBrush(platform::Brush{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonHighlight), colors)});
-            canvas.FillRect(platform::Rect{e.left, e.bottom - 1, e.right, e.bottom});
-            canvas.FillRect(platform::Rect{e.right - 1, e.top, e.right, e.bottom});
-        }
-    };
     canvas.SetBrush(platform::Brush{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonFace), colors)});
     canvas.FillRect(area);
     if (current_->BevelWidth > 0)
-        bevel(current_->Bounds, current_->BevelWidth);
+        DrawBevel(canvas, current_->Bounds, current_->BevelWidth, colors);
     if (current_->BorderSize > 0)
         for (Frame* frame : current_->AllFrames)
-            bevel(frame->Bounds, current_->BorderSize);
+            DrawBevel(canvas, frame->Bounds, current_->BorderSize, colors);
 }
 
 platform::Rect FramesView::FocusLine(int position) const

@@ -80,6 +80,11 @@ public:
     void CopySelection();
     bool SearchText(const std::string& text, bool matchCase);
     void PrintPages(platform::Printer& printer, int fromPage, int toPage);
+    // Prints the whole frame set as it is laid out on the page between the print margins: each frame's
+    // document is cut into pages of its frame's height, page N showing the Nth of every frame, until the
+    // longest has ended. The header and footer events are raised with no sender, as no single viewer
+    // printed the page. Returns the number of the last page processed (0: nothing to print).
+    int PrintFrameSet(platform::Printer& printer, int fromPage, int toPage);
     int32_t SelLength() const;
     void SetSelLength(int32_t length);
     FrameSet& CurrentFrameSet() const { return *current_; }
@@ -168,7 +173,7 @@ public:
     // returned: a link click in a viewer may replace the very set that holds the viewer.
     void Retire(std::unique_ptr<FrameBase> part);
     void Retire(std::unique_ptr<ViewSlot> slot);
-    void Retire(std::shared_ptr<FrameSet> set);
+    void Retire(std::shared_ptr<SubFrameSet> set);
     // The host delivers the messages the control posted to itself.
     void HandleMessage(int message);
     static constexpr int kReleaseMessage = 0x400 + 110;

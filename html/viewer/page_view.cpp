@@ -11,6 +11,7 @@
 #include "base/short_text.h"
 #include "html/layout/inline_objects.h"
 #include "html/viewer/document_names.h"
+#include "html/viewer/printing.h"
 #include "html/resources/engine_images.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/host_path.h"
@@ -1175,106 +1176,35 @@ void PageView::Print(platform::Printer& printer, int fromPage, int toPage)
     printPageNo_ = 0;
     if (processing_ || document_->Empty())
         return;
-    std::unique_ptr<html::Document> copy = document_->Clone();
-    copy->SetYOffset(0);
-    copy->Printing = true;
-    copy->SetBackground(platform::kWhite);
-    printPageNo_ = 1;
-
-    if (printer.Title().empty() && !pageTitle_.empty())
-        printer.SetTitle(pageTitle_);
-    if (platform::Status started = printer.BeginDocument(); !started)
-        throw InOutError(started.Failure().message);
-    platform::Canvas& canvas = printer.PageCanvas();
-    const int screenPpi = services_.Screen->Device().pixelsPerInchY;
-    const platform::DeviceCaps device = canvas.Device();
-    const int px = device.pixelsPerInchX, py = device.pixelsPerInchY;
-    canvas.SetLogicalResolution(screenPpi);
-
-    // What the sheet has beyond the printable area, right and below, from the physical size and the
-    // printable area's offset; a printer that tells neither has no unprintable margin of its own.
-    const platform::Size pageSize = printer.PageSize();
-    const platform::Size physical = printer.PhysicalPageSize().value_or(platform::Size{-1, -1});
-    const platform::Point offset = printer.PrintableOffset().value_or(platform::Point{0, 0});
-    const int rightUnprintable = std::max(physical.width - pageSize.width - offset.x, 0);
-    const int bottomUnprintable = std::max(physical.height - pageSize.height - offset.y, 0);
-    auto pixels = [](double cm, int ppi) { return static_cast<int>(std::lround(cm / 2.54 * ppi)); };
-    const int left = pixels(PrintMarginLeft, px) - offset.x;
-    const int right = pixels(PrintMarginRight, px) - rightUnprintable;
-    const int top = pixels(PrintMarginTop, py) - offset.y;
-    const int bottom = pixels(PrintMarginBottom, py) - bottomUnprintable;
-    const int printWidth = pageSize.width - (left + right);
-    const int printHeight = pageSize.height - (top + bottom);
-
-    const int leftL = base::MulDiv(left, screenPpi, px);
-    const int widthL = std::max(base::MulDiv(printWidth, screenPpi, px), 1);
-    const int topL = base::MulDiv(top, screenPpi, py);
-    const int heightL = std::max(base::MulDiv(printHeight, screenPpi, py), 1);
-    const int pageWL = base::MulDiv(pageSize.width, screenPpi, px);
-    const int pageHL = base::MulDiv(pageSize.height, screenPpi, py);
-
-    int16_t maxWidth = 0;
-    int32_t curs = 0;
-    const int32_t total = copy->Layout(canvas, 0, static_cast<int16_t>(std::min(widthL, 32000)), maxWidth, curs);
-
-    const platform::Rect clip{0, topL - 1, leftL + widthL + 2, topL + heightL + 2};
-    const platform::Rect pageRect{leftL, topL, leftL + widthL, topL + heightL};
-    int32_t yPos = 0;
-    bool done = false;
-    try {
-        while (printPageNo_ <= toPage && !done) {
-            copy->SetYOffset(yPos - topL);
-            canvas.SetOrigin(platform::Point{0, 0});
-            canvas.SetClipRect(clip);
-            if (printPageNo_ >= fromPage) {
-                copy->Draw(canvas, pageRect, static_cast<int16_t>(widthL), static_cast<int16_t>(leftL), 0);
+    const PrintMargins margins{PrintMarginLeft, PrintMarginRight, PrintMarginTop, PrintMarginBottom};
+    printPageNo_ = RunPrintJob(
+        printer, pageTitle_, services_.Screen->Device().pixelsPerInchY, margins, fromPage, toPage,
+        [this](platform::Canvas& canvas, const PrintArea& area) -> PagePrinter {
+            auto copy = std::make_shared<PrintedDocument>(*document_, canvas, area.Page);
+            return [this, copy, &canvas, &area](int page, bool shown) {
+                const platform::Rect& r = area.Page;
+                if (!shown) {
+                    copy->SkipPage(canvas, area.Clip, r.left + 3 * r.Width());
+                    return copy->Done();
+                }
+                printPageNo_ = page;
+                copy->PrintPage(canvas, area.Clip);
                 const platform::FontSpec font = canvas.Font();
                 const platform::Pen pen = canvas.GetPen();
                 const platform::Brush brush = canvas.GetBrush();
-                // A line cut by the page's edge is not printed half: the bands beyond the page go white.
-                canvas.SetClipRect(std::nullopt);
+                // What a line drawn above the page's top left there goes white with the band.
                 canvas.SetBrush(platform::Brush{platform::kWhite});
                 canvas.SetPen(platform::Pen{platform::kWhite, 1, platform::PenStyle::Clear});
-                canvas.FillRect(platform::Rect{leftL, 0, leftL + widthL, topL - 1});
-                canvas.FillRect(platform::Rect{leftL, static_cast<int>(topL + copy->PageEnd - yPos), leftL + widthL,
-                                               topL + heightL});
+                canvas.FillRect(platform::Rect{r.left, 0, r.right, r.top - 1});
                 canvas.SetPen(pen);
-                if (OnPrintHeader || OnPrintFooter) {
-                    const platform::TextAlign align = canvas.GetTextAlign();
-                    canvas.SetTextAlign(platform::TextAlign::Top);
-                    if (OnPrintHeader)
-                        OnPrintHeader(this, canvas, printPageNo_, pageWL, topL, done);
-                    canvas.SetOrigin(platform::Point{0, -(topL + heightL)});
-                    if (OnPrintFooter)
-                        OnPrintFooter(this, canvas, printPageNo_, pageWL, pageHL - (topL + heightL), done);
-                    canvas.SetOrigin(platform::Point{0, 0});
-                    canvas.SetTextAlign(align);
-                }
+                bool stop = false;
+                PrintBands(canvas, area, this, OnPrintHeader, OnPrintFooter, page, stop);
                 canvas.SetFont(font);
                 canvas.SetPen(pen);
                 canvas.SetBrush(brush);
-            } else {
-                // Drawn beside the paper only to find where the page ends.
-                copy->Draw(canvas, pageRect, static_cast<int16_t>(widthL), static_cast<int16_t>(leftL + 3 * widthL), 0);
-            }
-            // Every page moves on, even when a section claims none of it fits.
-            yPos = copy->PageEnd > yPos ? copy->PageEnd : yPos + heightL;
-            if (yPos > total)
-                done = true;
-            if (!done && fromPage <= printPageNo_ && printPageNo_ < toPage)
-                printer.NewPage();
-            ++printPageNo_;
-        }
-    } catch (...) {
-        printer.Abort();
-        throw;
-    }
-    --printPageNo_;
-    // The document ended before the first page to print: nothing of the job is kept.
-    if (fromPage > printPageNo_)
-        printer.Abort();
-    printer.EndDocument();
-    printer.SetTitle("");
+                return stop || copy->Done();
+            };
+        });
 }
 
 }  // namespace vqx::html

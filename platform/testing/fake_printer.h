@@ -30,6 +30,7 @@ public:
         ending = Ending::Running;
         titleAtStart = title_;
         pages.assign(1, {});
+        places.clear();
         canvas_.ClearRecord();
         return Status::Success();
     }
@@ -60,8 +61,10 @@ public:
     Canvas& PageCanvas() override { return canvas_; }
     FixedMetricCanvas& Recorder() { return canvas_; }
 
-    // The texts drawn on each page, in order, as far as they lie inside the clip they were drawn with.
+    // The texts drawn on each page, in order, as far as they lie inside the clip they were drawn with,
+    // and where each was drawn.
     std::vector<std::vector<std::string>> pages;
+    std::vector<std::vector<Point>> places;
     std::optional<Size> physical;
     std::optional<Point> offset;
     Ending ending = Ending::Running;
@@ -72,10 +75,13 @@ private:
     {
         if (pages.empty())
             pages.emplace_back();
+        places.resize(pages.size());
         // Text drawn outside the clip (beside the paper, to find a page's end) is not on the page.
         for (const auto& text : canvas_.Texts())
-            if (!text.clip || text.clip->Contains(text.at))
+            if (!text.clip || text.clip->Contains(text.at)) {
                 pages.back().push_back(text.text);
+                places.back().push_back(text.at);
+            }
         canvas_.ClearRecord();
     }
 

@@ -116,7 +116,11 @@ TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
     EXPECT_NE(r.out.find("Password           set"), std::string::npos);
     EXPECT_EQ(r.out.find("s3cret"), std::string::npos);  // never the password itself
     EXPECT_NE(r.out.find("ShowFont           no"), std::string::npos);
-    EXPECT_NE(r.out.find("ShowMenu           yes"), std::string::npos);
+    // What the author did not name: the menu and the other toolbar buttons show; the exit button of a
+    // borderless window is the author's choice only.
+    for (const std::string shown : {"ShowMenu", "ShowBack", "ShowForward", "ShowHome", "ShowRefresh", "ShowPrint"})
+        EXPECT_NE(r.out.find(shown + std::string(19 - shown.size(), ' ') + "yes"), std::string::npos) << shown;
+    EXPECT_NE(r.out.find("ShowExitButton     no"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Restrict           yes"), std::string::npos);
 
     r = Run({"list", "doc.vqx"});
@@ -527,6 +531,38 @@ TEST_F(VqxTool, PrintMakesOneBookOfThePagesThatTheHomePageLeadsTo)
     EXPECT_FALSE(fs::exists(dir_ / "none.pdf"));
     EXPECT_EQ(Run({"print", "doc.vqx", "--all", "d.htm", "-o", "x.pdf"}).code, 2);
     EXPECT_EQ(Run({"print", "doc.vqx"}).code, 2);
+}
+
+TEST_F(VqxTool, PrintOfAFrameDocumentPrintsTheWholeSet)
+{
+    WriteFile("src/index.html", "<title>Framed</title><frameset rows='60,*'><frame src=banner.htm>"
+                                "<frameset cols='150,*'><frame src=nav.htm><frame name=main src=main.htm></frameset>"
+                                "</frameset>");
+    WriteFile("src/banner.htm", "<p>Banner of the set");
+    WriteFile("src/nav.htm", "<p>Contents <a href=\"ch1.htm\" target=main>Chapter one</a>");
+    std::string main = "<p>Main first line";
+    for (int i = 0; i < 80; ++i)
+        main += "<p>Paragraph " + std::to_string(i) + " of the main frame, long enough to wrap in its column.";
+    WriteFile("src/main.htm", main + "<p>Main last line");
+    WriteFile("src/ch1.htm", "<p>Chapter one text");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    Result r = Run({"print", "doc.vqx", "-o", "set.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string set = PdfText(dir_ / "set.pdf");
+    // Every frame is on paper, the main frame to its last line over several pages.
+    for (const char* text : {"Banner of the set", "Contents", "Main first line", "Paragraph 79", "Main last line"})
+        EXPECT_NE(set.find(text), std::string::npos) << text << "\n" << set;
+    EXPECT_GE(std::count(set.begin(), set.end(), '\f'), 2);
+    EXPECT_EQ(set.find("Chapter one text"), std::string::npos);
+
+    // A book goes on to the pages the frames lead to; the frames' own pages are not printed again.
+    r = Run({"print", "doc.vqx", "--all", "-o", "book.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string book = PdfText(dir_ / "book.pdf");
+    EXPECT_LT(book.find("Main last line"), book.find("Chapter one text"));
+    EXPECT_EQ(book.find("Contents", book.find("Contents") + 1), std::string::npos);
+    EXPECT_EQ(book.find("Main last line", book.find("Main last line") + 1), std::string::npos);
 }
 
 TEST_F(VqxTool, SearchListsTheMatchingPagesBestFirstAndExitsAsGrepDoes)

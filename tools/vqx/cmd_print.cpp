@@ -1,4 +1,5 @@
-// vqx print PKG|FILE [PAGE...] -o OUT.pdf [--all]: pages printed as the viewer prints them, into one PDF.
+// vqx print PKG|FILE [PAGE...] -o OUT.pdf [--all]: pages printed as the viewer prints them, into one PDF;
+// a frame document prints as its whole frame set.
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
@@ -19,8 +20,8 @@ namespace vqx::tool {
 
 namespace {
 
-// The screen width pages are laid out for before they are printed, as in the window.
-constexpr int kViewerWidth = 800;
+// The window pages are laid out in before they are printed; printing lays them out again for paper.
+constexpr platform::Size kViewerSize{800, 600};
 
 // One print job for several documents: each document's job continues the book on a new page instead
 // of starting a file of its own.
@@ -107,12 +108,25 @@ int RunPrint(const CommandArgs& words)
             while (!pending.empty()) {
                 const std::string page = pending.back();
                 pending.pop_back();
-                HeadlessViewer viewer(screen, kViewerWidth, 12);
-                input.Load(viewer.View(), page);
-                if (all && !seen.insert(base::AsciiUpper(input.PageName())).second)
-                    continue;
-                viewer.View().Print(book, 1, 9999);
-                printed += viewer.View().PrintPageNo();
+                if (input.IsFramePage(page)) {
+                    // The whole set goes on paper; the pages of its frames are printed there, not again
+                    // on pages of their own.
+                    HeadlessFrames frames(screen, kViewerSize, 12);
+                    input.LoadFrames(frames.Frames(), page);
+                    if (all && !seen.insert(base::AsciiUpper(input.PageName())).second)
+                        continue;
+                    for (const html::Frame* frame : frames.Frames().CurrentFrameSet().AllFrames)
+                        if (frame->Viewer())
+                            seen.insert(base::AsciiUpper(frame->Source));
+                    printed += frames.Frames().PrintFrameSet(book, 1, 9999);
+                } else {
+                    HeadlessViewer viewer(screen, kViewerSize.width, 12);
+                    input.Load(viewer.View(), page);
+                    if (all && !seen.insert(base::AsciiUpper(input.PageName())).second)
+                        continue;
+                    viewer.View().Print(book, 1, 9999);
+                    printed += viewer.View().PrintPageNo();
+                }
                 if (all) {
                     const auto& links = input.LinkedPages();
                     for (auto link = links.rbegin(); link != links.rend(); ++link)

@@ -160,8 +160,8 @@ void PageInput::Load(html::PageView& view, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
-            out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
+        view.SetOnImageRequest([this](html::PageView* sender, const std::string& src, base::MemoryStream*& out) {
+            out = ReadFolderImage(sender, src, folderImage_) ? &folderImage_ : nullptr;
         });
         if (plainText_)
             view.LoadPlainTextFile(path_);
@@ -176,17 +176,22 @@ void PageInput::Load(html::PageView& view, const std::string& page)
     pageName_ = requests_->LastPageName();
     if (!requests_->LastPageFound())
         throw base::Exception("\"" + Printable(name) + "\" is no member of " + path_);
-    view.LinkPathHook = [this](const std::string& value) {
+    view.LinkPathHook = LinkRecorder();
+    view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
+        out = &requests_->ImageRequest(src);
+    });
+    view.LoadHtmlStream(stream);
+}
+
+html::LinkPathHookType PageInput::LinkRecorder()
+{
+    return [this](const std::string& value) {
         std::string rewritten = requests_->RewriteLink(value);
         std::string ext = LowerExtension(rewritten);
         if ((ext == ".htm" || ext == ".html") && package_->HasMember(rewritten))
             linkedPages_.push_back(rewritten);
         return rewritten;
     };
-    view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
-        out = &requests_->ImageRequest(src);
-    });
-    view.LoadHtmlStream(stream);
 }
 
 bool PageInput::IsFramePage(const std::string& page)
@@ -207,8 +212,8 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        frames.OnImageRequest = [this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
-            out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
+        frames.OnImageRequest = [this](html::PageView* sender, const std::string& src, base::MemoryStream*& out) {
+            out = ReadFolderImage(sender, src, folderImage_) ? &folderImage_ : nullptr;
         };
         frames.LoadPage(path_);
         return;
@@ -216,7 +221,7 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
     std::string name = page.empty() ? package_->Settings.HomePage : page;
     requests_->PageRequest(name);
     pageName_ = requests_->LastPageName();
-    frames.LinkPathHook = [this](const std::string& value) { return requests_->RewriteLink(value); };
+    frames.LinkPathHook = LinkRecorder();
     frames.OnImageRequest = [this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
         out = &requests_->ImageRequest(src);
     };
@@ -227,13 +232,17 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
     frames.LoadPage(pageName_);
 }
 
-bool PageInput::ReadFolderImage(const std::string& source, base::MemoryStream& out) const
+bool PageInput::ReadFolderImage(const html::PageView* page, const std::string& source, base::MemoryStream& out) const
 {
     namespace fs = std::filesystem;
     try {
         out.Clear();
         const fs::path folder = fs::weakly_canonical(fs::absolute(fs::path(path_)).parent_path());
-        const fs::path file = fs::weakly_canonical(platform::HostPathFromDosName(base::UrlToDosName(source), folder));
+        // The name is taken as the viewer takes it, from the folder of the page that names it: a frame's
+        // page may lie in a folder below the frame set's.
+        const fs::path file = fs::weakly_canonical(
+            page ? fs::path(page->ExpandLinkName(source))
+                 : platform::HostPathFromDosName(base::UrlToDosName(source), folder));
         // A page of its own shows the images beside it, not whatever file its names reach.
         auto [end, rest] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
         if (end != folder.end() || !fs::is_regular_file(file))

@@ -105,7 +105,8 @@ public:
     bool IsFramePage(const std::string& page);
     // Shows page and the documents of its frames, taken as Load takes a page.
     void LoadFrames(html::FramesView& frames, const std::string& page);
-    // The pages the last loaded page links to, in the order it names them, as member names.
+    // The pages the last loaded page (with its frames' pages) links to, in the order they name them, as
+    // member names.
     const std::vector<std::string>& LinkedPages() const { return linkedPages_; }
     // The resolved name of the last page loaded.
     const std::string& PageName() const { return pageName_; }
@@ -113,11 +114,14 @@ public:
     // The package the page comes from; none for a page of its own.
     const package::Package* OpenedPackage() const { return package_.get(); }
 
-    // The bytes of an image that a page of its own names, from the folder the page is in (never outside
-    // it); false when there is none.
-    bool ReadFolderImage(const std::string& source, base::MemoryStream& out) const;
+    // The bytes of an image that page, a page of its own, names, from its folder; never from outside the
+    // folder of the page the tool was given. False when there is none.
+    bool ReadFolderImage(const html::PageView* page, const std::string& source, base::MemoryStream& out) const;
 
 private:
+    // Rewrites a link of a page relative to it, as the viewer does, and keeps the pages it leads to.
+    html::LinkPathHookType LinkRecorder();
+
     std::string path_;
     std::unique_ptr<package::Package> package_;
     std::unique_ptr<package::ContentRequests> requests_;

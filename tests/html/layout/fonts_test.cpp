@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -153,6 +154,33 @@ TEST(FontRun, ARunThatChangesASharedFontChangesOnlyItsOwnCopy)
     EXPECT_NE(share.Share(*NewFont(document, 10)), font) << "another font is another object";
 }
 
+// Text goes back and forth between a few fonts: each stays shared while it is among the last four, and
+// the metrics handed out with it are the ones its run would measure.
+TEST(FontShare, KeepsTheLastFewFontsWithTheirMetrics)
+{
+    FontDefaults document;
+    FixedMetricCanvas screen;
+    FontShare share;
+    RunMetrics metrics;
+    std::shared_ptr<const DocFont> first = share.Share(*NewFont(document, 12), screen, metrics);
+    for (int16_t nominal : {24, 8, 36})
+        share.Share(*NewFont(document, nominal), screen, metrics);
+    EXPECT_EQ(share.Share(*NewFont(document, 12), screen, metrics), first) << "still among the last four";
+    EXPECT_EQ(metrics.lineHeight, 18);
+    for (int16_t nominal : {24, 8, 36, 10})
+        share.Share(*NewFont(document, nominal), screen, metrics);
+    EXPECT_NE(share.Share(*NewFont(document, 12)), first) << "four others came since";
+
+    for (int16_t nominal : {12, 24, 8}) {
+        std::shared_ptr<const DocFont> font = share.Share(*NewFont(document, nominal), screen, metrics);
+        FontRun shared(font, metrics, 0, screen), measured(NewFont(document, nominal), 0, screen);
+        EXPECT_EQ(shared.LineHeight(), measured.LineHeight()) << nominal;
+        EXPECT_EQ(shared.CharHeight(), measured.CharHeight()) << nominal;
+        EXPECT_EQ(shared.Descent(), measured.Descent()) << nominal;
+        EXPECT_EQ(&shared.Font(), font.get());
+    }
+}
+
 TEST(FontRun, ScriptOffsetsComeFromTheRunsMetrics)
 {
     FixedMetricCanvas screen;
@@ -271,6 +299,22 @@ TEST(FontRunList, RunsThatMoveWithTheirListKeepFollowingTheirFonts)
         list[i].EditFont().SetNominalSize(document, 36);
         EXPECT_GT(list[i].LineHeight(), before) << "run " << i;
     }
+    // Runs beyond the first few move when their block grows; owned fonts go on reporting to them.
+    for (int pos = 12; pos < 60; pos += 4)
+        list.Add(std::make_unique<FontRun>(NewFont(document, 12), pos, screen));
+    ASSERT_EQ(list.Count(), 15u);
+    for (size_t i : {1u, 3u, 14u}) {
+        const int before = list[i].LineHeight();
+        list[i].EditFont().SetNominalSize(document, 36);
+        EXPECT_GT(list[i].LineHeight(), before) << "run " << i;
+    }
+    for (int pos : {0, 5, 9, 12, 13, 55, 56, 100}) {
+        const int expected = pos < 5 ? 0 : pos < 9 ? 1 : pos < 12 ? 2 : std::min(3 + (pos - 12) / 4, 14);
+        EXPECT_EQ(list.RunAt(pos).index, expected) << pos;
+        EXPECT_EQ(list.CharsToNextRun(pos, 100), expected < 14 ? list[static_cast<size_t>(expected) + 1].StartPos - pos : 100 - pos)
+            << pos;
+    }
+
     // A run made in place and one moved in from outside are run 0 of an empty list alike.
     FontRunList fresh;
     fresh.Add(std::make_unique<FontRun>(NewFont(document, 12), 0, screen)).EditFont().SetNominalSize(document, 24);

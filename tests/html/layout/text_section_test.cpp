@@ -471,6 +471,92 @@ TEST(TextSectionDrawing, PaleTextIsPrintedGrey)
     EXPECT_EQ(page.screen.Texts()[0].font.color, platform::Color::Rgb(160, 160, 160));
 }
 
+// A paragraph of a hundred lines of 18 pixels at width 40, one word a line: "w00 " to "w99".
+TextSection& HundredLines(Page& page, uint8_t justify = kJustifyLeft)
+{
+    std::string words;
+    for (int i = 0; i < 100; ++i)
+        words += (i < 10 ? "w0" : "w") + std::to_string(i) + " ";
+    return page.Text(words, justify);
+}
+
+TEST(TextSectionDrawing, ATallSectionDrawsTheLinesAtTheClipAndOneOnEitherSide)
+{
+    struct Case {
+        int32_t scrollY, clipTop, clipBottom;
+        int first, last;  // the words drawn
+    } cases[] = {
+        {0, 0, 90, 0, 5},         // the top of the section
+        {900, 0, 90, 49, 55},     // the middle: lines 50 to 54 show
+        {900, 40, 41, 51, 53},    // one pixel row, inside line 52
+        {900, 36, 37, 51, 53},    // the first row of line 52, just below line 51
+        {0, 1782, 1800, 98, 99},  // the last line
+        {0, 0, 1800, 0, 99},      // all of it
+    };
+    for (const Case& c : cases) {
+        Page page;
+        HundredLines(page);
+        page.Layout(40);
+        page.doc.SetYOffset(c.scrollY);
+        page.screen.ClearRecord();
+        page.doc.Draw(page.screen, {0, c.clipTop, 40, c.clipBottom}, 40, 0, 0);
+        const auto& texts = page.screen.Texts();
+        const std::string where = std::to_string(c.scrollY) + "+" + std::to_string(c.clipTop);
+        ASSERT_EQ(texts.size(), static_cast<size_t>(c.last - c.first + 1)) << where;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const int word = c.first + static_cast<int>(i);
+            EXPECT_EQ(texts[i].text.substr(1, 2), (word < 10 ? "0" : "") + std::to_string(word)) << where;
+            EXPECT_EQ(texts[i].at.y, 18 * word + 15 - c.scrollY) << where;
+        }
+    }
+}
+
+TEST(TextSectionDrawing, LinesWithPicturesAreDrawnWhereverTheyAre)
+{
+    // Drawing records where a picture is for the mouse, so the picture at the end is drawn and
+    // found with only the top of the section on the screen.
+    Page page;
+    page.ServeBitmaps();
+    TextSection& s = HundredLines(page);
+    auto image = SizedImage("", 20, 10);
+    InlineImage* raw = image.get();
+    s.AddImageObject(std::move(image));
+    page.Layout(40);
+    page.Draw(40, 90);
+    EXPECT_EQ(page.screen.Texts().size(), 6u);  // w00 to w05; the picture has a line of its own
+    EXPECT_NE(page.screen.Dump().find("bitmap ("), std::string::npos);
+    const int32_t pictureY = s.Lines.Last().DrawY;
+    EXPECT_GT(pictureY, 1700);
+    InlineImage* found = nullptr;
+    int16_t ix = 0, iy = 0;
+    EXPECT_TRUE(page.doc.ImageAt(static_cast<int16_t>(raw->DrawX + 1), raw->DrawY + 1, found, ix, iy));
+    EXPECT_EQ(found, raw);
+}
+
+TEST(TextSectionHitTesting, LinesLeftOutOfADrawAreFoundWhereTheyNowStand)
+{
+    // Centred lines move with the width. After a relayout, a draw of the top alone still tells the
+    // mouse where every line stands.
+    Page page;
+    TextSection& s = HundredLines(page, kJustifyCenter);
+    page.Layout(40);
+    page.Draw(40, 1800);
+    page.Layout(56);  // still one word a line
+    page.Draw(56, 18);
+    ASSERT_EQ(s.Lines.Count(), 100u);
+    const TextLine& line = s.Lines[50];
+    ASSERT_EQ(line.LineX, (56 - 28) / 2);
+    int16_t caretX = 0, caretHeight = 0;
+    int32_t caretY = 0;
+    Cell* cell = nullptr;
+    bool inText = false;
+    EXPECT_EQ(page.doc.PositionAt(page.screen, static_cast<int16_t>(line.LineX + 1), 18 * 50 + 5, caretX, caretY,
+                                  caretHeight, cell, inText),
+              50 * 4);
+    EXPECT_EQ(caretX, line.LineX);
+    EXPECT_TRUE(inText);
+}
+
 // ---- hit testing
 
 TEST(TextSectionHitTesting, CaretGoesToTheNearerSideOfACharacter)

@@ -179,6 +179,9 @@ TEST(LexerTest, TextRunsAndCharacters)
          "\"" + std::string(100, 'x') + "\" \"" + std::string(100, 'x') + "\" \"" + std::string(50, 'x') + "\""},
         {"a blank may end a full run", std::string(99, 'x') + "   y",
          "\"" + std::string(99, 'x') + " \" \"y\""},
+        {"a run stops before & and <", "ab&lt;cd<i>e\x7f\xff", "\"ab\" \"<\" \"cd\" I \"e\x7f\xff\""},
+        {"a full run ends at a word's middle", std::string(98, 'x') + " yz",
+         "\"" + std::string(98, 'x') + " y\" \"z\""},
     });
     // Source with embedded NUL bytes needs explicit sizes.
     const std::string withNul("a\r\n\0b", 5);

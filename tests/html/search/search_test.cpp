@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/stream.h"
+#include "html/layout/document.h"
+#include "html/parser/builder.h"
 #include "html/search/document_search.h"
 #include "html/search/page_text.h"
 #include "html/search/search_index.h"
 #include "html/search/text_fold.h"
 #include "package/package.h"
+#include "platform/testing/fixed_metric_canvas.h"
 #include "tests/package/package_fixture.h"
 
 namespace vqx::search {
@@ -70,6 +80,100 @@ TEST(PageText, IsWhatAReaderSeesWithTheTitle)
     EXPECT_NE(page.Text.find("pre  text"), std::string::npos) << page.Text;
     EXPECT_EQ(page.Text.find("hidden"), std::string::npos) << page.Text;
     EXPECT_EQ(page.Text.find("<B>"), std::string::npos) << page.Text;
+}
+
+// What Copy of Select All gives for the page laid out at width: every byte the sections hand over, the
+// place-holders of pictures and controls read as spaces.
+std::string CopiedText(const std::string& html, int16_t width)
+{
+    class Keeper final : public html::SelectionCounter {
+    public:
+        void Add(std::string_view piece) override
+        {
+            for (char c : piece)
+                text += IsPlaceHolder(c) ? ' ' : c;
+        }
+        std::string text;
+    };
+    platform::testing::FixedMetricCanvas canvas;
+    html::Document document(html::ScreenServices(canvas));
+    html::AnchorNameList anchors;
+    base::MemoryStream stream;
+    stream.Write(html.data(), html.size());
+    stream.Seek(0, base::SeekOrigin::Beginning);
+    try {
+        html::ParseStream(document, anchors, stream);
+    } catch (const base::Exception&) {
+    }
+    int16_t maxWidth = 0;
+    int32_t curs = 0;
+    document.Layout(canvas, 0, width, maxWidth, curs);
+    if (document.Empty())
+        return {};
+    document.SelFrom = 0;
+    document.SelTo = document.Last().FirstPos + document.Last().CharCount;
+    Keeper keeper;
+    document.TextCollector = &keeper;
+    document.CopySelection();
+    document.TextCollector = nullptr;
+    return keeper.text;
+}
+
+// Runs of blanks and line ends as one space: where a line breaks is the layout's, not the text's.
+std::string Collapsed(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// The page's text is taken without a layout; it must hold exactly the words, in the order and with the
+// breaks between them, that Copy gives from the page laid out, narrow or wide.
+TEST(PageText, HasTheWordsOfCopyWithoutALayout)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string>> pages = {
+        {"lists", "<UL><LI>one item<UL><LI>inner item</UL></UL><OL><LI>first<LI>second</OL>"
+                  "<DL><DT>term<DD>definition of it</DL><DIR><LI>dir</DIR>"},
+        {"aligned", "<CENTER>a centred line</CENTER><P ALIGN=RIGHT>right<P>left<BLOCKQUOTE>quoted</BLOCKQUOTE>"},
+        {"tables", "<TABLE BORDER><CAPTION>top caption</CAPTION><TR><TD ROWSPAN=2>span<TD>b<TR><TD>c</TABLE>"
+                   "<TABLE><CAPTION ALIGN=BOTTOM>under</CAPTION><TR><TD>cell<TD><TABLE><TR><TD>nested"
+                   "</TABLE></TABLE><TABLE ALIGN=LEFT><TR><TD>floating</TABLE>text beside"},
+        {"objects", "<P>before<IMG SRC=x.gif ALT=pic>after <IMG SRC=y.gif ALIGN=LEFT>wrapped text "
+                    "<FORM><INPUT NAME=a VALUE=typed> and <SELECT><OPTION>choice</SELECT></FORM>"},
+        {"breaks", "<H1>Head</H1>one<BR>two<HR>three<P>four<PRE>  pre   spaced\n\nlast</PRE>&nbsp;x&amp;y"},
+        {"too wide", "before<TABLE><TR>" + [] {
+             std::string cells;
+             for (int i = 0; i < 31; ++i)
+                 cells += "<TD>c" + std::to_string(i);
+             return cells;
+         }() + "</TABLE>after"},
+    };
+    std::string longParagraph = "<P>";
+    for (int i = 0; i < 400; ++i)
+        longParagraph += "word" + std::to_string(i) + (i % 7 ? " " : " <B>bold</B> ");
+    pages.emplace_back("long paragraph", longParagraph);
+    for (const char* folder : {"tests/data/html", "examples/tour"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(VQX_SOURCE_DIR) / folder))
+            if (entry.path().extension() == ".html") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                pages.emplace_back(entry.path().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+            }
+    ASSERT_GE(pages.size(), 40u);
+    for (const auto& [name, html] : pages) {
+        SCOPED_TRACE(name);
+        const std::string walked = Collapsed(TextOfPage(html).Text);
+        for (int16_t width : {300, 8000})
+            EXPECT_EQ(walked, Collapsed(CopiedText(html, width))) << "width " << width;
+    }
 }
 
 TEST(TextFold, FoldsWindowsLettersWithoutCaseAndOptionallyAccents)
@@ -164,6 +268,96 @@ TEST(SearchIndex, ResultsCarryCountSnippetAndTheFirstMatch)
     EXPECT_EQ(phrase[0].FirstMatch, "Needle in the haystack");
 }
 
+// Pairs of words of one length that differ in their last byte only, at the end of a first, second and
+// third stretch of eight bytes.
+const std::vector<std::string> kAlike = {"abcdefgh", "abcdefgi", "abcdefghjq", "abcdefghjr", "abcdefghijklmnopqr",
+                                         "abcdefghijklmnopqs", "b", "y"};
+
+// Pages split among workers, each adding its pages in an order of its own, and merged, answer every
+// query as the pages added one by one do; so do pages added after a merge.
+TEST(SearchIndex, MergedPartsAnswerAsOnePass)
+{
+    std::vector<PageText> pages;
+    for (int n = 0; n < 40; ++n) {
+        std::string html = "<TITLE>Part ";
+        html += std::to_string(n % 7);
+        html += "</TITLE><P>";
+        // Words that differ only past their eighth or sixteenth byte, or only in length, and enough
+        // distinct words to make the dictionaries grow.
+        for (const std::string& word : kAlike)
+            if ((n + word.size()) % 3 == 0) {
+                html += word;
+                html += ' ';
+            }
+        for (int k = 0; k < 60; ++k) {
+            html += 'w';
+            html += std::to_string((n * 37 + k * 11) % 900);
+            html += k % 9 == 0 ? ". " : " ";
+        }
+        html += n % 5 == 0 ? "the common phrase" : "common the phrase";
+        PageText page = TextOfPage(html);
+        page.Member = "P";
+        page.Member += std::to_string(100 + n);
+        page.Member += ".HTM";
+        pages.push_back(std::move(page));
+    }
+    SearchIndex single;
+    for (const PageText& page : pages)
+        single.Add(page);
+    single.Finish();
+
+    std::vector<PartialIndex> parts(3);
+    for (size_t n = pages.size(); n-- > 0;)
+        parts[n % 3].Add(static_cast<uint32_t>(n), pages[n]);
+    SearchIndex merged;
+    merged.Merge(parts, 3);
+    EXPECT_TRUE(parts.empty());
+
+    std::vector<PartialIndex> firstHalf(2);
+    for (size_t n = 0; n < 20; ++n)
+        firstHalf[n % 2].Add(static_cast<uint32_t>(n), pages[n]);
+    SearchIndex twice;
+    twice.Merge(firstHalf, 2);
+    for (size_t n = 20; n < pages.size(); ++n)
+        twice.Add(pages[n]);
+    twice.Finish();
+
+    ASSERT_EQ(merged.PageCount(), pages.size());
+    for (size_t n = 0; n < pages.size(); ++n) {
+        EXPECT_EQ(merged.Page(n).Member, pages[n].Member);
+        EXPECT_EQ(twice.Page(n).Member, pages[n].Member);
+    }
+    auto same = [](const std::vector<SearchResult>& a, const std::vector<SearchResult>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].Member != b[i].Member || a[i].MatchCount != b[i].MatchCount || a[i].Snippet != b[i].Snippet ||
+                a[i].FirstMatchPos != b[i].FirstMatchPos || a[i].FirstMatch != b[i].FirstMatch)
+                return false;
+        return true;
+    };
+    for (const char* query : {"abcdefgh", "abcdefgi", "abcdefghj", "abcdefghijklmnopqs", "b", "w1", "w899", "w450 w451",
+                              "\"the common\"", "part", "part 3", "nothing"}) {
+        SCOPED_TRACE(query);
+        const auto expected = single.Search(query, Any());
+        EXPECT_TRUE(same(merged.Search(query, Any()), expected));
+        EXPECT_TRUE(same(twice.Search(query, Any()), expected));
+    }
+    // Words alike in their first bytes stay apart: each is found once on each page that has it.
+    for (const std::string& word : kAlike) {
+        if (word == "abcdefgh")
+            continue;  // the beginning of others
+        SCOPED_TRACE(word);
+        size_t expected = 0;
+        for (size_t n = 0; n < pages.size(); ++n)
+            expected += (n + word.size()) % 3 == 0;
+        const auto results = merged.Search(word);
+        EXPECT_EQ(results.size(), expected);
+        for (const SearchResult& result : results)
+            EXPECT_EQ(result.MatchCount, 1);
+    }
+}
+
 class DocumentSearchTest : public package::testing::PackageTest {};
 
 TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
@@ -195,6 +389,37 @@ TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
     auto results = search.Index().Search("tour");
     EXPECT_EQ(MembersOf(results), (std::vector<std::string>{"GUIDE\\KEYS.HTM", "INDEX.HTML"}));
     EXPECT_EQ(results[1].Title, "Home");
+}
+
+TEST_F(DocumentSearchTest, PagesReadByManyWorkersKeepTheDirectoryOrder)
+{
+    const std::string path = Make("many.vqx", [](package::PackageWriter& writer) {
+        for (int n = 0; n < 200; ++n) {
+            std::string html = "<P>page ";
+            html += std::to_string(n);
+            html += n % 10 == 0 ? " tenth" : " other";
+            writer.AddMember("PAGE" + std::to_string(1000 - n) + ".HTM", html);
+        }
+    });
+    std::atomic<int> opened{0};
+    DocumentSearch search([path, &opened] {
+        ++opened;
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    });
+    search.Start();
+    search.Wait();
+    ASSERT_EQ(search.Error(), "");
+    const SearchIndex& index = search.Index();
+    ASSERT_EQ(index.PageCount(), 200u);
+    for (size_t n = 0; n < 200; ++n)
+        EXPECT_EQ(index.Page(n).Member, "PAGE" + std::to_string(1000 - n) + ".HTM");
+    EXPECT_EQ(index.Search("tenth").size(), 20u);
+    EXPECT_EQ(index.Search("page").size(), 200u);
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(opened.load(), 1);
+    }
 }
 
 TEST_F(DocumentSearchTest, ReportsADocumentThatCannotBeOpened)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/fake_printer.h"
 #include "tests/html/gif_writer.h"
 #include "tests/html/viewer/frames_fixture.h"
 
@@ -236,6 +237,10 @@ TEST(FrameSet, BackAndForwardFollowTheFramesInVisitOrder)
 {
     FramePane p;
     p.pane.LoadPage("frames.htm");
+    // The reader scrolls on from the anchor the frame opened at.
+    p.Main().SetVerticalPosition(p.Main().VerticalPosition() + 10);
+    const int32_t atTwo = p.Main().GetPosition();
+    ASSERT_GT(atTwo, 0);
     p.ClickOn(p.Left(), "to b");
     p.ClickOn(p.Left(), "left two");
     EXPECT_TRUE(p.pane.BackButtonEnabled());
@@ -246,6 +251,8 @@ TEST(FrameSet, BackAndForwardFollowTheFramesInVisitOrder)
     EXPECT_TRUE(Shows(&p.Main(), "page b"));
     p.pane.HistoryBack();
     EXPECT_TRUE(Shows(&p.Main(), "page a"));
+    // Where the reader left it, not where the next page began.
+    EXPECT_EQ(p.Main().GetPosition(), atTwo);
     EXPECT_FALSE(p.pane.BackButtonEnabled());
     EXPECT_TRUE(p.pane.FwdButtonEnabled());
 
@@ -261,6 +268,145 @@ TEST(FrameSet, BackAndForwardFollowTheFramesInVisitOrder)
     p.pane.HistoryBack();
     EXPECT_EQ(p.pane.CurrentDocument(), "frames.htm");
     EXPECT_TRUE(Shows(ViewerOf(p.pane, "LEFT"), "second left"));
+}
+
+TEST(FrameSet, PrintingPutsTheSetOnEveryPageUntilItsLongestFrameEnds)
+{
+    using platform::testing::FakePrinter;
+    FramePane p;
+    // 1000 - 2 * 96 = 808 pixels a page: the left frame fits on the first, the main frame needs several.
+    p.pane.SetPrintMargins(0, 0, 2.54, 2.54);
+    p.pane.LoadPage("frames.htm");
+    FakePrinter printer{{800, 1000}, 96};
+    const int last = p.pane.PrintFrameSet(printer, 1, 99);
+    ASSERT_EQ(printer.ending, FakePrinter::Ending::Ended);
+    ASSERT_GE(printer.pages.size(), 3u);
+    EXPECT_EQ(last, static_cast<int>(printer.pages.size()));
+    EXPECT_EQ(printer.titleAtStart, "Frames");
+    int paragraphs = 0, left = 0;
+    for (size_t page = 0; page < printer.pages.size(); ++page) {
+        for (size_t i = 0; i < printer.pages[page].size(); ++i) {
+            const std::string& text = printer.pages[page][i];
+            const platform::Point at = printer.places[page][i];
+            // Each frame keeps its place on paper: the left column is 100 pixels wide.
+            if (text.starts_with("Paragraph ") || text.starts_with("page a")) {
+                EXPECT_GE(at.x, 100) << text;
+                paragraphs += text.starts_with("Paragraph ") ? 1 : 0;
+            } else {
+                EXPECT_LT(at.x, 100) << text;
+                EXPECT_EQ(page, 0u) << text;
+                ++left;
+            }
+            EXPECT_GE(at.y, 96);
+            EXPECT_LT(at.y, 1000 - 96);
+        }
+    }
+    EXPECT_GT(left, 0);
+    // No line of the main frame is lost or printed twice.
+    EXPECT_EQ(paragraphs, 120);
+
+    FakePrinter second{{800, 1000}, 96};
+    p.pane.PrintFrameSet(second, 2, 2);
+    ASSERT_EQ(second.pages.size(), 1u);
+    EXPECT_EQ(second.pages[0], printer.pages[1]);
+    FakePrinter beyond{{800, 1000}, 96};
+    p.pane.PrintFrameSet(beyond, 50, 60);
+    EXPECT_EQ(beyond.ending, FakePrinter::Ending::Aborted);
+}
+
+// A frame whose document is itself a frame set, beside a frame of links aimed at it.
+struct NestedPane : Pane {
+    NestedPane()
+    {
+        documents["outer.htm"] = "<frameset cols='*,*'><frame name=side src=side.htm><frame name=inner src=inner.htm></frameset>";
+        documents["side.htm"] = "<p><a href=page.htm target=inner>a page</a> <a href=inner.htm target=inner>the set</a> "
+                                "<a href=other.htm target=inner>another page</a>";
+        documents["other.htm"] = "<p>another page";
+        documents["inner.htm"] = "<frameset rows='*,*'><frame name=up src=up.htm><frame name=down src=down.htm></frameset>";
+        documents["up.htm"] = "<p><a href=up2.htm>up two</a>";
+        documents["up2.htm"] = "<p>second up" + Paragraphs(80);
+        documents["down.htm"] = "<p>down" + Paragraphs(80);
+        documents["page.htm"] = "<p>a page in place of the set";
+        documents["top.htm"] = "<p>top page";
+    }
+    PageView* Named(const std::string& name) { return ViewerOf(pane, name); }
+};
+
+TEST(FrameSet, GoingBackToANestedSetShowsItAsItWasLeft)
+{
+    NestedPane p;
+    p.pane.LoadPage("outer.htm");
+    Frame* inner = p.pane.CurrentFrameSet().FrameNameList.ObjectAt(p.pane.CurrentFrameSet().FrameNameList.IndexOfText("INNER"));
+    SubFrameSet* set = inner->NestedSet();
+    ASSERT_NE(set, nullptr);
+    p.ClickOn(*p.Named("UP"), "up two");
+    p.Named("UP")->SetVerticalPosition(20);
+    p.Named("DOWN")->SetVerticalPosition(30);
+    const int32_t upAt = p.Named("UP")->GetPosition(), downAt = p.Named("DOWN")->GetPosition();
+    ASSERT_GT(upAt, 0);
+
+    p.ClickOn(*p.Named("SIDE"), "a page");
+    EXPECT_EQ(inner->NestedSet(), nullptr);
+    EXPECT_TRUE(Shows(inner->Viewer(), "a page in place of the set"));
+    EXPECT_EQ(p.Named("UP"), nullptr);
+
+    // Back shows the very set again, its frames where the reader left them, with their own histories.
+    p.pane.HistoryBack();
+    EXPECT_EQ(inner->NestedSet(), set);
+    EXPECT_EQ(inner->Viewer(), nullptr);
+    ASSERT_TRUE(Shows(p.Named("UP"), "second up"));
+    EXPECT_EQ(p.Named("UP")->GetPosition(), upAt);
+    EXPECT_EQ(p.Named("DOWN")->GetPosition(), downAt);
+    EXPECT_EQ(p.SlotOf(*p.Named("UP")).bounds.top, 2);
+    EXPECT_TRUE(p.SlotOf(*p.Named("UP")).visible);
+    p.pane.HistoryBack();
+    EXPECT_TRUE(Shows(p.Named("UP"), "up two"));
+    EXPECT_FALSE(p.pane.BackButtonEnabled());
+
+    // Forward in the order of the visits: the frame inside the set, then the frame that held it.
+    p.pane.HistoryForward();
+    EXPECT_TRUE(Shows(p.Named("UP"), "second up"));
+    p.pane.HistoryForward();
+    EXPECT_TRUE(Shows(inner->Viewer(), "a page in place of the set"));
+    EXPECT_FALSE(p.pane.FwdButtonEnabled());
+
+    // The set's document once more is a set of its own; a new visit from an earlier entry discards the
+    // later entries and the sets they kept.
+    p.ClickOn(*p.Named("SIDE"), "the set");
+    ASSERT_NE(inner->NestedSet(), nullptr);
+    EXPECT_NE(inner->NestedSet(), set);
+    std::weak_ptr<SubFrameSet> second = inner->FrameHistory.ObjectAt(0);
+    p.pane.HistoryBack();
+    EXPECT_TRUE(Shows(inner->Viewer(), "a page in place of the set"));
+    p.ClickOn(*p.Named("SIDE"), "another page");
+    ASSERT_EQ(inner->FrameHistory.Count(), 3u);
+    EXPECT_EQ(inner->FrameHistory.ObjectAt(2).get(), set);
+    EXPECT_FALSE(p.pane.FwdButtonEnabled());
+    p.pane.HandleMessage(FramesView::kReleaseMessage);
+    EXPECT_TRUE(second.expired());
+}
+
+TEST(FrameSet, BackToAnEarlierSetRestoresItsFramesPositionsAndHistories)
+{
+    NestedPane p;
+    p.pane.LoadPage("outer.htm");
+    p.ClickOn(*p.Named("UP"), "up two");
+    p.Named("UP")->SetVerticalPosition(20);
+    p.Named("DOWN")->SetVerticalPosition(30);
+    const int32_t upAt = p.Named("UP")->GetPosition(), downAt = p.Named("DOWN")->GetPosition();
+    p.pane.LoadPage("top.htm");
+    p.pane.HistoryBack();
+    EXPECT_EQ(p.pane.CurrentDocument(), "outer.htm");
+    ASSERT_TRUE(Shows(p.Named("UP"), "second up"));
+    EXPECT_EQ(p.Named("UP")->GetPosition(), upAt);
+    EXPECT_EQ(p.Named("DOWN")->GetPosition(), downAt);
+    // The frame's own history came back with the set: Back steps inside it before leaving the set.
+    p.pane.HistoryBack();
+    EXPECT_TRUE(Shows(p.Named("UP"), "up two"));
+    EXPECT_EQ(p.pane.CurrentDocument(), "outer.htm");
+    p.pane.HistoryForward();
+    p.pane.HistoryForward();
+    EXPECT_EQ(p.pane.CurrentDocument(), "top.htm");
 }
 
 MouseInput At(int x, int y)
