@@ -505,7 +505,7 @@ TEST(TextSectionDrawing, ATallSectionDrawsTheLinesAtTheClipAndOneOnEitherSide)
         ASSERT_EQ(texts.size(), static_cast<size_t>(c.last - c.first + 1)) << where;
         for (size_t i = 0; i < texts.size(); ++i) {
             const int word = c.first + static_cast<int>(i);
-            EXPECT_EQ(texts[i].text.substr(1, 2), (word < 10 ? "0" : "") + std::to_string(word)) << where;
+            EXPECT_EQ(texts[i].text.substr(1, 2), std::to_string(100 + word).substr(1)) << where;
             EXPECT_EQ(texts[i].at.y, 18 * word + 15 - c.scrollY) << where;
         }
     }
