@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "layout_fixture.h"
@@ -505,7 +506,9 @@ TEST(TextSectionDrawing, ATallSectionDrawsTheLinesAtTheClipAndOneOnEitherSide)
         ASSERT_EQ(texts.size(), static_cast<size_t>(c.last - c.first + 1)) << where;
         for (size_t i = 0; i < texts.size(); ++i) {
             const int word = c.first + static_cast<int>(i);
-            EXPECT_EQ(texts[i].text.substr(1, 2), (word < 10 ? "0" : "") + std::to_string(word)) << where;
+            char number[12];
+            std::snprintf(number, sizeof number, "%02d", word);
+            EXPECT_EQ(texts[i].text.substr(1, 2), number) << where;
             EXPECT_EQ(texts[i].at.y, 18 * word + 15 - c.scrollY) << where;
         }
     }
