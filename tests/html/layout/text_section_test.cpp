@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "layout_fixture.h"
@@ -506,9 +505,7 @@ TEST(TextSectionDrawing, ATallSectionDrawsTheLinesAtTheClipAndOneOnEitherSide)
         ASSERT_EQ(texts.size(), static_cast<size_t>(c.last - c.first + 1)) << where;
         for (size_t i = 0; i < texts.size(); ++i) {
             const int word = c.first + static_cast<int>(i);
-            char number[12];
-            std::snprintf(number, sizeof number, "%02d", word);
-            EXPECT_EQ(texts[i].text.substr(1, 2), number) << where;
+            EXPECT_EQ(texts[i].text.substr(1, 2), std::to_string(100 + word).substr(1)) << where;
             EXPECT_EQ(texts[i].at.y, 18 * word + 15 - c.scrollY) << where;
         }
     }
