@@ -278,15 +278,6 @@ size_t FontRunList::RunsStartingBy(int pos) const
     return 1 + static_cast<size_t>(after - runs);
 }
 
-FontRunList::RunPosition FontRunList::RunAt(int pos) const
-{
-    if (Empty())
-        return {};
-    const size_t starting = RunsStartingBy(pos);
-    const size_t i = starting > 0 ? starting - 1 : 0;
-    return {At(i), static_cast<int>(i)};
-}
-
 FontRunList::FontPosition FontRunList::FontAt(int pos) const
 {
     RunPosition found = RunAt(pos);

@@ -222,7 +222,14 @@ public:
 
     // The run in effect at character index pos: the one with the greatest StartPos not above pos (the
     // first run for an index before it).
-    RunPosition RunAt(int pos) const;
+    RunPosition RunAt(int pos) const
+    {
+        if (!rest_)
+            return Empty() ? RunPosition{} : RunPosition{&first_, 0};
+        const size_t starting = RunsStartingBy(pos);
+        const size_t i = starting > 0 ? starting - 1 : 0;
+        return {i == 0 ? &first_ : &rest_->Runs()[i - 1], static_cast<int>(i)};
+    }
     FontPosition FontAt(int pos) const;
     // Characters from pos to the start of the next run after pos; to length when none begins after it.
     int CharsToNextRun(int pos, int length) const;

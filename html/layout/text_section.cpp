@@ -140,6 +140,10 @@ int32_t TextSection::AddText(std::string_view s)
         if (i == Text.size())
             s.remove_prefix(1);
     }
+    // A paragraph comes in words and short runs: its text grows in few steps rather than from the
+    // short string's room up.
+    if (Text.size() + s.size() > Text.capacity())
+        Text.reserve(std::max({Text.size() + s.size(), 2 * Text.capacity(), size_t{64}}));
     Text.append(s);
     CharCount = static_cast<int32_t>(Text.size());
     return CharCount;
@@ -224,11 +228,12 @@ bool TextSection::IsControlAt(int32_t i) const
 
 bool TextSection::IsBreakAt(int32_t i) const { return Text[static_cast<size_t>(i)] == ' ' || IsImageAt(i) || IsControlAt(i); }
 
-void TextSection::SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const
+size_t TextSection::SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const
 {
     FontRunList::RunPosition found = Fonts.RunAt(pos);
     canvas.SetFont(found.run->Font().Properties());
     overhang = found.run->Overhang();
+    return static_cast<size_t>(found.index);
 }
 
 int TextSection::Extent(platform::Canvas& canvas, int32_t start, int32_t count) const
@@ -240,8 +245,15 @@ int TextSection::Extent(platform::Canvas& canvas, int32_t start, int32_t count) 
 
 int32_t TextSection::StretchEnd(int32_t i, int32_t end) const
 {
-    int32_t n = std::min({Fonts.CharsToNextRun(i, CharCount), Images.DistanceToNext(i),
-                          Controls.CharsToNextControl(i), end - i});
+    return StretchEnd(i, end, static_cast<size_t>(Fonts.RunAt(i).index));
+}
+
+int32_t TextSection::StretchEnd(int32_t i, int32_t end, size_t run) const
+{
+    // The next run is the one after i's, unless i comes before the first.
+    const size_t next = Fonts[run].StartPos > i ? run : run + 1;
+    const int32_t toNextRun = next < Fonts.Count() ? Fonts[next].StartPos - i : CharCount - i;
+    int32_t n = std::min({toNextRun, Images.DistanceToNext(i), Controls.CharsToNextControl(i), end - i});
     return i + std::max(n, int32_t{1});
 }
 
@@ -264,9 +276,9 @@ int TextSection::WidthOf(platform::Canvas& canvas, int32_t start, int32_t count,
             width += Controls.FindControl(i)->Width();
             ++i;
         } else {
-            int32_t stop = StretchEnd(i, end);
             int overhang = 0;
-            SelectRun(canvas, i, overhang);
+            const size_t run = SelectRun(canvas, i, overhang);
+            int32_t stop = StretchEnd(i, end, run);
             width += Extent(canvas, i, stop - i) - overhang;
             i = stop;
         }
@@ -301,7 +313,7 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
     while (r < max) {
         int32_t i = pStart + r;
         int overhang = 0;
-        SelectRun(canvas, i, overhang);
+        const size_t run = SelectRun(canvas, i, overhang);
         int32_t step = 0;
         bool textStep = false;
         int32_t stretch = 0;
@@ -331,7 +343,7 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
                 break;
         } else {
             textStep = true;
-            stretch = StretchEnd(i, pStart + max) - i;
+            stretch = StretchEnd(i, pStart + max, run) - i;
             // The most characters of the stretch whose extent, less the overhang, fits the rest of the line.
             // Most stretches fit whole, and then one measure serves for the fit and for the width.
             int room = width - xx;
@@ -414,12 +426,12 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
     }
 
     IndentMap& indents = state.indents;
-    int w = WidthOf(canvas, pStart, count, true);
     int left = indents.LeftAt(state.y), right = indents.RightAt(state.y);
+    // Only a centred or right-aligned line needs its width.
     if (Justify == kJustifyCenter)
-        line.LineX = static_cast<int16_t>(std::max(left, (right + left - w) / 2));
+        line.LineX = static_cast<int16_t>(std::max(left, (right + left - WidthOf(canvas, pStart, count, true)) / 2));
     else if (Justify == kJustifyRight)
-        line.LineX = static_cast<int16_t>(right - w - 1);
+        line.LineX = static_cast<int16_t>(right - WidthOf(canvas, pStart, count, true) - 1);
     else
         line.LineX = static_cast<int16_t>(left);
 

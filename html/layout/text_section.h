@@ -178,13 +178,16 @@ private:
     int Extent(platform::Canvas& canvas, int32_t start, int32_t count) const;
     // The end of the text stretch from i: the next font change, image or control, or end.
     int32_t StretchEnd(int32_t i, int32_t end) const;
+    // The same, i being in the run of that index.
+    int32_t StretchEnd(int32_t i, int32_t end, size_t run) const;
     int32_t ClearDistance(const IndentMap& indents, int32_t y) const;
     // How many of the max characters from pStart fit into width. With a layout state, floats met
     // before any other content are placed at once and later ones wait for the line's end; without one
     // (hit testing) floats take no width.
     int32_t FitCharacters(platform::Canvas& canvas, LayoutState* state, int32_t pStart, int32_t max, int width);
     void CompleteLine(platform::Canvas& canvas, LayoutState& state, int32_t pStart, int32_t count);
-    void SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const;
+    // Selects the run in effect at pos on the canvas; returns the run's index.
+    size_t SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const;
     void DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, const TextLine& line);
     void DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t x, int32_t y, TextLine& line,
                   int32_t selBegin, int32_t selEnd);

@@ -64,12 +64,13 @@ void DocumentBuilder::StartParse()
     lexer_.ScriptMode = false;
     lexer_.ParagraphPending = false;
 
+    // The stack never grows past its room, so that the top font stays where it is while it is in use.
     openFonts_.clear();
-    auto base = std::make_unique<DocFont>();
-    base->SetName(TheDocument.FontName);
-    base->SetColor(TheDocument.FontColor);
-    base->SetNominalSize(TheDocument, kBaseNominalSize);
-    openFonts_.push_back(std::move(base));
+    openFonts_.reserve(kMaxOpenFonts);
+    DocFont& base = openFonts_.emplace_back();
+    base.SetName(TheDocument.FontName);
+    base.SetColor(TheDocument.FontColor);
+    base.SetNominalSize(TheDocument, kBaseNominalSize);
 
     CurrentUrl.Clear();
     InLink = false;
@@ -161,9 +162,8 @@ bool DocumentBuilder::PushFont()
 {
     if (OpenFontCount() >= kMaxOpenFonts)
         return false;
-    auto font = std::make_unique<DocFont>();
-    font->Assign(TopFont());
-    openFonts_.push_back(std::move(font));
+    const DocFont& top = openFonts_.back();
+    openFonts_.emplace_back(top);
     return true;
 }
 

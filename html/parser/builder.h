@@ -159,7 +159,7 @@ private:
     void PopFont();
     // The face, size and pitch of preformatted text and of TT, CODE, KBD and SAMP.
     void MakeTopFontFixedPitch();
-    DocFont& TopFont() { return *openFonts_.back(); }
+    DocFont& TopFont() { return openFonts_.back(); }
     int OpenFontCount() const { return static_cast<int>(openFonts_.size()); }
     uint8_t ParagraphAlignment() const;
 
@@ -189,7 +189,7 @@ private:
     Cell* CurrentCell;
     std::unique_ptr<TextSection> CurrentSection;
     AnchorNameList& AnchorNames;
-    std::vector<std::unique_ptr<DocFont>> openFonts_;
+    std::vector<DocFont> openFonts_;
     UrlTarget CurrentUrl;
     bool InLink = false;
     // The form that controls join; a control outside any FORM makes one without attributes.

@@ -419,7 +419,7 @@ void DocumentBuilder::ParseBodyTag(int level)
             break;
         }
     }
-    CurrentSection = std::make_unique<TextSection>(*this, level, *openFonts_.front(), nullptr, Justify);
+    CurrentSection = std::make_unique<TextSection>(*this, level, openFonts_.front(), nullptr, Justify);
     // An anchor named before the BODY tag was recorded with the section just replaced; it moves to the
     // new one, which stands where the old one would have.
     for (size_t i = 0; replaced && i < AnchorNames.Count(); ++i)

@@ -1,6 +1,7 @@
 #include "html/parser/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "base/exception.h"
@@ -30,6 +31,18 @@ bool EndsPendingParagraph(Symbol symbol)
         return false;
     }
 }
+
+// The characters that a text run takes as they are, outside and inside preformatted text: no control
+// character, no markup, and a blank only where blanks are kept.
+constexpr std::array<bool, 256> PlainCharacters(bool keepBlanks)
+{
+    std::array<bool, 256> plain{};
+    for (int c = ' '; c < 256; ++c)
+        plain[static_cast<size_t>(c)] = c != '<' && c != '&' && (keepBlanks || c != ' ');
+    return plain;
+}
+constexpr std::array<bool, 256> kPlainText = PlainCharacters(false);
+constexpr std::array<bool, 256> kPlainInPre = PlainCharacters(true);
 
 // Tokens are set with assign(count, char) rather than from a literal: GCC 12 at -O3 warns falsely
 // (-Wrestrict) on assigning a literal to a member string here.
@@ -317,15 +330,36 @@ void Lexer::ReadTag()
 
     const bool collect = CollectsAttributes(curSym_);
     if (collect)
-        tagAttributes_.Clear();
+        ClearAttributes();
     while (ReadAttribute(curSym_, attr_))
         if (collect)
-            tagAttributes_.Emplace(attr_.symbol, attr_.value, attr_.text);
+            KeepAttribute();
 
     while (curChar_ != '>' && curChar_ != kEndMarker)
         NextChar();
     if (curChar_ == '>')
         NextChar();
+}
+
+// The attributes of the tag before go back to the spares, whose texts keep their room for the next tags.
+void Lexer::ClearAttributes()
+{
+    while (!tagAttributes_.Empty())
+        spareAttributes_.push_back(tagAttributes_.Extract(tagAttributes_.Count() - 1));
+}
+
+void Lexer::KeepAttribute()
+{
+    if (spareAttributes_.empty()) {
+        tagAttributes_.Emplace(attr_.symbol, attr_.value, attr_.text);
+        return;
+    }
+    std::unique_ptr<Attribute> kept = std::move(spareAttributes_.back());
+    spareAttributes_.pop_back();
+    kept->Symbol = attr_.symbol;
+    kept->Value = attr_.value;
+    kept->Text.assign(attr_.text);
+    tagAttributes_.Add(std::move(kept));
 }
 
 // Reads one attribute of the tag whose symbol is tag; false when no attribute starts here.
@@ -507,8 +541,9 @@ bool Lexer::ReadText()
             // leave as they are, go in at once.
             if (!hasPushedBack_) {
                 const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), kMaxTextRun - tokenText_.size());
+                const std::array<bool, 256>& plain = PreMode ? kPlainInPre : kPlainText;
                 const uint8_t* p = pos_;
-                while (p < stop && *p >= ' ' && *p != '<' && *p != '&' && (PreMode || *p != ' '))
+                while (p < stop && plain[*p])
                     ++p;
                 tokenText_.append(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_));
                 pos_ = p;

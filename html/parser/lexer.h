@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/stream.h"
 #include "base/string_list.h"
@@ -139,6 +140,9 @@ private:
     void ProcessInclude();
 
     void ReadTag();
+    void ClearAttributes();
+    // Adds attr_ to the tag's attributes.
+    void KeepAttribute();
     bool ReadAttribute(Symbol tag, ReadAttr& attr);
     void ReadQuotedValue(Symbol tag, ReadAttr& attr);
     void ReadNumberValue(ReadAttr& attr);
@@ -162,6 +166,8 @@ private:
     std::string tokenText_;
     int32_t headingLevel_ = 0;
     AttributeList tagAttributes_;
+    // Attributes of earlier tags, to be filled again rather than made anew for every tag.
+    std::vector<std::unique_ptr<Attribute>> spareAttributes_;
     std::string tagName_;  // kept between tags to spare an allocation per tag
     ReadAttr attr_;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 
 #include "base/short_text.h"
 
@@ -180,30 +179,47 @@ constexpr std::array<EntityEntry, 100> MakeEntities()
 constexpr std::array<EntityEntry, 100> kEntities = MakeEntities();
 static_assert(kEntities[4].Code == 160 && kEntities[99].Code == 255);
 
-// Indexes of a table's entries in name order, computed by the compiler.
-template <typename Entry, size_t N>
-constexpr std::array<uint8_t, N> NameOrder(const std::array<Entry, N>& table)
+// Each table's names by a hash of the name, computed by the compiler: a lexer looks up the name of
+// every tag and attribute it reads, and one or two probes cost less than a search through sorted names.
+constexpr uint32_t NameHash(std::string_view name)
 {
-    std::array<uint8_t, N> order{};
-    for (size_t i = 0; i < N; ++i)
-        order[i] = static_cast<uint8_t>(i);
-    std::sort(order.begin(), order.end(), [&table](uint8_t a, uint8_t b) { return table[a].Name < table[b].Name; });
-    return order;
+    uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return hash;
 }
 
-constexpr auto kTagOrder = NameOrder(kTags);
-constexpr auto kAttributeOrder = NameOrder(kAttributes);
-constexpr auto kEntityOrder = NameOrder(kEntities);
+constexpr uint8_t kNoEntry = 0xFF;
 
-template <typename Entry, size_t N>
-const Entry* FindByName(const std::array<Entry, N>& table, const std::array<uint8_t, N>& order,
+// Open addressing with linear probing, at most half full; every slot holds an index into the table or
+// kNoEntry.
+template <size_t Slots, typename Entry, size_t N>
+constexpr std::array<uint8_t, Slots> NameSlots(const std::array<Entry, N>& table)
+{
+    static_assert(N < kNoEntry && Slots >= 2 * N && (Slots & (Slots - 1)) == 0);
+    std::array<uint8_t, Slots> slots{};
+    slots.fill(kNoEntry);
+    for (size_t i = 0; i < N; ++i) {
+        size_t slot = NameHash(table[i].Name) & (Slots - 1);
+        while (slots[slot] != kNoEntry)
+            slot = (slot + 1) & (Slots - 1);
+        slots[slot] = static_cast<uint8_t>(i);
+    }
+    return slots;
+}
+
+constexpr auto kTagSlots = NameSlots<256>(kTags);
+constexpr auto kAttributeSlots = NameSlots<256>(kAttributes);
+constexpr auto kEntitySlots = NameSlots<256>(kEntities);
+
+template <typename Entry, size_t N, size_t Slots>
+const Entry* FindByName(const std::array<Entry, N>& table, const std::array<uint8_t, Slots>& slots,
                         std::string_view name)
 {
-    auto it = std::lower_bound(order.begin(), order.end(), name,
-                               [&table](uint8_t index, std::string_view n) { return table[index].Name < n; });
-    if (it == order.end() || table[*it].Name != name)
-        return nullptr;
-    return &table[*it];
+    for (size_t slot = NameHash(name) & (Slots - 1); slots[slot] != kNoEntry; slot = (slot + 1) & (Slots - 1))
+        if (table[slots[slot]].Name == name)
+            return &table[slots[slot]];
+    return nullptr;
 }
 
 constexpr std::array<bool, symCount> MakeCollectors()
@@ -235,18 +251,18 @@ std::span<const EntityEntry> EntityTable() { return kEntities; }
 
 const TagEntry* FindTag(std::string_view upperName)
 {
-    return FindByName(kTags, kTagOrder, upperName);
+    return FindByName(kTags, kTagSlots, upperName);
 }
 
 Symbol FindAttribute(std::string_view upperName)
 {
-    const AttributeEntry* entry = FindByName(kAttributes, kAttributeOrder, upperName);
+    const AttributeEntry* entry = FindByName(kAttributes, kAttributeSlots, upperName);
     return entry ? entry->AttributeSymbol : symOtherAttribute;
 }
 
 int FindEntity(std::string_view name)
 {
-    const EntityEntry* entry = FindByName(kEntities, kEntityOrder, name);
+    const EntityEntry* entry = FindByName(kEntities, kEntitySlots, name);
     return entry ? entry->Code : -1;
 }
 

@@ -210,13 +210,28 @@ void Frame::DropViewer()
     MasterSet->Owner().Retire(std::move(slot_));
 }
 
-void Frame::DropNestedSet()
+void Frame::PutAwayNestedSet()
 {
     if (!nested_)
         return;
-    nested_->StopRefresh();
+    nested_->UnloadContent();
     nested_->SetVisible(false);
-    MasterSet->Owner().Retire(std::move(nested_));
+    std::shared_ptr<SubFrameSet> set = std::move(nested_);
+    // An entry of the frame's history keeps the set as the reader left it; one that none keeps goes
+    // once the event is over, as its viewers may be handling it.
+    for (const auto& entry : FrameHistory)
+        if (entry.object == set)
+            return;
+    MasterSet->Owner().Retire(std::move(set));
+}
+
+void Frame::ForgetHistoryEntry(size_t index)
+{
+    std::shared_ptr<SubFrameSet> set = std::move(FrameHistory.ObjectAt(index));
+    FrameHistory.Delete(index);
+    FramePositions.Delete(index);
+    if (set && set != nested_)
+        MasterSet->Owner().Retire(std::move(set));
 }
 
 RequestedDocument Frame::Obtain(const std::string& name, bool& frameDocument)
@@ -267,8 +282,8 @@ void Frame::LoadByKind(PageView& view, const RequestedDocument& document, const 
 void Frame::BuildNestedSet(const RequestedDocument& document)
 {
     DropViewer();
-    DropNestedSet();
-    nested_ = std::make_unique<SubFrameSet>(MasterSet, this);
+    PutAwayNestedSet();
+    nested_ = std::make_shared<SubFrameSet>(MasterSet, this);
     nested_->BorderSize = MasterSet->BorderSize;
     FrameDocument doc = MasterSet->ReadFrameDocument(document);
     // The frames of the nested document are named from its own place and BASE.
@@ -300,7 +315,7 @@ void Frame::BuildNestedSet(const RequestedDocument& document)
 
 void Frame::ShowErrorPage(const std::string& name)
 {
-    DropNestedSet();
+    PutAwayNestedSet();
     PageView& view = EnsureViewer();
     // The image name makes the engine draw its built-in error picture.
     std::string page = "<p><img src=\"qw%&.bmp\" alt=\"Error\"> Can't load " + name;
@@ -314,11 +329,9 @@ void Frame::ShowErrorPage(const std::string& name)
 
 void Frame::RecordFrameHistory(const std::string& name, int32_t position)
 {
-    if (!FramePositions.Empty() && Viewer())
-        FramePositions[static_cast<size_t>(FrameHistoryIndex)].Pos = Viewer()->GetPosition();
     TrimFrameHistory();
     FrameHistoryIndex = 0;
-    FrameHistory.Insert(0, name);
+    FrameHistory.Insert(0, name, nested_);
     auto entry = std::make_unique<FramePosition>();
     entry->Pos = position;
     entry->Visit = MasterSet->Owner().NextVisit();
@@ -329,17 +342,15 @@ void Frame::RecordFrameHistory(const std::string& name, int32_t position)
 
 void Frame::TrimFrameHistory()
 {
-    for (int i = FrameHistoryIndex - 1; i >= 0; --i) {
-        FrameHistory.Delete(static_cast<size_t>(i));
-        FramePositions.Delete(static_cast<size_t>(i));
-    }
+    for (int i = FrameHistoryIndex - 1; i >= 0; --i)
+        ForgetHistoryEntry(static_cast<size_t>(i));
     FrameHistoryIndex = 0;
 }
 
 void Frame::ClearFrameHistory()
 {
-    FrameHistory.Clear();
-    FramePositions.Clear();
+    while (!FrameHistory.Empty())
+        ForgetHistoryEntry(FrameHistory.Count() - 1);
     FrameHistoryIndex = 0;
 }
 
@@ -366,7 +377,7 @@ void Frame::LoadContent(const RequestedDocument* known)
         if (frameDocument) {
             BuildNestedSet(document);
             loaded_ = document;
-            FrameHistory.Add(Source);
+            FrameHistory.Add(Source, nested_);
             auto entry = std::make_unique<FramePosition>();
             entry->Visit = frames.NextVisit();
             FramePositions.Add(std::move(entry));
@@ -499,6 +510,9 @@ void Frame::LoadIntoFrame(const std::string& name, const std::string& dest, bool
             return;
         }
         StopRefresh();
+        // The page being left is remembered where the reader left it, before the new one replaces it.
+        if (record)
+            SaveHistoryPosition();
         FramesView& frames = MasterSet->Owner();
         RequestedDocument document;
         bool frameDocument = false;
@@ -536,7 +550,7 @@ void Frame::LoadIntoFrame(const std::string& name, const std::string& dest, bool
             if (frameDocument) {
                 BuildNestedSet(document);
             } else {
-                DropNestedSet();
+                PutAwayNestedSet();
                 LoadByKind(EnsureViewer(), document, dest);
             }
         } catch (...) {
@@ -555,19 +569,38 @@ void Frame::LoadIntoFrame(const std::string& name, const std::string& dest, bool
     }
 }
 
+void Frame::SaveHistoryPosition()
+{
+    if (PageView* view = Viewer(); view && FrameHistoryIndex < static_cast<int>(FramePositions.Count()))
+        FramePositions[static_cast<size_t>(FrameHistoryIndex)].Pos = view->GetPosition();
+}
+
 void Frame::GoToFrameHistory(int index)
 {
     if (index == FrameHistoryIndex || index < 0 || index >= static_cast<int>(FrameHistory.Count()))
         return;
     StopRefresh();
-    PageView* view = Viewer();
-    if (view && !FramePositions.Empty())
-        FramePositions[static_cast<size_t>(FrameHistoryIndex)].Pos = view->GetPosition();
+    SaveHistoryPosition();
     const std::string name = FrameHistory[static_cast<size_t>(index)];
-    if (!base::SameTextAscii(name, Source))
-        LoadIntoFrame(name, {}, false);
-    if (PageView* shown = Viewer())
-        shown->SetPosition(FramePositions[static_cast<size_t>(index)].Pos);
+    if (std::shared_ptr<SubFrameSet> set = FrameHistory.ObjectAt(static_cast<size_t>(index))) {
+        // The set comes back as it was left: its frames' documents, positions and own histories.
+        if (set != nested_) {
+            DropViewer();
+            PutAwayNestedSet();
+            nested_ = std::move(set);
+            nested_->LayOut(Bounds.left, Bounds.top, Bounds.Width(), Bounds.Height());
+            nested_->ReloadContent(-1);
+            nested_->SetVisible(true);
+            MasterSet->Owner().Host().Invalidate(Bounds);
+        }
+    } else {
+        if (nested_ || !Viewer() || !base::SameTextAscii(name, Source)) {
+            PutAwayNestedSet();
+            LoadIntoFrame(name, {}, false);
+        }
+        if (PageView* shown = Viewer())
+            shown->SetPosition(FramePositions[static_cast<size_t>(index)].Pos);
+    }
     Source = name;
     FrameHistoryIndex = index;
     MasterSet->RegisterViewers();
@@ -860,6 +893,21 @@ void FrameSet::RegisterViewers()
     Viewers.clear();
     AllFrames.clear();
     SubFrameSet::RegisterViewers();
+    // Links find only the frames on screen, not those of a nested set put away in a frame's history.
+    // A name taken twice belongs to the frame read first: the frames of a document are read before the
+    // documents of its frames.
+    std::vector<std::pair<int, Frame*>> byDepth;
+    for (Frame* frame : AllFrames) {
+        int depth = 0;
+        for (FrameBase* up = frame->Parent; up; up = up->Parent)
+            depth += up->AsFrame() ? 1 : 0;
+        byDepth.emplace_back(depth, frame);
+    }
+    std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    FrameNameList.Clear();
+    for (const auto& [depth, frame] : byDepth)
+        if (!frame->FrameName.empty() && FrameNameList.IndexOfText(frame->FrameName) == base::StringList<Frame*>::npos)
+            FrameNameList.Add(frame->FrameName, frame);
     if (FocusedViewer && std::find(Viewers.begin(), Viewers.end(), FocusedViewer) == Viewers.end())
         FocusedViewer = nullptr;
 }

@@ -140,7 +140,8 @@ public:
     int16_t MarginHeight = 5;
     int32_t SavedPosition = 0;
     bool Unloaded = false;
-    base::StringList<> FrameHistory;
+    // Each entry with the nested set that showed it, kept as the reader left it; none for a page.
+    base::StringList<std::shared_ptr<SubFrameSet>> FrameHistory;
     base::OwningList<FramePosition> FramePositions;
     int FrameHistoryIndex = 0;
     // Frames without a document of their own hand the mouse to the frame viewer.
@@ -149,7 +150,10 @@ public:
 private:
     PageView& EnsureViewer();
     void DropViewer();
-    void DropNestedSet();
+    // Unloads and hides the nested set; it stays alive while an entry of the history keeps it.
+    void PutAwayNestedSet();
+    void ForgetHistoryEntry(size_t index);
+    void SaveHistoryPosition();
     RequestedDocument Obtain(const std::string& name, bool& frameDocument);
     void LoadByKind(PageView& view, const RequestedDocument& document, const std::string& dest);
     void BuildNestedSet(const RequestedDocument& document);
@@ -158,7 +162,7 @@ private:
     void StopRefresh();
 
     std::unique_ptr<ViewSlot> slot_;
-    std::unique_ptr<SubFrameSet> nested_;
+    std::shared_ptr<SubFrameSet> nested_;
     RequestedDocument loaded_;
     std::unique_ptr<platform::Timer> refreshTimer_;
     std::string refreshUrl_;

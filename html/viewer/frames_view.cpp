@@ -136,7 +136,7 @@ void FramesView::Retire(std::unique_ptr<ViewSlot> slot)
     host_.PostMessage(kReleaseMessage);
 }
 
-void FramesView::Retire(std::shared_ptr<FrameSet> set)
+void FramesView::Retire(std::shared_ptr<SubFrameSet> set)
 {
     if (!set)
         return;

@@ -173,7 +173,7 @@ public:
     // returned: a link click in a viewer may replace the very set that holds the viewer.
     void Retire(std::unique_ptr<FrameBase> part);
     void Retire(std::unique_ptr<ViewSlot> slot);
-    void Retire(std::shared_ptr<FrameSet> set);
+    void Retire(std::shared_ptr<SubFrameSet> set);
     // The host delivers the messages the control posted to itself.
     void HandleMessage(int message);
     static constexpr int kReleaseMessage = 0x400 + 110;

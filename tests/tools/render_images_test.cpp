@@ -103,9 +103,12 @@ TEST_F(RenderImages, AFrameDocumentIsDrawnAsTheWholeSet)
                            "' --HomePage frames.html > /dev/null")
                               .c_str()),
               0);
-    EXPECT_EQ(Render("doc.vqx", "--height 100", 50, 80), QColor(0, 255, 0));
-    EXPECT_EQ(Render("doc.vqx", "--height 100", 150, 80), QColor(0, 0, 255));
-    EXPECT_EQ(Render("doc.vqx", "--height 100", 100 + 2 + 1 + kX, kY + 3), QColor(255, 0, 0));
+    // The same set read from its files, not from a package.
+    for (const std::string input : {"doc.vqx", "doc/frames.html"}) {
+        EXPECT_EQ(Render(input, "--height 100", 50, 80), QColor(0, 255, 0)) << input;
+        EXPECT_EQ(Render(input, "--height 100", 150, 80), QColor(0, 0, 255)) << input;
+        EXPECT_EQ(Render(input, "--height 100", 100 + 2 + 1 + kX, kY + 3), QColor(255, 0, 0)) << input;
+    }
 }
 
 // A page drawn without a window shows its form controls as they are printed: an edit is a white box.

@@ -116,7 +116,11 @@ TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
     EXPECT_NE(r.out.find("Password           set"), std::string::npos);
     EXPECT_EQ(r.out.find("s3cret"), std::string::npos);  // never the password itself
     EXPECT_NE(r.out.find("ShowFont           no"), std::string::npos);
-    EXPECT_NE(r.out.find("ShowMenu           yes"), std::string::npos);
+    // What the author did not name: the menu and the other toolbar buttons show; the exit button of a
+    // borderless window is the author's choice only.
+    for (const std::string shown : {"ShowMenu", "ShowBack", "ShowForward", "ShowHome", "ShowRefresh", "ShowPrint"})
+        EXPECT_NE(r.out.find(shown + std::string(19 - shown.size(), ' ') + "yes"), std::string::npos) << shown;
+    EXPECT_NE(r.out.find("ShowExitButton     no"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Restrict           yes"), std::string::npos);
 
     r = Run({"list", "doc.vqx"});

@@ -151,8 +151,10 @@ int RunPack(const CommandArgs& words)
     const fs::path output = args.Value("-o");
 
     // Flags are checked before anything is read, so that a mistyped value is a usage error.
+    // What the author leaves out: the menu and every toolbar button show. The exit button is left off,
+    // it only belongs to a borderless window that the author asks for.
     DocSettings settings;
-    settings.ShowMenu = settings.ShowExitButton = true;
+    settings.ShowMenu = true;
     settings.ShowBack = settings.ShowForward = settings.ShowHome = true;
     settings.ShowRefresh = settings.ShowPrint = settings.ShowFont = true;
     DocSettings fromFlags;

@@ -160,8 +160,8 @@ void PageInput::Load(html::PageView& view, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        view.SetOnImageRequest([this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
-            out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
+        view.SetOnImageRequest([this](html::PageView* sender, const std::string& src, base::MemoryStream*& out) {
+            out = ReadFolderImage(sender, src, folderImage_) ? &folderImage_ : nullptr;
         });
         if (plainText_)
             view.LoadPlainTextFile(path_);
@@ -212,8 +212,8 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
         if (!page.empty())
             throw base::Exception("a page name is only taken with a package");
         pageName_ = path_;
-        frames.OnImageRequest = [this](html::PageView*, const std::string& src, base::MemoryStream*& out) {
-            out = ReadFolderImage(src, folderImage_) ? &folderImage_ : nullptr;
+        frames.OnImageRequest = [this](html::PageView* sender, const std::string& src, base::MemoryStream*& out) {
+            out = ReadFolderImage(sender, src, folderImage_) ? &folderImage_ : nullptr;
         };
         frames.LoadPage(path_);
         return;
@@ -232,13 +232,17 @@ void PageInput::LoadFrames(html::FramesView& frames, const std::string& page)
     frames.LoadPage(pageName_);
 }
 
-bool PageInput::ReadFolderImage(const std::string& source, base::MemoryStream& out) const
+bool PageInput::ReadFolderImage(const html::PageView* page, const std::string& source, base::MemoryStream& out) const
 {
     namespace fs = std::filesystem;
     try {
         out.Clear();
         const fs::path folder = fs::weakly_canonical(fs::absolute(fs::path(path_)).parent_path());
-        const fs::path file = fs::weakly_canonical(platform::HostPathFromDosName(base::UrlToDosName(source), folder));
+        // The name is taken as the viewer takes it, from the folder of the page that names it: a frame's
+        // page may lie in a folder below the frame set's.
+        const fs::path file = fs::weakly_canonical(
+            page ? fs::path(page->ExpandLinkName(source))
+                 : platform::HostPathFromDosName(base::UrlToDosName(source), folder));
         // A page of its own shows the images beside it, not whatever file its names reach.
         auto [end, rest] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
         if (end != folder.end() || !fs::is_regular_file(file))

@@ -114,9 +114,9 @@ public:
     // The package the page comes from; none for a page of its own.
     const package::Package* OpenedPackage() const { return package_.get(); }
 
-    // The bytes of an image that a page of its own names, from the folder the page is in (never outside
-    // it); false when there is none.
-    bool ReadFolderImage(const std::string& source, base::MemoryStream& out) const;
+    // The bytes of an image that page, a page of its own, names, from its folder; never from outside the
+    // folder of the page the tool was given. False when there is none.
+    bool ReadFolderImage(const html::PageView* page, const std::string& source, base::MemoryStream& out) const;
 
 private:
     // Rewrites a link of a page relative to it, as the viewer does, and keeps the pages it leads to.

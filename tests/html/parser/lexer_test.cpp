@@ -232,7 +232,8 @@ TEST(LexerTest, EndOfSourceInsideACommentIsAnError)
 
 TEST(LexerTest, TagAttributesAreKeptFromTheLastCollectingTag)
 {
-    const std::string source = "<img src=a.gif><b class=x><i><td width=5>";
+    const std::string source = "<img src=a.gif><b class=x><i><td width=5>"
+                               "<table border cellpadding=\"7, a value longer than a short string\"><td><p align=right>";
     Lexer lexer;
     lexer.SetBufferSource(source.data(), source.data() + source.size());
     lexer.NextChar();
@@ -247,6 +248,20 @@ TEST(LexerTest, TagAttributesAreKeptFromTheLastCollectingTag)
     lexer.NextSymbol();
     ASSERT_EQ(lexer.CurSym(), symTd);
     EXPECT_EQ(lexer.TagAttributes()[0].Symbol, symWidth);
+    // Each tag has only its own attributes, with nothing left of the values of the tags before.
+    lexer.NextSymbol();
+    ASSERT_EQ(lexer.TagAttributes().Count(), 2u);
+    EXPECT_EQ(lexer.TagAttributes()[0].Symbol, symBorder);
+    EXPECT_EQ(lexer.TagAttributes()[0].Value, 1);
+    EXPECT_EQ(lexer.TagAttributes()[0].Text, "");
+    EXPECT_EQ(lexer.TagAttributes()[1].Text, "7, a value longer than a short string");
+    lexer.NextSymbol();
+    EXPECT_EQ(lexer.TagAttributes().Count(), 0u);
+    lexer.NextSymbol();
+    ASSERT_EQ(lexer.TagAttributes().Count(), 1u);
+    EXPECT_EQ(lexer.TagAttributes()[0].Symbol, symAlign);
+    EXPECT_EQ(lexer.TagAttributes()[0].Text, "right");
+    EXPECT_EQ(lexer.TagAttributes()[0].Value, 0);
     lexer.NextSymbol();
     EXPECT_EQ(lexer.CurSym(), symEof);
     lexer.NextSymbol();  // the end stays the end

@@ -237,6 +237,10 @@ TEST(FrameSet, BackAndForwardFollowTheFramesInVisitOrder)
 {
     FramePane p;
     p.pane.LoadPage("frames.htm");
+    // The reader scrolls on from the anchor the frame opened at.
+    p.Main().SetVerticalPosition(p.Main().VerticalPosition() + 10);
+    const int32_t atTwo = p.Main().GetPosition();
+    ASSERT_GT(atTwo, 0);
     p.ClickOn(p.Left(), "to b");
     p.ClickOn(p.Left(), "left two");
     EXPECT_TRUE(p.pane.BackButtonEnabled());
@@ -247,6 +251,8 @@ TEST(FrameSet, BackAndForwardFollowTheFramesInVisitOrder)
     EXPECT_TRUE(Shows(&p.Main(), "page b"));
     p.pane.HistoryBack();
     EXPECT_TRUE(Shows(&p.Main(), "page a"));
+    // Where the reader left it, not where the next page began.
+    EXPECT_EQ(p.Main().GetPosition(), atTwo);
     EXPECT_FALSE(p.pane.BackButtonEnabled());
     EXPECT_TRUE(p.pane.FwdButtonEnabled());
 
@@ -306,6 +312,101 @@ TEST(FrameSet, PrintingPutsTheSetOnEveryPageUntilItsLongestFrameEnds)
     FakePrinter beyond{{800, 1000}, 96};
     p.pane.PrintFrameSet(beyond, 50, 60);
     EXPECT_EQ(beyond.ending, FakePrinter::Ending::Aborted);
+}
+
+// A frame whose document is itself a frame set, beside a frame of links aimed at it.
+struct NestedPane : Pane {
+    NestedPane()
+    {
+        documents["outer.htm"] = "<frameset cols='*,*'><frame name=side src=side.htm><frame name=inner src=inner.htm></frameset>";
+        documents["side.htm"] = "<p><a href=page.htm target=inner>a page</a> <a href=inner.htm target=inner>the set</a> "
+                                "<a href=other.htm target=inner>another page</a>";
+        documents["other.htm"] = "<p>another page";
+        documents["inner.htm"] = "<frameset rows='*,*'><frame name=up src=up.htm><frame name=down src=down.htm></frameset>";
+        documents["up.htm"] = "<p><a href=up2.htm>up two</a>";
+        documents["up2.htm"] = "<p>second up" + Paragraphs(80);
+        documents["down.htm"] = "<p>down" + Paragraphs(80);
+        documents["page.htm"] = "<p>a page in place of the set";
+        documents["top.htm"] = "<p>top page";
+    }
+    PageView* Named(const std::string& name) { return ViewerOf(pane, name); }
+};
+
+TEST(FrameSet, GoingBackToANestedSetShowsItAsItWasLeft)
+{
+    NestedPane p;
+    p.pane.LoadPage("outer.htm");
+    Frame* inner = p.pane.CurrentFrameSet().FrameNameList.ObjectAt(p.pane.CurrentFrameSet().FrameNameList.IndexOfText("INNER"));
+    SubFrameSet* set = inner->NestedSet();
+    ASSERT_NE(set, nullptr);
+    p.ClickOn(*p.Named("UP"), "up two");
+    p.Named("UP")->SetVerticalPosition(20);
+    p.Named("DOWN")->SetVerticalPosition(30);
+    const int32_t upAt = p.Named("UP")->GetPosition(), downAt = p.Named("DOWN")->GetPosition();
+    ASSERT_GT(upAt, 0);
+
+    p.ClickOn(*p.Named("SIDE"), "a page");
+    EXPECT_EQ(inner->NestedSet(), nullptr);
+    EXPECT_TRUE(Shows(inner->Viewer(), "a page in place of the set"));
+    EXPECT_EQ(p.Named("UP"), nullptr);
+
+    // Back shows the very set again, its frames where the reader left them, with their own histories.
+    p.pane.HistoryBack();
+    EXPECT_EQ(inner->NestedSet(), set);
+    EXPECT_EQ(inner->Viewer(), nullptr);
+    ASSERT_TRUE(Shows(p.Named("UP"), "second up"));
+    EXPECT_EQ(p.Named("UP")->GetPosition(), upAt);
+    EXPECT_EQ(p.Named("DOWN")->GetPosition(), downAt);
+    EXPECT_EQ(p.SlotOf(*p.Named("UP")).bounds.top, 2);
+    EXPECT_TRUE(p.SlotOf(*p.Named("UP")).visible);
+    p.pane.HistoryBack();
+    EXPECT_TRUE(Shows(p.Named("UP"), "up two"));
+    EXPECT_FALSE(p.pane.BackButtonEnabled());
+
+    // Forward in the order of the visits: the frame inside the set, then the frame that held it.
+    p.pane.HistoryForward();
+    EXPECT_TRUE(Shows(p.Named("UP"), "second up"));
+    p.pane.HistoryForward();
+    EXPECT_TRUE(Shows(inner->Viewer(), "a page in place of the set"));
+    EXPECT_FALSE(p.pane.FwdButtonEnabled());
+
+    // The set's document once more is a set of its own; a new visit from an earlier entry discards the
+    // later entries and the sets they kept.
+    p.ClickOn(*p.Named("SIDE"), "the set");
+    ASSERT_NE(inner->NestedSet(), nullptr);
+    EXPECT_NE(inner->NestedSet(), set);
+    std::weak_ptr<SubFrameSet> second = inner->FrameHistory.ObjectAt(0);
+    p.pane.HistoryBack();
+    EXPECT_TRUE(Shows(inner->Viewer(), "a page in place of the set"));
+    p.ClickOn(*p.Named("SIDE"), "another page");
+    ASSERT_EQ(inner->FrameHistory.Count(), 3u);
+    EXPECT_EQ(inner->FrameHistory.ObjectAt(2).get(), set);
+    EXPECT_FALSE(p.pane.FwdButtonEnabled());
+    p.pane.HandleMessage(FramesView::kReleaseMessage);
+    EXPECT_TRUE(second.expired());
+}
+
+TEST(FrameSet, BackToAnEarlierSetRestoresItsFramesPositionsAndHistories)
+{
+    NestedPane p;
+    p.pane.LoadPage("outer.htm");
+    p.ClickOn(*p.Named("UP"), "up two");
+    p.Named("UP")->SetVerticalPosition(20);
+    p.Named("DOWN")->SetVerticalPosition(30);
+    const int32_t upAt = p.Named("UP")->GetPosition(), downAt = p.Named("DOWN")->GetPosition();
+    p.pane.LoadPage("top.htm");
+    p.pane.HistoryBack();
+    EXPECT_EQ(p.pane.CurrentDocument(), "outer.htm");
+    ASSERT_TRUE(Shows(p.Named("UP"), "second up"));
+    EXPECT_EQ(p.Named("UP")->GetPosition(), upAt);
+    EXPECT_EQ(p.Named("DOWN")->GetPosition(), downAt);
+    // The frame's own history came back with the set: Back steps inside it before leaving the set.
+    p.pane.HistoryBack();
+    EXPECT_TRUE(Shows(p.Named("UP"), "up two"));
+    EXPECT_EQ(p.pane.CurrentDocument(), "outer.htm");
+    p.pane.HistoryForward();
+    p.pane.HistoryForward();
+    EXPECT_EQ(p.pane.CurrentDocument(), "top.htm");
 }
 
 MouseInput At(int x, int y)
