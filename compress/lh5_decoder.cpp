@@ -84,41 +84,76 @@ uint32_t Lh5Decoder::PositionEntry(unsigned symbol, unsigned length)
     return (length + extra) | extra << 8 | base << 16;
 }
 
+// The entry for index i of cFast_, worked out on its own: a code of len bits leaves kFastBits - len
+// known bits in the index, and a second code that fits in them is the same whatever the unknown bits
+// below are, since a code of n bits fills every entry that starts with its n bits.
+uint32_t Lh5Decoder::FastEntry(unsigned i) const
+{
+    const unsigned c = cTable_[i << (12 - kFastBits)];
+    const unsigned len = c < NC ? cLen_[c] : 16;
+    if (len > kFastBits)
+        return kLongCode;
+    const unsigned rest = (i << len) & kFastMask;
+    const unsigned room = kFastBits - len;
+    uint32_t entry = CharEntry(c, len);
+    if (c < 256) {
+        const unsigned c2 = cTable_[rest << (12 - kFastBits)];
+        if (c2 < 256 && cLen_[c2] <= room)
+            entry = (len + cLen_[c2]) | kTwoLiterals | c << 8 | c2 << 16;
+    } else {
+        const unsigned p = ptTable_[rest >> (kFastBits - 8)];
+        if (p < NP && ptLen_[p] <= room) {
+            const unsigned extra = p > 1 ? p - 1 : 0;
+            entry = (len + ptLen_[p] + extra) | kMatchAndPosition | extra << 8 | p << 12 | (c - kLengthOffset) << 16;
+        }
+    }
+    return entry;
+}
+
 void Lh5Decoder::MakeFastTables()
 {
     for (unsigned i = 0; i < pFast_.size(); ++i) {
         const unsigned p = ptTable_[i];
         pFast_[i] = PositionEntry(p, p < NP ? ptLen_[p] : 0);
     }
-    // A code of len bits leaves kFastBits - len known bits in the index. A second code that fits in
-    // them is the same whatever the unknown bits below are, since a code of n bits fills every entry
-    // that starts with its n bits.
-    constexpr unsigned kIndexBits = kFastBits;
-    constexpr unsigned kMask = (1u << kIndexBits) - 1;
-    auto charAt = [this](unsigned index) { return cTable_[index << (12 - kIndexBits)]; };
-    for (unsigned i = 0; i <= kMask; ++i) {
-        const unsigned c = charAt(i);
+    // Built a code at a time rather than an entry at a time, since a table is made for every block and
+    // a block is short. The 2^room entries of a code of len = kFastBits - room bits differ only in what
+    // their last room bits say may follow it, and that depends on room alone: what it adds to the
+    // code's own entry is worked out once per room (follow), for a literal and for a match, and then
+    // added to the whole run of entries.
+    uint32_t roomsDone = 0;
+    for (unsigned i = 0; i <= kFastMask;) {
+        const unsigned c = cTable_[i << (12 - kFastBits)];
         const unsigned len = c < NC ? cLen_[c] : 16;
-        if (len > kIndexBits) {
-            cFast_[i] = kLongCode;
+        // A code of no bits comes from a block of one symbol, or from a table of no lengths that kept
+        // what it held: neither fills runs of entries the way a code does.
+        if (len == 0 || len > kFastBits) {
+            cFast_[i] = FastEntry(i);
+            ++i;
             continue;
         }
-        const unsigned rest = (i << len) & kMask;
-        const unsigned room = kIndexBits - len;
-        uint32_t entry = CharEntry(c, len);
-        if (c < 256) {
-            const unsigned c2 = charAt(rest);
-            if (c2 < 256 && cLen_[c2] <= room)
-                entry = (len + cLen_[c2]) | kTwoLiterals | c << 8 | c2 << 16;
-        } else {
-            const unsigned p = ptTable_[rest >> (kIndexBits - 8)];
-            if (p < NP && ptLen_[p] <= room) {
+        const unsigned room = kFastBits - len;
+        const unsigned n = 1u << room;
+        uint32_t* const literalFollow = &literalFollow_[n - 1];
+        uint32_t* const matchFollow = &matchFollow_[n - 1];
+        if (!(roomsDone & n)) {
+            roomsDone |= n;
+            for (unsigned r = 0; r < n; ++r) {
+                const unsigned rest = r << len;
+                const unsigned c2 = cTable_[rest << (12 - kFastBits)];
+                literalFollow[r] = c2 < 256 && cLen_[c2] <= room ? cLen_[c2] | kTwoLiterals | c2 << 16 : 0;
+                const unsigned p = ptTable_[rest >> (kFastBits - 8)];
                 const unsigned extra = p > 1 ? p - 1 : 0;
-                entry = (len + ptLen_[p] + extra) | kMatchAndPosition | extra << 8 | p << 12 |
-                        (c - kLengthOffset) << 16;
+                matchFollow[r] = p < NP && ptLen_[p] <= room
+                                     ? (ptLen_[p] + extra) | (kMatchAndPosition - kMatch) | extra << 8 | p << 12
+                                     : 0;
             }
         }
-        cFast_[i] = entry;
+        const uint32_t entry = CharEntry(c, len);
+        const uint32_t* follow = c < 256 ? literalFollow : matchFollow;
+        for (unsigned r = 0; r < n; ++r)
+            cFast_[i + r] = entry + follow[r];
+        i += n;
     }
 }
 
@@ -356,35 +391,55 @@ void Lh5Decoder::DecodeSlow()
     outPos_ = CopyMatch(outPos_, length, distance);
 }
 
+// Stores the one or two literals of a cFast_ entry of kind kLiteral or kTwoLiterals. Both bytes are
+// stored; the second is overwritten later when it is not one of the symbols.
+[[gnu::always_inline]] inline uint8_t* Lh5Decoder::PutLiterals(uint8_t* out, uint32_t e, uint32_t& blockLeft,
+                                                               BitReader& bits)
+{
+    const auto two = static_cast<uint16_t>(e >> 8);
+    std::memcpy(out, &two, 2);
+    const unsigned n = 1 + ((e & kKindMask) >> 5);
+    blockLeft -= n;
+    bits.Skip(e & 31);
+    return out + n;
+}
+
 // Decodes while the chunk holds at least 16 more bytes, the block at least two more symbols and
-// outPos_ is below limit, one lookup per refill. A lookup gives one symbol or two, at most
-// 16 + 16 + 12 = 44 bits, and a refill leaves at least 56 in the buffer, so nothing needs a check of
-// its own; at least 12 bits are left between lookups (and 16 on entry), enough for the next lookup
-// before the refill, which only adds bits below them. With 9 or more bytes still in the chunk after
-// the refill, the byte-at-a-time decoder would not have read a new chunk meanwhile either. limit
-// leaves room for a whole match and its overcopy, and is below Destsize by one so that two literals
-// never pass it.
+// outPos_ is below limit. A lookup gives one symbol or two, at most 16 + 16 + 12 = 44 bits, and a
+// refill leaves at least 56 in the buffer, so nothing needs a check of its own; at least 12 bits are
+// left between lookups (and 16 on entry), enough for the next lookup before the refill, which only
+// adds bits below them. Literals found in the index take at most kFastBits, so after them the next
+// symbol is decoded without a refill: the refill's load is then off the path from one lookup to the
+// next, which is most of what a literal costs. With 9 or more bytes still in the chunk after the
+// refill, the byte-at-a-time decoder would not have read a new chunk meanwhile either. limit leaves
+// room for a whole match and its overcopy, and is below Destsize by one so that two literals never
+// pass it.
 void Lh5Decoder::DecodeFast(uint8_t* limit)
 {
+    static_assert(56 - kFastBits >= 44, "a symbol after literals must find its bits without a refill");
     uint8_t* out = outPos_;
     BitReader bits = bits_;
     uint32_t blockLeft = blockLeft_;
     while (out < limit && blockLeft >= 2 && bits.BytesLeft() >= 16) {
         uint32_t e = cFast_[bits.Peek(kFastBits)];
         bits.RefillFast();
+        if ((e & kKindMask) <= kTwoLiterals) {
+            out = PutLiterals(out, e, blockLeft, bits);
+            if (out >= limit || blockLeft < 2)
+                break;
+            e = cFast_[bits.Peek(kFastBits)];
+            if ((e & kKindMask) <= kTwoLiterals) {
+                out = PutLiterals(out, e, blockLeft, bits);
+                continue;
+            }
+        }
         if ((e & kKindMask) == kLongCode) [[unlikely]] {
             outPos_ = out;  // what is done stays done if the tree walk fails
             e = LongCharEntry(bits.buf);
-        }
-        if ((e & kKindMask) <= kTwoLiterals) {
-            // Both bytes are stored; the second is overwritten later when it is not one of the symbols.
-            const auto two = static_cast<uint16_t>(e >> 8);
-            std::memcpy(out, &two, 2);
-            const unsigned n = 1 + ((e & kKindMask) >> 5);
-            out += n;
-            blockLeft -= n;
-            bits.Skip(e & 31);
-            continue;
+            if ((e & kKindMask) == kLiteral) {
+                out = PutLiterals(out, e, blockLeft, bits);
+                continue;
+            }
         }
         --blockLeft;
         unsigned distance;

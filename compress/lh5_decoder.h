@@ -114,6 +114,7 @@ private:
     // The fast loop's lookups, made from the finished tables and the current lengths, so that they
     // agree with the careful path also where a table of no lengths kept what it held before.
     void MakeFastTables();
+    uint32_t FastEntry(unsigned index) const;
     static uint32_t CharEntry(unsigned symbol, unsigned length);  // symbol < NC
     static uint32_t PositionEntry(unsigned symbol, unsigned length);
     // The entry of a character code too long for cFast_: from the 12-bit lookup and the tree.
@@ -132,6 +133,7 @@ private:
     void Run(int32_t Destsize, int64_t& count);  // the main loop
     void DecodeSlow();  // one symbol with every input point exact
     void DecodeFast(uint8_t* limit);
+    static uint8_t* PutLiterals(uint8_t* out, uint32_t e, uint32_t& blockLeft, BitReader& bits);
 
     ByteSource& source_;
     ByteSink& sink_;
@@ -158,14 +160,19 @@ private:
     // kMatchAndPosition: a match and its position code both fit in the index; the bits taken include
     // the extra distance bits, their number is in bits 8-11 and the position symbol in bits 12-15.
     // kLongCode: the code is longer than the index, LongCharEntry finds it.
-    static constexpr unsigned kFastBits = 10;
+    static constexpr unsigned kFastBits = 11;
     static constexpr uint32_t kLiteral = 0 << 5;
     static constexpr uint32_t kTwoLiterals = 1 << 5;
     static constexpr uint32_t kMatch = 2 << 5;
     static constexpr uint32_t kMatchAndPosition = 3 << 5;
     static constexpr uint32_t kLongCode = 4 << 5;
     static constexpr uint32_t kKindMask = 7 << 5;
+    static constexpr unsigned kFastMask = (1u << kFastBits) - 1;
     std::array<uint32_t, 1u << kFastBits> cFast_{};
+    // What a second code adds to the entry of a literal or of a match whose code leaves room bits of
+    // the index: for each room, 2^room values from index 2^room - 1 on.
+    std::array<uint32_t, 1u << kFastBits> literalFollow_{};
+    std::array<uint32_t, 1u << kFastBits> matchFollow_{};
     // pFast_, indexed by the next 8 bits, for positions after a kMatch. Bits 0-5: the bits taken,
     // extra distance bits included; bit 6: a tree node, in bits 16-31 (the loop walks the tree);
     // otherwise bits 8-12: the number of extra bits, bits 16-31: the distance they add to.

@@ -195,10 +195,11 @@ std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
 
 struct PartialIndex::Data {
     Dictionary words;
-    std::vector<std::pair<uint32_t, SearchIndex::IndexedPage>> pages;  // with the order each goes to
-    // For the page being added: its text folded, and its tokens, so that its list is sized once.
-    std::string folded;
-    std::vector<SearchIndex::Token> tokens;
+    // Its pages with the order each goes to; their first token and mark count in the lists below.
+    std::vector<std::pair<uint32_t, SearchIndex::IndexedPage>> pages;
+    std::vector<uint32_t> tokens;  // word ids of this part's dictionary
+    std::vector<uint32_t> marks;
+    std::string folded;  // the page being added, folded
 };
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
@@ -213,6 +214,10 @@ void PartialIndex::Add(uint32_t order, PageText page)
     Data& data = *data_;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
+    // The text grew by appends; it is kept as long as the index, at its size.
+    indexed.text.Text.shrink_to_fit();
+    indexed.firstToken = static_cast<uint32_t>(data.tokens.size());
+    indexed.firstMark = static_cast<uint32_t>(data.marks.size());
     const std::string& text = indexed.text.Text;
     // The page folded first, each byte that is no word character made 0: the scan then looks for runs
     // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
@@ -222,7 +227,7 @@ void PartialIndex::Add(uint32_t order, PageText page)
     folded.resize(size + Dictionary::kPadding);
     for (size_t k = 0; k < size; ++k)
         folded[k] = static_cast<char>(fold[static_cast<unsigned char>(text[k])]);
-    data.tokens.clear();
+    uint32_t count = 0;
     size_t i = 0;
     while (true) {
         while (i < size && folded[i] == 0)
@@ -238,9 +243,11 @@ void PartialIndex::Add(uint32_t order, PageText page)
         uint32_t id = data.words.Find(word, hash);
         if (id == Dictionary::kNone)
             id = data.words.Insert(word, hash);
-        data.tokens.push_back(SearchIndex::Token{static_cast<uint32_t>(start), id});
+        if (count++ % SearchIndex::kMarkStep == 0)
+            data.marks.push_back(static_cast<uint32_t>(start));
+        data.tokens.push_back(id);
     }
-    indexed.tokens.assign(data.tokens.begin(), data.tokens.end());
+    indexed.tokenCount = count;
     for (auto [start, length] : WordsOf(indexed.text.Title))
         indexed.titleWords.push_back(FoldCase(std::string_view(indexed.text.Title).substr(start, length)));
     data.pages.emplace_back(order, std::move(indexed));
@@ -269,8 +276,22 @@ void SearchIndex::Finish()
     Merge(parts, 1);
 }
 
+namespace {
+
+// An array of n elements left uninitialised, with the first n0 of old copied in.
+std::unique_ptr<uint32_t[]> Grown(std::unique_ptr<uint32_t[]> old, size_t n0, size_t n)
+{
+    auto grown = std::make_unique_for_overwrite<uint32_t[]>(n);
+    if (n0 > 0)
+        std::memcpy(grown.get(), old.get(), n0 * sizeof(uint32_t));
+    return grown;
+}
+
+}  // namespace
+
 void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
-{    threads = std::max(1u, threads);
+{
+    threads = std::max(1u, threads);
     // One dictionary for all: the words held already keep their ids, each part's words are looked up
     // once, however often its pages use them.
     const size_t oldWords = words_.size();
@@ -296,22 +317,48 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
             word.bare = FoldAccents(word.folded);
         });
     }
-    ParallelFor(threads, parts.size(), [&](size_t p) {
-        for (auto& [order, page] : parts[p].data_->pages)
-            for (Token& token : page.tokens)
-                token.word = idOf[p][token.word];
-    });
 
-    std::vector<std::pair<uint32_t, IndexedPage*>> ordered;
-    for (PartialIndex& part : parts)
-        for (auto& [order, page] : part.data_->pages)
-            ordered.emplace_back(order, &page);
-    std::sort(ordered.begin(), ordered.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    pages_.reserve(pages_.size() + ordered.size());
-    for (auto& [order, page] : ordered)
-        pages_.push_back(std::move(*page));
+    // The new pages in their order, each given its place in the lists of all pages' words.
+    struct Source {
+        uint32_t order;
+        uint32_t part;
+        IndexedPage* page;
+    };
+    std::vector<Source> sources;
+    for (uint32_t p = 0; p < parts.size(); ++p)
+        for (auto& [order, page] : parts[p].data_->pages)
+            sources.push_back({order, p, &page});
+    std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.order < b.order; });
+    const size_t oldPages = pages_.size();
+    size_t tokens = tokenCount_;
+    size_t marks = markCount_;
+    std::vector<std::pair<uint32_t, uint32_t>> firsts(sources.size());  // token and mark
+    for (size_t k = 0; k < sources.size(); ++k) {
+        firsts[k] = {static_cast<uint32_t>(tokens), static_cast<uint32_t>(marks)};
+        tokens += sources[k].page->tokenCount;
+        marks += (sources[k].page->tokenCount + kMarkStep - 1) / kMarkStep;
+    }
+    tokens_ = Grown(std::move(tokens_), tokenCount_, tokens);
+    marks_ = Grown(std::move(marks_), markCount_, marks);
+    tokenCount_ = tokens;
+    markCount_ = marks;
+    pages_.resize(oldPages + sources.size());
+    ParallelFor(threads, sources.size(), [&](size_t k) {
+        IndexedPage& page = *sources[k].page;
+        const PartialIndex::Data& part = *parts[sources[k].part].data_;
+        const std::vector<uint32_t>& ids = idOf[sources[k].part];
+        const uint32_t* from = part.tokens.data() + page.firstToken;
+        uint32_t* to = tokens_.get() + firsts[k].first;
+        for (uint32_t t = 0; t < page.tokenCount; ++t)
+            to[t] = ids[from[t]];
+        const uint32_t markCount = (page.tokenCount + kMarkStep - 1) / kMarkStep;
+        std::copy_n(part.marks.data() + page.firstMark, markCount, marks_.get() + firsts[k].second);
+        page.firstToken = firsts[k].first;
+        page.firstMark = firsts[k].second;
+        pages_[oldPages + k] = std::move(page);
+    });
     parts.clear();
+
     CollectPlaces(threads);
     byFolded_.resize(words_.size());
     for (uint32_t id = 0; id < words_.size(); ++id)
@@ -329,39 +376,49 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
 
 void SearchIndex::CollectPlaces(unsigned threads)
 {
-    // Each stretch of pages counts its words, the counts give every word's room and where each stretch
-    // writes in it, and the stretches then fill their rooms side by side, in page order by design.
-    const size_t pageCount = pages_.size();
+    // Each stretch of the words of all pages counts its words, the counts give every word's room and
+    // where each stretch writes in it, and the stretches then fill their rooms side by side, each word's
+    // places in order by design.
     const size_t wordCount = words_.size();
-    const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, pageCount));
-    auto firstPage = [&](size_t stretch) { return pageCount * stretch / stretches; };
+    const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, tokenCount_ / 4096));
+    auto first = [&](size_t stretch) { return tokenCount_ * stretch / stretches; };
     std::vector<std::vector<uint32_t>> at(stretches);
     ParallelFor(threads, stretches, [&](size_t s) {
         at[s].assign(wordCount, 0);
-        for (size_t p = firstPage(s); p < firstPage(s + 1); ++p)
-            for (const Token& token : pages_[p].tokens)
-                ++at[s][token.word];
+        for (size_t t = first(s); t < first(s + 1); ++t)
+            ++at[s][tokens_[t]];
     });
     placeStart_.assign(wordCount + 1, 0);
-    size_t total = 0;
+    uint32_t total = 0;
     for (size_t w = 0; w < wordCount; ++w) {
-        placeStart_[w] = static_cast<uint32_t>(total);
+        placeStart_[w] = total;
         for (size_t s = 0; s < stretches; ++s) {
             const uint32_t count = at[s][w];
-            at[s][w] = static_cast<uint32_t>(total);
+            at[s][w] = total;
             total += count;
         }
     }
-    placeStart_[wordCount] = static_cast<uint32_t>(total);
-    places_ = std::make_unique_for_overwrite<Place[]>(total);
-    placeCount_ = total;
+    placeStart_[wordCount] = total;
+    places_ = std::make_unique_for_overwrite<uint32_t[]>(total);
     ParallelFor(threads, stretches, [&](size_t s) {
-        for (size_t p = firstPage(s); p < firstPage(s + 1); ++p) {
-            const std::vector<Token>& tokens = pages_[p].tokens;
-            for (size_t k = 0; k < tokens.size(); ++k)
-                places_[at[s][tokens[k].word]++] = Place{static_cast<uint32_t>(p), static_cast<uint32_t>(k)};
-        }
+        for (size_t t = first(s); t < first(s + 1); ++t)
+            places_[at[s][tokens_[t]]++] = static_cast<uint32_t>(t);
     });
+}
+
+size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
+{
+    const std::string& text = page.text.Text;
+    const unsigned char* fold = WordFoldTable();
+    auto isWord = [&](size_t at) { return at < text.size() && fold[static_cast<unsigned char>(text[at])] != 0; };
+    size_t at = marks_[page.firstMark + token / kMarkStep];
+    for (uint32_t n = token % kMarkStep; n > 0; --n) {
+        while (isWord(at))
+            ++at;
+        while (at < text.size() && !isWord(at))
+            ++at;
+    }
+    return at;
 }
 
 size_t SearchIndex::MemoryUsed() const
@@ -370,13 +427,13 @@ size_t SearchIndex::MemoryUsed() const
                    (byFolded_.capacity() + byBare_.capacity()) * sizeof(uint32_t);
     for (const IndexedPage& page : pages_) {
         bytes += page.text.Text.capacity() + page.text.Title.capacity() + page.text.Member.capacity();
-        bytes += page.tokens.capacity() * sizeof(Token);
         for (const std::string& word : page.titleWords)
             bytes += sizeof(std::string) + word.capacity();
     }
     for (const Word& word : words_)
         bytes += word.folded.capacity() + word.bare.capacity();
-    return bytes + placeCount_ * sizeof(Place) + placeStart_.capacity() * sizeof(uint32_t);
+    const size_t places = placeStart_.empty() ? 0 : placeStart_.back();
+    return bytes + (tokenCount_ + markCount_ + places + placeStart_.capacity()) * sizeof(uint32_t);
 }
 
 std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view query, bool accents) const
@@ -430,34 +487,40 @@ std::vector<uint32_t> SearchIndex::MatchingWords(const std::string& word, bool a
 std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool accents) const
 {
     const bool phrase = term.words.size() > 1;
-    std::vector<Place> places;
+    std::vector<uint32_t> found;
     const std::vector<uint32_t> ids = MatchingWords(term.words[0], accents, phrase);
     for (uint32_t id : ids) {
-        const std::span<const Place> own = PlacesOfWord(id);
-        places.insert(places.end(), own.begin(), own.end());
+        const std::span<const uint32_t> own = PlacesOfWord(id);
+        found.insert(found.end(), own.begin(), own.end());
     }
-    // Each word's places are in page and token order already; only several words need merging.
+    // Each word's places are in order already; only several words need merging.
     if (ids.size() > 1)
-        std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-            return a.page != b.page ? a.page < b.page : a.token < b.token;
-        });
-    if (!phrase)
-        return places;
-    auto followsOn = [&](const Place& place) {
-        const std::vector<Token>& tokens = pages_[place.page].tokens;
-        for (size_t k = 1; k < term.words.size(); ++k) {
-            const size_t at = place.token + k;
-            if (at >= tokens.size())
-                return false;
-            const Word& word = words_[tokens[at].word];
-            const std::string& have = accents ? word.bare : word.folded;
-            const bool last = k + 1 == term.words.size();
-            if (last ? !StartsWith(have, term.words[k]) : have != term.words[k])
-                return false;
+        std::sort(found.begin(), found.end());
+    // Places are numbers among the words of all pages, rising; the pages' first numbers rise with them.
+    std::vector<Place> places;
+    places.reserve(found.size());
+    uint32_t page = 0;
+    for (uint32_t at : found) {
+        while (page + 1 < pages_.size() && pages_[page + 1].firstToken <= at)
+            ++page;
+        const IndexedPage& indexed = pages_[page];
+        if (phrase) {
+            bool follows = true;
+            for (size_t k = 1; k < term.words.size() && follows; ++k) {
+                if (at - indexed.firstToken + k >= indexed.tokenCount) {
+                    follows = false;
+                    break;
+                }
+                const Word& word = words_[tokens_[at + k]];
+                const std::string& have = accents ? word.bare : word.folded;
+                const bool last = k + 1 == term.words.size();
+                follows = last ? StartsWith(have, term.words[k]) : have == term.words[k];
+            }
+            if (!follows)
+                continue;
         }
-        return true;
-    };
-    std::erase_if(places, [&](const Place& place) { return !followsOn(place); });
+        places.push_back(Place{page, at - indexed.firstToken});
+    }
     return places;
 }
 
@@ -482,7 +545,7 @@ std::string SearchIndex::SnippetAt(const IndexedPage& page, uint32_t token, size
     const std::string& text = page.text.Text;
     const size_t kBefore = 40;
     const size_t kAfter = 80;
-    const size_t start = page.tokens[token].start;
+    const size_t start = TokenStart(page, token);
     // Whole words at both ends.
     size_t from = start > kBefore ? start - kBefore : 0;
     while (from > 0 && IsWordChar(static_cast<unsigned char>(text[from - 1])))
@@ -600,13 +663,13 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
         result.MatchCount = c.count;
         result.TitleMatches = c.titleTerms;
         if (c.first != UINT32_MAX) {
-            const Token& token = page.tokens[c.first];
+            const size_t start = TokenStart(page, c.first);
             const size_t words = terms[c.firstTerm].words.size();
-            const Token& lastToken = page.tokens[std::min<size_t>(c.first + words - 1, page.tokens.size() - 1)];
-            const size_t end = lastToken.start + words_[lastToken.word].folded.size();
-            result.FirstMatchPos = static_cast<int32_t>(token.start);
-            result.FirstMatch = page.text.Text.substr(token.start, end - token.start);
-            result.Snippet = SnippetAt(page, c.first, end - token.start);
+            const uint32_t last = std::min<uint32_t>(c.first + static_cast<uint32_t>(words) - 1, page.tokenCount - 1);
+            const size_t end = TokenStart(page, last) + words_[WordAt(page, last)].folded.size();
+            result.FirstMatchPos = static_cast<int32_t>(start);
+            result.FirstMatch = page.text.Text.substr(start, end - start);
+            result.Snippet = SnippetAt(page, c.first, end - start);
         } else {
             result.Snippet = OneLine(std::string_view(page.text.Text).substr(0, 120));
         }

@@ -16,10 +16,11 @@
 // each other; a query word matches every page word it begins ("print" finds "printer"), a phrase word
 // only itself, except the phrase's last word, which may begin a longer one.
 //
-// Memory: the text of each page once (for snippets), 8 bytes for each word of a page in its page's
-// word list and 8 more in the word's list of places, and each distinct word once with its accent-free
-// form: about 3 to 4 bytes for each byte of text a reader sees, which is less than the pages' HTML.
-// While it is built, each worker's words are held once more until the merge.
+// Memory: the text of each page once (for snippets), 4 bytes for each word of a page in the list of
+// the pages' words, 4 more in the word's list of places and 4 for every 16th word (where it starts in
+// the text), and each distinct word once with its accent-free form: about 2 bytes for each byte of text
+// a reader sees, which is less than the pages' HTML. While it is built, the workers' lists of words
+// are held once more until the merge.
 namespace vqx::search {
 
 struct SearchOptions {
@@ -83,13 +84,10 @@ public:
     size_t MemoryUsed() const;
 
 private:
-    struct Token {
-        uint32_t start;  // byte offset in the page's text
-        uint32_t word;   // index into words_
-    };
+    // A word of a page's text is known by its number among the words of all pages, page after page.
     struct Place {
         uint32_t page;
-        uint32_t token;
+        uint32_t token;  // the word's number within its page
     };
     struct Word {
         std::string folded;     // without case
@@ -97,20 +95,28 @@ private:
     };
     struct IndexedPage {
         PageText text;
-        std::vector<Token> tokens;
         std::vector<std::string> titleWords;  // without case
+        uint32_t firstToken = 0;  // in tokens_
+        uint32_t tokenCount = 0;
+        uint32_t firstMark = 0;   // in marks_
     };
     struct Term {
         std::vector<std::string> words;  // folded as the options say
     };
+    // Every this many words of a page, the place in the text where the word starts is kept; the places
+    // of the others are found by reading on from there.
+    static constexpr uint32_t kMarkStep = 16;
 
-    // The places of a word, in page and token order.
-    std::span<const Place> PlacesOfWord(uint32_t word) const
+    // The places of a word: the numbers of the words of all pages that are it, in order.
+    std::span<const uint32_t> PlacesOfWord(uint32_t word) const
     {
         return {places_.get() + placeStart_[word], places_.get() + placeStart_[word + 1]};
     }
-    // The places of every word, each word's together, from the pages' tokens.
+    // The places of every word, each word's together, from the pages' words.
     void CollectPlaces(unsigned threads);
+    uint32_t WordAt(const IndexedPage& page, uint32_t token) const { return tokens_[page.firstToken + token]; }
+    // Where a word of the page starts in its text.
+    size_t TokenStart(const IndexedPage& page, uint32_t token) const;
 
     std::vector<Term> ParseQuery(std::string_view query, bool accents) const;
     // The word ids that a folded query word matches: those it begins, or (exact) equals.
@@ -124,8 +130,13 @@ private:
 
     std::vector<IndexedPage> pages_;
     std::vector<Word> words_;
-    std::unique_ptr<Place[]> places_;
-    size_t placeCount_ = 0;
+    // The word id of every word of every page, page after page; filled by the merge's threads, so
+    // held in arrays that no single thread has touched (and zeroed) first.
+    std::unique_ptr<uint32_t[]> tokens_;
+    size_t tokenCount_ = 0;
+    std::unique_ptr<uint32_t[]> marks_;  // for each page, the starts of its words 0, 16, 32 ...
+    size_t markCount_ = 0;
+    std::unique_ptr<uint32_t[]> places_;
     std::vector<uint32_t> placeStart_;  // one for each word and one past the last
     // Word ids sorted by their folded form, and by their accent-free form, for prefix look-ups.
     std::vector<uint32_t> byFolded_;

@@ -684,6 +684,17 @@ platform::Rect FramesView::FocusLine(int position) const
     return platform::Rect{position - 1, b.top, position + 1, b.bottom};
 }
 
+void FramesView::PassToOwnHandler(const FramesMouseEvent& handler, const MouseInput& input)
+{
+    if (!handler)
+        return;
+    for (Frame* frame : current_->AllFrames)
+        if (frame->Empty() && frame->Bounds.Contains(input.at)) {
+            handler(this, input);
+            return;
+        }
+}
+
 void FramesView::MouseMove(const MouseInput& input)
 {
     if (dragSet_) {
@@ -696,20 +707,24 @@ void FramesView::MouseMove(const MouseInput& input)
     }
     int border = 0;
     SubFrameSet* set = current_->BorderAt(input.at, border);
-    if (set)
+    if (set) {
         host_.SetCursor(set->Rows ? platform::CursorShape::SplitRows : platform::CursorShape::SplitColumns);
-    else
-        host_.SetCursor(cursor_);
+        return;
+    }
+    host_.SetCursor(cursor_);
+    PassToOwnHandler(OnMouseMove, input);
 }
 
 void FramesView::MouseDown(const MouseInput& input)
 {
-    if (input.button != MouseButton::Left || dragSet_)
+    if (dragSet_)
         return;
     int border = 0;
-    SubFrameSet* set = current_->BorderAt(input.at, border);
-    if (!set)
+    SubFrameSet* set = input.button == MouseButton::Left ? current_->BorderAt(input.at, border) : nullptr;
+    if (!set) {
+        PassToOwnHandler(OnMouseDown, input);
         return;
+    }
     dragSet_ = set;
     dragBorder_ = border;
     dragPosition_ = set->Pos[static_cast<size_t>(border)];
@@ -718,8 +733,10 @@ void FramesView::MouseDown(const MouseInput& input)
 
 void FramesView::MouseUp(const MouseInput& input)
 {
-    if (!dragSet_)
+    if (!dragSet_) {
+        PassToOwnHandler(OnMouseUp, input);
         return;
+    }
     MouseMove(input);
     slots_.ShowFocusLine(nullptr);
     SubFrameSet* set = std::exchange(dragSet_, nullptr);

@@ -23,6 +23,9 @@ using HotSpotTargetClickEvent =
     std::function<void(FramesView* Sender, const std::string& Target, const std::string& URL, bool& Handled)>;
 using WindowRequestEvent = std::function<void(FramesView* Sender, const std::string& Target, const std::string& URL)>;
 using FramesNotifyEvent = std::function<void(FramesView* Sender)>;
+// The control's own mouse handlers, raised where a frame has no document to take the mouse; the point is
+// in the control's client coordinates.
+using FramesMouseEvent = std::function<void(FramesView* Sender, const MouseInput& Input)>;
 // The request events: a handler that has the document hands it back through the last argument and
 // keeps it alive until the next request.
 using StreamRequestEvent = std::function<void(FramesView* Sender, const std::string& SRC, base::Stream*& Stream)>;
@@ -94,8 +97,9 @@ public:
     void Resized();
     void Paint(platform::Canvas& canvas, const platform::Rect& area);
     void SetFocus();
-    // The mouse over the borders between frames (the frames' viewers take it everywhere else): the
-    // reader drags a border that is not fixed to resize the frames beside it.
+    // The mouse over the borders between frames and over frames without a document (the frames' viewers
+    // take it everywhere else): the reader drags a border that is not fixed to resize the frames beside
+    // it; an empty frame hands the mouse to OnMouseDown, OnMouseMove and OnMouseUp.
     void MouseDown(const MouseInput& input);
     void MouseMove(const MouseInput& input);
     void MouseUp(const MouseInput& input);
@@ -142,6 +146,9 @@ public:
     StringsRequestEvent OnStringsRequest;
     BufferRequestEvent OnBufferRequest;
     FileRequestEvent OnFileRequest;
+    FramesMouseEvent OnMouseDown;
+    FramesMouseEvent OnMouseMove;
+    FramesMouseEvent OnMouseUp;
 
     // --- viewer events passed on: set them before the first load
     ViewFormSubmitEvent OnFormSubmit;
@@ -214,6 +221,7 @@ private:
     bool reportedBusy_ = false;
     void ForgetBusy(FrameBase& part);
     platform::Rect FocusLine(int position) const;
+    void PassToOwnHandler(const FramesMouseEvent& handler, const MouseInput& input);
 
     std::vector<std::shared_ptr<void>> retired_;
     SubFrameSet* dragSet_ = nullptr;

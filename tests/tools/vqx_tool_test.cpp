@@ -158,6 +158,20 @@ TEST_F(VqxTool, TextWritesTheWindowsCharactersOfAPageInUtf8)
         << r.out;
 }
 
+// A frame set has no text of its own; its frames' pages give theirs, in the order the set names them.
+TEST_F(VqxTool, TextOfAFrameSetIsTheTextOfItsFrames)
+{
+    WriteFile("src/index.html", "<frameset rows='50%,*'><frame src=top.html><frame src=sub/low.html></frameset>");
+    WriteFile("src/top.html", "<p>the upper frame");
+    WriteFile("src/sub/low.html", "<p>the lower frame");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    for (const std::string input : {"doc.vqx", "src/index.html"}) {
+        const Result r = Run({"text", input});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "the upper frame\n\nthe lower frame\n") << input;
+    }
+}
+
 TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
 {
     WriteFile("src/index.htm", "home");

@@ -1,4 +1,5 @@
-// vqx text PKG [PAGE]: the text of a page as Select All and Copy in the viewer would give it.
+// vqx text PKG [PAGE]: the text of a page as Select All and Copy in the viewer would give it; of a frame
+// set, the text of each frame's page.
 #include <cstdio>
 
 #include "base/windows1252.h"
@@ -37,9 +38,28 @@ int RunText(const CommandArgs& words)
     if (input.OpenedPackage())
         RequirePassword(args, input.OpenedPackage()->Settings);
     HeadlessServices screen;
-    HeadlessViewer viewer(screen, width, 12);
-    input.Load(viewer.View(), page);
-    std::string text = viewer.Text();
+    std::string text;
+    if (input.IsFramePage(page)) {
+        // A frame set has no text of its own: each frame's page gives its text, in the order the set
+        // names the frames, a blank line between two.
+        HeadlessFrames frames(screen, platform::Size{width, width * 3 / 4}, 12);
+        input.LoadFrames(frames.Frames(), page);
+        for (html::PageView* view : frames.Frames().CurrentFrameSet().Viewers) {
+            view->SelectAll();
+            std::string frameText = view->SelText();
+            while (frameText.ends_with("\r\n"))
+                frameText.resize(frameText.size() - 2);
+            if (frameText.empty())
+                continue;
+            if (!text.empty())
+                text += "\r\n\r\n";
+            text += frameText;
+        }
+    } else {
+        HeadlessViewer viewer(screen, width, 12);
+        input.Load(viewer.View(), page);
+        text = viewer.Text();
+    }
     // The clipboard's line ends are CR LF; the terminal wants LF.
     std::string out;
     size_t start = 0;

@@ -343,6 +343,12 @@ TEST(SearchIndex, MergedPartsAnswerAsOnePass)
         EXPECT_TRUE(same(merged.Search(query, Any()), expected));
         EXPECT_TRUE(same(twice.Search(query, Any()), expected));
     }
+    // A phrase never runs on from the last word of one page to the first of the next.
+    EXPECT_EQ(single.Search("\"the phrase\"").size(), 32u);
+    for (const SearchIndex* index : {&single, &merged, &twice}) {
+        EXPECT_TRUE(index->Search("\"phrase abcdefgh\"").empty());
+        EXPECT_TRUE(index->Search("\"phrase w\"").empty());
+    }
     // Words alike in their first bytes stay apart: each is found once on each page that has it.
     for (const std::string& word : kAlike) {
         if (word == "abcdefgh")

@@ -481,6 +481,44 @@ TEST(FrameSet, AFrameFromAFileFindsItsImagesInItsOwnFolder)
     EXPECT_EQ(a->Doc().AnimatedImages.size(), 1u);
 }
 
+TEST(FrameSet, AFrameWithoutADocumentHandsTheMouseToThePanesOwnHandlers)
+{
+    Pane p;
+    p.documents["half.htm"] = "<frameset cols='*,*'><frame src=t.htm><frame name=hole></frameset>";
+    p.documents["t.htm"] = "<p>t";
+    std::vector<std::string> seen;
+    auto record = [&](const char* what) {
+        return [&seen, &p, what](FramesView* sender, const MouseInput& input) {
+            EXPECT_EQ(sender, &p.pane);
+            seen.push_back(std::string(what) + " " + std::to_string(input.at.x) + "," + std::to_string(input.at.y) +
+                           (input.button == MouseButton::Right ? " right" : ""));
+        };
+    };
+    p.pane.OnMouseDown = record("down");
+    p.pane.OnMouseMove = record("move");
+    p.pane.OnMouseUp = record("up");
+    p.pane.LoadPage("half.htm");
+    ASSERT_TRUE(p.pane.CurrentFrameSet().AllFrames[1]->Empty());
+
+    MouseInput right = At(400, 100);
+    right.button = MouseButton::Right;
+    p.pane.MouseMove(At(400, 100));
+    p.pane.MouseDown(right);
+    p.pane.MouseUp(right);
+    EXPECT_EQ(seen, (std::vector<std::string>{"move 400,100", "down 400,100 right", "up 400,100 right"}));
+
+    // On the border between the frames the pane drags it instead; over the frame with a document the
+    // handlers are not raised.
+    seen.clear();
+    p.pane.MouseMove(At(252, 100));
+    p.pane.MouseDown(At(252, 100));
+    EXPECT_TRUE(p.pane.Dragging());
+    p.pane.MouseUp(At(300, 100));
+    p.pane.MouseDown(At(100, 100));
+    p.pane.MouseUp(At(100, 100));
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST(FrameSet, MetaRefreshReloadsOnlyFilesThatExist)
 {
     TempFolder folder;

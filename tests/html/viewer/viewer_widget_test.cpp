@@ -227,6 +227,19 @@ TEST(ViewerWidget, FramesAreWindowsSideBySideAndTheReaderDragsTheBorderBetweenTh
     EXPECT_FALSE(line->isVisible());
     EXPECT_EQ(widgetOf(0).geometry(), QRect(2, 2, 296, 396));
     EXPECT_EQ(widgetOf(1).geometry(), QRect(302, 2, 296, 396));
+
+    // A frame without a document has no window of its own: the pane's handlers get its clicks.
+    w.documents["gap.htm"] = "<frameset cols='*,*'><frame src=b.htm><frame></frameset>";
+    w.pane.Pane().LoadPage("gap.htm");
+    QApplication::processEvents();
+    int ups = 0;
+    w.pane.Pane().OnMouseUp = [&](FramesView*, const MouseInput& input) {
+        EXPECT_EQ(input.at, (platform::Point{450, 100}));
+        ++ups;
+    };
+    EXPECT_EQ(w.pane.childAt(450, 100), nullptr);
+    QTest::mouseClick(&w.pane, Qt::LeftButton, Qt::NoModifier, QPoint(450, 100));
+    EXPECT_EQ(ups, 1);
 }
 
 }  // namespace
