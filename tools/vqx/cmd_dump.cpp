@@ -1,9 +1,7 @@
 // vqx dump PKG|FILE [PAGE] [--width N]: the laid-out page as text — sections, lines, tables and their
 // cells with their boxes — so that a page author can see why a page lays out as it does.
 #include <cstdio>
-#include <string_view>
 
-#include "base/windows1252.h"
 #include "html/layout/layout_dump.h"
 #include "tools/vqx/package_input.h"
 #include "tools/vqx/page_commands.h"
@@ -27,15 +25,7 @@ int RunDump(const CommandArgs& words)
     HeadlessViewer viewer(screen, width, fontSize);
     input.Load(viewer.View(), page);
 
-    const std::string dump = html::DumpLayout(viewer.View().Doc());
-    std::string out;
-    for (size_t i = 0; i < dump.size(); ++i) {
-        auto c = static_cast<unsigned char>(dump[i]);
-        std::string_view one = std::string_view(dump).substr(i, 1);
-        out += c == '\n' ? std::string("\n")
-               : c < 32 || c == 127 || base::IsUnassignedWindows1252(c) ? Printable(one)
-                                                                        : base::Windows1252ToUtf8(one);
-    }
+    const std::string out = TerminalText(html::DumpLayout(viewer.View().Doc()));
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "vqx dump: cannot write to the standard output\n");
         return 1;

@@ -2,30 +2,12 @@
 // set, the text of each frame's page.
 #include <cstdio>
 
-#include "base/windows1252.h"
 #include "platform/qt/qt_canvas.h"
 #include "tools/vqx/package_input.h"
 #include "tools/vqx/page_commands.h"
 #include "tools/vqx/page_input.h"
 
 namespace vqx::tool {
-
-namespace {
-
-// The page's characters as the terminal shows them: Windows characters become their UTF-8 form,
-// control characters and the places the character set leaves open stay visible as escapes.
-std::string TerminalText(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::string_view one = text.substr(i, 1);
-        out += c < 32 || c == 127 || base::IsUnassignedWindows1252(c) ? Printable(one) : base::Windows1252ToUtf8(one);
-    }
-    return out;
-}
-
-}  // namespace
 
 int RunText(const CommandArgs& words)
 {
@@ -61,17 +43,12 @@ int RunText(const CommandArgs& words)
         text = viewer.Text();
     }
     // The clipboard's line ends are CR LF; the terminal wants LF.
-    std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        size_t stop = end == std::string::npos ? text.size() : end;
-        out += TerminalText(std::string_view(text).substr(start, stop - start));
-        if (end == std::string::npos)
-            break;
-        out += '\n';
-        start = end + 2;
-    }
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n')
+            lines += text[i];
+    std::string out = TerminalText(lines);
     if (!out.empty() && out.back() != '\n')
         out += '\n';
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

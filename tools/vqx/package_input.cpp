@@ -8,6 +8,7 @@
 
 #include "base/exception.h"
 #include "base/latin1.h"
+#include "base/windows1252.h"
 #include "package/member_path.h"
 
 namespace vqx::tool {
@@ -101,6 +102,23 @@ std::string Printable(std::string_view latin1)
             out += base::Latin1ToUtf8(std::string_view(&ch, 1));
         }
     }
+    return out;
+}
+
+std::string TerminalText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t plain = 0;  // where the run of bytes that convert as they stand began
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 32 && c != '\n') || c == 127 || base::IsUnassignedWindows1252(c)) {
+            out += base::Windows1252ToUtf8(text.substr(plain, i - plain));
+            out += Printable(text.substr(i, 1));
+            plain = i + 1;
+        }
+    }
+    out += base::Windows1252ToUtf8(text.substr(plain));
     return out;
 }
 
