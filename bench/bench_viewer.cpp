@@ -6,9 +6,11 @@
 //
 // The page is made in memory by a fixed recipe (a linear congruential generator with a fixed seed):
 // headings, paragraphs with links and bold words, lists and preformatted blocks, to the size asked.
+// With "long" the paragraphs are as long as a text section holds (about 20,000 characters, a few
+// screens each), so that a screen shows the middle of one tall section.
 //
-// usage: bench_viewer [ROUNDS [BYTES]]   (defaults 5 rounds, 1,000,000 bytes; QT_QPA_PLATFORM=offscreen
-//        unless set; options beginning with "-" are ignored)
+// usage: bench_viewer [long] [ROUNDS [BYTES]]   (defaults 5 rounds, 1,000,000 bytes;
+//        QT_QPA_PLATFORM=offscreen unless set; options beginning with "-" are ignored)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -63,14 +65,15 @@ private:
     uint32_t state_ = 19700101u;
 };
 
-std::string MakePage(size_t bytes)
+std::string MakePage(size_t bytes, bool longParagraphs)
 {
     Recipe r;
     std::string page = "<html><head><title>Benchmark page</title></head><body>";
     for (int chapter = 1; page.size() < bytes; ++chapter) {
         page += "<h2>Chapter " + std::to_string(chapter) + "</h2>";
         for (int p = 0; p < 6; ++p)
-            page += "<p>" + r.Sentence(40 + static_cast<int>(r.Next() % 40)) + r.Sentence(20) + "</p>";
+            page += "<p>" + r.Sentence(longParagraphs ? 2800 : 40 + static_cast<int>(r.Next() % 40)) +
+                    r.Sentence(20) + "</p>";
         page += "<ul>";
         for (int i = 0; i < 5; ++i)
             page += "<li>" + r.Sentence(8) + "</li>";
@@ -166,8 +169,11 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Options of the other benchmarks (bench/run.sh gives them to every one) are passed over.
     std::vector<int> numbers;
+    bool longParagraphs = false;
     for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
+        if (std::string(argv[i]) == "long")
+            longParagraphs = true;
+        else if (argv[i][0] != '-')
             numbers.push_back(std::atoi(argv[i]));
     const int rounds = numbers.size() > 0 ? std::max(1, numbers[0]) : 5;
     const size_t bytes = numbers.size() > 1 ? static_cast<size_t>(std::max(1000, numbers[1])) : 1000000;
@@ -176,7 +182,7 @@ int main(int argc, char** argv)
     char* qtArgv[] = {name, nullptr};
     QApplication app(qtArgc, qtArgv);
     vqx::html::qt::ScreenServices services;
-    const std::string page = MakePage(bytes);
+    const std::string page = MakePage(bytes, longParagraphs);
 
     std::vector<Times> ours, qt;
     // One round of each first, unmeasured: fonts and caches warm on both sides.
@@ -191,7 +197,8 @@ int main(int argc, char** argv)
             ours.push_back(RunOurs(services, page));
         }
     }
-    std::printf("page: %zu bytes, window %dx%d, %d rounds, paired\n", page.size(), kWidth, kHeight, rounds);
+    std::printf("page: %zu bytes%s, window %dx%d, %d rounds, paired\n", page.size(),
+                longParagraphs ? " in long paragraphs" : "", kWidth, kHeight, rounds);
     std::printf("%-28s %12s %12s %14s\n", "work", "ours (ms)", "Qt (ms)", "Qt / ours");
     auto row = [&](const char* label, double Times::*field) {
         std::vector<double> a, b, ratio;

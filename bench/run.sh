@@ -10,6 +10,11 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
+# The viewer again on a page of paragraphs a few screens tall each.
+if [ -x "$build/bench/bench_viewer" ]; then
+  echo "== bench_viewer long"
+  "$build/bench/bench_viewer" long
+fi
 if [ -f "$here/compare.sh" ]; then bash "$here/compare.sh" "$build"; fi
 if [ -f "$here/compare_images.sh" ]; then bash "$here/compare_images.sh" "$build"; fi
 if [ -f "$here/compare_package.sh" ]; then bash "$here/compare_package.sh" "$build"; fi

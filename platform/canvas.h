@@ -67,6 +67,20 @@ public:
     virtual TextMetrics Metrics() = 0;
     // The extent of text in the selected font, overhang included.
     virtual Size TextExtent(std::string_view latin1) = 0;
+    // How many leading characters of text fit into width: the most whose extent is at most width, the
+    // extent growing with the count. A canvas that knows its characters' advances counts them at once.
+    virtual size_t FitText(std::string_view latin1, int width)
+    {
+        size_t lo = 0, hi = latin1.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (TextExtent(latin1.substr(0, mid)).width <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    }
     virtual void SetTextAlign(TextAlign align) = 0;
     virtual TextAlign GetTextAlign() const = 0;
     virtual void SetBackgroundMode(BackgroundMode mode) = 0;

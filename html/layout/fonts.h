@@ -230,6 +230,16 @@ public:
         const size_t i = starting > 0 ? starting - 1 : 0;
         return {i == 0 ? &first_ : &rest_->Runs()[i - 1], static_cast<int>(i)};
     }
+    // The same, looking first at the run of index hint and the one after it, where a walk along the
+    // text finds it.
+    RunPosition RunAt(int pos, size_t hint) const
+    {
+        const size_t count = Count();
+        for (size_t i = hint; i < count && i <= hint + 1; ++i)
+            if ((*this)[i].StartPos <= pos && (i + 1 == count || (*this)[i + 1].StartPos > pos))
+                return {At(i), static_cast<int>(i)};
+        return RunAt(pos);
+    }
     FontPosition FontAt(int pos) const;
     // Characters from pos to the start of the next run after pos; to length when none begins after it.
     int CharsToNextRun(int pos, int length) const;

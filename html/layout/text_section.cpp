@@ -28,6 +28,8 @@ struct TextSection::LayoutState {
     int32_t y = 0;
     int floatHeight = 0;
     std::vector<InlineImage*> pendingFloats;
+    // The font run last selected, where the search for the next one starts.
+    size_t run = 0;
 };
 
 TextSection::TextSection(BuilderState& builder, int16_t level, const DocFont& font, const UrlTarget* link,
@@ -228,9 +230,9 @@ bool TextSection::IsControlAt(int32_t i) const
 
 bool TextSection::IsBreakAt(int32_t i) const { return Text[static_cast<size_t>(i)] == ' ' || IsImageAt(i) || IsControlAt(i); }
 
-size_t TextSection::SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const
+size_t TextSection::SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang, size_t hint) const
 {
-    FontRunList::RunPosition found = Fonts.RunAt(pos);
+    FontRunList::RunPosition found = Fonts.RunAt(pos, hint);
     canvas.SetFont(found.run->Font().Properties());
     overhang = found.run->Overhang();
     return static_cast<size_t>(found.index);
@@ -266,6 +268,7 @@ int TextSection::WidthOf(platform::Canvas& canvas, int32_t start, int32_t count,
             --count;
     int width = 0;
     int32_t end = start + count;
+    size_t run = 0;
     for (int32_t i = start; i < end;) {
         if (IsImageAt(i)) {
             InlineImage* image = Images.ImageAt(i);
@@ -277,7 +280,7 @@ int TextSection::WidthOf(platform::Canvas& canvas, int32_t start, int32_t count,
             ++i;
         } else {
             int overhang = 0;
-            const size_t run = SelectRun(canvas, i, overhang);
+            run = SelectRun(canvas, i, overhang, run);
             int32_t stop = StretchEnd(i, end, run);
             width += Extent(canvas, i, stop - i) - overhang;
             i = stop;
@@ -310,10 +313,13 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
     int xx = 0;
     int32_t r = 0;
     bool onlyFloats = true;
+    size_t run = state ? state->run : 0;
     while (r < max) {
         int32_t i = pStart + r;
         int overhang = 0;
-        const size_t run = SelectRun(canvas, i, overhang);
+        run = SelectRun(canvas, i, overhang, run);
+        if (state)
+            state->run = run;
         int32_t step = 0;
         bool textStep = false;
         int32_t stretch = 0;
@@ -348,19 +354,12 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
             // Most stretches fit whole, and then one measure serves for the fit and for the width.
             int room = width - xx;
             stretchWidth = Extent(canvas, i, stretch) - overhang;
-            int32_t lo = 0, hi = stretch;
             if (stretchWidth <= room)
-                lo = stretch;
+                step = stretch;
             else
-                hi = stretch - 1;
-            while (lo < hi) {
-                int32_t mid = (lo + hi + 1) / 2;
-                if (Extent(canvas, i, mid) - overhang <= room)
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            }
-            step = lo;
+                step = static_cast<int32_t>(canvas.FitText(
+                    std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stretch - 1)),
+                    room + overhang));
         }
         if (r + step >= max)
             return max;
@@ -386,7 +385,7 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
         objectsOnly = IsImageAt(i) || IsControlAt(i);
     int lastDescent = 0;
     if (!objectsOnly) {
-        int runIndex = Fonts.RunAt(pStart).index;
+        int runIndex = Fonts.RunAt(pStart, state.run).index;
         for (size_t k = static_cast<size_t>(runIndex); k < Fonts.Count() && Fonts[k].StartPos < end; ++k) {
             line.TextHeight = std::max(line.TextHeight, static_cast<int16_t>(Fonts[k].LineHeight()));
             line.Descent = std::max(line.Descent, static_cast<int16_t>(Fonts[k].Descent()));
@@ -482,7 +481,7 @@ int32_t TextSection::Layout(platform::Canvas& canvas, int32_t y, IndentMap& inde
             widest = std::max(widest, control->Width() + ListIndent);
     maxWidth = ClampWidth(widest);
 
-    LayoutState state{indents, y, 0, {}};
+    LayoutState state{indents, y, 0, {}, 0};
     int32_t pStart = 0;
     while (pStart < CharCount) {
         int32_t max = CharCount - pStart;

@@ -186,8 +186,9 @@ private:
     // (hit testing) floats take no width.
     int32_t FitCharacters(platform::Canvas& canvas, LayoutState* state, int32_t pStart, int32_t max, int width);
     void CompleteLine(platform::Canvas& canvas, LayoutState& state, int32_t pStart, int32_t count);
-    // Selects the run in effect at pos on the canvas; returns the run's index.
-    size_t SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang) const;
+    // Selects the run in effect at pos on the canvas, looking first at the run of index hint; returns
+    // the run's index.
+    size_t SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang, size_t hint = 0) const;
     void DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, const TextLine& line);
     void DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t x, int32_t y, TextLine& line,
                   int32_t selBegin, int32_t selEnd);

@@ -538,13 +538,20 @@ bool Lexer::ReadText()
         } else {
             tokenText_.push_back(static_cast<char>(c));
             // The characters of the buffer that would each go in the same way, and that GetChar would
-            // leave as they are, go in at once.
+            // leave as they are, go in at once; so does a single blank between two of them, which
+            // collapses to itself.
             if (!hasPushedBack_) {
                 const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), kMaxTextRun - tokenText_.size());
                 const std::array<bool, 256>& plain = PreMode ? kPlainInPre : kPlainText;
                 const uint8_t* p = pos_;
-                while (p < stop && plain[*p])
-                    ++p;
+                for (;;) {
+                    if (p < stop && plain[*p])
+                        ++p;
+                    else if (p + 1 < stop && *p == ' ' && kPlainText[p[1]])
+                        p += 2;
+                    else
+                        break;
+                }
                 tokenText_.append(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_));
                 pos_ = p;
             }

@@ -208,6 +208,10 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     explicit FontEntry(const QFont& qfont);
     // The advance of text in this font, as Qt measures it.
     int Width(std::string_view latin1) const;
+    // How many leading characters of text fit into width; measured() answers when the table does not
+    // cover the text.
+    template <typename Measured>
+    size_t Fit(std::string_view latin1, int width, Measured measured) const;
     // Draws text with its baseline starting at origin from the glyphs and advances of the table, which
     // spares Qt shaping the string again; false, having drawn nothing, when the table does not cover it
     // or the font's glyphs did not come out as Qt draws its text.
@@ -327,6 +331,22 @@ bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::stri
     run.setStrikeOut(font.strikeOut());
     painter.drawGlyphRun(QPointF(0, 0), run);
     return true;
+}
+
+template <typename Measured>
+size_t QtCanvas::FontEntry::Fit(std::string_view latin1, int width, Measured measured) const
+{
+    // Where the table holds every advance, each prefix's extent is its sum, rounded as Width rounds it.
+    int64_t total = 0;
+    for (size_t i = 0; i < latin1.size(); ++i) {
+        int32_t advance = advances[static_cast<unsigned char>(latin1[i])];
+        if (advance < 0)
+            return measured();
+        total += advance;
+        if (static_cast<int>((total + 32) >> 6) > width)
+            return i;
+    }
+    return latin1.size();
 }
 
 int QtCanvas::FontEntry::Width(std::string_view latin1) const
@@ -471,6 +491,11 @@ TextMetrics QtCanvas::Metrics()
 Size QtCanvas::TextExtent(std::string_view latin1)
 {
     return Size{entry_->Width(latin1), entry_->ascent + entry_->descent};
+}
+
+size_t QtCanvas::FitText(std::string_view latin1, int width)
+{
+    return entry_->Fit(latin1, width, [&] { return Canvas::FitText(latin1, width); });
 }
 
 void QtCanvas::SetPainterFont()

@@ -28,6 +28,7 @@ public:
     const FontSpec& Font() const override { return font_; }
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view latin1) override;
+    size_t FitText(std::string_view latin1, int width) override;
     void SetTextAlign(TextAlign align) override { align_ = align; }
     TextAlign GetTextAlign() const override { return align_; }
     void SetBackgroundMode(BackgroundMode mode) override { mode_ = mode; }

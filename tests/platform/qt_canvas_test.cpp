@@ -207,6 +207,28 @@ TEST(QtCanvas, TextExtentsAreWhatQtMeasures)
     }
 }
 
+// Line breaking asks how much of a stretch fits: the answer is the longest prefix whose extent is at
+// most the width, also where a character has no advance of its own (the Windows characters at 128..159
+// and the soft hyphen are measured by Qt).
+TEST(QtCanvas, FitTextGivesTheLongestPrefixWithinTheWidth)
+{
+    ImageCanvas image(10, 10);
+    auto& canvas = dynamic_cast<QtCanvas&>(image.GetCanvas());
+    const std::string texts[] = {"the viewer of compressed pages", "AVWo ffi fl.", "caf\xE9 na\xEFve",
+                                 "one \x93quoted\x94 word", "soft\xADhyphen here", ""};
+    for (const char* face : {"Times New Roman", "Courier New"}) {
+        canvas.SetFont(FontSpec{face, 12, FontStyle::Bold, kBlack});
+        for (const std::string& text : texts) {
+            for (int width : {-5, 0, 1, 7, 30, 61, 100, 400}) {
+                size_t expected = 0;
+                while (expected < text.size() && canvas.TextExtent(std::string_view(text).substr(0, expected + 1)).width <= width)
+                    ++expected;
+                EXPECT_EQ(canvas.FitText(text, width), expected) << face << " \"" << text << "\" in " << width;
+            }
+        }
+    }
+}
+
 // Where the canvas draws glyphs by index instead of handing Qt the string, the pixels must be Qt's own:
 // every face, size and style, underlined or struck out, opaque or not, against QPainter::drawText.
 TEST(QtCanvas, TextLooksAsQtDrawsIt)
