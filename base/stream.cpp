@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/exception.h"
@@ -150,6 +151,14 @@ FileStream::FileStream(const std::string& path, FileMode mode) : path_(path)
     file_ = std::fopen(path.c_str(), how);
     if (!file_)
         throw FileOpenError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    // A folder opens for reading on this system, and only its first read fails, with a reason that
+    // says nothing to the reader.
+    struct stat info {};
+    if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file_);
+        file_ = nullptr;
+        throw FileOpenError("Cannot open file \"" + path + "\": " + std::strerror(EISDIR));
+    }
 }
 
 FileStream::FileStream(int descriptor, const std::string& path) : path_(path)

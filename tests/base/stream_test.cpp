@@ -92,13 +92,20 @@ TEST_P(StreamTest, CopyFromZeroCopiesTheWholeSourceFromItsStart)
 INSTANTIATE_TEST_SUITE_P(MemoryAndFile, StreamTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "File" : "Memory"; });
 
-TEST(FileStreamTest, OpeningAMissingFileNamesIt)
+TEST(FileStreamTest, OpeningAMissingFileOrAFolderNamesItAndWhy)
 {
-    try {
-        FileStream stream("/nonexistent/dir/file.vqx", FileMode::OpenRead);
-        FAIL() << "no exception";
-    } catch (const FileOpenError& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/file.vqx"), std::string::npos);
+    const std::string folder = ::testing::TempDir();
+    struct Case {
+        std::string path, why;
+    };
+    for (const Case& c : {Case{"/nonexistent/dir/file.vqx", "No such file"}, Case{folder, "Is a directory"}}) {
+        try {
+            FileStream stream(c.path, FileMode::OpenRead);
+            ADD_FAILURE() << "no exception for " << c.path;
+        } catch (const FileOpenError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
     }
 }
 
