@@ -542,6 +542,12 @@ void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
         return;
     const platform::Point origin = canvas.Origin();
     DrawFocusFrame(canvas);
+    // Where both bars show, the square between them is the view's own, and nothing else paints it.
+    if (vertical_.visible && horizontal_.visible) {
+        canvas.SetBrush(platform::Brush{document_->ToRgb(platform::Color::System(platform::SystemColor::ButtonFace))});
+        canvas.FillRect(platform::Rect{vertical_.bounds.left, horizontal_.bounds.top, vertical_.bounds.right,
+                                       horizontal_.bounds.bottom});
+    }
     platform::Rect visible = area.Intersected(panel_);
     if (visible.IsEmpty())
         return;
