@@ -34,20 +34,24 @@ field() {
 # -lh5- decoding. Whole processes: `vqx expand NAME.item` (reads the item, expands it, checks it, writes
 # it to standard output) against `libdeflate-gunzip -c` on the same data compressed with gzip -9 and
 # against `lhasa -pq` on jlha's archive of the same stream; every output goes to /dev/null. The target is
-# vqx/libdeflate at most 1.0 on every input.
+# vqx/libdeflate at most 1.0 on every input. The small input (4 KB) shows what starting a process
+# costs each of them.
 decode_processes() {
   echo "== -lh5- decoding, whole processes: ms (median of $runs); ratios are medians of the pairs"
   printf "%-8s %8s %11s %11s %8s %9s\n" input vqx libdeflate vqx/libdefl lhasa vqx/lhasa
   local name gz lha
-  for name in "${inputs[@]}"; do
+  for name in small "${inputs[@]}"; do
     gz=$(paired "$vqx expand $out/$name.item" "libdeflate-gunzip -c $out/$name.gz")
     lha=$(paired "$vqx expand $out/$name.item" "lhasa -pq $out/$name.lzh")
     python3 - "$name" "$gz" "$lha" <<'PY'
 import json, sys
 name, gz, lha = sys.argv[1], json.loads(sys.argv[2]), json.loads(sys.argv[3])
-verdict = "meets" if gz["ratio_wall"] <= 1.0 else "MISSES"
+if name == "small":
+    verdict = "(start-up: no target)"
+else:
+    verdict = "(%s at most 1.0)" % ("meets" if gz["ratio_wall"] <= 1.0 else "MISSES")
 print(f"{name:8} {gz['a_wall'] * 1e3:8.1f} {gz['b_wall'] * 1e3:11.1f} {gz['ratio_wall']:11.2f} "
-      f"{lha['b_wall'] * 1e3:8.1f} {lha['ratio_wall']:9.2f}   ({verdict} at most 1.0)")
+      f"{lha['b_wall'] * 1e3:8.1f} {lha['ratio_wall']:9.2f}   {verdict}")
 PY
   done
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Makes the benchmark inputs in a folder, once: about 50 MB each of English-like text, HTML pages and
-binary (shared libraries of the system, Qt's first), each compressed with jlha's -lh5- into NAME.lzh, its
-raw -lh5- stream taken out into NAME.lh5 and wrapped as a compressed item in NAME.item, and
-gzip-compressed into NAME.gz as a yardstick.
+binary (shared libraries of the system, Qt's first), and "small", the first 4 KB of the text; each
+compressed with jlha's -lh5- into NAME.lzh, its raw -lh5- stream taken out into NAME.lh5 and wrapped as
+a compressed item in NAME.item, and gzip-compressed into NAME.gz as a yardstick.
 
 usage: make_inputs.py FOLDER [MEGABYTES]"""
 import os
@@ -106,6 +106,12 @@ def make_binary(path, size):
         if written < size:
             raise SystemExit("not enough shared libraries for %d bytes of binary input" % size)
 
+def make_small(path, folder):
+    # A page's worth of text: expanding it costs next to nothing, so what a whole process takes is
+    # mostly its start-up.
+    with open(os.path.join(folder, "text"), "rb") as f, open(path, "wb") as out:
+        out.write(f.read(4096))
+
 def raw_lh5(archive):
     """The -lh5- stream of the only member of a level-2 archive (what jlha writes)."""
     d = open(archive, "rb").read()
@@ -121,7 +127,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(5318)
     makers = {"text": lambda p: make_text(p, size, rng), "html": lambda p: make_html(p, size, rng),
-              "binary": lambda p: make_binary(p, size)}
+              "binary": lambda p: make_binary(p, size), "small": lambda p: make_small(p, folder)}
     for name, make in makers.items():
         base = os.path.join(folder, name)
         if not os.path.exists(base + ".lh5"):

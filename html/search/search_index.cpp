@@ -13,25 +13,62 @@ namespace vqx::search {
 
 namespace {
 
-// A word's hash: a short chain for each byte, mixed once at the end, so that both halves of the result
-// spread (the low one picks the slot, the high one is kept in it).
-constexpr uint64_t kHashStart = 5381;
-inline uint64_t HashStep(uint64_t hash, unsigned char c) { return hash * 33 + c; }
+// Folded words are read eight bytes at a time, as little-endian numbers whatever the host, so that a
+// word's hash and its end are found in a step or two for most words.
+inline uint64_t LoadChunk(const char* at)
+{
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, at, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        chunk = __builtin_bswap64(chunk);
+    return chunk;
+}
+
+// The first `length` (< 8) bytes of a chunk, the others 0.
+inline uint64_t LowBytes(uint64_t chunk, size_t length) { return chunk & ((uint64_t{1} << (8 * length)) - 1); }
+
+// A word's hash: each chunk folded in with a multiplication (turned, so that its high bits reach the
+// low ones of the next step), mixed once at the end, so that both halves of the result spread (the
+// low one picks the slot, the high one is kept in it).
+constexpr uint64_t kHashStart = 0x9E3779B97F4A7C15ull;
+inline uint64_t HashStep(uint64_t hash, uint64_t chunk) { return std::rotl((hash ^ chunk) * 0xFF51AFD7ED558CCDull, 29); }
 inline uint64_t HashEnd(uint64_t hash)
 {
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 33;
     hash *= 0xC4CEB9FE1A85EC53ull;
     return hash ^ (hash >> 33);
 }
 
-uint64_t HashOf(std::string_view folded)
+// The hash of a word in a buffer that may be read 8 bytes past the word's end.
+uint64_t HashOfPadded(const char* word, size_t length)
 {
     uint64_t hash = kHashStart;
-    for (char c : folded)
-        hash = HashStep(hash, static_cast<unsigned char>(c));
-    return HashEnd(hash);
+    for (; length >= 8; word += 8, length -= 8)
+        hash = HashStep(hash, LoadChunk(word));
+    return HashEnd(HashStep(hash, LowBytes(LoadChunk(word), length)));
+}
+
+uint64_t HashOf(std::string_view word)
+{
+    char padded[8] = {};
+    const size_t whole = word.size() / 8 * 8;
+    uint64_t hash = kHashStart;
+    for (size_t at = 0; at < whole; at += 8)
+        hash = HashStep(hash, LoadChunk(word.data() + at));
+    std::memcpy(padded, word.data() + whole, word.size() - whole);
+    return HashEnd(HashStep(hash, LoadChunk(padded)));
+}
+
+// How many bytes of a padded buffer, from at, are no 0: the length of the word that starts there.
+size_t WordLength(const char* at)
+{
+    for (size_t length = 0;; length += 8) {
+        const uint64_t chunk = LoadChunk(at + length);
+        // A high bit for each zero byte; the lowest one is exact, what a borrow sets above it is not.
+        const uint64_t zeros = (chunk - 0x0101010101010101ull) & ~chunk & 0x8080808080808080ull;
+        if (zeros != 0)
+            return length + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+    }
 }
 
 // Folded words, each once, with ids in the order they came; open addressing over slots that hold where
@@ -88,22 +125,16 @@ private:
 
     size_t SlotOf(uint64_t hash) const { return static_cast<size_t>(hash) & mask_; }
 
-    // Most words are short: compared eight bytes at a time, the last piece masked to the length.
+    // Most words are short: compared eight bytes at a time, the last piece cut to the length.
     static bool Same(const char* a, const char* b, size_t length)
     {
-        for (;; a += 8, b += 8) {
-            uint64_t x = 0, y = 0;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (length <= 8) {
-                // The bytes past the length are the high ones of a little-endian load, the low ones else.
-                const uint64_t ones = length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
-                const uint64_t mask = std::endian::native == std::endian::little ? ones : ~(~uint64_t{0} >> (8 * length));
-                return ((x ^ y) & mask) == 0;
-            }
+        for (;; a += 8, b += 8, length -= 8) {
+            const uint64_t x = LoadChunk(a);
+            const uint64_t y = LoadChunk(b);
+            if (length < 8)
+                return LowBytes(x ^ y, length) == 0;
             if (x != y)
                 return false;
-            length -= 8;
         }
     }
 
@@ -132,10 +163,12 @@ void Dictionary::Grow()
         Place(Slot{static_cast<uint32_t>(hashes_[id] >> 32), id, starts_[id], starts_[id + 1] - starts_[id]}, hashes_[id]);
 }
 
-// Runs work(0) .. work(count - 1) on up to `threads` threads, this one included.
+// Runs work(0) .. work(count - 1) on up to `threads` threads, this one included, and on no more
+// threads than have `grain` items each: starting a thread costs more than a little work.
 template <typename F>
-void ParallelFor(unsigned threads, size_t count, F&& work)
+void ParallelFor(unsigned threads, size_t count, F&& work, size_t grain = 1)
 {
+    threads = static_cast<unsigned>(std::min<size_t>(threads, (count + grain - 1) / grain));
     std::atomic<size_t> next{0};
     auto run = [&] {
         for (size_t i = next++; i < count; i = next++)
@@ -195,11 +228,13 @@ std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
 
 struct PartialIndex::Data {
     Dictionary words;
-    // Its pages with the order each goes to; their first token and mark count in the lists below.
+    // Its pages with the order each goes to; their words have ids of this part's dictionary.
     std::vector<std::pair<uint32_t, SearchIndex::IndexedPage>> pages;
-    std::vector<uint32_t> tokens;  // word ids of this part's dictionary
+    SearchIndex::Blocks blocks;
+    // The page being added: its text folded, its words and marks until their count is known.
+    std::string folded;
+    std::vector<uint32_t> tokens;
     std::vector<uint32_t> marks;
-    std::string folded;  // the page being added, folded
 };
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
@@ -216,17 +251,20 @@ void PartialIndex::Add(uint32_t order, PageText page)
     indexed.text = std::move(page);
     // The text grew by appends; it is kept as long as the index, at its size.
     indexed.text.Text.shrink_to_fit();
-    indexed.firstToken = static_cast<uint32_t>(data.tokens.size());
-    indexed.firstMark = static_cast<uint32_t>(data.marks.size());
+    data.tokens.clear();
+    data.marks.clear();
     const std::string& text = indexed.text.Text;
     // The page folded first, each byte that is no word character made 0: the scan then looks for runs
     // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
     const unsigned char* fold = WordFoldTable();
-    std::string& folded = data.folded;
     const size_t size = text.size();
-    folded.resize(size + Dictionary::kPadding);
+    data.folded.resize(size + Dictionary::kPadding);
+    // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
+    char* folded = data.folded.data();
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t k = 0; k < size; ++k)
-        folded[k] = static_cast<char>(fold[static_cast<unsigned char>(text[k])]);
+        folded[k] = static_cast<char>(fold[from[k]]);
+    std::memset(folded + size, 0, Dictionary::kPadding);
     uint32_t count = 0;
     size_t i = 0;
     while (true) {
@@ -235,11 +273,10 @@ void PartialIndex::Add(uint32_t order, PageText page)
         if (i == size)
             break;
         const size_t start = i;
-        uint64_t hash = kHashStart;
-        for (; i < size && folded[i] != 0; ++i)
-            hash = HashStep(hash, static_cast<unsigned char>(folded[i]));
-        hash = HashEnd(hash);
-        const std::string_view word = std::string_view(folded).substr(start, i - start);
+        const size_t length = WordLength(folded + start);
+        i += length;
+        const uint64_t hash = HashOfPadded(folded + start, length);
+        const std::string_view word(folded + start, length);
         uint32_t id = data.words.Find(word, hash);
         if (id == Dictionary::kNone)
             id = data.words.Insert(word, hash);
@@ -248,12 +285,47 @@ void PartialIndex::Add(uint32_t order, PageText page)
         data.tokens.push_back(id);
     }
     indexed.tokenCount = count;
+    uint32_t* room = data.blocks.Room(count + data.marks.size());
+    indexed.tokens = room;
+    indexed.marks = std::copy(data.tokens.begin(), data.tokens.end(), room);
+    std::copy(data.marks.begin(), data.marks.end(), indexed.marks);
     for (auto [start, length] : WordsOf(indexed.text.Title))
         indexed.titleWords.push_back(FoldCase(std::string_view(indexed.text.Title).substr(start, length)));
     data.pages.emplace_back(order, std::move(indexed));
 }
 
 // ---- the index
+
+uint32_t* SearchIndex::Blocks::Room(size_t count)
+{
+    // Big enough that blocks are few, small enough that the last one's unused end costs little.
+    constexpr size_t kBlock = size_t{1} << 16;
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < count) {
+        Block block;
+        block.size = std::max(kBlock, count);
+        block.data = std::make_unique_for_overwrite<uint32_t[]>(block.size);
+        blocks_.push_back(std::move(block));
+    }
+    Block& last = blocks_.back();
+    uint32_t* room = last.data.get() + last.used;
+    last.used += count;
+    return room;
+}
+
+void SearchIndex::Blocks::TakeFrom(Blocks& other)
+{
+    for (Block& block : other.blocks_)
+        blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+}
+
+size_t SearchIndex::Blocks::Held() const
+{
+    size_t held = blocks_.capacity() * sizeof(Block);
+    for (const Block& block : blocks_)
+        held += block.size * sizeof(uint32_t);
+    return held;
+}
 
 SearchIndex::SearchIndex() = default;
 SearchIndex::~SearchIndex() = default;
@@ -275,19 +347,6 @@ void SearchIndex::Finish()
     pending_.reset();
     Merge(parts, 1);
 }
-
-namespace {
-
-// An array of n elements left uninitialised, with the first n0 of old copied in.
-std::unique_ptr<uint32_t[]> Grown(std::unique_ptr<uint32_t[]> old, size_t n0, size_t n)
-{
-    auto grown = std::make_unique_for_overwrite<uint32_t[]>(n);
-    if (n0 > 0)
-        std::memcpy(grown.get(), old.get(), n0 * sizeof(uint32_t));
-    return grown;
-}
-
-}  // namespace
 
 void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
 {
@@ -315,10 +374,11 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
             Word& word = words_[oldWords + k];
             word.folded = all.Word(static_cast<uint32_t>(oldWords + k));
             word.bare = FoldAccents(word.folded);
-        });
+        }, 4096);
     }
 
-    // The new pages in their order, each given its place in the lists of all pages' words.
+    // The new pages in their order, numbered on from the words of the pages held; their words take
+    // the ids of the whole index where the workers wrote them.
     struct Source {
         uint32_t order;
         uint32_t part;
@@ -330,33 +390,20 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
             sources.push_back({order, p, &page});
     std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.order < b.order; });
     const size_t oldPages = pages_.size();
-    size_t tokens = tokenCount_;
-    size_t marks = markCount_;
-    std::vector<std::pair<uint32_t, uint32_t>> firsts(sources.size());  // token and mark
-    for (size_t k = 0; k < sources.size(); ++k) {
-        firsts[k] = {static_cast<uint32_t>(tokens), static_cast<uint32_t>(marks)};
-        tokens += sources[k].page->tokenCount;
-        marks += (sources[k].page->tokenCount + kMarkStep - 1) / kMarkStep;
-    }
-    tokens_ = Grown(std::move(tokens_), tokenCount_, tokens);
-    marks_ = Grown(std::move(marks_), markCount_, marks);
-    tokenCount_ = tokens;
-    markCount_ = marks;
     pages_.resize(oldPages + sources.size());
+    for (const Source& source : sources) {
+        source.page->firstToken = static_cast<uint32_t>(tokenCount_);
+        tokenCount_ += source.page->tokenCount;
+    }
     ParallelFor(threads, sources.size(), [&](size_t k) {
         IndexedPage& page = *sources[k].page;
-        const PartialIndex::Data& part = *parts[sources[k].part].data_;
         const std::vector<uint32_t>& ids = idOf[sources[k].part];
-        const uint32_t* from = part.tokens.data() + page.firstToken;
-        uint32_t* to = tokens_.get() + firsts[k].first;
         for (uint32_t t = 0; t < page.tokenCount; ++t)
-            to[t] = ids[from[t]];
-        const uint32_t markCount = (page.tokenCount + kMarkStep - 1) / kMarkStep;
-        std::copy_n(part.marks.data() + page.firstMark, markCount, marks_.get() + firsts[k].second);
-        page.firstToken = firsts[k].first;
-        page.firstMark = firsts[k].second;
+            page.tokens[t] = ids[page.tokens[t]];
         pages_[oldPages + k] = std::move(page);
-    });
+    }, 64);
+    for (PartialIndex& part : parts)
+        blocks_.TakeFrom(part.data_->blocks);
     parts.clear();
 
     CollectPlaces(threads);
@@ -376,17 +423,23 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
 
 void SearchIndex::CollectPlaces(unsigned threads)
 {
-    // Each stretch of the words of all pages counts its words, the counts give every word's room and
-    // where each stretch writes in it, and the stretches then fill their rooms side by side, each word's
-    // places in order by design.
+    // Each stretch of pages counts its words, the counts give every word's room and where each stretch
+    // writes in it, and the stretches then fill their rooms side by side, each word's places in order
+    // by design. The stretches hold about as many words each.
     const size_t wordCount = words_.size();
     const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, tokenCount_ / 4096));
-    auto first = [&](size_t stretch) { return tokenCount_ * stretch / stretches; };
+    std::vector<size_t> firstPage(stretches + 1, pages_.size());
+    for (size_t s = 0, p = 0; s < stretches; ++s) {
+        while (p < pages_.size() && pages_[p].firstToken < tokenCount_ * s / stretches)
+            ++p;
+        firstPage[s] = p;
+    }
     std::vector<std::vector<uint32_t>> at(stretches);
     ParallelFor(threads, stretches, [&](size_t s) {
         at[s].assign(wordCount, 0);
-        for (size_t t = first(s); t < first(s + 1); ++t)
-            ++at[s][tokens_[t]];
+        for (size_t p = firstPage[s]; p < firstPage[s + 1]; ++p)
+            for (uint32_t t = 0; t < pages_[p].tokenCount; ++t)
+                ++at[s][pages_[p].tokens[t]];
     });
     placeStart_.assign(wordCount + 1, 0);
     uint32_t total = 0;
@@ -401,8 +454,11 @@ void SearchIndex::CollectPlaces(unsigned threads)
     placeStart_[wordCount] = total;
     places_ = std::make_unique_for_overwrite<uint32_t[]>(total);
     ParallelFor(threads, stretches, [&](size_t s) {
-        for (size_t t = first(s); t < first(s + 1); ++t)
-            places_[at[s][tokens_[t]]++] = static_cast<uint32_t>(t);
+        for (size_t p = firstPage[s]; p < firstPage[s + 1]; ++p) {
+            const IndexedPage& page = pages_[p];
+            for (uint32_t t = 0; t < page.tokenCount; ++t)
+                places_[at[s][page.tokens[t]]++] = page.firstToken + t;
+        }
     });
 }
 
@@ -411,7 +467,7 @@ size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
     const std::string& text = page.text.Text;
     const unsigned char* fold = WordFoldTable();
     auto isWord = [&](size_t at) { return at < text.size() && fold[static_cast<unsigned char>(text[at])] != 0; };
-    size_t at = marks_[page.firstMark + token / kMarkStep];
+    size_t at = page.marks[token / kMarkStep];
     for (uint32_t n = token % kMarkStep; n > 0; --n) {
         while (isWord(at))
             ++at;
@@ -433,7 +489,7 @@ size_t SearchIndex::MemoryUsed() const
     for (const Word& word : words_)
         bytes += word.folded.capacity() + word.bare.capacity();
     const size_t places = placeStart_.empty() ? 0 : placeStart_.back();
-    return bytes + (tokenCount_ + markCount_ + places + placeStart_.capacity()) * sizeof(uint32_t);
+    return bytes + blocks_.Held() + (places + placeStart_.capacity()) * sizeof(uint32_t);
 }
 
 std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view query, bool accents) const
@@ -511,7 +567,7 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool acc
                     follows = false;
                     break;
                 }
-                const Word& word = words_[tokens_[at + k]];
+                const Word& word = words_[indexed.tokens[at - indexed.firstToken + k]];
                 const std::string& have = accents ? word.bare : word.folded;
                 const bool last = k + 1 == term.words.size();
                 follows = last ? StartsWith(have, term.words[k]) : have == term.words[k];

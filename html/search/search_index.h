@@ -16,8 +16,8 @@
 // each other; a query word matches every page word it begins ("print" finds "printer"), a phrase word
 // only itself, except the phrase's last word, which may begin a longer one.
 //
-// Memory: the text of each page once (for snippets), 4 bytes for each word of a page in the list of
-// the pages' words, 4 more in the word's list of places and 4 for every 16th word (where it starts in
+// Memory: the text of each page once (for snippets), 4 bytes for each word of a page in the page's
+// list of words, 4 more in the word's list of places and 4 for every 16th word (where it starts in
 // the text), and each distinct word once with its accent-free form: about 2 bytes for each byte of text
 // a reader sees, which is less than the pages' HTML. While it is built, the workers' lists of words
 // are held once more until the merge.
@@ -96,9 +96,26 @@ private:
     struct IndexedPage {
         PageText text;
         std::vector<std::string> titleWords;  // without case
-        uint32_t firstToken = 0;  // in tokens_
+        uint32_t firstToken = 0;  // the number of its first word among the words of all pages
         uint32_t tokenCount = 0;
-        uint32_t firstMark = 0;   // in marks_
+        uint32_t* tokens = nullptr;  // the word id of each word, in blocks_
+        uint32_t* marks = nullptr;   // the start of its words 0, 16, 32 ... in the text, in blocks_
+    };
+    // Numbers in blocks that never move, so that a page's run of them stays where a worker wrote it
+    // and the merge only rewrites it in place.
+    class Blocks {
+    public:
+        uint32_t* Room(size_t count);
+        void TakeFrom(Blocks& other);
+        size_t Held() const;
+
+    private:
+        struct Block {
+            std::unique_ptr<uint32_t[]> data;
+            size_t size = 0;
+            size_t used = 0;
+        };
+        std::vector<Block> blocks_;
     };
     struct Term {
         std::vector<std::string> words;  // folded as the options say
@@ -114,7 +131,7 @@ private:
     }
     // The places of every word, each word's together, from the pages' words.
     void CollectPlaces(unsigned threads);
-    uint32_t WordAt(const IndexedPage& page, uint32_t token) const { return tokens_[page.firstToken + token]; }
+    static uint32_t WordAt(const IndexedPage& page, uint32_t token) { return page.tokens[token]; }
     // Where a word of the page starts in its text.
     size_t TokenStart(const IndexedPage& page, uint32_t token) const;
 
@@ -130,12 +147,8 @@ private:
 
     std::vector<IndexedPage> pages_;
     std::vector<Word> words_;
-    // The word id of every word of every page, page after page; filled by the merge's threads, so
-    // held in arrays that no single thread has touched (and zeroed) first.
-    std::unique_ptr<uint32_t[]> tokens_;
-    size_t tokenCount_ = 0;
-    std::unique_ptr<uint32_t[]> marks_;  // for each page, the starts of its words 0, 16, 32 ...
-    size_t markCount_ = 0;
+    Blocks blocks_;
+    size_t tokenCount_ = 0;  // the words of all pages
     std::unique_ptr<uint32_t[]> places_;
     std::vector<uint32_t> placeStart_;  // one for each word and one past the last
     // Word ids sorted by their folded form, and by their accent-free form, for prefix look-ups.

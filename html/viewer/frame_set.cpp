@@ -31,23 +31,6 @@ int16_t ClampedInt16(int32_t value, int32_t low, int32_t high)
     return static_cast<int16_t>(std::clamp(value, low, high));
 }
 
-// A refresh fires once; the frame or set it belongs to may be gone by then, which destroys the timer.
-std::unique_ptr<platform::Timer> OneShot(FramesView& frames, int delay, std::function<void()> fire)
-{
-    platform::TimerFactory* timers = frames.Services().Timers;
-    if (!timers)
-        return nullptr;
-    std::unique_ptr<platform::Timer> timer = timers->CreateTimer();
-    timer->SetInterval(delay * 1000);
-    platform::Timer* raw = timer.get();
-    timer->OnTimer = [raw, fire = std::move(fire)] {
-        raw->SetEnabled(false);
-        fire();
-    };
-    timer->SetEnabled(true);
-    return timer;
-}
-
 // Only documents that are files of this host refresh: a name the request events serve never does.
 bool RefreshAllowed(FramesView& frames, const std::string& fileName)
 {
@@ -58,6 +41,28 @@ bool RefreshAllowed(FramesView& frames, const std::string& fileName)
 }
 
 }  // namespace
+
+void PendingRefresh::Start(FramesView& frames, int delay, const std::string& fileName,
+                           std::function<void(const std::string&)> load)
+{
+    Stop();
+    platform::TimerFactory* timers = frames.Services().Timers;
+    if (delay <= 0 || !timers || !RefreshAllowed(frames, fileName))
+        return;
+    timer_ = timers->CreateTimer();
+    timer_->SetInterval(delay * 1000);
+    platform::Timer* raw = timer_.get();
+    timer_->OnTimer = [raw, fileName, load = std::move(load)] {
+        // The load may stop this very refresh, which destroys the timer and this handler with it.
+        const std::string target = fileName;
+        const auto act = load;
+        raw->SetEnabled(false);
+        act(target);
+    };
+    timer_->SetEnabled(true);
+}
+
+void PendingRefresh::Stop() { timer_.reset(); }
 
 bool IsImageOrTextName(const std::string& name, bool& isText)
 {
@@ -131,22 +136,6 @@ std::vector<int> DivideLength(const std::vector<int16_t>& encoded, int length)
                 sizes[i] = encoded[i] * std::max(length, 0) / fixed;
     }
     return sizes;
-}
-
-bool ReadRefreshContent(const std::string& content, int& delay, std::string& url)
-{
-    const size_t semicolon = content.find(';');
-    if (semicolon == std::string::npos)
-        return false;
-    const std::string_view number = base::TrimSpaces(std::string_view(content).substr(0, semicolon));
-    if (number.empty() || number.size() > 5 || !std::all_of(number.begin(), number.end(), IsDigit))
-        return false;
-    delay = std::stoi(std::string(number));
-    const size_t at = base::AsciiLower(content).find("url=", semicolon);
-    if (delay <= 0 || at == std::string::npos)
-        return false;
-    url = std::string(base::TrimSpaces(std::string_view(content).substr(at + 4)));
-    return !url.empty();
 }
 
 // ---------------------------------------------------------------- Frame
@@ -468,30 +457,19 @@ void Frame::RegisterViewers()
         nested_->RegisterViewers();
 }
 
-void Frame::StopRefresh()
-{
-    refreshTimer_.reset();
-    refreshUrl_.clear();
-}
+void Frame::StopRefresh() { refresh_.Stop(); }
 
 void Frame::SetRefresh(int delay, const std::string& url)
 {
     StopRefresh();
-    FramesView& frames = MasterSet->Owner();
     PageView* view = Viewer();
-    if (!view || delay <= 0)
+    if (!view)
         return;
-    const std::string fileName = view->ExpandLinkName(url);
-    if (!RefreshAllowed(frames, fileName))
-        return;
-    refreshUrl_ = fileName;
-    refreshTimer_ = OneShot(frames, delay, [this] {
+    refresh_.Start(MasterSet->Owner(), delay, view->ExpandLinkName(url), [this](const std::string& target) {
         if (Unloaded)
             return;
-        const std::string target = refreshUrl_;
-        FramesView& owner = MasterSet->Owner();
         if (MasterSet->Viewers.size() == 1)
-            owner.LoadPage(target);
+            MasterSet->Owner().LoadPage(target);
         else
             LoadIntoFrame(target, {}, true);
     });
@@ -843,22 +821,11 @@ void SubFrameSet::MoveBorder(int border, int position)
     LayOut(Bounds.left, Bounds.top, Bounds.Width(), Bounds.Height());
 }
 
-void SubFrameSet::StopRefresh()
-{
-    refreshTimer_.reset();
-    refreshUrl_.clear();
-}
+void SubFrameSet::StopRefresh() { refresh_.Stop(); }
 
 void SubFrameSet::StartRefresh(int delay, const std::string& url)
 {
-    StopRefresh();
-    FramesView& frames = MasterSet->Owner();
-    const std::string fileName = MasterSet->FrameSourceName(url);
-    if (!RefreshAllowed(frames, fileName))
-        return;
-    refreshUrl_ = fileName;
-    refreshTimer_ = OneShot(frames, delay, [this] {
-        const std::string target = refreshUrl_;
+    refresh_.Start(MasterSet->Owner(), delay, MasterSet->FrameSourceName(url), [this](const std::string& target) {
         // A nested set is refreshed by the frame that holds it; the top set by the frame viewer.
         Frame* frame = nullptr;
         for (FrameBase* up = Parent; up && !frame; up = up->Parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +66,18 @@ std::vector<int16_t> ReadSizeList(const std::string& text);
 // The pixel extents of the entries in an area of the given length; what the divisions leave over stays
 // unused at the end.
 std::vector<int> DivideLength(const std::vector<int16_t>& encoded, int length);
-// A refresh META's content "N; url=ADDRESS": true with both parts when N > 0 and an address follows.
-bool ReadRefreshContent(const std::string& content, int& delay, std::string& url);
+
+// A refresh that the document of a frame or a set asked for: once its delay has passed, it loads the
+// file it names. Only files of this host that exist refresh, and only with the frame viewer's option.
+class PendingRefresh {
+public:
+    // Replaces the refresh pending; load gets the file's name when the time comes.
+    void Start(FramesView& frames, int delay, const std::string& fileName, std::function<void(const std::string&)> load);
+    void Stop();
+
+private:
+    std::unique_ptr<platform::Timer> timer_;
+};
 
 // Counts the loads of frames in progress in one tree, so that a frame showing its own document
 // stops a few levels down.
@@ -164,8 +175,7 @@ private:
     std::unique_ptr<ViewSlot> slot_;
     std::shared_ptr<SubFrameSet> nested_;
     RequestedDocument loaded_;
-    std::unique_ptr<platform::Timer> refreshTimer_;
-    std::string refreshUrl_;
+    PendingRefresh refresh_;
 };
 
 // Frames laid out one beside or below the other, sized by the set's ROWS or COLS.
@@ -219,8 +229,7 @@ public:
     std::string BaseTarget;
 
 protected:
-    std::unique_ptr<platform::Timer> refreshTimer_;
-    std::string refreshUrl_;
+    PendingRefresh refresh_;
 };
 
 // The set at the top of a tree, owned by the frame viewer: the document it shows, its title, and the

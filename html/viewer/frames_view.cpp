@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/dos_name.h"
+#include "base/finally.h"
 #include "base/short_text.h"
 #include "html/viewer/document_names.h"
 #include "html/viewer/printing.h"
@@ -39,17 +40,6 @@ platform::Rect Inset(const platform::Rect& r, int dx, int dy)
     return platform::Rect{r.left + dx, r.top + dy, r.right - dx, r.bottom - dy};
 }
 
-// Runs its action when the scope ends, also when an exception passes.
-class Finally {
-public:
-    explicit Finally(std::function<void()> action) : action_(std::move(action)) {}
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-    ~Finally() { action_(); }
-
-private:
-    std::function<void()> action_;
-};
 
 }  // namespace
 
@@ -164,7 +154,7 @@ int32_t FramesView::SinglePosition(const FrameSet& set) const
 void FramesView::LoadPage(const std::string& url)
 {
     SetBusy(true);
-    Finally busy([this] { SetBusy(false); });
+    base::Finally busy([this] { SetBusy(false); });
     busyViewers_.clear();
     auto [name, dest] = SplitAnchor(url);
     StopSound();
@@ -204,7 +194,7 @@ void FramesView::RequestPage(const std::string& url)
 void FramesView::RefreshPage()
 {
     SetBusy(true);
-    Finally busy([this] { SetBusy(false); });
+    base::Finally busy([this] { SetBusy(false); });
     busyViewers_.clear();
     current_->UnloadContent();
     current_->ReloadContent(-1);
@@ -266,7 +256,7 @@ void FramesView::GoToHistory(int index)
     std::shared_ptr<FrameSet> target = entry.Set;
     if (target && target != current_) {
         SetBusy(true);
-        Finally busy([this] { SetBusy(false); });
+        base::Finally busy([this] { SetBusy(false); });
         target->ResetSizeMemory();
         target->SetVisible(false);
         const platform::Size size = host_.ClientSize();
@@ -467,7 +457,7 @@ void FramesView::LinkClicked(PageView* view, Frame* frame, const std::string& ur
     if (!name.empty() && !RequestMode())
         name = view->ExpandLinkName(name);
     SetBusy(true);
-    Finally busy([this] { SetBusy(false); });
+    base::Finally busy([this] { SetBusy(false); });
     if (destination && current_->Viewers.size() == 1 && !name.empty() &&
         !base::SameTextAscii(name, current_->ShownDocument))
         top = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/dos_name.h"
+#include "base/finally.h"
 #include "base/mul_div.h"
 #include "base/short_text.h"
 #include "html/layout/inline_objects.h"
@@ -36,18 +37,6 @@ bool IsWordByte(char c)
         return true;
     return u >= 192 && u != 215 && u != 247;
 }
-
-// A scope that puts the host's cursor back and clears the busy flag however a load ends.
-class BusyScope {
-public:
-    BusyScope(std::function<void()> end) : end_(std::move(end)) {}
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    ~BusyScope() { end_(); }
-
-private:
-    std::function<void()> end_;
-};
 
 }  // namespace
 
@@ -123,6 +112,24 @@ ParseHandlers PageView::Handlers()
     return handlers;
 }
 
+bool ReadRefreshContent(const std::string& content, int& delay, std::string& url)
+{
+    // Without a ";" the whole content is the delay, which then cannot hold an address either.
+    const size_t semicolon = content.find(';');
+    if (semicolon == std::string::npos)
+        return false;
+    const std::string_view number = base::TrimSpaces(std::string_view(content).substr(0, semicolon));
+    if (number.empty() || number.size() > 5 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    delay = std::stoi(std::string(number));
+    const size_t at = base::AsciiLower(content).find("url=", semicolon);
+    if (delay <= 0 || at == std::string::npos)
+        return false;
+    url = base::ShortText(base::TrimSpaces(std::string_view(content).substr(at + 4)));
+    return !url.empty();
+}
+
 void PageView::MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
                            const std::string& content)
 {
@@ -130,19 +137,10 @@ void PageView::MetaHandler(EventSender sender, const std::string& httpEq, const 
         OnMeta(sender, httpEq, name, content);
     if (!OnMetaRefresh || !base::SameTextAscii(httpEq, "refresh"))
         return;
-    std::string delayText = std::string(base::TrimSpaces(content.substr(0, content.find(';'))));
-    int delay = -1;
-    try {
-        size_t used = 0;
-        delay = std::stoi(delayText, &used);
-        if (used != delayText.size())
-            delay = -1;
-    } catch (...) {
-        delay = -1;
-    }
-    size_t url = base::AsciiLower(content).find("url=");
-    if (delay >= 1 && url != std::string::npos) {
-        metaRefreshUrl_ = content.substr(url + 4, 255);
+    int delay = 0;
+    std::string url;
+    if (ReadRefreshContent(content, delay, url)) {
+        metaRefreshUrl_ = url;
         metaRefreshDelay_ = static_cast<int16_t>(std::min(delay, 32767));
     }
 }
@@ -183,7 +181,7 @@ void PageView::LoadFile(const std::string& name, ShownKind kind)
     metaRefreshDelay_ = 0;
     SetProcessing(true);
     {
-        BusyScope busy([this] {
+        base::Finally busy([this] {
             host_.SetCursor(panelCursor_);
             SetProcessing(false);
         });
@@ -237,7 +235,7 @@ void PageView::LoadFromMemory(const std::function<DocumentHead(const ParseHandle
     metaRefreshDelay_ = 0;
     SetProcessing(true);
     {
-        BusyScope busy([this] { SetProcessing(false); });
+        base::Finally busy([this] { SetProcessing(false); });
         PrepareLoad();
         if (OnSoundRequest)
             OnSoundRequest(this, "", 0, true);
@@ -355,7 +353,7 @@ void PageView::Relayout()
 {
     bool wasProcessing = processing_;
     SetProcessing(true);
-    BusyScope busy([this, wasProcessing] { SetProcessing(wasProcessing); });
+    base::Finally busy([this, wasProcessing] { SetProcessing(wasProcessing); });
     int32_t position = GetPosition();
     Layout();
     SetPosition(position);
@@ -480,7 +478,7 @@ void PageView::Resized()
         bool wasProcessing = processing_;
         SetProcessing(true);
         {
-            BusyScope busy([this, wasProcessing] { SetProcessing(wasProcessing); });
+            base::Finally busy([this, wasProcessing] { SetProcessing(wasProcessing); });
             Layout();
         }
         oldWidth_ = width;
@@ -544,6 +542,12 @@ void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
         return;
     const platform::Point origin = canvas.Origin();
     DrawFocusFrame(canvas);
+    // Where both bars show, the square between them is the view's own, and nothing else paints it.
+    if (vertical_.visible && horizontal_.visible) {
+        canvas.SetBrush(platform::Brush{document_->ToRgb(platform::Color::System(platform::SystemColor::ButtonFace))});
+        canvas.FillRect(platform::Rect{vertical_.bounds.left, horizontal_.bounds.top, vertical_.bounds.right,
+                                       horizontal_.bounds.bottom});
+    }
     platform::Rect visible = area.Intersected(panel_);
     if (visible.IsEmpty())
         return;
@@ -1033,7 +1037,7 @@ void PageView::SetViewImages(bool show)
     document_->ShowImages = show;
     if (!document_->Empty()) {
         host_.SetCursor(platform::CursorShape::Wait);
-        BusyScope cursor([this] { host_.SetCursor(panelCursor_); });
+        base::Finally cursor([this] { host_.SetCursor(panelCursor_); });
         // Laying out again fetches the pictures that were left out while images were off.
         Relayout();
     }

@@ -118,6 +118,24 @@ TEST(ViewerWidget, ScrollsWithKeysAndTheScrollBarAndKeepsItsPlaceWhenResized)
     EXPECT_EQ(w.View().width(), 346);
 }
 
+// Where both scroll bars show, the square between them is the view's own face colour, never left
+// undrawn.
+TEST(ViewerWidget, TheCornerBetweenBothScrollBarsIsDrawn)
+{
+    Window w;
+    w.documents["wide.htm"] = "<pre>" + std::string(400, 'w') + "</pre>" + Paragraphs(60);
+    w.pane.Pane().LoadPage("wide.htm");
+    w.Settle();
+    const QScrollBar* vertical = w.View().VerticalScrollBar();
+    const QScrollBar* horizontal = w.View().HorizontalScrollBar();
+    ASSERT_TRUE(vertical->isVisible() && horizontal->isVisible());
+    const QImage picture = w.View().grab().toImage();
+    const platform::Color face =
+        platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonFace), w.pane.Services().Colors);
+    EXPECT_EQ(picture.pixelColor(vertical->geometry().center().x(), horizontal->geometry().center().y()),
+              QColor(face.Red(), face.Green(), face.Blue()));
+}
+
 TEST(ViewerWidget, HoveringAndClickingALinkGoesToItsPageAndBackAndForwardReturn)
 {
     Window w;
