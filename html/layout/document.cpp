@@ -31,6 +31,7 @@ Document::Document(const Document& source, bool forPrinting)
     ExpandFileName = source.ExpandFileName;
     OnObjectClick = source.OnObjectClick;
     Background = source.Background;
+    links_ = source.links_;
     CopySectionsFrom(source);
 }
 
@@ -59,6 +60,14 @@ void Document::Clear()
     SelFrom = 0;
     SelTo = 0;
     Cell::Clear();
+    links_.reset();
+}
+
+const std::shared_ptr<LinkTargets>& Document::Links()
+{
+    if (!links_)
+        links_ = std::make_shared<LinkTargets>();
+    return links_;
 }
 
 void Document::SetFonts(const std::string& fontName, const std::string& preFontName, int16_t fontSize,
@@ -213,8 +222,12 @@ int32_t Document::Draw(platform::Canvas& canvas, const platform::Rect& clipRect,
     PageEnd = ScrollY + clipRect.bottom;
     if (timer_)
         timer_->SetEnabled(false);
+    // A picture runs while it shows: a paint clears the flag of each picture whose last place it covers,
+    // and sets it again for those it shows. Pictures elsewhere keep theirs, so that one picture
+    // repainting itself leaves the others on the screen running.
     for (GifImage* image : AnimatedImages)
-        image->Drawn = false;
+        if (image->LastDrawRect.top < clipRect.bottom && image->LastDrawRect.bottom > clipRect.top)
+            image->Drawn = false;
     int32_t bottom = Cell::Draw(canvas, clipRect, clipWidth, x, y);
     if (ControlsMoved) {
         HideControls();

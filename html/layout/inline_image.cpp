@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "base/mul_div.h"
 #include "base/short_text.h"
@@ -441,9 +442,13 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
         const bool engineBitmap = placeholder && BitmapOf(picture);
         GifImage* gif = GifOf(picture);
         if (gif && !printing) {
-            gif->Drawn = true;
             gif->SetVisible(true);
             gif->Draw(canvas, px, py, PictureWidth, PictureHeight);
+            // Drawn outside the clip (its section reaches into the paint, the picture does not), it
+            // has not been shown.
+            const std::optional<platform::Rect> clip = canvas.ClipRect();
+            if (!clip || !clip->Intersected(gif->LastDrawRect).IsEmpty())
+                gif->Drawn = true;
         } else {
             const Bitmap* bitmap = gif ? gif->FirstBitmap() : BitmapOf(picture);
             const platform::Mask* mask = gif ? gif->FirstMask() : (document.ShowImages ? Mask.get() : nullptr);

@@ -389,10 +389,10 @@ TEST(DocumentTimer, AnimationsRunOnlyWhileThereAreAny)
     EXPECT_TRUE(shown.Animate);
     EXPECT_EQ(shown.CurrentFrame, 1);
     shown.Drawn = true;
-    page.Draw(100, 100);
-    EXPECT_FALSE(shown.Drawn);  // the draw clears the flag; images set it as they are drawn
-    shown.Drawn = true;
     shown.LastDrawRect = {10, 20, 12, 21};
+    page.Draw(100, 100);
+    EXPECT_FALSE(shown.Drawn);  // the draw over its place clears the flag; images set it as they are drawn
+    shown.Drawn = true;
     page.time.Advance(50);
     EXPECT_EQ(shown.CurrentFrame, 1);
     page.time.Advance(50);

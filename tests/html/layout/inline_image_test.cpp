@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,56 @@ TEST(InlineImageCache, OnlyImagesThatTookAUseGiveOneBack)
         EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 2);
     }
     EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 1);
+}
+
+TEST(InlineImageAnimation, APictureRepaintingItselfLeavesTheOthersOnTheScreenRunning)
+{
+    testing::GifSpec spec;
+    spec.loops = 0;
+    spec.frames = {testing::GifFrameSpec{}, testing::GifFrameSpec{}};
+    spec.frames[0].pixels = {0};
+    spec.frames[1].pixels = {1};
+    const std::vector<uint8_t> gif = testing::WriteGif(spec);
+    base::MemoryStream answer;
+    Page page;
+    page.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
+        answer = base::MemoryStream(gif);
+        stream = &answer;
+    };
+    // One picture at the top, one in a paragraph below it, one a screen further down (lines of 18).
+    page.Text("").AddImageObject(MakeImage({{symSrc, "a.gif"}}));
+    page.Text("aaaa bbbb cccc dddd ").AddImageObject(MakeImage({{symSrc, "b.gif"}}));
+    page.Text("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii");
+    page.Text("").AddImageObject(MakeImage({{symSrc, "c.gif"}}));
+    page.Layout(40);
+    ASSERT_EQ(page.doc.AnimatedImages.size(), 3u);
+    GifImage& a = *page.doc.AnimatedImages[0];
+    GifImage& b = *page.doc.AnimatedImages[1];
+    GifImage& c = *page.doc.AnimatedImages[2];
+    // Paints as the viewer does them: the canvas clipped to the band painted.
+    const auto paint = [&](const platform::Rect& band) {
+        page.screen.SetClipRect(band);
+        page.doc.Draw(page.screen, band, 40, 0, 0);
+    };
+
+    // In a window 40 high the second paragraph begins, but its picture lies below.
+    paint({0, 0, 40, 40});
+    EXPECT_TRUE(a.Drawn);
+    EXPECT_FALSE(b.Drawn);
+    EXPECT_FALSE(c.Drawn);
+    // In one 120 high it shows.
+    paint({0, 0, 40, 120});
+    EXPECT_TRUE(a.Drawn);
+    ASSERT_TRUE(b.Drawn);
+    EXPECT_FALSE(c.Drawn);
+    // The first picture's next frame repaints its own place only; the second runs on.
+    paint(a.LastDrawRect);
+    EXPECT_TRUE(a.Drawn);
+    EXPECT_TRUE(b.Drawn);
+    const platform::Rect bPlace = b.LastDrawRect;
+    page.repaints.clear();
+    page.time.Advance(200);
+    EXPECT_NE(std::find(page.repaints.begin(), page.repaints.end(), bPlace), page.repaints.end());
 }
 
 TEST(InlineImageRequests, NotYetAvailableIsRememberedOnce)
