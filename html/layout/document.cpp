@@ -31,6 +31,7 @@ Document::Document(const Document& source, bool forPrinting)
     ExpandFileName = source.ExpandFileName;
     OnObjectClick = source.OnObjectClick;
     Background = source.Background;
+    links_ = source.links_;
     CopySectionsFrom(source);
 }
 
@@ -59,6 +60,14 @@ void Document::Clear()
     SelFrom = 0;
     SelTo = 0;
     Cell::Clear();
+    links_.reset();
+}
+
+const std::shared_ptr<LinkTargets>& Document::Links()
+{
+    if (!links_)
+        links_ = std::make_shared<LinkTargets>();
+    return links_;
 }
 
 void Document::SetFonts(const std::string& fontName, const std::string& preFontName, int16_t fontSize,

@@ -140,6 +140,8 @@ public:
     ControlFocusEvent ControlEnterEvent;
 
     platform::Canvas& ScreenCanvas() const { return *services_.Screen; }
+    // The link targets of the page's text, shared with the copies made of the page for printing.
+    const std::shared_ptr<LinkTargets>& Links();
     const DocumentServices& Services() const { return services_; }
     platform::Timer* Timer() const { return timer_.get(); }
     const platform::Bitmap* BackgroundImage() const { return backgroundImage_.get(); }
@@ -190,6 +192,7 @@ private:
     std::unique_ptr<platform::Timer> timer_;
     std::shared_ptr<const platform::Bitmap> backgroundImage_;
     std::string backgroundKey_;  // the cache key the background holds a use of
+    std::shared_ptr<LinkTargets> links_;
 };
 
 }  // namespace vqx::html

@@ -127,7 +127,7 @@ FontRun::FontRun(std::shared_ptr<const DocFont> font, const RunMetrics& metrics,
 
 FontRun::FontRun(FontRun&& other) noexcept
     : StartPos(other.StartPos), ScriptKind(other.ScriptKind), owned_(other.owned_), metrics_(other.metrics_),
-      font_(std::move(other.font_)), link_(std::move(other.link_)), screen_(other.screen_)
+      font_(std::move(other.font_)), link_(other.link_), screen_(other.screen_)
 {
     other.owned_ = false;
     if (owned_)
@@ -146,14 +146,6 @@ const UrlTarget& FontRun::Link() const
 {
     static const UrlTarget kNoLink;
     return link_ ? *link_ : kNoLink;
-}
-
-void FontRun::SetLink(std::string_view url, std::string_view target)
-{
-    if (url.empty())
-        link_.reset();
-    else
-        link_ = std::make_shared<const UrlTarget>(UrlTarget{std::string(url), std::string(target)});
 }
 
 DocFont& FontRun::EditFont()

@@ -134,9 +134,11 @@ public:
     Script ScriptKind = Script::Normal;
     // The link the run belongs to; an empty target outside links. Runs of one link share it.
     const UrlTarget& Link() const;
-    void SetLink(std::string_view url, std::string_view target);
+    // The run keeps a pointer only: link stays where it is for as long as the run (in a document's
+    // LinkTargets). A link without a URL is none.
+    void SetLink(const UrlTarget* link) { link_ = link && link->IsLink() ? link : nullptr; }
     void ShareLink(const FontRun& other) { link_ = other.link_; }
-    void ClearLink() { link_.reset(); }
+    void ClearLink() { link_ = nullptr; }
 
     const DocFont& Font() const { return *font_; }
     // The run's own font, to be changed: a shared one is copied first. Every change of it refreshes
@@ -167,14 +169,14 @@ public:
 private:
     void Follow();
 
-    // The small fields first, beside StartPos and ScriptKind, so that a run takes 56 bytes: a page of
+    // The small fields first, beside StartPos and ScriptKind, so that a run takes 48 bytes: a page of
     // line breaks holds one run per line.
     bool owned_ = false;
     RunMetrics metrics_;
     // Shared with other runs unless owned_; only an owned font has the run as its change handler.
     std::shared_ptr<DocFont> font_;
-    // Only a run inside a link has one.
-    std::shared_ptr<const UrlTarget> link_;
+    // Only a run inside a link has one; the document's link targets hold it.
+    const UrlTarget* link_ = nullptr;
     platform::Canvas* screen_ = nullptr;
 
     // The empty place of a list without runs: no font, no canvas.

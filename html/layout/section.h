@@ -28,7 +28,7 @@ enum Justification : uint8_t { kJustifyNone = 0, kJustifyLeft = 1, kJustifyCente
 // is the measuring canvas whose metrics every font run caches.
 class BuilderState {
 public:
-    explicit BuilderState(platform::Canvas& screen) : screen_(&screen) {}
+    explicit BuilderState(platform::Canvas& screen) : Links(std::make_shared<LinkTargets>()), screen_(&screen) {}
 
     platform::Canvas& Screen() const { return *screen_; }
 
@@ -36,6 +36,8 @@ public:
     Script CurrentScriptKind = Script::Normal;
     // The fonts the sections' runs share while the builder goes back and forth between them.
     FontShare RunFonts;
+    // Where the links of the sections' runs are kept: the document's, when the builder fills one.
+    std::shared_ptr<LinkTargets> Links;
 
 private:
     platform::Canvas* screen_;

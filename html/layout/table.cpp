@@ -1165,12 +1165,17 @@ bool Table::CharAt(int32_t pos, char& ch, Section*& owner)
                           RowIndex().FirstEndingAfter(pos - 1), pos);
 }
 
+// Only the rows that reach into the selection hold any of it.
 void Table::CopySelection()
 {
-    ForEachInOrder([](Cell& cell) {
-        cell.CopySelection();
-        return false;
-    });
+    if (!Document || Document->SelTo <= Document->SelFrom)
+        return;
+    ForEachInOrder(
+        [](Cell& cell) {
+            cell.CopySelection();
+            return false;
+        },
+        RowIndex().FirstEndingAfter(Document->SelFrom), Document->SelTo - 1);
 }
 
 void Table::ApplyDefaultFonts()

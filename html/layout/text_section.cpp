@@ -119,7 +119,7 @@ void TextSection::StartRun(BuilderState& builder, const DocFont& font, const Url
     std::shared_ptr<const DocFont> shared = builder.RunFonts.Share(copy, builder.Screen(), metrics);
     FontRun& run = Fonts.Emplace(std::move(shared), metrics, 0, builder.Screen());
     if (link)
-        run.SetLink(link->Url, link->Target);
+        run.SetLink(&builder.Links->Keep(*link));
 }
 
 // ---- building
@@ -178,7 +178,7 @@ void TextSection::SetLink(LinkKind kind, BuilderState& builder, const FontDefaul
     FontRun& run = Fonts.Last();
     run.ClearLink();
     if (kind == LinkKind::Start && link)
-        run.SetLink(link->Url, link->Target);
+        run.SetLink(&builder.Links->Keep(*link));
 }
 
 void TextSection::SetClear(const AttributeList& attributes)

@@ -88,7 +88,7 @@ public:
     static constexpr char kControlChar = 2;
 
     // A section at list level `level` whose text starts in font (with the builder's extra styles) and
-    // inside link when one is given.
+    // inside link when one is given; the builder's link targets keep the link.
     TextSection(BuilderState& builder, int16_t level, const DocFont& font, const UrlTarget* link,
                 uint8_t justify);
     ~TextSection() override;

@@ -49,6 +49,7 @@ DocumentBuilder::DocumentBuilder(Document& document, AnchorNameList& anchorNames
       AnchorNames(anchorNames),
       handlers_(handlers)
 {
+    Links = document.Links();
 }
 
 DocumentBuilder::~DocumentBuilder() = default;

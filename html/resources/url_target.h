@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,23 @@ struct UrlTarget {
     }
     // A text run is part of a link exactly when its Url is not empty.
     bool IsLink() const { return !Url.empty(); }
+};
+
+// The link destinations of a document's text, each at a place of its own that stays as long as the
+// list: text runs point at them instead of each holding a copy. A link that goes on in the next
+// section is the last one kept, and is found again instead of kept twice.
+class LinkTargets {
+public:
+    const UrlTarget& Keep(const UrlTarget& link)
+    {
+        if (targets_.empty() || targets_.back().Url != link.Url || targets_.back().Target != link.Target)
+            targets_.push_back(link);
+        return targets_.back();
+    }
+    size_t Count() const { return targets_.size(); }
+
+private:
+    std::deque<UrlTarget> targets_;
 };
 
 }  // namespace vqx::html

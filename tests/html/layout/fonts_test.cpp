@@ -201,7 +201,8 @@ TEST(FontRun, CloneIsIndependentOfItsSource)
     FontDefaults document;
     FontRun source(NewFont(document, 14), 7, screen);
     source.ScriptKind = Script::Superscript;
-    source.SetLink("page.htm", "main");
+    const UrlTarget link{"page.htm", "main"};
+    source.SetLink(&link);
     std::unique_ptr<FontRun> copy = FontRun::Clone(source);
     EXPECT_EQ(copy->StartPos, 7);
     EXPECT_EQ(copy->ScriptKind, Script::Superscript);
@@ -220,9 +221,10 @@ TEST(FontRun, CloneIsIndependentOfItsSource)
 // Runs at 0, 5 and 9 of a 12-character text, the middle one a link.
 FontRunList ThreeRuns(platform::Canvas& screen, const FontDefaults& document)
 {
+    static const UrlTarget kLink{"a.htm", ""};
     FontRunList list;
     list.Add(std::make_unique<FontRun>(NewFont(document, 12), 0, screen));
-    list.Add(std::make_unique<FontRun>(NewFont(document, 24), 5, screen)).SetLink("a.htm", "");
+    list.Add(std::make_unique<FontRun>(NewFont(document, 24), 5, screen)).SetLink(&kLink);
     auto italic = NewFont(document, 12);
     italic->SetStyle(FontStyle::Italic);
     list.Add(std::make_unique<FontRun>(std::move(italic), 9, screen));

@@ -692,6 +692,23 @@ TEST(TablePoints, FindCharactersAndSelectionGoCaptionFirstThenCellByCell)
     page.doc.TextCollector = nullptr;
     collector.Finish();
     EXPECT_STREQ(buffer.data(), "title\r\nalpha\r\nbeta\r\ngamma\r\n");
+
+    // A selection inside the rows copies only what it covers, the caption's part too.
+    struct Case {
+        int32_t from, to;
+        const char* copied;
+    } cases[] = {{11, 16, "eta\r\nga"}, {0, 3, "tit"}, {14, 19, "gamma\r\n"}, {6, 7, "l"}};
+    for (const Case& c : cases) {
+        page.doc.SelFrom = c.from;
+        page.doc.SelTo = c.to;
+        std::vector<char> part(200);
+        SelectionBuffer partCollector(part);
+        page.doc.TextCollector = &partCollector;
+        page.doc.CopySelection();
+        page.doc.TextCollector = nullptr;
+        partCollector.Finish();
+        EXPECT_STREQ(part.data(), c.copied) << c.from << ".." << c.to;
+    }
 }
 
 TEST(TablePrinting, ATableThatWouldCrossThePageEndFromTheLowerHalfStartsTheNextPage)

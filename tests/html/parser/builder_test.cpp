@@ -451,6 +451,32 @@ TEST_P(DeepNesting, IsReadAtTheLastLevelAndKeepsAllText)
 INSTANTIATE_TEST_SUITE_P(Builder, DeepNesting, ::testing::ValuesIn(kNestingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The document keeps a link's target once, for every run and section of the link; a copy made for
+// printing keeps the targets when the page it was made of is cleared.
+TEST_F(BuilderTest, ALinkIsKeptOnceByTheDocumentAndOutlivesItInACopy)
+{
+    Build("<a href=\"chapter/one.htm\" target=main>one<b>two</b><br>three</a> four <a href=x.htm>x</a>");
+    ASSERT_GE(document.Count(), 2u);
+    auto& first = dynamic_cast<TextSection&>(*document.At(0));
+    auto& second = dynamic_cast<TextSection&>(*document.At(1));
+    ASSERT_EQ(first.Fonts.Count(), 3u);
+    ASSERT_TRUE(second.Fonts[0].IsLink());
+    EXPECT_EQ(&first.Fonts[1].Link(), &first.Fonts[0].Link()) << "the bold run";
+    EXPECT_EQ(&first.Fonts[2].Link(), &first.Fonts[0].Link()) << "the run after the bold one";
+    EXPECT_EQ(&second.Fonts[0].Link(), &first.Fonts[0].Link()) << "the section after the break";
+    EXPECT_EQ(document.Links()->Count(), 2u);
+
+    std::unique_ptr<Document> copy = document.Clone();
+    document.Clear();
+    std::string links;
+    for (const auto& section : *copy)
+        if (auto* text = dynamic_cast<const TextSection*>(section.get()))
+            for (size_t i = 0; i < text->Fonts.Count(); ++i)
+                if (text->Fonts[i].IsLink())
+                    links += text->Fonts[i].Link().Url + "|" + text->Fonts[i].Link().Target + " ";
+    EXPECT_EQ(links, "chapter/one.htm|main chapter/one.htm|main chapter/one.htm|main chapter/one.htm|main x.htm| ");
+}
+
 TEST_F(BuilderTest, MapsWithTheirEndTagJoinTheDocument)
 {
     Build("<map name=nav><area shape=rect coords=\"0,0,10,10\" href=a.htm></map><map name=lost>");
