@@ -409,8 +409,8 @@ void Lh5Decoder::DecodeSlow()
 // refill leaves at least 56 in the buffer, so nothing needs a check of its own; at least 12 bits are
 // left between lookups (and 16 on entry), enough for the next lookup before the refill, which only
 // adds bits below them. Literals found in the index take at most kFastBits, so after them the next
-// symbol is decoded without a refill: the refill's load is then off the path from one lookup to the
-// next, which is most of what a literal costs. With 9 or more bytes still in the chunk after the
+// symbol is decoded without a refill, which spares a refill and a round of the loop's checks for
+// every other literal (binaries are mostly literals). With 9 or more bytes still in the chunk after the
 // refill, the byte-at-a-time decoder would not have read a new chunk meanwhile either. limit leaves
 // room for a whole match and its overcopy, and is below Destsize by one so that two literals never
 // pass it.

@@ -96,10 +96,14 @@ public:
     // The document's face and scaled size, and colour (palette-relative); the style set is kept.
     void ApplyDefaults(const FontDefaults& document, platform::Color color);
 
-    // The same face, size, style, colour, nominal size and pitch.
+    // The same face, size, style, colour, nominal size and pitch. The fonts of a page mostly differ in
+    // size, style or colour, which are compared before the face.
     bool SameAs(const DocFont& other) const
     {
-        return NominalSize == other.NominalSize && IsFixed == other.IsFixed && Properties() == other.Properties();
+        const platform::FontSpec& a = Properties();
+        const platform::FontSpec& b = other.Properties();
+        return NominalSize == other.NominalSize && IsFixed == other.IsFixed && a.size == b.size &&
+               a.style == b.style && a.color == b.color && a == b;
     }
 };
 

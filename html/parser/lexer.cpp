@@ -420,7 +420,8 @@ void Lexer::ReadQuotedValue(Symbol tag, ReadAttr& attr)
     curSym_ = savedSym;
     tokenText_.swap(savedText);
 
-    attr.text = std::string(base::TrimSpaces(attr.text));
+    if (const std::string_view trimmed = base::TrimSpaces(attr.text); trimmed.size() != attr.text.size())
+        attr.text = std::string(trimmed);
     std::string_view number = attr.text;
     if (!number.empty() && number.find('%') == number.size() - 1)
         number.remove_suffix(1);

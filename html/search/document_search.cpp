@@ -50,10 +50,10 @@ void DocumentSearch::Build()
         std::vector<PartialIndex> parts(workers);
         std::atomic<size_t> next{0};
         auto work = [&](package::Package& own, PartialIndex& part) {
-            base::MemoryStream member;
+            PageReader reader;
             for (size_t i = next++; i < pages.size() && !stop_; i = next++) {
                 try {
-                    part.Add(static_cast<uint32_t>(i), TextOfMember(own, pages[i], member));
+                    part.Add(static_cast<uint32_t>(i), reader.Read(own, pages[i]));
                 } catch (const std::exception&) {
                     // A damaged page is left out of the index; the other pages are still found.
                     ++skipped_;

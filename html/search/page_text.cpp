@@ -105,9 +105,11 @@ private:
             out_ += "   ";
         const size_t from = out_.size();
         out_ += section.Text;
-        for (size_t i = from; i < out_.size(); ++i)
-            if (html::SelectionCounter::IsPlaceHolder(out_[i]))
-                out_[i] = ' ';
+        // Through a plain pointer: a store of a char may alias anything, the string's own fields too.
+        char* text = out_.data() + from;
+        for (size_t i = 0, n = section.Text.size(); i < n; ++i)
+            if (html::SelectionCounter::IsPlaceHolder(text[i]))
+                text[i] = ' ';
         out_ += "\r\n";
     }
 
@@ -132,7 +134,9 @@ private:
     std::string& out_;
 };
 
-PageText TextOfStream(base::Stream& stream)
+// The text is gathered in `text`, whose room the caller may keep for the next page, and handed out
+// at its size.
+PageText TextOfStream(base::Stream& stream, std::string& text)
 {
     MeasuringCanvas canvas;
     html::Document document(html::ScreenServices(canvas));
@@ -145,7 +149,9 @@ PageText TextOfStream(base::Stream& stream)
         // A page that cannot be read to its end still shows what came before the fault, and so does
         // the search.
     }
-    TextWalk(page.Text).Cell(document);
+    text.clear();
+    TextWalk(text).Cell(document);
+    page.Text = text;
     return page;
 }
 
@@ -166,20 +172,17 @@ PageText TextOfPage(std::string_view html)
     base::MemoryStream stream;
     stream.Write(html.data(), html.size());
     stream.Seek(0, base::SeekOrigin::Beginning);
-    return TextOfStream(stream);
+    std::string text;
+    return TextOfStream(stream, text);
 }
 
-PageText TextOfMember(package::Package& package, size_t index)
-{
-    base::MemoryStream scratch;
-    return TextOfMember(package, index, scratch);
-}
+PageText TextOfMember(package::Package& package, size_t index) { return PageReader().Read(package, index); }
 
-PageText TextOfMember(package::Package& package, size_t index, base::MemoryStream& scratch)
+PageText PageReader::Read(package::Package& package, size_t index)
 {
-    package.ExpandMemberAt(index, scratch);
-    scratch.Seek(0, base::SeekOrigin::Beginning);
-    PageText page = TextOfStream(scratch);
+    package.ExpandMemberAt(index, member_);
+    member_.Seek(0, base::SeekOrigin::Beginning);
+    PageText page = TextOfStream(member_, text_);
     page.Member = package.MemberNames()[index];
     return page;
 }

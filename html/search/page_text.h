@@ -28,7 +28,15 @@ PageText TextOfPage(std::string_view html);
 // The text of the page at directory entry index; raises base::Exception when the member cannot be
 // expanded (damaged, or locked with another key).
 PageText TextOfMember(package::Package& package, size_t index);
-// The same, expanding the member into scratch, which keeps its room for the next page.
-PageText TextOfMember(package::Package& package, size_t index, base::MemoryStream& scratch);
+// Reads the pages of one package one after the other, keeping its buffers' room from page to page.
+class PageReader {
+public:
+    // As TextOfMember.
+    PageText Read(package::Package& package, size_t index);
+
+private:
+    base::MemoryStream member_;
+    std::string text_;
+};
 
 }  // namespace vqx::search

@@ -158,17 +158,29 @@ TEST_F(VqxTool, TextWritesTheWindowsCharactersOfAPageInUtf8)
         << r.out;
 }
 
-// A frame set has no text of its own; its frames' pages give theirs, in the order the set names them.
-TEST_F(VqxTool, TextOfAFrameSetIsTheTextOfItsFrames)
+// A frame set has no text or layout of its own; its frames' pages give theirs, in the order the set
+// names them.
+TEST_F(VqxTool, TextAndDumpOfAFrameSetGiveItsFrames)
 {
-    WriteFile("src/index.html", "<frameset rows='50%,*'><frame src=top.html><frame src=sub/low.html></frameset>");
+    WriteFile("src/index.html",
+              "<frameset rows='50%,*'><frame name=up src=top.html><frame src=sub/low.html></frameset>");
     WriteFile("src/top.html", "<p>the upper frame");
     WriteFile("src/sub/low.html", "<p>the lower frame");
     ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
     for (const std::string input : {"doc.vqx", "src/index.html"}) {
-        const Result r = Run({"text", input});
+        Result r = Run({"text", input});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, "the upper frame\n\nthe lower frame\n") << input;
+
+        r = Run({"dump", input, "--width", "400"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        // Frame names are kept in capitals; the source of a frame read from a file is its full path.
+        const size_t up = r.out.find("frame name=\"UP\" src=\"");
+        const size_t upper = r.out.find("top.html\" x=0 y=0 w=400 h=150\n");
+        const size_t low = r.out.find("low.html\" x=0 y=150 w=400 h=150\n");
+        const size_t lower = r.out.find("line \"the lower frame\"");
+        EXPECT_LT(upper, r.out.find("line \"the upper frame\"")) << input;
+        EXPECT_TRUE(up < upper && upper < low && low < lower && lower != std::string::npos) << input << "\n" << r.out;
     }
 }
 

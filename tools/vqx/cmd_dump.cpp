@@ -1,5 +1,6 @@
 // vqx dump PKG|FILE [PAGE] [--width N]: the laid-out page as text — sections, lines, tables and their
-// cells with their boxes — so that a page author can see why a page lays out as it does.
+// cells with their boxes — so that a page author can see why a page lays out as it does; of a frame set,
+// each frame's page in its frame.
 #include <cstdio>
 
 #include "html/layout/layout_dump.h"
@@ -22,10 +23,27 @@ int RunDump(const CommandArgs& words)
     if (input.OpenedPackage())
         RequirePassword(args, input.OpenedPackage()->Settings);
     HeadlessServices screen;
-    HeadlessViewer viewer(screen, width, fontSize);
-    input.Load(viewer.View(), page);
+    std::string dump;
+    if (input.IsFramePage(page)) {
+        // A frame set lays out no page of its own: each frame's page is laid out in its frame, which
+        // a line before its dump names and places.
+        HeadlessFrames frames(screen, platform::Size{width, width * 3 / 4}, fontSize);
+        input.LoadFrames(frames.Frames(), page);
+        for (const html::Frame* frame : frames.Frames().CurrentFrameSet().AllFrames) {
+            const platform::Rect& b = frame->Bounds;
+            dump += "frame name=\"" + frame->FrameName + "\" src=\"" + frame->Source + "\" x=" +
+                    std::to_string(b.left) + " y=" + std::to_string(b.top) + " w=" + std::to_string(b.Width()) +
+                    " h=" + std::to_string(b.Height()) + "\n";
+            if (html::PageView* view = frame->Viewer())
+                dump += html::DumpLayout(view->Doc());
+        }
+    } else {
+        HeadlessViewer viewer(screen, width, fontSize);
+        input.Load(viewer.View(), page);
+        dump = html::DumpLayout(viewer.View().Doc());
+    }
 
-    const std::string out = TerminalText(html::DumpLayout(viewer.View().Doc()));
+    const std::string out = TerminalText(dump);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "vqx dump: cannot write to the standard output\n");
         return 1;
