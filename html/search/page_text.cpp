@@ -1,5 +1,7 @@
 #include "html/search/page_text.h"
 
+#include <cstring>
+
 #include "base/stream.h"
 #include "html/layout/block_elements.h"
 #include "html/layout/document.h"
@@ -105,11 +107,12 @@ private:
             out_ += "   ";
         const size_t from = out_.size();
         out_ += section.Text;
-        // Through a plain pointer: a store of a char may alias anything, the string's own fields too.
-        char* text = out_.data() + from;
-        for (size_t i = 0, n = section.Text.size(); i < n; ++i)
-            if (html::SelectionCounter::IsPlaceHolder(text[i]))
-                text[i] = ' ';
+        // Place-holders are few, and memchr passes over the text between them many bytes at a time.
+        char* const text = out_.data() + from;
+        char* const end = text + section.Text.size();
+        for (const char holder : {html::TextSection::kImageChar, html::TextSection::kControlChar})
+            for (char* at = text; (at = static_cast<char*>(std::memchr(at, holder, static_cast<size_t>(end - at))));)
+                *at++ = ' ';
         out_ += "\r\n";
     }
 

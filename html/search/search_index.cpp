@@ -231,9 +231,8 @@ struct PartialIndex::Data {
     // Its pages with the order each goes to; their words have ids of this part's dictionary.
     std::vector<std::pair<uint32_t, SearchIndex::IndexedPage>> pages;
     SearchIndex::Blocks blocks;
-    // The page being added: its text folded, its words and marks until their count is known.
+    // The page being added: its text folded, and its marks until their count is known.
     std::string folded;
-    std::vector<uint32_t> tokens;
     std::vector<uint32_t> marks;
 };
 
@@ -249,10 +248,8 @@ void PartialIndex::Add(uint32_t order, PageText page)
     Data& data = *data_;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
-    // The text grew by appends; it is kept as long as the index, at its size.
+    // The text is kept as long as the index: at its size.
     indexed.text.Text.shrink_to_fit();
-    data.tokens.clear();
-    data.marks.clear();
     const std::string& text = indexed.text.Text;
     // The page folded first, each byte that is no word character made 0: the scan then looks for runs
     // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
@@ -265,6 +262,11 @@ void PartialIndex::Add(uint32_t order, PageText page)
     for (size_t k = 0; k < size; ++k)
         folded[k] = static_cast<char>(fold[from[k]]);
     std::memset(folded + size, 0, Dictionary::kPadding);
+    // Words are written where they stay, in room for as many as the text can hold (one in two bytes);
+    // what they do not use is given back.
+    const size_t most = (size + 1) / 2;
+    uint32_t* tokens = data.blocks.Room(most);
+    data.marks.clear();
     uint32_t count = 0;
     size_t i = 0;
     while (true) {
@@ -280,14 +282,14 @@ void PartialIndex::Add(uint32_t order, PageText page)
         uint32_t id = data.words.Find(word, hash);
         if (id == Dictionary::kNone)
             id = data.words.Insert(word, hash);
-        if (count++ % SearchIndex::kMarkStep == 0)
+        if (count % SearchIndex::kMarkStep == 0)
             data.marks.push_back(static_cast<uint32_t>(start));
-        data.tokens.push_back(id);
+        tokens[count++] = id;
     }
+    data.blocks.GiveBack(most - count);
     indexed.tokenCount = count;
-    uint32_t* room = data.blocks.Room(count + data.marks.size());
-    indexed.tokens = room;
-    indexed.marks = std::copy(data.tokens.begin(), data.tokens.end(), room);
+    indexed.tokens = tokens;
+    indexed.marks = data.blocks.Room(data.marks.size());
     std::copy(data.marks.begin(), data.marks.end(), indexed.marks);
     for (auto [start, length] : WordsOf(indexed.text.Title))
         indexed.titleWords.push_back(FoldCase(std::string_view(indexed.text.Title).substr(start, length)));

@@ -106,6 +106,8 @@ private:
     class Blocks {
     public:
         uint32_t* Room(size_t count);
+        // Gives back the last count numbers of the room last taken.
+        void GiveBack(size_t count) { blocks_.back().used -= count; }
         void TakeFrom(Blocks& other);
         size_t Held() const;
 

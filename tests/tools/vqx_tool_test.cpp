@@ -184,6 +184,22 @@ TEST_F(VqxTool, TextAndDumpOfAFrameSetGiveItsFrames)
     }
 }
 
+// A shell without a desktop session (cron, su, a container) has no runtime folder; the page commands
+// say nothing about that, so that what they write on stderr is their own.
+TEST_F(VqxTool, PageCommandsStayQuietWithoutADesktopSession)
+{
+    WriteFile("page.html", "<p>quiet");
+    const char* had = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = had ? had : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    const Result r = Run({"text", "page.html"});
+    if (had)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "quiet\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
 {
     WriteFile("src/index.htm", "home");

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -282,6 +283,25 @@ std::string PageArgument(const Args& args)
 
 // ---------------------------------------------------------------- HeadlessApplication
 
+namespace {
+
+QtMessageHandler startupHandler = nullptr;
+
+// Qt looks for the desktop session's runtime folder while it starts and warns where a shell has none
+// (cron, su, a container). Drawing headless needs no such folder, and what the tool writes on stderr
+// should be its own messages.
+void WithoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        return;
+    if (startupHandler)
+        startupHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
 struct HeadlessApplication::State {
     int argc = 1;
     char name[4] = {'v', 'q', 'x', '\0'};
@@ -294,8 +314,11 @@ HeadlessApplication::HeadlessApplication() : state_(std::make_unique<State>())
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // A caller that runs the command in-process may have its application already.
-    if (!QGuiApplication::instance())
+    if (!QGuiApplication::instance()) {
+        startupHandler = qInstallMessageHandler(WithoutRuntimeFolderWarning);
         state_->app = std::make_unique<QGuiApplication>(state_->argc, state_->argv);
+        qInstallMessageHandler(startupHandler);
+    }
 }
 
 HeadlessApplication::~HeadlessApplication() = default;
