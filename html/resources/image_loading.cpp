@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <limits>
 
 #include "base/exception.h"
 
@@ -144,6 +145,9 @@ Bitmap ReadBmp(std::span<const uint8_t> b)
     } else {
         throw base::Exception("Unknown BMP header");
     }
+    // A top-down picture gives its height negated; the most negative number has no positive form.
+    if (height == std::numeric_limits<int32_t>::min())
+        throw base::Exception("BMP picture height is out of range");
     const bool bottomUp = height > 0;
     if (height < 0)
         height = -height;

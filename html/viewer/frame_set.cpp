@@ -670,6 +670,8 @@ void SubFrameSet::ReloadContent(int32_t position)
     // to where it was left.
     for (auto& child : Children)
         child->ReloadContent(Children.Count() == 1 ? position : -1);
+    // A set shown again, from the history or by a reload, waits out its document's refresh anew.
+    RestartRefresh();
 }
 
 void SubFrameSet::UnloadContent()
@@ -758,6 +760,8 @@ void SubFrameSet::RegisterViewers()
 void SubFrameSet::ClearFrames()
 {
     StopRefresh();
+    refreshDelay_ = 0;
+    refreshFile_.clear();
     FramesView& frames = MasterSet->Owner();
     while (!Children.Empty()) {
         std::unique_ptr<FrameBase> child = Children.Extract(Children.Count() - 1);
@@ -825,7 +829,16 @@ void SubFrameSet::StopRefresh() { refresh_.Stop(); }
 
 void SubFrameSet::StartRefresh(int delay, const std::string& url)
 {
-    refresh_.Start(MasterSet->Owner(), delay, MasterSet->FrameSourceName(url), [this](const std::string& target) {
+    refreshDelay_ = delay;
+    refreshFile_ = MasterSet->FrameSourceName(url);
+    RestartRefresh();
+}
+
+void SubFrameSet::RestartRefresh()
+{
+    if (refreshFile_.empty())
+        return;
+    refresh_.Start(MasterSet->Owner(), refreshDelay_, refreshFile_, [this](const std::string& target) {
         // A nested set is refreshed by the frame that holds it; the top set by the frame viewer.
         Frame* frame = nullptr;
         for (FrameBase* up = Parent; up && !frame; up = up->Parent)

@@ -211,7 +211,8 @@ public:
     void MoveBorder(int border, int position);
     // The range a border may be dragged in: one pixel inside its neighbours.
     std::pair<int, int> BorderRange(int border) const;
-    // Starts the refresh a META of the set's document asked for, when its file exists.
+    // Starts the refresh a META of the set's document asked for, when its file exists; the set asks
+    // for it again each time it is reloaded.
     void StartRefresh(int delay, const std::string& url);
     void StopRefresh();
 
@@ -229,7 +230,12 @@ public:
     std::string BaseTarget;
 
 protected:
+    void RestartRefresh();
+
     PendingRefresh refresh_;
+    // The refresh the set's document asked for, its file found once, where the document was read.
+    int refreshDelay_ = 0;
+    std::string refreshFile_;
 };
 
 // The set at the top of a tree, owned by the frame viewer: the document it shows, its title, and the

@@ -277,6 +277,10 @@ TEST(ImageLoaders, DamagedBmpIsRefusedCleanly)
     bmp[19] = 0xFF;
     bmp[20] = 0xFF;  // a width beyond what this system holds
     EXPECT_THROW(ReadBmp(bmp), base::Exception);
+    bmp = SmallBmp();
+    bmp[22] = bmp[23] = bmp[24] = 0;
+    bmp[25] = 0x80;  // a top-down height with no positive form
+    EXPECT_THROW(ReadBmp(bmp), base::Exception);
 }
 
 // ---- the 8-bit screen

@@ -562,5 +562,40 @@ TEST(FrameSet, MetaRefreshReloadsOnlyFilesThatExist)
     EXPECT_EQ(served.pane.CurrentDocument(), "frames.htm");
 }
 
+TEST(FrameSet, ANestedSetBackFromTheHistoryWaitsOutItsRefreshAgain)
+{
+    TempFolder folder;
+    const std::string outer = folder.Write(
+        "outer.htm", "<frameset cols='*,*'><frame name=inner src=inner.htm><frame name=side src=side.htm></frameset>");
+    folder.Write("inner.htm", "<meta http-equiv=refresh content='2; url=next.htm'>"
+                              "<frameset rows='*,*'><frame name=up src=up.htm><frame name=down src=up.htm></frameset>");
+    folder.Write("up.htm", "<p>up");
+    folder.Write("side.htm", "<p>side");
+    const std::string page = folder.Write("page.htm", "<p>a page in place of the set");
+    folder.Write("next.htm", "<p>next page");
+
+    Pane p;
+    p.pane.OnBufferRequest = nullptr;
+    p.pane.FrameOptions = 1;
+    p.pane.LoadPage(outer);
+    Frame* inner = p.pane.CurrentFrameSet().FrameNameList.ObjectAt(p.pane.CurrentFrameSet().FrameNameList.IndexOfText("INNER"));
+    ASSERT_NE(inner->NestedSet(), nullptr);
+    p.time.Advance(1000);
+    inner->LoadIntoFrame(page, {}, true);
+    ASSERT_TRUE(Shows(inner->Viewer(), "a page in place"));
+    // Put away, the set does not refresh.
+    p.time.Advance(5000);
+    EXPECT_TRUE(Shows(inner->Viewer(), "a page in place"));
+
+    // Back, it waits its whole delay once more, then loads the refresh's file into the frame.
+    p.pane.HistoryBack();
+    ASSERT_NE(inner->NestedSet(), nullptr);
+    p.time.Advance(1500);
+    EXPECT_NE(inner->NestedSet(), nullptr);
+    p.time.Advance(500);
+    EXPECT_EQ(inner->NestedSet(), nullptr);
+    EXPECT_TRUE(Shows(inner->Viewer(), "next page"));
+}
+
 }  // namespace
 }  // namespace vqx::html::testing
