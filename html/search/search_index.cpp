@@ -190,19 +190,21 @@ bool StartsWith(const std::string& word, const std::string& prefix)
 // One line of text: line ends, tabs and runs of blanks become one space.
 std::string OneLine(std::string_view text)
 {
-    std::string out;
+    std::string out(text.size(), '\0');
+    char* const first = out.data();
+    char* to = first;
     bool blank = false;
     for (char c : text) {
-        const bool space = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
-        if (space) {
-            blank = !out.empty();
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\xA0') {
+            blank = to != first;
             continue;
         }
         if (blank)
-            out += ' ';
+            *to++ = ' ';
         blank = false;
-        out += c;
+        *to++ = c;
     }
+    out.resize(static_cast<size_t>(to - first));
     return out;
 }
 
@@ -589,7 +591,8 @@ int SearchIndex::TitleCount(const IndexedPage& page, const Term& term, bool acce
     for (size_t i = 0; i + term.words.size() <= words.size(); ++i) {
         bool match = true;
         for (size_t k = 0; k < term.words.size() && match; ++k) {
-            const std::string have = accents ? FoldAccents(words[i + k]) : words[i + k];
+            const std::string bare = accents ? FoldAccents(words[i + k]) : std::string();
+            const std::string& have = accents ? bare : words[i + k];
             const bool prefixAllowed = k + 1 == term.words.size();
             match = prefixAllowed ? StartsWith(have, term.words[k]) : have == term.words[k];
         }
@@ -611,9 +614,8 @@ std::string SearchIndex::SnippetAt(const IndexedPage& page, uint32_t token, size
     size_t to = std::min(text.size(), start + length + kAfter);
     while (to < text.size() && IsWordChar(static_cast<unsigned char>(text[to])))
         ++to;
-    std::string snippet = OneLine(std::string_view(text).substr(from, to - from));
-    if (from > 0)
-        snippet = "..." + snippet;
+    std::string snippet = from > 0 ? "..." : "";
+    snippet += OneLine(std::string_view(text).substr(from, to - from));
     if (to < text.size())
         snippet += "...";
     return snippet;

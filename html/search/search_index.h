@@ -17,7 +17,7 @@
 // only itself, except the phrase's last word, which may begin a longer one.
 //
 // Memory: the text of each page once (for snippets), 4 bytes for each word of a page in the page's
-// list of words, 4 more in the word's list of places and 4 for every 16th word (where it starts in
+// list of words, 4 more in the word's list of places and 4 for every 8th word (where it starts in
 // the text), and each distinct word once with its accent-free form: about 2 bytes for each byte of text
 // a reader sees, which is less than the pages' HTML. While it is built, the workers' lists of words
 // are held once more until the merge.
@@ -99,7 +99,7 @@ private:
         uint32_t firstToken = 0;  // the number of its first word among the words of all pages
         uint32_t tokenCount = 0;
         uint32_t* tokens = nullptr;  // the word id of each word, in blocks_
-        uint32_t* marks = nullptr;   // the start of its words 0, 16, 32 ... in the text, in blocks_
+        uint32_t* marks = nullptr;   // the start of its words 0, 8, 16 ... in the text, in blocks_
     };
     // Numbers in blocks that never move, so that a page's run of them stays where a worker wrote it
     // and the merge only rewrites it in place.
@@ -124,7 +124,7 @@ private:
     };
     // Every this many words of a page, the place in the text where the word starts is kept; the places
     // of the others are found by reading on from there.
-    static constexpr uint32_t kMarkStep = 16;
+    static constexpr uint32_t kMarkStep = 8;
 
     // The places of a word: the numbers of the words of all pages that are it, in order.
     std::span<const uint32_t> PlacesOfWord(uint32_t word) const
