@@ -1,7 +1,8 @@
 // Reads any bytes as a frame document and shows them in a frame viewer on fake windows: the reader of
 // FRAMESETs, the sets built from it, their layout and the frames' loads. Every document name is answered
 // with the input itself for the first few requests, so that frames pointing at their own document nest,
-// and with nothing afterwards, so that a run stays short.
+// and with nothing afterwards, so that a run stays short. Clicks follow links into the frames, whose
+// histories are then walked, and the set is printed.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "html/parser/frame_document.h"
 #include "html/parser/parse_error.h"
 #include "html/viewer/frames_view.h"
+#include "platform/testing/fake_printer.h"
 #include "platform/testing/fake_view_host.h"
 #include "platform/testing/fixed_metric_canvas.h"
 
@@ -91,7 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         frames.MouseMove(input);
         frames.MouseUp(input);
     }
+    // The frames' histories, sets kept in them included, walked back and forth, and the set printed
+    // whole as it then stands.
+    for (int step = 0; step < 3; ++step)
+        frames.HistoryBack();
+    for (int step = 0; step < 3; ++step)
+        frames.HistoryForward();
     frames.HistoryBack();
-    frames.HistoryForward();
+    frames.Paint(canvas, platform::Rect{0, 0, 640, 480});
+    platform::testing::FakePrinter printer({800, 1000}, 96);
+    frames.PrintFrameSet(printer, 1, 3);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,21 +60,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     document.Draw(canvas, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
 
     // What the mouse, find and copy ask of what was drawn, at a few points down the page.
+    struct Hit {
+        int16_t x;
+        int32_t y;
+        int32_t pos;
+        int16_t caretX;
+        bool linked;
+    };
+    std::vector<Hit> hits;
+    auto hitAt = [&](int16_t x, int32_t y) {
+        html::UrlTarget link;
+        html::ImageInputControl* control = nullptr;
+        const bool linked = document.LinkAt(canvas, x, y, link, control);
+        int16_t caretX = 0, caretHeight = 0;
+        int32_t caretY = 0;
+        html::Cell* cell = nullptr;
+        bool inText = false;
+        int32_t pos = document.PositionAt(canvas, x, y, caretX, caretY, caretHeight, cell, inText);
+        return Hit{x, y, pos, caretX, linked};
+    };
     for (int32_t y = 0; y <= height; y += std::max<int32_t>(height / 7, 1)) {
         for (int16_t x : {int16_t{3}, int16_t{150}, int16_t{420}}) {
-            html::UrlTarget link;
-            html::ImageInputControl* control = nullptr;
-            document.LinkAt(canvas, x, y, link, control);
-            int16_t caretX = 0, caretHeight = 0;
-            int32_t caretY = 0;
-            html::Cell* cell = nullptr;
-            bool inText = false;
-            int32_t pos = document.PositionAt(canvas, x, y, caretX, caretY, caretHeight, cell, inText);
+            hits.push_back(hitAt(x, y));
             int16_t px = 0;
             int32_t py = 0;
-            document.PointOfPosition(canvas, pos, px, py);
+            document.PointOfPosition(canvas, hits.back().pos, px, py);
         }
     }
+    // The page once more as a reader scrolls it: a band around each row of points, the row near its
+    // top and near its bottom, draws only the lines it meets, and the mouse must find there what it
+    // found once the whole page was drawn.
+    constexpr int32_t kBandTop = 37, kBand = 90;
+    for (const Hit& row : hits) {
+        if (row.x != hits.front().x)
+            continue;
+        for (int32_t above : {20, kBand - 5}) {
+            document.ScrollY = row.y - above - kBandTop;
+            document.Draw(canvas, platform::Rect{0, kBandTop, 600, kBandTop + kBand}, 8000, 0, 0);
+            for (const Hit& hit : hits) {
+                if (hit.y != row.y)
+                    continue;
+                const Hit again = hitAt(hit.x, hit.y);
+                if (again.pos != hit.pos || again.caretX != hit.caretX || again.linked != hit.linked) {
+                    std::fprintf(stderr, "parse_layout: at (%d, %d) a band's draw gives position %d caret %d link %d, "
+                                         "the whole page's %d caret %d link %d\n",
+                                 hit.x, hit.y, again.pos, again.caretX, again.linked, hit.pos, hit.caretX, hit.linked);
+                    std::abort();
+                }
+            }
+        }
+    }
+    document.ScrollY = 0;
     // The forms: every one submitted, its image inputs clicked, reset, and the page printed with its
     // controls as pictures.
     size_t submitted = 0;

@@ -13,9 +13,10 @@ for corpus in "$root"/fuzz/corpus/*/; do
   work="$root/fuzz/corpus-work/$name"
   mkdir -p "$work"
   cp -n "$corpus"/* "$work"/ 2>/dev/null || true
-  # Pages need room to nest deeply, to run past a section's character limit and to fill a block of words.
+  # Pages need room to nest deeply, to run past a section's character limit and to fill a block of words;
+  # compressed data, to span several blocks.
   case "$name" in
-    lexer|parse_layout|page_text) limits=(-max_len=131072) ;;
+    lexer|parse_layout|page_text|lh5_round_trip) limits=(-max_len=131072) ;;
     *) limits=() ;;
   esac
   echo "== $name for ${seconds}s"
