@@ -23,7 +23,7 @@ namespace vqx::search {
 class DocumentSearch {
 public:
     // Pages are read by at most this many threads at once.
-    static constexpr size_t kMaxWorkers = 8;
+    static constexpr size_t kMaxWorkers = 12;
 
     using PackageOpener = std::function<std::unique_ptr<package::Package>()>;
 
