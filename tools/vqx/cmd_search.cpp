@@ -1,5 +1,7 @@
 // vqx search PKG WORDS...: the pages of a document that hold the words, best first, as grep would say
 // it: exit 0 when a page matched, 1 when none did.
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +23,11 @@ int RunSearch(const CommandArgs& words)
     options.AnyWord = args.Has("--any");
     options.IgnoreAccents = args.Has("--accents");
     options.Limit = static_cast<size_t>(args.Number("--limit", 0, 0, 1000000));
+
+    // The workers' heaps are made with room to spare. Grown a little at a time, each step changes the
+    // process's memory map, and while it does the other workers wait to touch their new memory: some
+    // five thousand such steps for a document of five thousand pages, against a few dozen.
+    mallopt(M_TOP_PAD, 16 << 20);
 
     auto pkg = std::make_unique<package::Package>();
     pkg->PackageKey = KeyOption(args);
