@@ -283,6 +283,13 @@ void Frame::BuildNestedSet(const RequestedDocument& document)
             nested_->InitFromAttributes(top.Attributes);
             nested_->Build(top);
         }
+        // The refresh's file is found from the nested document's place, as its frames' files are.
+        for (const MetaTag& meta : doc.Metas) {
+            int delay = 0;
+            std::string url;
+            if (base::SameTextAscii(meta.HttpEq, "refresh") && ReadRefreshContent(meta.Content, delay, url))
+                nested_->StartRefresh(delay, url);
+        }
     } catch (...) {
         MasterSet->DocumentBase = savedBase;
         MasterSet->BuildingDocument = savedDocument;
@@ -294,12 +301,6 @@ void Frame::BuildNestedSet(const RequestedDocument& document)
     nested_->LoadContent();
     bool lower = false, upper = false;
     nested_->FindFixedBorders(lower, upper);
-    for (const MetaTag& meta : doc.Metas) {
-        int delay = 0;
-        std::string url;
-        if (base::SameTextAscii(meta.HttpEq, "refresh") && ReadRefreshContent(meta.Content, delay, url))
-            nested_->StartRefresh(delay, url);
-    }
 }
 
 void Frame::ShowErrorPage(const std::string& name)

@@ -564,15 +564,17 @@ TEST(FrameSet, MetaRefreshReloadsOnlyFilesThatExist)
 
 TEST(FrameSet, ANestedSetBackFromTheHistoryWaitsOutItsRefreshAgain)
 {
+    // The nested set's document is in a folder of its own, where its refresh's file is found.
     TempFolder folder;
+    std::filesystem::create_directory(folder.Path() / "sub");
     const std::string outer = folder.Write(
-        "outer.htm", "<frameset cols='*,*'><frame name=inner src=inner.htm><frame name=side src=side.htm></frameset>");
-    folder.Write("inner.htm", "<meta http-equiv=refresh content='2; url=next.htm'>"
-                              "<frameset rows='*,*'><frame name=up src=up.htm><frame name=down src=up.htm></frameset>");
-    folder.Write("up.htm", "<p>up");
+        "outer.htm", "<frameset cols='*,*'><frame name=inner src=sub/inner.htm><frame name=side src=side.htm></frameset>");
+    folder.Write("sub/inner.htm", "<meta http-equiv=refresh content='2; url=next.htm'>"
+                                  "<frameset rows='*,*'><frame name=up src=up.htm><frame name=down src=up.htm></frameset>");
+    folder.Write("sub/up.htm", "<p>up");
     folder.Write("side.htm", "<p>side");
     const std::string page = folder.Write("page.htm", "<p>a page in place of the set");
-    folder.Write("next.htm", "<p>next page");
+    folder.Write("sub/next.htm", "<p>next page");
 
     Pane p;
     p.pane.OnBufferRequest = nullptr;
