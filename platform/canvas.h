@@ -62,8 +62,8 @@ public:
     virtual ~Canvas() = default;
 
     // --- fonts and text
-    virtual void SetFont(const FontSpec& font) = 0;
-    virtual const FontSpec& Font() const = 0;
+    virtual void SetFont(const FontDescription& font) = 0;
+    virtual const FontDescription& Font() const = 0;
     virtual TextMetrics Metrics() = 0;
     // The extent of text in the selected font, overhang included.
     virtual Size TextExtent(std::string_view latin1) = 0;

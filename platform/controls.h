@@ -24,8 +24,8 @@ public:
     virtual Size ClientSize() const = 0;
     virtual void SetVisible(bool visible) = 0;
     virtual bool Visible() const = 0;
-    virtual void SetFont(const FontSpec& font) = 0;
-    virtual FontSpec GetFont() const = 0;
+    virtual void SetFont(const FontDescription& font) = 0;
+    virtual FontDescription GetFont() const = 0;
     virtual void SetFocus() = 0;
     virtual bool Focused() const = 0;
     virtual void Refresh() = 0;
@@ -52,15 +52,15 @@ public:
         const Size frame = FrameSize();
         return Size{bounds_.Width() - frame.width, bounds_.Height() - frame.height};
     }
-    void SetFont(const FontSpec& font) override { font_ = font; }
-    FontSpec GetFont() const override { return font_; }
+    void SetFont(const FontDescription& font) override { font_ = font; }
+    FontDescription GetFont() const override { return font_; }
 
 protected:
     // The frame's width and height together (both sides).
     virtual Size FrameSize() const = 0;
 
     Rect bounds_;
-    FontSpec font_{"Arial", 9, {}, kBlack};
+    FontDescription font_{"Arial", 9, {}, kBlack};
 };
 
 class EditBox : public Control {

@@ -4,32 +4,32 @@ namespace vqx::platform {
 
 void Font::SetName(const std::string& face)
 {
-    spec_.face = face;
+    description_.face = face;
     Changed();
 }
 
 void Font::SetSize(int points)
 {
-    spec_.size = points;
+    description_.size = points;
     Changed();
 }
 
 void Font::SetStyle(FontStyles style)
 {
-    spec_.style = style;
+    description_.style = style;
     Changed();
 }
 
 void Font::SetColor(Color color)
 {
-    spec_.color = color;
+    description_.color = color;
     Changed();
 }
 
 void Font::Assign(const Font& source)
 {
     if (&source != this)
-        spec_ = source.spec_;
+        description_ = source.description_;
     Changed();
 }
 

@@ -39,12 +39,12 @@ constexpr FontStyles operator|(FontStyle a, FontStyle b) { return FontStyles(a) 
 
 // What selects a font on a canvas. The size is in points; the canvas turns it into pixels at its
 // device's pixels per inch.
-struct FontSpec {
+struct FontDescription {
     std::string face = "Times New Roman";
     int size = 12;
     FontStyles style;
     Color color = kBlack;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontDescription&, const FontDescription&) = default;
 };
 
 // The metrics of the font selected on a canvas, in the canvas's units.
@@ -61,17 +61,17 @@ struct TextMetrics {
 class Font {
 public:
     Font() = default;
-    explicit Font(FontSpec fontSpec) : spec_(std::move(fontSpec)) {}
+    explicit Font(FontDescription fontDescription) : description_(std::move(fontDescription)) {}
     // A copy takes the values only; the change handler belongs to the owner of the original.
-    Font(const Font& other) : spec_(other.spec_) {}
+    Font(const Font& other) : description_(other.description_) {}
     Font& operator=(const Font&) = delete;
     virtual ~Font() = default;
 
-    const FontSpec& Properties() const { return spec_; }
-    const std::string& Name() const { return spec_.face; }
-    int Size() const { return spec_.size; }
-    FontStyles Style() const { return spec_.style; }
-    Color GetColor() const { return spec_.color; }
+    const FontDescription& Properties() const { return description_; }
+    const std::string& Name() const { return description_.face; }
+    int Size() const { return description_.size; }
+    FontStyles Style() const { return description_.style; }
+    Color GetColor() const { return description_.color; }
 
     void SetName(const std::string& face);
     void SetSize(int points);
@@ -92,7 +92,7 @@ protected:
     }
 
 private:
-    FontSpec spec_;
+    FontDescription description_;
     std::function<void()> onChange_;
 };
 

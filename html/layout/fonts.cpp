@@ -30,9 +30,9 @@ int ScaledSize(const FontDefaults& document, int nominalSize)
     return base::MulDiv(document.FontSize, nominalSize, 12);
 }
 
-RunMetrics MeasureRun(platform::Canvas& screen, const platform::FontSpec& font)
+RunMetrics MeasureRun(platform::Canvas& screen, const platform::FontDescription& font)
 {
-    platform::FontSpec previous = screen.Font();
+    platform::FontDescription previous = screen.Font();
     screen.SetFont(font);
     platform::TextMetrics metrics = screen.Metrics();
     screen.SetFont(previous);
@@ -91,7 +91,7 @@ void DocFont::SetNominalSize(const FontDefaults& document, int16_t nominalSize)
 void DocFont::ApplyDefaults(const FontDefaults& document, platform::Color color)
 {
     // One change notice for face, size and colour together, so the run reads its metrics once.
-    platform::FontSpec values = Properties();
+    platform::FontDescription values = Properties();
     values.face = IsFixed ? document.PreFontName : document.FontName;
     values.size = ScaledSize(document, NominalSize);
     values.color = color.PaletteRelative();

@@ -100,8 +100,8 @@ public:
     // size, style or colour, which are compared before the face.
     bool SameAs(const DocFont& other) const
     {
-        const platform::FontSpec& a = Properties();
-        const platform::FontSpec& b = other.Properties();
+        const platform::FontDescription& a = Properties();
+        const platform::FontDescription& b = other.Properties();
         return NominalSize == other.NominalSize && IsFixed == other.IsFixed && a.size == b.size &&
                a.style == b.style && a.color == b.color && a == b;
     }

@@ -19,7 +19,7 @@ constexpr int kEnterKey = 13;
 
 // Captions of buttons and the measure of drop-down lists: the desktop's own dialog font, which the
 // page cannot change.
-const platform::FontSpec kDialogFont{"Arial", 9, {}, platform::kBlack};
+const platform::FontDescription kDialogFont{"Arial", 9, {}, platform::kBlack};
 
 const std::string* TextOf(const AttributeList& attributes, Symbol symbol)
 {
@@ -67,14 +67,14 @@ private:
     platform::Canvas& canvas_;
     platform::Pen pen_;
     platform::Brush brush_;
-    platform::FontSpec font_;
+    platform::FontDescription font_;
     platform::TextAlign align_;
     platform::BackgroundMode mode_;
     std::optional<platform::Rect> clip_;
 };
 
 // Text of a control's picture: transparent, top-aligned, in font, clipped to clip.
-void DrawControlText(platform::Canvas& canvas, const platform::FontSpec& font, const platform::Rect& clip,
+void DrawControlText(platform::Canvas& canvas, const platform::FontDescription& font, const platform::Rect& clip,
                      platform::Point at, const std::string& text)
 {
     canvas.SetFont(font);
@@ -206,12 +206,12 @@ T* FormControl::Install(std::unique_ptr<T> control)
     return typed;
 }
 
-platform::FontSpec FormControl::ControlFont() const
+platform::FontDescription FormControl::ControlFont() const
 {
-    return platform::FontSpec{Document.PreFontName, 10, {}, platform::kBlack};
+    return platform::FontDescription{Document.PreFontName, 10, {}, platform::kBlack};
 }
 
-platform::Size FormControl::MeasureA(platform::Canvas& canvas, const platform::FontSpec& font)
+platform::Size FormControl::MeasureA(platform::Canvas& canvas, const platform::FontDescription& font)
 {
     canvas.SetFont(font);
     return canvas.TextExtent("A");

@@ -95,11 +95,11 @@ protected:
     template <typename T>
     T* Install(std::unique_ptr<T> control);
     // The font form controls show their text in: the document's fixed-pitch face at 10 points.
-    platform::FontSpec ControlFont() const;
+    platform::FontDescription ControlFont() const;
     // "name=value"
     std::string Pair(const std::string& value) const { return Name + "=" + value; }
     // The canvas with the platform control's font selected, for measuring.
-    static platform::Size MeasureA(platform::Canvas& canvas, const platform::FontSpec& font);
+    static platform::Size MeasureA(platform::Canvas& canvas, const platform::FontDescription& font);
 };
 
 class EditControl : public FormControl {

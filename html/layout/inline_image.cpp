@@ -297,9 +297,9 @@ platform::Size InlineImage::NaturalSize(const html::Document& document) const
     return kPlaceholder;
 }
 
-platform::FontSpec InlineImage::PlaceholderFont(Color colour)
+platform::FontDescription InlineImage::PlaceholderFont(Color colour)
 {
-    platform::FontSpec font;
+    platform::FontDescription font;
     font.face = "Arial";
     font.size = 8;
     font.color = colour;
@@ -349,7 +349,7 @@ void InlineImage::ComputeSize(html::Document& document, platform::Canvas& canvas
         if (placeholder && !SizeFixed) {
             int tw = 0, th = 0;
             if (!Alt.empty()) {
-                platform::FontSpec old = canvas.Font();
+                platform::FontDescription old = canvas.Font();
                 canvas.SetFont(PlaceholderFont(platform::kBlack));
                 platform::Size extent = canvas.TextExtent(Alt);
                 canvas.SetFont(old);
@@ -421,7 +421,7 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
 
     const platform::Brush oldBrush = canvas.GetBrush();
     canvas.SetBrush({oldBrush.color, platform::BrushStyle::Clear});
-    const platform::FontSpec oldFont = canvas.Font();
+    const platform::FontDescription oldFont = canvas.Font();
     const platform::TextAlign oldAlign = canvas.GetTextAlign();
     canvas.SetFont(PlaceholderFont(platform::kBlack));
     const int inset = (placeholder ? 4 : 0) + (LinkBorder ? 1 : 0);

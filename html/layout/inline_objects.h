@@ -88,7 +88,7 @@ private:
     GifImage* Animation() const { return GifOf(Image); }
     void ObtainPicture(html::Document& document);
     // The canvas font for placeholder texts.
-    static platform::FontSpec PlaceholderFont(platform::Color colour);
+    static platform::FontDescription PlaceholderFont(platform::Color colour);
     // Natural size of what is shown.
     platform::Size NaturalSize(const html::Document& document) const;
     // The copy of an animation that this image made and must not share.

@@ -163,25 +163,25 @@ void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t
             if (i < selEnd && selEnd < stop)
                 stop = selEnd;
         }
-        platform::FontSpec fontSpec = run.Font().Properties();
+        platform::FontDescription fontDescription = run.Font().Properties();
         if (selected) {
             canvas.SetBackgroundMode(platform::BackgroundMode::Opaque);
-            canvas.SetBackgroundColor(fontSpec.color);
-            fontSpec.color = document.Background;
+            canvas.SetBackgroundColor(fontDescription.color);
+            fontDescription.color = document.Background;
         } else {
             canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
             if (printing) {
                 if (canvas.Device().ColorCount() <= 2) {
-                    fontSpec.color = platform::kBlack;
+                    fontDescription.color = platform::kBlack;
                 } else {
                     // Text too pale to read on paper is printed grey.
-                    platform::Color rgb = document.ToRgb(fontSpec.color);
+                    platform::Color rgb = document.ToRgb(fontDescription.color);
                     if (rgb.Red() >= 224 && rgb.Green() >= 224)
-                        fontSpec.color = kGrey;
+                        fontDescription.color = kGrey;
                 }
             }
         }
-        canvas.SetFont(fontSpec);
+        canvas.SetFont(fontDescription);
         std::string_view piece = std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stop - i));
         if (IsPreformatted()) {
             platform::Rect clip{x, lineTop - scrollY, x + indents.ClipWidth, y - scrollY};

@@ -20,8 +20,8 @@ namespace {
 // so no width is ever asked for.
 class MeasuringCanvas final : public platform::Canvas {
 public:
-    void SetFont(const platform::FontSpec& font) override { font_ = font; }
-    const platform::FontSpec& Font() const override { return font_; }
+    void SetFont(const platform::FontDescription& font) override { font_ = font; }
+    const platform::FontDescription& Font() const override { return font_; }
     platform::TextMetrics Metrics() override
     {
         const int height = font_.size > 0 ? font_.size + font_.size / 3 : 16;
@@ -60,7 +60,7 @@ public:
     platform::DeviceCaps Device() const override { return {}; }
 
 private:
-    platform::FontSpec font_;
+    platform::FontDescription font_;
     platform::TextAlign align_ = platform::TextAlign::Top;
     platform::BackgroundMode mode_ = platform::BackgroundMode::Transparent;
     platform::Color background_ = platform::kWhite;

@@ -614,7 +614,7 @@ int FramesView::PrintFrameSet(platform::Printer& printer, int fromPage, int toPa
                 } else {
                     for (PrintedFrame& frame : frames)
                         frame.pages->PrintPage(canvas, frame.inner);
-                    const platform::FontSpec font = canvas.Font();
+                    const platform::FontDescription font = canvas.Font();
                     const platform::Pen pen = canvas.GetPen();
                     const platform::Brush brush = canvas.GetBrush();
                     canvas.SetClipRect(std::nullopt);

@@ -1193,7 +1193,7 @@ void PageView::Print(platform::Printer& printer, int fromPage, int toPage)
                 }
                 printPageNo_ = page;
                 copy->PrintPage(canvas, area.Clip);
-                const platform::FontSpec font = canvas.Font();
+                const platform::FontDescription font = canvas.Font();
                 const platform::Pen pen = canvas.GetPen();
                 const platform::Brush brush = canvas.GetBrush();
                 // What a line drawn above the page's top left there goes white with the band.

@@ -384,7 +384,7 @@ static int SizeMagnitude(int size)
     return size >= 0 ? size : size == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -size;
 }
 
-QFont QtCanvas::ToQFont(const FontSpec& font) const
+QFont QtCanvas::ToQFont(const FontDescription& font) const
 {
     QFont q(ToQString(font.face));
     int pixels = PointsToPixels(SizeMagnitude(font.size), FontPixelsPerInch());
@@ -420,7 +420,7 @@ SharedFontCache& SharedFonts()
 
 void QtCanvas::SetFontCacheLimit(size_t limit) { SharedFonts().limit = std::max<size_t>(limit, 1); }
 
-QtCanvas::FontEntry& QtCanvas::Entry(const FontSpec& font)
+QtCanvas::FontEntry& QtCanvas::Entry(const FontDescription& font)
 {
     SharedFontCache& cache = SharedFonts();
     if (generation_ != cache.generation) {
@@ -465,7 +465,7 @@ QtCanvas::FontEntry& QtCanvas::Entry(const FontSpec& font)
     return *entry;
 }
 
-void QtCanvas::SetFont(const FontSpec& font)
+void QtCanvas::SetFont(const FontDescription& font)
 {
     FontEntry& entry = Entry(font);
     font_ = font;

@@ -24,8 +24,8 @@ public:
     QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors = {});
     ~QtCanvas() override;
 
-    void SetFont(const FontSpec& font) override;
-    const FontSpec& Font() const override { return font_; }
+    void SetFont(const FontDescription& font) override;
+    const FontDescription& Font() const override { return font_; }
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view latin1) override;
     size_t FitText(std::string_view latin1, int width) override;
@@ -66,8 +66,8 @@ public:
     // to see a canvas through the emptying.
     static void SetFontCacheLimit(size_t limit);
 
-    // The QFont that a FontSpec selects at this canvas's resolution.
-    QFont ToQFont(const FontSpec& font) const;
+    // The QFont that a FontDescription selects at this canvas's resolution.
+    QFont ToQFont(const FontDescription& font) const;
 
     // A font as this canvas selects it, with what measuring needs read once: line breaking measures the
     // prefixes of every stretch of text, which asking Qt to shape each time would make the slowest part
@@ -81,12 +81,12 @@ private:
     void DrawText(Point p, std::string_view latin1);
     void SetPainterFont();
     int FontPixelsPerInch() const;
-    FontEntry& Entry(const FontSpec& font);
+    FontEntry& Entry(const FontDescription& font);
 
     QPainter& painter_;
     DeviceCaps device_;
     SystemColors systemColors_;
-    FontSpec font_;
+    FontDescription font_;
     // The selected font's entry; the painter gets its font only when text is drawn.
     FontEntry* entry_ = nullptr;
     bool painterFontSet_ = false;

@@ -20,7 +20,7 @@ namespace vqx::platform::qt {
 
 namespace {
 
-QFont ToWidgetFont(const FontSpec& wanted)
+QFont ToWidgetFont(const FontDescription& wanted)
 {
     QFont font(ToQString(wanted.face));
     // Points at the engine's 96 pixels per inch, as the page measures them.
@@ -105,7 +105,7 @@ public:
     }
     void SetVisible(bool visible) override { widget_->setVisible(visible); }
     bool Visible() const override { return widget_->isVisible(); }
-    void SetFont(const FontSpec& font) override
+    void SetFont(const FontDescription& font) override
     {
         ControlBase<Interface>::SetFont(font);
         widget_->setFont(ToWidgetFont(font));

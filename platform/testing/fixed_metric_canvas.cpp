@@ -43,7 +43,7 @@ std::string Of(const Brush& brush)
     return brush.style == BrushStyle::Clear ? std::string("brush clear") : "brush " + Hex(brush.color);
 }
 
-std::string Of(const FontSpec& font)
+std::string Of(const FontDescription& font)
 {
     std::string styles;
     if (font.style.Has(FontStyle::Bold))
@@ -72,7 +72,7 @@ bool FixedMetricCanvas::IsFixedPitchFace(const std::string& face)
 
 namespace {
 
-int PixelsOf(const FontSpec& font, int ppi)
+int PixelsOf(const FontDescription& font, int ppi)
 {
     int h = PointsToPixels(std::abs(font.size), ppi);
     return h < 1 ? 1 : h;
@@ -80,7 +80,7 @@ int PixelsOf(const FontSpec& font, int ppi)
 
 }  // namespace
 
-int FixedMetricCanvas::GlyphWidth(const FontSpec& font, int ppi, char c)
+int FixedMetricCanvas::GlyphWidth(const FontDescription& font, int ppi, char c)
 {
     int h = PixelsOf(font, ppi);
     int width;

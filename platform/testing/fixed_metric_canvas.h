@@ -26,7 +26,7 @@ public:
     struct TextDrawn {
         Point at;
         std::string text;
-        FontSpec font;
+        FontDescription font;
         TextAlign align;
         BackgroundMode mode;
         Color background;
@@ -37,7 +37,7 @@ public:
 
     static bool IsFixedPitchFace(const std::string& face);
     // The width of one character in font, by the rules above, in pixels at ppi.
-    static int GlyphWidth(const FontSpec& font, int ppi, char c);
+    static int GlyphWidth(const FontDescription& font, int ppi, char c);
 
     // One line per drawing operation, in the order they happened (see Dump for the form).
     const std::vector<std::string>& Operations() const { return operations_; }
@@ -46,8 +46,8 @@ public:
     std::string Dump() const;
     void ClearRecord();
 
-    void SetFont(const FontSpec& font) override { font_ = font; }
-    const FontSpec& Font() const override { return font_; }
+    void SetFont(const FontDescription& font) override { font_ = font; }
+    const FontDescription& Font() const override { return font_; }
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view latin1) override;
     void SetTextAlign(TextAlign align) override { align_ = align; }
@@ -89,7 +89,7 @@ private:
     void Record(std::string line) { operations_.push_back(std::move(line)); }
 
     DeviceCaps device_;
-    FontSpec font_;
+    FontDescription font_;
     TextAlign align_ = TextAlign::Top;
     BackgroundMode mode_ = BackgroundMode::Opaque;
     Color background_ = kWhite;

@@ -14,7 +14,7 @@
 
 namespace vqx::html::testing {
 
-struct GifFrameSpec {
+struct GifFrameDescription {
     int left = 0, top = 0, width = 1, height = 1;
     std::vector<uint8_t> pixels;  // width × height indexes, rows from the top in display order
     bool control = true;          // write a graphic control extension
@@ -27,11 +27,11 @@ struct GifFrameSpec {
     int codeSize = 8;
 };
 
-struct GifSpec {
+struct GifDescription {
     int width = 1, height = 1;
     std::vector<platform::Color> colors = {platform::kBlack, platform::kWhite};  // global table; empty for none
     std::optional<int> loops;  // a NETSCAPE2.0 extension
-    std::vector<GifFrameSpec> frames;
+    std::vector<GifFrameDescription> frames;
 };
 
 inline int TableBits(size_t n)
@@ -103,25 +103,25 @@ inline void PutSubBlocks(std::vector<uint8_t>& out, const std::vector<uint8_t>& 
     out.push_back(0);
 }
 
-inline std::vector<uint8_t> WriteGif(const GifSpec& spec)
+inline std::vector<uint8_t> WriteGif(const GifDescription& description)
 {
     std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    PutWord(out, spec.width);
-    PutWord(out, spec.height);
-    out.push_back(spec.colors.empty() ? 0 : static_cast<uint8_t>(0x80 | (TableBits(spec.colors.size()) - 1)));
+    PutWord(out, description.width);
+    PutWord(out, description.height);
+    out.push_back(description.colors.empty() ? 0 : static_cast<uint8_t>(0x80 | (TableBits(description.colors.size()) - 1)));
     out.push_back(0);
     out.push_back(0);
-    if (!spec.colors.empty())
-        PutTable(out, spec.colors);
-    if (spec.loops) {
+    if (!description.colors.empty())
+        PutTable(out, description.colors);
+    if (description.loops) {
         out.insert(out.end(), {0x21, 0xFF, 11});
         for (char c : std::string("NETSCAPE2.0"))
             out.push_back(static_cast<uint8_t>(c));
         out.insert(out.end(), {3, 1});
-        PutWord(out, *spec.loops);
+        PutWord(out, *description.loops);
         out.push_back(0);
     }
-    for (const GifFrameSpec& f : spec.frames) {
+    for (const GifFrameDescription& f : description.frames) {
         if (!f.comment.empty()) {
             out.insert(out.end(), {0x21, 0xFE});
             PutSubBlocks(out, std::vector<uint8_t>(f.comment.begin(), f.comment.end()));

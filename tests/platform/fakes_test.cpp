@@ -11,15 +11,15 @@
 namespace vqx::platform::testing {
 namespace {
 
-FontSpec Face(const char* face, int size, FontStyles style = {})
+FontDescription Face(const char* face, int size, FontStyles style = {})
 {
-    return FontSpec{face, size, style, kBlack};
+    return FontDescription{face, size, style, kBlack};
 }
 
 TEST(FixedMetricCanvas, DerivesMetricsAndWidthsFromTheSize)
 {
     struct Case {
-        FontSpec font;
+        FontDescription font;
         int ppi;
         const char* text;
         TextMetrics metrics;  // height, ascent, descent, external leading, overhang
@@ -67,7 +67,7 @@ TEST(FixedMetricCanvas, FontsArePointsAtTheLogicalResolution)
 TEST(FixedMetricCanvas, RecordsWhatIsDrawnAsText)
 {
     FixedMetricCanvas canvas;
-    canvas.SetFont(FontSpec{"Arial", 10, FontStyle::Bold | FontStyle::Underline, Color::Rgb(0, 0, 255)});
+    canvas.SetFont(FontDescription{"Arial", 10, FontStyle::Bold | FontStyle::Underline, Color::Rgb(0, 0, 255)});
     canvas.SetTextAlign(TextAlign::Baseline);
     canvas.SetBackgroundMode(BackgroundMode::Transparent);
     canvas.TextOut({5, 20}, "Hi");

@@ -74,7 +74,7 @@ TEST(QtCanvas, DrawsTextAtTopOrBaselineWithItsBackground)
 {
     ImageCanvas image(200, 80);
     Canvas& canvas = image.GetCanvas();
-    canvas.SetFont(FontSpec{"Liberation Sans", 20, FontStyle::Bold, kBlack});
+    canvas.SetFont(FontDescription{"Liberation Sans", 20, FontStyle::Bold, kBlack});
     TextMetrics m = canvas.Metrics();
     Size extent = canvas.TextExtent("HHHH");
     // 20 points at 96 ppi is a 27-pixel font; the cell is about that high.
@@ -92,7 +92,7 @@ TEST(QtCanvas, DrawsTextAtTopOrBaselineWithItsBackground)
     EXPECT_EQ(image.PixelAt(10, 5), kWhite) << "transparent background";
 
     // Baseline alignment: capitals stand on the line, nothing below it but the descent.
-    canvas.SetFont(FontSpec{"Liberation Sans", 20, {}, kBlack});
+    canvas.SetFont(FontDescription{"Liberation Sans", 20, {}, kBlack});
     canvas.SetTextAlign(TextAlign::Baseline);
     canvas.SetBackgroundMode(BackgroundMode::Opaque);
     canvas.SetBackgroundColor(kRed);
@@ -109,12 +109,12 @@ TEST(QtCanvas, OpaqueTextKeepsTheInkOfItsEdgeGlyphsInsideItsBox)
 {
     for (const char* text : {"too", "fly", "Wavy", "italic words too", "Heading Text Wavy"}) {
         for (int points : {9, 10, 12, 14, 24}) {
-            const FontSpec font{"Liberation Serif", points, FontStyle::Italic, kBlack};
+            const FontDescription font{"Liberation Serif", points, FontStyle::Italic, kBlack};
             ImageCanvas plain(400, 40), selected(400, 40);
             plain.GetCanvas().SetFont(font);
             plain.GetCanvas().TextOut({40, 2}, text);
             Canvas& canvas = selected.GetCanvas();
-            FontSpec light = font;
+            FontDescription light = font;
             light.color = kWhite;
             canvas.SetFont(light);
             canvas.SetBackgroundMode(BackgroundMode::Opaque);
@@ -144,18 +144,18 @@ TEST(QtCanvas, OpaqueTextKeepsTheInkOfItsEdgeGlyphsInsideItsBox)
 TEST(QtCanvas, BoldIsWiderAndFontsScaleWithTheLogicalResolution)
 {
     ImageCanvas screen(10, 10, 96);
-    screen.GetCanvas().SetFont(FontSpec{"Liberation Serif", 12, {}, kBlack});
+    screen.GetCanvas().SetFont(FontDescription{"Liberation Serif", 12, {}, kBlack});
     int normal = screen.GetCanvas().TextExtent("Some words here").width;
-    screen.GetCanvas().SetFont(FontSpec{"Liberation Serif", 12, FontStyle::Bold, kBlack});
+    screen.GetCanvas().SetFont(FontDescription{"Liberation Serif", 12, FontStyle::Bold, kBlack});
     EXPECT_GT(screen.GetCanvas().TextExtent("Some words here").width, normal);
 
     // A 192 ppi device measures fonts twice as large, unless it is mapped to 96 logical pixels per inch.
     ImageCanvas fine(100, 100, 192);
     Canvas& canvas = fine.GetCanvas();
-    canvas.SetFont(FontSpec{"Liberation Serif", 12, {}, kBlack});
+    canvas.SetFont(FontDescription{"Liberation Serif", 12, {}, kBlack});
     int deviceHeight = canvas.Metrics().height;
     canvas.SetLogicalResolution(96);
-    canvas.SetFont(FontSpec{"Liberation Serif", 12, {}, kBlack});
+    canvas.SetFont(FontDescription{"Liberation Serif", 12, {}, kBlack});
     EXPECT_NEAR(canvas.Metrics().height * 2, deviceHeight, 2);
     // ...and logical shapes land at twice their coordinates.
     canvas.SetBrush(Brush{kRed, BrushStyle::Solid});
@@ -188,16 +188,16 @@ TEST(QtCanvas, TextExtentsAreWhatQtMeasures)
         int mismatches = 0;
         for (int round = 0; round < 2000; ++round) {
             // Fonts change between measurements, as they do between the runs of a page.
-            FontSpec fontSpec{faces[next() % 5], int(7 + next() % 24), styles[next() % 4], kBlack};
-            canvas.SetFont(fontSpec);
+            FontDescription fontDescription{faces[next() % 5], int(7 + next() % 24), styles[next() % 4], kBlack};
+            canvas.SetFont(fontDescription);
             std::string text;
             for (size_t n = 1 + next() % 40; n > 0; --n)
                 text += next() % 2 ? joined[next() % joined.size()] : static_cast<char>(160 + next() % 96);
             text += static_cast<char>(32 + next() % 95);
-            QFontMetrics qt(canvas.ToQFont(fontSpec));
+            QFontMetrics qt(canvas.ToQFont(fontDescription));
             Size extent = canvas.TextExtent(text);
             if (extent.width != qt.horizontalAdvance(ToQString(text)) && ++mismatches <= 5)
-                ADD_FAILURE() << fontSpec.face << " " << fontSpec.size << "pt style " << int(fontSpec.style.Bits()) << " at "
+                ADD_FAILURE() << fontDescription.face << " " << fontDescription.size << "pt style " << int(fontDescription.style.Bits()) << " at "
                               << ppi << " ppi: \"" << text << "\" " << extent.width << " against "
                               << qt.horizontalAdvance(ToQString(text));
             EXPECT_EQ(extent.height, qt.ascent() + qt.descent());
@@ -217,7 +217,7 @@ TEST(QtCanvas, FitTextGivesTheLongestPrefixWithinTheWidth)
     const std::string texts[] = {"the viewer of compressed pages", "AVWo ffi fl.", "caf\xE9 na\xEFve",
                                  "one \x93quoted\x94 word", "soft\xADhyphen here", ""};
     for (const char* face : {"Times New Roman", "Courier New"}) {
-        canvas.SetFont(FontSpec{face, 12, FontStyle::Bold, kBlack});
+        canvas.SetFont(FontDescription{face, 12, FontStyle::Bold, kBlack});
         for (const std::string& text : texts) {
             for (int width : {-5, 0, 1, 7, 30, 61, 100, 400}) {
                 size_t expected = 0;
@@ -245,10 +245,10 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
     for (const char* face : faces) {
         for (FontStyles style : styles) {
             for (int points : {8, 12, 19}) {
-                FontSpec fontSpec{face, points, style, Color::Rgb(20, 90, 160)};
+                FontDescription fontDescription{face, points, style, Color::Rgb(20, 90, 160)};
                 ImageCanvas ours(kWide, 40);
                 auto& canvas = dynamic_cast<QtCanvas&>(ours.GetCanvas());
-                canvas.SetFont(fontSpec);
+                canvas.SetFont(fontDescription);
                 canvas.SetBackgroundMode(BackgroundMode::Transparent);
                 canvas.TextOut({2, 2}, text);
                 canvas.SetBackgroundMode(BackgroundMode::Opaque);
@@ -260,7 +260,7 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
                 qt.fill(Qt::white);
                 {
                     QPainter painter(&qt);
-                    QFont font = canvas.ToQFont(fontSpec);
+                    QFont font = canvas.ToQFont(fontDescription);
                     QFontMetrics m(font);
                     painter.setFont(font);
                     painter.setPen(QColor(20, 90, 160));
@@ -287,13 +287,13 @@ TEST(QtCanvas, WindowsCharactersAreMeasuredAndDrawnAsWhatTheyStandFor)
 {
     const std::string page = "\x93" "quoted\x94 \x96 \x80" "5\x99 \x85";
     const QString desktop = QString::fromUtf8("\u201Cquoted\u201D \u2013 \u20AC" "5\u2122 \u2026");
-    FontSpec fontSpec{"Times New Roman", 14, {}, kBlack};
+    FontDescription fontDescription{"Times New Roman", 14, {}, kBlack};
     ImageCanvas ours(400, 40);
     auto& canvas = dynamic_cast<QtCanvas&>(ours.GetCanvas());
-    canvas.SetFont(fontSpec);
+    canvas.SetFont(fontDescription);
     canvas.SetBackgroundMode(BackgroundMode::Transparent);
     canvas.TextOut({2, 2}, page);
-    QFont font = canvas.ToQFont(fontSpec);
+    QFont font = canvas.ToQFont(fontDescription);
     EXPECT_EQ(canvas.TextExtent(page).width, QFontMetrics(font).horizontalAdvance(desktop));
 
     QImage qt(400, 40, QImage::Format_RGB32);
@@ -316,8 +316,8 @@ TEST(QtCanvas, WindowsCharactersAreMeasuredAndDrawnAsWhatTheyStandFor)
 // selections, clipped or not, looks as in a canvas that only ever had that font.
 TEST(QtCanvas, TextIsDrawnInTheFontSelectedLast)
 {
-    const FontSpec large{"Liberation Serif", 24, FontStyle::Bold, kBlack};
-    const FontSpec small{"Liberation Sans", 10, {}, kBlack};
+    const FontDescription large{"Liberation Serif", 24, FontStyle::Bold, kBlack};
+    const FontDescription small{"Liberation Sans", 10, {}, kBlack};
     ImageCanvas mixed(200, 70), plain(200, 70);
     Canvas& canvas = mixed.GetCanvas();
     canvas.SetBackgroundMode(BackgroundMode::Transparent);
@@ -347,7 +347,7 @@ TEST(QtCanvas, TextIsDrawnInTheFontSelectedLast)
 TEST(QtCanvas, CanvasesShareFontsAndKeepTheirsWhenTheCacheIsEmptied)
 {
     ImageCanvas first(200, 40);
-    FontSpec serif{"Liberation Serif", 14, {}, kBlack};
+    FontDescription serif{"Liberation Serif", 14, {}, kBlack};
     first.GetCanvas().SetFont(serif);
     const Size extent = first.GetCanvas().TextExtent("Shared fonts");
     {
@@ -358,13 +358,13 @@ TEST(QtCanvas, CanvasesShareFontsAndKeepTheirsWhenTheCacheIsEmptied)
         EXPECT_EQ(second.GetCanvas().TextExtent("Shared fonts"), extent);
         QtCanvas::SetFontCacheLimit(3);
         for (int size = 6; size < 6 + 5; ++size)
-            second.GetCanvas().SetFont(FontSpec{"Liberation Sans", size, {}, kBlack});
+            second.GetCanvas().SetFont(FontDescription{"Liberation Sans", size, {}, kBlack});
         QtCanvas::SetFontCacheLimit(256);
     }
     first.GetCanvas().TextOut(Point{2, 2}, "Shared fonts");
     EXPECT_EQ(first.GetCanvas().TextExtent("Shared fonts"), extent);
     EXPECT_GT(DarkPixels(first, Rect{0, 0, 200, 40}), 20);
-    first.GetCanvas().SetFont(FontSpec{"Liberation Serif", 14, FontStyle::Bold, kBlack});
+    first.GetCanvas().SetFont(FontDescription{"Liberation Serif", 14, FontStyle::Bold, kBlack});
     first.GetCanvas().SetFont(serif);
     EXPECT_EQ(first.GetCanvas().TextExtent("Shared fonts"), extent);
 }
@@ -398,7 +398,7 @@ TEST(QtCanvas, ClipsAndDrawsPicturesThroughMasks)
     EXPECT_EQ(image.PixelAt(33, 11), kBlack);
 
     // Clipped text draws nothing outside its box.
-    canvas.SetFont(FontSpec{"Liberation Sans", 14, {}, kBlack});
+    canvas.SetFont(FontDescription{"Liberation Sans", 14, {}, kBlack});
     canvas.SetBackgroundMode(BackgroundMode::Opaque);
     canvas.SetBackgroundColor(kRed);
     canvas.TextOutClipped(Rect{0, 0, 3, 20}, {0, 0}, "WWW");
@@ -424,7 +424,7 @@ TEST(QtPrinter, PrintsPagesIntoAPdf)
         EXPECT_GT(page.width, 2000);  // A4 or Letter at 300 ppi, less the margins
         EXPECT_GE(printer.PhysicalPageSize()->width, page.width);
         printer.PageCanvas().SetLogicalResolution(96);
-        printer.PageCanvas().SetFont(FontSpec{"Liberation Serif", 12, {}, kBlack});
+        printer.PageCanvas().SetFont(FontDescription{"Liberation Serif", 12, {}, kBlack});
         printer.PageCanvas().TextOut({100, 100}, "Page one");
         printer.NewPage();
         printer.PageCanvas().TextOut({100, 100}, "Page two");

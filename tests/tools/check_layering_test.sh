@@ -11,10 +11,10 @@ expect() {
   local verdict=$1 what=$2
   shift 2
   rm -rf "$work/tree" && mkdir -p "$work/tree"
-  local spec
-  for spec in "$@"; do
-    mkdir -p "$work/tree/$(dirname "${spec%%=*}")"
-    printf '%s\n' "${spec#*=}" > "$work/tree/${spec%%=*}"
+  local entry
+  for entry in "$@"; do
+    mkdir -p "$work/tree/$(dirname "${entry%%=*}")"
+    printf '%s\n' "${entry#*=}" > "$work/tree/${entry%%=*}"
   done
   local out rc
   out=$(bash "$script" "$work/tree" 2>&1); rc=$?

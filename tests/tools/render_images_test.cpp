@@ -15,8 +15,8 @@ namespace vqx {
 namespace {
 
 namespace fs = std::filesystem;
-using html::testing::GifFrameSpec;
-using html::testing::GifSpec;
+using html::testing::GifFrameDescription;
+using html::testing::GifDescription;
 
 class RenderImages : public ::testing::Test {
 protected:
@@ -26,22 +26,22 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "doc" / "img");
         // Three frames of 20 × 20, red, green, blue, each 100 ms, playing without end.
-        GifSpec spec;
-        spec.width = spec.height = 20;
-        spec.colors = {platform::Color::Rgb(255, 0, 0), platform::Color::Rgb(0, 255, 0), platform::Color::Rgb(0, 0, 255)};
-        spec.loops = 0;
+        GifDescription description;
+        description.width = description.height = 20;
+        description.colors = {platform::Color::Rgb(255, 0, 0), platform::Color::Rgb(0, 255, 0), platform::Color::Rgb(0, 0, 255)};
+        description.loops = 0;
         for (uint8_t i = 0; i < 3; ++i) {
-            GifFrameSpec f;
+            GifFrameDescription f;
             f.width = f.height = 20;
             f.pixels.assign(400, i);
             f.delay = 10;
-            spec.frames.push_back(f);
+            description.frames.push_back(f);
         }
-        Write("doc/img/anim.gif", html::testing::WriteGif(spec));
+        Write("doc/img/anim.gif", html::testing::WriteGif(description));
         // The page's folder is img\ for the image; an image outside the page's folder is never read.
         std::string page = "<body bgcolor=white><img src=\"img/anim.gif\"><br><img src=\"../secret.gif\" width=30 height=30>";
         Write("doc/index.html", std::vector<uint8_t>(page.begin(), page.end()));
-        Write("secret.gif", html::testing::WriteGif(spec));
+        Write("secret.gif", html::testing::WriteGif(description));
     }
     void Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {

@@ -371,15 +371,15 @@ TEST(DocumentTimer, AnimationsRunOnlyWhileThereAreAny)
 
     // Two frames without delay: each due tick steps a drawn animation, after the first, which only
     // restarts the timing.
-    testing::GifSpec spec;
-    spec.width = 2;
-    spec.loops = 0;
-    spec.frames = {testing::GifFrameSpec{}, testing::GifFrameSpec{}};
+    testing::GifDescription description;
+    description.width = 2;
+    description.loops = 0;
+    description.frames = {testing::GifFrameDescription{}, testing::GifFrameDescription{}};
     for (int i = 0; i < 2; ++i) {
-        spec.frames[static_cast<size_t>(i)].width = 2;
-        spec.frames[static_cast<size_t>(i)].pixels = {static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+        description.frames[static_cast<size_t>(i)].width = 2;
+        description.frames[static_cast<size_t>(i)].pixels = {static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
     }
-    std::vector<uint8_t> bytes = testing::WriteGif(spec);
+    std::vector<uint8_t> bytes = testing::WriteGif(description);
     GifImage shown, hidden;
     ASSERT_TRUE(shown.LoadFromBytes(bytes, false));
     ASSERT_TRUE(hidden.LoadFromBytes(bytes, false));

@@ -98,7 +98,7 @@ TEST(DocFont, AssignCopiesTheScaleFromDocFontsOnly)
     EXPECT_TRUE(target.IsFixed);
     EXPECT_EQ(target.Properties(), source.Properties());
 
-    platform::Font plain(platform::FontSpec{"Arial", 9, FontStyle::Underline, platform::kBlack});
+    platform::Font plain(platform::FontDescription{"Arial", 9, FontStyle::Underline, platform::kBlack});
     target.Assign(plain);
     EXPECT_EQ(target.NominalSize, 18) << "a platform font has no scale to copy";
     EXPECT_EQ(target.Size(), 9);
@@ -108,7 +108,7 @@ TEST(DocFont, AssignCopiesTheScaleFromDocFontsOnly)
 TEST(FontRun, CachesMetricsAndRefreshesThemOnEveryChange)
 {
     FixedMetricCanvas screen;
-    platform::FontSpec before{"Marker", 30, {}, platform::kBlack};
+    platform::FontDescription before{"Marker", 30, {}, platform::kBlack};
     screen.SetFont(before);
     FontDefaults document;
     FontRun run(NewFont(document, 12), 0, screen);

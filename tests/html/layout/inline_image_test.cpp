@@ -112,7 +112,7 @@ TEST(InlineImagePlaceholders, GrowForTheirAltText)
         OneImage one({{symSrc, "40x30.bmp"}, {symAlt, "aaaa"}});
         one.page.doc.ShowImages = false;
         one.Layout(300);
-        platform::FontSpec placeholderFont;
+        platform::FontDescription placeholderFont;
         placeholderFont.face = "Arial";
         placeholderFont.size = 8;
         one.page.screen.SetFont(placeholderFont);
@@ -197,12 +197,12 @@ TEST(InlineImageCache, OneSourceIsReadOnceAndAnimationsStayApart)
     EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 0);  // the images gave their uses back
 
     // An animated GIF served twice animates on its own in each image.
-    testing::GifSpec spec;
-    spec.loops = 0;
-    spec.frames = {testing::GifFrameSpec{}, testing::GifFrameSpec{}};
-    spec.frames[0].pixels = {0};
-    spec.frames[1].pixels = {1};
-    std::vector<uint8_t> gif = testing::WriteGif(spec);
+    testing::GifDescription description;
+    description.loops = 0;
+    description.frames = {testing::GifFrameDescription{}, testing::GifFrameDescription{}};
+    description.frames[0].pixels = {0};
+    description.frames[1].pixels = {1};
+    std::vector<uint8_t> gif = testing::WriteGif(description);
     base::MemoryStream answer;
     Page animated;
     animated.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
@@ -251,12 +251,12 @@ TEST(InlineImageCache, OnlyImagesThatTookAUseGiveOneBack)
 
 TEST(InlineImageAnimation, APictureRepaintingItselfLeavesTheOthersOnTheScreenRunning)
 {
-    testing::GifSpec spec;
-    spec.loops = 0;
-    spec.frames = {testing::GifFrameSpec{}, testing::GifFrameSpec{}};
-    spec.frames[0].pixels = {0};
-    spec.frames[1].pixels = {1};
-    const std::vector<uint8_t> gif = testing::WriteGif(spec);
+    testing::GifDescription description;
+    description.loops = 0;
+    description.frames = {testing::GifFrameDescription{}, testing::GifFrameDescription{}};
+    description.frames[0].pixels = {0};
+    description.frames[1].pixels = {1};
+    const std::vector<uint8_t> gif = testing::WriteGif(description);
     base::MemoryStream answer;
     Page page;
     page.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {

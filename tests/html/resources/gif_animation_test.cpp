@@ -11,14 +11,14 @@ namespace vqx::html {
 namespace {
 
 using platform::Color;
-using testing::GifFrameSpec;
-using testing::GifSpec;
+using testing::GifFrameDescription;
+using testing::GifDescription;
 using testing::WriteGif;
 
-GifFrameSpec Frame(int width, int height, std::vector<uint8_t> pixels, int delay = 10, int disposal = 0,
+GifFrameDescription Frame(int width, int height, std::vector<uint8_t> pixels, int delay = 10, int disposal = 0,
                    int transparent = -1)
 {
-    GifFrameSpec f;
+    GifFrameDescription f;
     f.width = width;
     f.height = height;
     f.pixels = std::move(pixels);
@@ -29,9 +29,9 @@ GifFrameSpec Frame(int width, int height, std::vector<uint8_t> pixels, int delay
 }
 
 // Three colours: 0 black, 1 red, 2 blue.
-GifSpec Spec(int width, int height, std::vector<GifFrameSpec> frames, std::optional<int> loops = std::nullopt)
+GifDescription Describe(int width, int height, std::vector<GifFrameDescription> frames, std::optional<int> loops = std::nullopt)
 {
-    GifSpec s;
+    GifDescription s;
     s.width = width;
     s.height = height;
     s.colors = {platform::kBlack, Color::Rgb(255, 0, 0), Color::Rgb(0, 0, 255)};
@@ -68,11 +68,11 @@ TEST(GifAnimation, DelaysLoopsAndTheFirstTick)
         {"a delay of 0 advances at every tick", {0, 0, 0}, 0, 7, "1231231"},
     };
     for (const Case& c : cases) {
-        std::vector<GifFrameSpec> frames;
+        std::vector<GifFrameDescription> frames;
         for (size_t i = 0; i < c.delays.size(); ++i)
             frames.push_back(Frame(1, 1, {static_cast<uint8_t>(i % 3)}, c.delays[i]));
         GifImage gif;
-        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, frames, c.loops)), false)) << c.what;
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Describe(1, 1, frames, c.loops)), false)) << c.what;
         EXPECT_EQ(Play(gif, c.ticks), c.frames) << c.what;
     }
 }
@@ -80,7 +80,7 @@ TEST(GifAnimation, DelaysLoopsAndTheFirstTick)
 TEST(GifAnimation, LongDelaysDoNotWrapAndSpeedScalesThem)
 {
     GifImage gif;
-    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, {Frame(1, 1, {0}, 700), Frame(1, 1, {1}, 700)})), false));
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Describe(1, 1, {Frame(1, 1, {0}, 700), Frame(1, 1, {1}, 700)})), false));
     gif.SetAnimate(true, 0);
     EXPECT_EQ(gif.Interval, 7000);
     gif.SetAnimate(false, 0);
@@ -92,7 +92,7 @@ TEST(GifAnimation, LongDelaysDoNotWrapAndSpeedScalesThem)
 TEST(GifAnimation, StepsRepaintWhereTheImageWasDrawn)
 {
     GifImage gif;
-    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, {Frame(1, 1, {0}, 0), Frame(1, 1, {1}, 0)}, 0)), false));
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Describe(1, 1, {Frame(1, 1, {0}, 0), Frame(1, 1, {1}, 0)}, 0)), false));
     gif.LastDrawRect = {5, 6, 7, 8};
     std::vector<platform::Rect> repaints;
     gif.SetAnimate(true, 0);
@@ -137,9 +137,9 @@ TEST(GifAnimation, DisposalOfEachFrameBeforeTheNext)
     };
     for (const Case& c : cases) {
         GifImage gif;
-        auto spec = Spec(2, 1, {Frame(2, 1, {1, 1}), Frame(1, 1, {2}, 10, c.disposal), Frame(2, 1, {0, 0}, 10, 0, 0)});
-        spec.frames[1].left = 1;
-        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(spec), false));
+        auto description = Describe(2, 1, {Frame(2, 1, {1, 1}), Frame(1, 1, {2}, 10, c.disposal), Frame(2, 1, {0, 0}, 10, 0, 0)});
+        description.frames[1].left = 1;
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(description), false));
         EXPECT_EQ(Canvas(gif), "rr/");
         gif.SetCurrentFrame(2);
         EXPECT_EQ(Canvas(gif), c.second) << c.disposal;
@@ -151,7 +151,7 @@ TEST(GifAnimation, DisposalOfEachFrameBeforeTheNext)
 TEST(GifAnimation, CopiesAnimateOnTheirOwn)
 {
     GifImage gif;
-    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, {Frame(1, 1, {1}, 0), Frame(1, 1, {2}, 0)}, 0)), false));
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Describe(1, 1, {Frame(1, 1, {1}, 0), Frame(1, 1, {2}, 0)}, 0)), false));
     auto copy = gif.CreateCopy();
     gif.SetCurrentFrame(2);
     EXPECT_EQ(Canvas(gif), "b/");
@@ -164,11 +164,11 @@ TEST(GifAnimation, CopiesAnimateOnTheirOwn)
 
 TEST(GifStructure, FramesCommentsAndTheCanvas)
 {
-    auto spec = Spec(2, 2, {Frame(1, 1, {1}), Frame(3, 1, {2, 2, 2})});
-    spec.frames[1].comment = "second";
-    spec.frames[1].top = 2;  // beyond the logical screen
+    auto description = Describe(2, 2, {Frame(1, 1, {1}), Frame(3, 1, {2, 2, 2})});
+    description.frames[1].comment = "second";
+    description.frames[1].top = 2;  // beyond the logical screen
     GifImage gif;
-    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(spec), true));
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(description), true));
     EXPECT_TRUE(gif.HeaderOnly);
     EXPECT_EQ(gif.FrameCount(), 2);
     EXPECT_EQ(gif.Width, 3);   // the canvas grows to cover every frame
@@ -181,29 +181,29 @@ TEST(GifStructure, FramesCommentsAndTheCanvas)
 TEST(GifStructure, InterlacedRowsComeInFourPasses)
 {
     for (int height : {10, 3, 1}) {
-        GifFrameSpec f = Frame(1, height, {});
+        GifFrameDescription f = Frame(1, height, {});
         for (int y = 0; y < height; ++y)
             f.pixels.push_back(static_cast<uint8_t>(y % 3));
         f.interlaced = true;
         GifImage gif;
-        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, height, {f})), false));
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Describe(1, height, {f})), false));
         for (int y = 0; y < height; ++y)
-            EXPECT_EQ(gif.Composite().Pixel(0, y), Spec(1, 1, {}).colors[static_cast<size_t>(y % 3)])
+            EXPECT_EQ(gif.Composite().Pixel(0, y), Describe(1, 1, {}).colors[static_cast<size_t>(y % 3)])
                 << "height " << height << " row " << y;
     }
 }
 
 TEST(GifStructure, AtMost256Frames)
 {
-    std::vector<GifFrameSpec> frames(300, Frame(1, 1, {1}));
+    std::vector<GifFrameDescription> frames(300, Frame(1, 1, {1}));
     GifImage gif;
-    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Spec(1, 1, frames)), false));
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(Describe(1, 1, frames)), false));
     EXPECT_EQ(gif.FrameCount(), 256);
 }
 
 TEST(GifStructure, DamagedDataEndsAtTheLastWholeBlock)
 {
-    std::vector<uint8_t> bytes = WriteGif(Spec(2, 1, {Frame(2, 1, {1, 2}), Frame(2, 1, {2, 1})}));
+    std::vector<uint8_t> bytes = WriteGif(Describe(2, 1, {Frame(2, 1, {1, 2}), Frame(2, 1, {2, 1})}));
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
@@ -223,10 +223,10 @@ TEST(GifStructure, DamagedDataEndsAtTheLastWholeBlock)
     }
     // Code sizes outside 2..11 stop the parse at that frame.
     for (int codeSize : {1, 12, 255}) {
-        auto spec = Spec(1, 1, {Frame(1, 1, {1}), Frame(1, 1, {1})});
-        spec.frames[1].codeSize = codeSize;
+        auto description = Describe(1, 1, {Frame(1, 1, {1}), Frame(1, 1, {1})});
+        description.frames[1].codeSize = codeSize;
         GifImage gif;
-        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(spec), false));
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(description), false));
         EXPECT_EQ(gif.FrameCount(), 1) << codeSize;
     }
 }
@@ -234,9 +234,9 @@ TEST(GifStructure, DamagedDataEndsAtTheLastWholeBlock)
 TEST(AnimatedGifs, OnlyAnimationsAreHandledHere)
 {
     bool notHandled = false;
-    EXPECT_EQ(CreateAnimatedGif(WriteGif(Spec(1, 1, {Frame(1, 1, {1})})), notHandled), nullptr);
+    EXPECT_EQ(CreateAnimatedGif(WriteGif(Describe(1, 1, {Frame(1, 1, {1})})), notHandled), nullptr);
     EXPECT_TRUE(notHandled);  // a single frame goes to the general loader
-    auto animation = CreateAnimatedGif(WriteGif(Spec(1, 1, {Frame(1, 1, {1}), Frame(1, 1, {2})})), notHandled);
+    auto animation = CreateAnimatedGif(WriteGif(Describe(1, 1, {Frame(1, 1, {1}), Frame(1, 1, {2})})), notHandled);
     ASSERT_NE(animation, nullptr);
     EXPECT_FALSE(notHandled);
     EXPECT_FALSE(animation->Visible);

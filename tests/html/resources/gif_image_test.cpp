@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Color;
-using testing::GifFrameSpec;
-using testing::GifSpec;
+using testing::GifFrameDescription;
+using testing::GifDescription;
 using testing::WriteGif;
 
 const fs::path kData = fs::path(VQX_SOURCE_DIR) / "tests" / "data" / "gif";

@@ -110,20 +110,20 @@ TEST(ImageTypes, FirstBytesDecide)
 
 TEST(TransparentColours, GifNeedsTheControlBlockRightAfterTheTable)
 {
-    testing::GifSpec spec;
-    spec.colors = {Color::Rgb(1, 2, 3), Color::Rgb(40, 50, 60)};
-    testing::GifFrameSpec frame;
+    testing::GifDescription description;
+    description.colors = {Color::Rgb(1, 2, 3), Color::Rgb(40, 50, 60)};
+    testing::GifFrameDescription frame;
     frame.transparent = 1;
     frame.pixels = {1};
-    spec.frames = {frame};
+    description.frames = {frame};
     Color colour;
-    ASSERT_TRUE(GifTransparentColor(testing::WriteGif(spec), colour));
+    ASSERT_TRUE(GifTransparentColor(testing::WriteGif(description), colour));
     EXPECT_EQ(colour, Color::Rgb(40, 50, 60));
-    spec.loops = 0;  // an application extension comes first now
-    EXPECT_FALSE(GifTransparentColor(testing::WriteGif(spec), colour));
-    spec.loops.reset();
-    spec.frames[0].transparent = -1;
-    EXPECT_FALSE(GifTransparentColor(testing::WriteGif(spec), colour));
+    description.loops = 0;  // an application extension comes first now
+    EXPECT_FALSE(GifTransparentColor(testing::WriteGif(description), colour));
+    description.loops.reset();
+    description.frames[0].transparent = -1;
+    EXPECT_FALSE(GifTransparentColor(testing::WriteGif(description), colour));
 }
 
 // A palette PNG's chunks as the transparency test reads them; the image data is not looked at.

@@ -9,17 +9,17 @@ using namespace vqx::html;
 
 namespace {
 
-struct AreaSpec {
+struct AreaEntry {
     const char* shape;  // nullptr: no SHAPE attribute
     const char* coords;
     const char* href;  // nullptr: NOHREF
     const char* target = "";
 };
 
-ImageMap MakeMap(const std::vector<AreaSpec>& areas)
+ImageMap MakeMap(const std::vector<AreaEntry>& areas)
 {
     ImageMap map;
-    for (const AreaSpec& area : areas) {
+    for (const AreaEntry& area : areas) {
         AttributeList attributes;
         if (area.shape)
             attributes.Emplace(symShape, 0, area.shape);
@@ -46,15 +46,15 @@ std::string Hit(const ImageMap& map, int x, int y)
 TEST(ImageMapTest, HitTestsShapesAndEdges)
 {
     struct Case {
-        std::vector<AreaSpec> areas;
+        std::vector<AreaEntry> areas;
         int x, y;
         const char* expected;  // "-": no link
     };
-    const std::vector<AreaSpec> circle = {{"circle", "50,50,10", "c"}};
-    const std::vector<AreaSpec> rect = {{nullptr, "0,0,9,9", "r", "_top"}};
+    const std::vector<AreaEntry> circle = {{"circle", "50,50,10", "c"}};
+    const std::vector<AreaEntry> rect = {{nullptr, "0,0,9,9", "r", "_top"}};
     // Vertices taken in the order that draws a five-pointed star: the middle is wound twice, and
     // the winding rule keeps it inside.
-    const std::vector<AreaSpec> star = {{"poly", "50,0, 79,90, 3,35, 97,35, 21,90", "s"}};
+    const std::vector<AreaEntry> star = {{"poly", "50,0, 79,90, 3,35, 97,35, 21,90", "s"}};
     const Case cases[] = {
         {circle, 50, 50, "c"},
         {circle, 40, 50, "c"},

@@ -26,7 +26,7 @@ TEST(FrameSizes, SizeListsAreReadAndShareTheLength)
     struct Case {
         const char* list;
         int length;
-        std::vector<int16_t> specs;
+        std::vector<int16_t> encoded;
         std::vector<int> sizes;
     };
     const Case cases[] = {
@@ -45,9 +45,9 @@ TEST(FrameSizes, SizeListsAreReadAndShareTheLength)
         {"123456789012345678901234567890", 10, {5000}, {10}},
     };
     for (const Case& c : cases) {
-        std::vector<int16_t> specs = ReadSizeList(c.list);
-        EXPECT_EQ(specs, c.specs) << c.list;
-        EXPECT_EQ(DivideLength(specs, c.length), c.sizes) << c.list;
+        std::vector<int16_t> encoded = ReadSizeList(c.list);
+        EXPECT_EQ(encoded, c.encoded) << c.list;
+        EXPECT_EQ(DivideLength(encoded, c.length), c.sizes) << c.list;
     }
     EXPECT_EQ(ReadSizeList("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22").size(), 20u);
 }
@@ -462,11 +462,11 @@ TEST(FrameSet, AFrameFromAFileFindsItsImagesInItsOwnFolder)
 {
     TempFolder folder;
     std::filesystem::create_directories(folder.Path() / "sub");
-    GifSpec spec;
-    spec.frames.resize(2);
-    spec.frames[0].pixels = {0};
-    spec.frames[1].pixels = {1};
-    const std::vector<uint8_t> gif = WriteGif(spec);
+    GifDescription description;
+    description.frames.resize(2);
+    description.frames[0].pixels = {0};
+    description.frames[1].pixels = {1};
+    const std::vector<uint8_t> gif = WriteGif(description);
     folder.Write("sub/anim.gif", std::string(gif.begin(), gif.end()));
     folder.Write("sub/page.htm", "<p>beside <img src=anim.gif>");
     folder.Write("b.htm", "<p>page b");

@@ -327,17 +327,17 @@ TEST(PageViewFiles, APageFromAFileFindsItsImagesInItsOwnFolder)
 {
     TempFolder folder;
     std::filesystem::create_directories(folder.Path() / "sub");
-    GifSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.frames.resize(2);
-    for (GifFrameSpec& frame : spec.frames) {
+    GifDescription description;
+    description.width = 3;
+    description.height = 2;
+    description.frames.resize(2);
+    for (GifFrameDescription& frame : description.frames) {
         frame.width = 3;
         frame.height = 2;
     }
-    spec.frames[0].pixels = {0, 1, 0, 1, 0, 1};
-    spec.frames[1].pixels = {1, 0, 1, 0, 1, 0};
-    const std::vector<uint8_t> gif = WriteGif(spec);
+    description.frames[0].pixels = {0, 1, 0, 1, 0, 1};
+    description.frames[1].pixels = {1, 0, 1, 0, 1, 0};
+    const std::vector<uint8_t> gif = WriteGif(description);
     folder.Write("sub/anim.gif", std::string(gif.begin(), gif.end()));
     const std::string inSub = folder.Write("sub/page.htm", "<p>beside <img src=\"anim.gif\">");
     const std::string above = folder.Write("page.htm", "<p>below <img src=\"sub/anim.gif\">");
