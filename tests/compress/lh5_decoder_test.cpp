@@ -1,6 +1,10 @@
 #include "compress/lh5_decoder.h"
 
+#include <memory>
+#include <optional>
 #include <random>
+#include <span>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -29,12 +33,15 @@ struct RunOptions {
     bool shortReads = false;
     int stopAtEvent = -1;  // the progress event that answers -1; -1: none; -2: no handler at all
     int32_t key = 0;       // unscrambles with this key
+    bool inMemory = false;  // the stored bytes are handed over in memory instead of through a stream
 };
 
 // Decodes stored bytes with Decoder (the real one or the reference) through the engine's byte source
-// and sink, recording everything a caller could see.
+// and sink, recording everything a caller could see. The real decoder is a new one unless reused is
+// given.
 template <typename Decoder>
-Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {})
+Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {},
+            Lh5Decoder* reused = nullptr)
 {
     Outcome result;
     EventLog log;
@@ -48,11 +55,22 @@ Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions opt
             if (++events - 1 == options.stopAtEvent)
                 p = -1;
         };
-    ByteSource input(source, static_cast<int32_t>(stored.size()), sender, progress, options.key != 0, options.key);
-    ByteSink output(dest);
+    std::vector<uint8_t> sourceBuffer, sinkBuffer;
+    std::optional<ByteSource> input;
+    if (options.inMemory)
+        input.emplace(std::span<const uint8_t>(stored), sender, progress, options.key != 0, options.key, sourceBuffer);
+    else
+        input.emplace(source, static_cast<int32_t>(stored.size()), sender, progress, options.key != 0, options.key,
+                      sourceBuffer);
+    ByteSink output(dest, sinkBuffer);
     try {
-        Decoder decoder(input, output);
-        decoder.Decode(destSize);
+        if constexpr (std::is_same_v<Decoder, Lh5Decoder>) {
+            auto fresh = std::make_unique<Lh5Decoder>();
+            (reused ? *reused : *fresh).Decode(*input, output, destSize);
+        } else {
+            Decoder decoder(*input, output);
+            decoder.Decode(destSize);
+        }
         output.Finish();
         result.events.push_back("sum" + std::to_string(output.Sum()));
     } catch (const BadDecodeTable& e) {
@@ -85,13 +103,26 @@ std::vector<unsigned> Lengths(std::initializer_list<std::pair<unsigned, unsigned
     return l;
 }
 
+// Compares a new decoder, and one that has decoded every stream of these tests before (a member of a
+// document is decoded with the tables, window and failures of the members before it), with the
+// reference; the same again with the stored bytes in memory.
 void ExpectSameAsReference(const std::vector<uint8_t>& stream, int32_t destSize, RunOptions options)
 {
-    Outcome real = Run<Lh5Decoder>(stream, destSize, options);
-    Outcome reference = Run<ReferenceLh5>(stream, destSize, options);
-    EXPECT_EQ(real.error, reference.error);
-    EXPECT_EQ(real.bytes, reference.bytes);
-    EXPECT_EQ(real.events, reference.events);
+    static Lh5Decoder seasoned;
+    for (bool inMemory : {false, true}) {
+        if (inMemory && options.shortReads)
+            continue;
+        SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
+        options.inMemory = inMemory;
+        const Outcome reference = Run<ReferenceLh5>(stream, destSize, options);
+        for (Lh5Decoder* reused : {static_cast<Lh5Decoder*>(nullptr), &seasoned}) {
+            SCOPED_TRACE(reused ? "a decoder used before" : "a new decoder");
+            const Outcome real = Run<Lh5Decoder>(stream, destSize, options, reused);
+            EXPECT_EQ(real.error, reference.error);
+            EXPECT_EQ(real.bytes, reference.bytes);
+            EXPECT_EQ(real.events, reference.events);
+        }
+    }
 }
 
 // The decisions of the format that a stream can see, each on a crafted stream.
