@@ -40,7 +40,7 @@ struct RunOptions {
 // and sink, recording everything a caller could see. The real decoder is a new one unless reused is
 // given.
 template <typename Decoder>
-Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {},
+Outcome DecodeWith(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {},
             Lh5Decoder* reused = nullptr)
 {
     Outcome result;
@@ -84,7 +84,7 @@ Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions opt
 
 Outcome Decode(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {})
 {
-    return Run<Lh5Decoder>(stored, destSize, options);
+    return DecodeWith<Lh5Decoder>(stored, destSize, options);
 }
 
 std::vector<uint8_t> Repeat(const std::string& text, size_t times)
@@ -114,10 +114,10 @@ void ExpectSameAsReference(const std::vector<uint8_t>& stream, int32_t destSize,
             continue;
         SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
         options.inMemory = inMemory;
-        const Outcome reference = Run<ReferenceLh5>(stream, destSize, options);
+        const Outcome reference = DecodeWith<ReferenceLh5>(stream, destSize, options);
         for (Lh5Decoder* reused : {static_cast<Lh5Decoder*>(nullptr), &seasoned}) {
             SCOPED_TRACE(reused ? "a decoder used before" : "a new decoder");
-            const Outcome real = Run<Lh5Decoder>(stream, destSize, options, reused);
+            const Outcome real = DecodeWith<Lh5Decoder>(stream, destSize, options, reused);
             EXPECT_EQ(real.error, reference.error);
             EXPECT_EQ(real.bytes, reference.bytes);
             EXPECT_EQ(real.events, reference.events);
@@ -196,15 +196,28 @@ TEST(Lh5Decoder, DecisionsAStreamCanObserve)
              w.Match(6, 2);
              w.Literal('Z');
          }, 24, Bytes("ZAO      N      A  A  AZ")},
+        {"a table of no lengths keeps what it held, a new decoder's zeros", [&](Lh5Writer& w) {
+             w.bits.Put(3, 16);
+             w.bits.Put(0, 5);  // the code-length code: the one symbol 0, "one zero length", of no bits
+             w.bits.Put(0, 5);
+             w.bits.Put(1, 9);  // one character length sent: a zero
+             w.bits.Put(0, 4);  // positions: one symbol
+             w.bits.Put(0, 4);
+         }, 3, std::vector<uint8_t>(3, 0)},
     };
+    // Each case also with one decoder for all of them, as the members of a document are decoded: what
+    // an earlier stream left in the tables and the window must not show.
+    auto seasoned = std::make_unique<Lh5Decoder>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Lh5Writer w;
         c.write(w);
-        Outcome out = Decode(w.Bytes(), c.destSize);
-        EXPECT_EQ(out.error, "");
-        EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()),
-                  std::string(c.expected.begin(), c.expected.end()));
+        for (Lh5Decoder* decoder : {static_cast<Lh5Decoder*>(nullptr), seasoned.get()}) {
+            Outcome out = DecodeWith<Lh5Decoder>(w.Bytes(), c.destSize, {}, decoder);
+            EXPECT_EQ(out.error, "");
+            EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()),
+                      std::string(c.expected.begin(), c.expected.end()));
+        }
     }
 }
 
