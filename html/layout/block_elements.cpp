@@ -264,14 +264,14 @@ std::unique_ptr<Section> DefinitionItem::Clone(html::Document& newDocument) cons
 NumberedItem::NumberedItem(BuilderState& builder, int16_t level, int32_t itemNumber, char numberStyle,
                            const DocFont& font, const UrlTarget* link)
     : BulletItem(builder, level, font, link), ItemNumber(itemNumber), NumberStyle(numberStyle),
-      marker_(Fonts[0].SharedFont())
+      marker_(Fonts.Empty() ? nullptr : Fonts[0].SharedFont())
 {
     ListKind = kListNumbered;
 }
 
 void NumberedItem::ApplyDefaultFonts()
 {
-    if (Document) {
+    if (Document && marker_) {
         DocFont marker(*marker_);
         marker.ApplyDefaults(*Document, Document->FontColor);
         marker_ = Document->DefaultedFonts.Share(marker);

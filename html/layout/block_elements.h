@@ -131,7 +131,7 @@ public:
 protected:
     NumberedItem(const NumberedItem& source, html::Document& newDocument)
         : BulletItem(source, newDocument), ItemNumber(source.ItemNumber), NumberStyle(source.NumberStyle),
-          marker_(std::make_shared<const DocFont>(*source.marker_))
+          marker_(source.marker_ ? std::make_shared<const DocFont>(*source.marker_) : nullptr)
     {
     }
 

@@ -197,6 +197,8 @@ void Document::CopyToClipboard()
 
 int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int16_t& maxWidth, int32_t& curs)
 {
+    if (TextOnly)
+        return 0;
     if (timer_)
         timer_->SetEnabled(false);
     ++LayoutGeneration;
@@ -219,6 +221,8 @@ int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int
 int32_t Document::Draw(platform::Canvas& canvas, const platform::Rect& clipRect, int16_t clipWidth, int16_t x,
                        int32_t y)
 {
+    if (TextOnly)
+        return y;
     PageEnd = ScrollY + clipRect.bottom;
     if (timer_)
         timer_->SetEnabled(false);

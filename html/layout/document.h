@@ -138,6 +138,9 @@ public:
     // Image sources not available yet, each with the object that waits for it.
     base::StringList<PendingImageOwner> PendingImages;
     ControlFocusEvent ControlEnterEvent;
+    // Set before the parse when the page is wanted for its text alone: its sections then hold no font
+    // runs, so such a document is never laid out or drawn (Layout and Draw do nothing).
+    bool TextOnly = false;
 
     platform::Canvas& ScreenCanvas() const { return *services_.Screen; }
     // The link targets of the page's text, shared with the copies made of the page for printing.

@@ -38,6 +38,9 @@ public:
     FontShare RunFonts;
     // Where the links of the sections' runs are kept: the document's, when the builder fills one.
     std::shared_ptr<LinkTargets> Links;
+    // The page is built for its text alone (the document search): no one lays it out or draws it, so
+    // its sections keep neither font runs nor links, and the canvas is never asked for metrics.
+    bool TextOnly = false;
 
 private:
     platform::Canvas* screen_;

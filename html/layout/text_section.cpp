@@ -36,7 +36,8 @@ TextSection::TextSection(BuilderState& builder, int16_t level, const DocFont& fo
                          uint8_t justify)
 {
     builder.CurrentScriptKind = Script::Normal;
-    StartRun(builder, font, link);
+    if (!builder.TextOnly)
+        StartRun(builder, font, link);
     ListLevel = level;
     ListIndent = static_cast<int16_t>(level * kListIndentStep);
     Justify = justify;
@@ -153,6 +154,8 @@ int32_t TextSection::AddText(std::string_view s)
 
 void TextSection::ChangeFont(BuilderState& builder, const FontDefaults& document, const DocFont& font)
 {
+    if (builder.TextOnly)
+        return;
     DocFont changed(font);
     AddBuilderStyles(builder, changed);
     if (builder.CurrentScriptKind != Script::Normal)
@@ -174,6 +177,8 @@ void TextSection::ChangeFont(BuilderState& builder, const FontDefaults& document
 void TextSection::SetLink(LinkKind kind, BuilderState& builder, const FontDefaults& document,
                           const UrlTarget* link, const DocFont& font)
 {
+    if (builder.TextOnly)
+        return;
     ChangeFont(builder, document, font);
     FontRun& run = Fonts.Last();
     run.ClearLink();

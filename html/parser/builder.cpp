@@ -50,6 +50,7 @@ DocumentBuilder::DocumentBuilder(Document& document, AnchorNameList& anchorNames
       handlers_(handlers)
 {
     Links = document.Links();
+    TextOnly = document.TextOnly;
 }
 
 DocumentBuilder::~DocumentBuilder() = default;

@@ -16,8 +16,8 @@ namespace vqx::search {
 
 namespace {
 
-// A canvas for the font metrics that the builder caches in every font run; the page is never laid out,
-// so no width is ever asked for.
+// The screen every document is built for. A page built for its text alone asks nothing of it (no font
+// run is made, nothing is laid out), but should that change it still answers as a screen would.
 class MeasuringCanvas final : public platform::Canvas {
 public:
     void SetFont(const platform::FontDescription& font) override { font_ = font; }
@@ -143,6 +143,7 @@ PageText TextOfStream(base::Stream& stream, std::string& text)
 {
     MeasuringCanvas canvas;
     html::Document document(html::ScreenServices(canvas));
+    document.TextOnly = true;
     html::AnchorNameList anchors;
     document.SetFonts("Times New Roman", "Courier New", 12, platform::kBlack, platform::Color::Rgb(0, 0, 255), platform::kWhite);
     PageText page;
@@ -168,6 +169,13 @@ std::vector<size_t> PageMembers(const package::Package& package)
         if (package::IsViewableName(names[i]) && !package::IsImageName(names[i]))
             pages.push_back(i);
     return pages;
+}
+
+std::string TextOfDocument(html::Document& document)
+{
+    std::string text;
+    TextWalk(text).Cell(document);
+    return text;
 }
 
 PageText TextOfPage(std::string_view html)

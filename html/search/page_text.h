@@ -10,6 +10,10 @@
 // The text of a page as its reader sees it: the page built by the engine and its text taken as Select All
 // and Copy take it, markup gone and entities read, without the cost of laying it out. Nothing here draws or asks the desktop,
 // so pages can be read on any thread, each with its own package.
+namespace vqx::html {
+class Document;
+}
+
 namespace vqx::search {
 
 struct PageText {
@@ -24,6 +28,10 @@ std::vector<size_t> PageMembers(const package::Package& package);
 
 // The text of one HTML page.
 PageText TextOfPage(std::string_view html);
+
+// The text of a page the engine has built, as TextOfPage takes it (TextOfPage builds its page for the
+// text alone, without font runs or links; the text is the same as of a page built to be shown).
+std::string TextOfDocument(html::Document& document);
 
 // The text of the page at directory entry index; raises base::Exception when the member cannot be
 // expanded (damaged, or locked with another key).

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,21 @@ TEST(PageText, IsWhatAReaderSeesWithTheTitle)
     EXPECT_EQ(page.Text.find("<B>"), std::string::npos) << page.Text;
 }
 
+// The page built as the viewer builds it, fonts and links and all, for the canvas.
+std::unique_ptr<html::Document> Built(const std::string& html, platform::Canvas& canvas)
+{
+    auto document = std::make_unique<html::Document>(html::ScreenServices(canvas));
+    html::AnchorNameList anchors;
+    base::MemoryStream stream;
+    stream.Write(html.data(), html.size());
+    stream.Seek(0, base::SeekOrigin::Beginning);
+    try {
+        html::ParseStream(*document, anchors, stream);
+    } catch (const base::Exception&) {
+    }
+    return document;
+}
+
 // What Copy of Select All gives for the page laid out at width: every byte the sections hand over, the
 // place-holders of pictures and controls read as spaces.
 std::string CopiedText(const std::string& html, int16_t width)
@@ -96,15 +112,8 @@ std::string CopiedText(const std::string& html, int16_t width)
         std::string text;
     };
     platform::testing::FixedMetricCanvas canvas;
-    html::Document document(html::ScreenServices(canvas));
-    html::AnchorNameList anchors;
-    base::MemoryStream stream;
-    stream.Write(html.data(), html.size());
-    stream.Seek(0, base::SeekOrigin::Beginning);
-    try {
-        html::ParseStream(document, anchors, stream);
-    } catch (const base::Exception&) {
-    }
+    const std::unique_ptr<html::Document> built = Built(html, canvas);
+    html::Document& document = *built;
     int16_t maxWidth = 0;
     int32_t curs = 0;
     document.Layout(canvas, 0, width, maxWidth, curs);
@@ -170,9 +179,14 @@ TEST(PageText, HasTheWordsOfCopyWithoutALayout)
     ASSERT_GE(pages.size(), 40u);
     for (const auto& [name, html] : pages) {
         SCOPED_TRACE(name);
-        const std::string walked = Collapsed(TextOfPage(html).Text);
+        const std::string text = TextOfPage(html).Text;
+        const std::string walked = Collapsed(text);
         for (int16_t width : {300, 8000})
             EXPECT_EQ(walked, Collapsed(CopiedText(html, width))) << "width " << width;
+        // The page is built for its text alone, without font runs or links; built to be shown, it
+        // has the very same text, white space and all.
+        platform::testing::FixedMetricCanvas canvas;
+        EXPECT_EQ(text, TextOfDocument(*Built(html, canvas)));
     }
 }
 
