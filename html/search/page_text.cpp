@@ -138,8 +138,9 @@ private:
 };
 
 // The text is gathered in `text`, whose room the caller may keep for the next page, and handed out
-// at its size.
-PageText TextOfStream(base::Stream& stream, std::string& text)
+// at its size. The page is read where it lies, without a copy; a member expands to at most
+// compress::kMaxExpandedSize bytes, well within the parser's 32-bit length.
+PageText TextOfBytes(std::string_view html, std::string& text)
 {
     MeasuringCanvas canvas;
     html::Document document(html::ScreenServices(canvas));
@@ -148,7 +149,7 @@ PageText TextOfStream(base::Stream& stream, std::string& text)
     document.SetFonts("Times New Roman", "Courier New", 12, platform::kBlack, platform::Color::Rgb(0, 0, 255), platform::kWhite);
     PageText page;
     try {
-        page.Title = html::ParseStream(document, anchors, stream).DocTitle;
+        page.Title = html::ParseBuffer(document, anchors, html.data(), static_cast<int32_t>(html.size())).DocTitle;
     } catch (const base::Exception&) {
         // A page that cannot be read to its end still shows what came before the fault, and so does
         // the search.
@@ -180,11 +181,8 @@ std::string TextOfDocument(html::Document& document)
 
 PageText TextOfPage(std::string_view html)
 {
-    base::MemoryStream stream;
-    stream.Write(html.data(), html.size());
-    stream.Seek(0, base::SeekOrigin::Beginning);
     std::string text;
-    return TextOfStream(stream, text);
+    return TextOfBytes(html, text);
 }
 
 PageText TextOfMember(package::Package& package, size_t index) { return PageReader().Read(package, index); }
@@ -192,8 +190,8 @@ PageText TextOfMember(package::Package& package, size_t index) { return PageRead
 PageText PageReader::Read(package::Package& package, size_t index)
 {
     package.ExpandMemberAt(index, member_);
-    member_.Seek(0, base::SeekOrigin::Beginning);
-    PageText page = TextOfStream(member_, text_);
+    PageText page = TextOfBytes(
+        std::string_view(reinterpret_cast<const char*>(member_.Memory()), static_cast<size_t>(member_.Size())), text_);
     page.Member = package.MemberNames()[index];
     return page;
 }
