@@ -213,8 +213,14 @@ void Lexer::RaiseOpenComment()
 void Lexer::CheckMarkup()
 {
     do {
-        uint8_t peeked = ReadSourceChar();
-        if (peeked != '!') {
+        // GetChar has just taken any character given back, so the one after the "<" is looked at in
+        // the buffer where it can be; given back, it would keep the tag's name from being read from
+        // the buffer at once.
+        if (pos_ < end_) {
+            if (*pos_ != '!')
+                return;
+            ++pos_;
+        } else if (uint8_t peeked = ReadSourceChar(); peeked != '!') {
             PushBack(peeked);  // the "<" stays current
             return;
         }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/stream.h"
-#include "html/layout/block_elements.h"
 #include "html/layout/document.h"
 #include "html/layout/table.h"
 #include "html/layout/text_section.h"
@@ -88,14 +87,18 @@ public:
 private:
     void Section(html::Section& section)
     {
-        if (const auto* text = dynamic_cast<const html::TextSection*>(&section)) {
-            Text(*text);
-        } else if (auto* table = dynamic_cast<html::Table*>(&section)) {
-            Table(*table);
-        } else if (dynamic_cast<const html::ParagraphSpace*>(&section) ||
-                   dynamic_cast<const html::HeadingSpace*>(&section) ||
-                   dynamic_cast<const html::HorizontalRule*>(&section)) {
+        switch (section.Role()) {
+        case html::SectionRole::Text:
+            Text(static_cast<const html::TextSection&>(section));
+            break;
+        case html::SectionRole::Table:
+            Table(static_cast<html::Table&>(section));
+            break;
+        case html::SectionRole::BlockEnd:
             out_ += "\r\n";
+            break;
+        case html::SectionRole::Nothing:
+            break;
         }
     }
 
