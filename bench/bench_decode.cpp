@@ -4,6 +4,11 @@
 // the checksum verified. Where libdeflate's library is there, the same data compressed with gzip -9 is
 // decompressed by it in the same way (into a buffer of the right size, its CRC checked), as an
 // in-process yardstick.
+//
+// Members: the first 10 MB of the HTML cut into 1,000 pages of 10 KB, packed by our writer (locked
+// with the package key, as documents are) and expanded one by one with ExpandMemberAt into a reused
+// memory stream, in directory order and in the order one of twelve search workers reads them (every
+// twelfth page); what is measured there is the cost of a small member: its read, tables and buffers.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +21,8 @@
 #include "base/stream.h"
 #include "compress/expander.h"
 #include "compress/item_header.h"
+#include "package/package.h"
+#include "package/package_writer.h"
 
 namespace {
 
@@ -93,6 +100,55 @@ BENCHMARK_CAPTURE(BM_GunzipLibdeflate, text, std::string("text"))->Unit(benchmar
 BENCHMARK_CAPTURE(BM_GunzipLibdeflate, html, std::string("html"))->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_GunzipLibdeflate, binary, std::string("binary"))->Unit(benchmark::kMillisecond)->MinTime(1.0);
 #endif
+
+constexpr size_t kPageSize = 10 * 1024;
+constexpr size_t kPages = 1000;
+
+// The package of pages, made once in the data folder.
+std::string PagesPackage(const fs::path& folder)
+{
+    const fs::path path = folder / "pages.vqx";
+    if (!fs::exists(path)) {
+        const std::vector<uint8_t> html = vqx::base::ReadWholeFile((folder / "html").string());
+        if (html.size() < kPages * kPageSize)
+            throw std::runtime_error("the HTML input is too small for the pages");
+        const fs::path partial = folder / "pages.vqx.partial";
+        {
+            vqx::base::FileStream out(partial.string(), vqx::base::FileMode::Create);
+            vqx::package::PackageWriter writer(out);
+            for (size_t i = 0; i < kPages; ++i)
+                writer.AddMember("PAGE" + std::to_string(i) + ".HTM", html.data() + i * kPageSize, kPageSize);
+            writer.Finish();
+        }
+        fs::rename(partial, path);
+    }
+    return path.string();
+}
+
+void BM_ExpandMembers(benchmark::State& state)
+{
+    const fs::path folder = DataFolder();
+    EnsureInputs(folder);
+    const bool strided = state.range(0) != 0;
+    vqx::package::Package package;
+    package.Open(PagesPackage(folder), false, {});
+    std::vector<size_t> order;
+    for (size_t start = 0; start < (strided ? 12u : 1u); ++start)
+        for (size_t i = start; i < package.MemberNames().Count(); i += strided ? 12 : 1)
+            order.push_back(i);
+    vqx::base::MemoryStream member;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (size_t i : order) {
+            package.ExpandMemberAt(i, member);
+            bytes += member.Size();
+        }
+        benchmark::DoNotOptimize(member.Memory());
+    }
+    state.SetBytesProcessed(bytes);
+    state.SetLabel(std::to_string(order.size()) + (strided ? " pages, every twelfth first" : " pages in order"));
+}
+BENCHMARK(BM_ExpandMembers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_CAPTURE(BM_DecodeLh5, text, std::string("text"))->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_DecodeLh5, html, std::string("html"))->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -15,10 +15,19 @@ int32_t Percent(int32_t done, int32_t total)
 }
 
 ByteSource::ByteSource(base::Stream& source, int32_t budget, Expander& sender, const ShowProgressEvent& progress,
-                       bool unscramble, int32_t key)
-    : source_(source), budget_(std::max<int32_t>(budget, 0)), sender_(sender), progress_(progress),
-      unscramble_(unscramble), key_(key), buffer_(kEngineChunkSize)
+                       bool unscramble, int32_t key, std::vector<uint8_t>& buffer)
+    : source_(&source), budget_(std::max<int32_t>(budget, 0)), sender_(sender), progress_(progress),
+      unscramble_(unscramble), key_(key), buffer_(buffer)
 {
+    buffer_.resize(std::max(buffer_.size(), kEngineChunkSize));
+}
+
+ByteSource::ByteSource(std::span<const uint8_t> stored, Expander& sender, const ShowProgressEvent& progress,
+                       bool unscramble, int32_t key, std::vector<uint8_t>& buffer)
+    : stored_(stored.data()), budget_(static_cast<int32_t>(stored.size())), sender_(sender), progress_(progress),
+      unscramble_(unscramble), key_(key), buffer_(buffer)
+{
+    buffer_.resize(std::max(buffer_.size(), kEngineChunkSize));
 }
 
 bool ByteSource::NextChunk(std::span<const uint8_t>& chunk)
@@ -26,13 +35,17 @@ bool ByteSource::NextChunk(std::span<const uint8_t>& chunk)
     ended_ = true;
     if (budget_ == 0)
         return false;
-    size_t got = source_.Read(buffer_.data(), std::min<size_t>(kEngineChunkSize, static_cast<size_t>(budget_)));
-    // A stream that claims more than it was asked for cannot be trusted with the budget either.
-    got = std::min<size_t>(got, std::min<size_t>(kEngineChunkSize, static_cast<size_t>(budget_)));
+    const size_t want = std::min<size_t>(kEngineChunkSize, static_cast<size_t>(budget_));
+    const int32_t position = bytesRead_;  // key position of the chunk's first byte
+    const uint8_t* data = stored_ ? stored_ + position : buffer_.data();
+    size_t got = want;
+    if (source_) {
+        // A stream that claims more than it was asked for cannot be trusted with the budget either.
+        got = std::min(source_->Read(buffer_.data(), want), want);
+    }
     budget_ -= static_cast<int32_t>(got);
     if (got == 0)
         return false;
-    const int32_t position = bytesRead_;  // key position of the chunk's first byte
     bytesRead_ += static_cast<int32_t>(got);
     if (progress_) {
         int32_t percentageDone = Percent(bytesRead_, bytesRead_ + budget_);
@@ -42,14 +55,19 @@ bool ByteSource::NextChunk(std::span<const uint8_t>& chunk)
             return false;
         }
     }
-    if (unscramble_)
-        ApplyKeyLock(buffer_.data(), got, key_, static_cast<size_t>(position));
+    if (unscramble_) {
+        CopyWithKeyLock(buffer_.data(), data, got, key_, static_cast<size_t>(position));
+        data = buffer_.data();
+    }
     ended_ = false;
-    chunk = std::span<const uint8_t>(buffer_.data(), got);
+    chunk = std::span<const uint8_t>(data, got);
     return true;
 }
 
-ByteSink::ByteSink(base::Stream& dest) : dest_(dest), buffer_(kEngineChunkSize) {}
+ByteSink::ByteSink(base::Stream& dest, std::vector<uint8_t>& buffer) : dest_(dest), buffer_(buffer)
+{
+    buffer_.resize(std::max(buffer_.size(), kEngineChunkSize));
+}
 
 void ByteSink::WriteChunk(const uint8_t* data, size_t size)
 {
@@ -76,6 +94,21 @@ void ByteSink::Append(const uint8_t* data, size_t size)
             count_ = 0;
         }
     }
+}
+
+void ByteSink::AppendLast(const uint8_t* data, size_t size)
+{
+    if (count_ > 0) {
+        Append(data, size);
+        return;
+    }
+    while (size >= kEngineChunkSize) {
+        WriteChunk(data, kEngineChunkSize);
+        data += kEngineChunkSize;
+        size -= kEngineChunkSize;
+    }
+    if (size > 0)
+        WriteChunk(data, size);
 }
 
 void ByteSink::Finish()

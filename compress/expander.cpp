@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "compress/engine_io.h"
@@ -18,51 +19,6 @@ void CheckExpandedSize(int64_t size, int32_t limit)
 {
     if (size < 0 || size > limit)
         throw base::Exception("Item size out of range: " + std::to_string(size) + " bytes");
-}
-
-// One run of the engine over the stored data of one item; everything it needs lives here and goes
-// when it returns or raises. Returns the sum of the bytes written.
-uint32_t RunEngine(Expander& sender, base::Stream& dest, base::Stream& source, int32_t Sourcesize, int32_t Destsize,
-                   CompressionMethod Method, bool unscramble)
-{
-    const ShowProgressEvent progress = sender.OnShowProgress;
-    if (progress) {
-        int32_t percentageDone = 0;
-        progress(sender, percentageDone);
-        if (percentageDone == -1)
-            return 0;
-    }
-    ByteSource input(source, Sourcesize, sender, progress, unscramble, sender.Key);
-    ByteSink output(dest);
-    switch (Method) {
-    case CompressionMethod::coNone: {
-        // The stored bytes are the data; Destsize plays no part.
-        std::span<const uint8_t> chunk;
-        while (input.NextChunk(chunk))
-            output.Append(chunk.data(), chunk.size());
-        break;
-    }
-    case CompressionMethod::coRLE:
-        throw UnrecognizedMethod("RLE expansion disabled in this build");
-    case CompressionMethod::coLZH:
-        throw UnrecognizedMethod("LZH1 expansion disabled in this build");
-    case CompressionMethod::coLZH5: {
-        auto decoder = std::make_unique<Lh5Decoder>(input, output);
-        decoder->Decode(Destsize);
-        break;
-    }
-    default:
-        // coCustom never comes here; an ordinal beyond the known ones (from a member record) expands
-        // to nothing.
-        break;
-    }
-    output.Finish();
-    const uint32_t sum = output.Sum();
-    if (progress) {
-        int32_t percentageDone = 100;
-        progress(sender, percentageDone);
-    }
-    return sum;
 }
 
 // Streams may hand out fewer bytes than asked for at a time; what the item needs is read in full.
@@ -94,6 +50,84 @@ void CopyPlain(base::Stream& dest, base::Stream& source, int64_t count)
 }
 
 }  // namespace
+
+class EngineWorkspace {
+public:
+    Lh5Decoder decoder;
+    std::vector<uint8_t> sourceBuffer;
+    std::vector<uint8_t> sinkBuffer;
+};
+
+EngineState::EngineState() = default;
+EngineState::~EngineState() = default;
+
+// One run of the engine over the stored data of one item. Returns the sum of the bytes written.
+uint32_t Expander::RunEngine(base::Stream& dest, const Stored& stored, int32_t Destsize, CompressionMethod Method,
+                             bool unscramble)
+{
+    const ShowProgressEvent progress = OnShowProgress;
+    if (progress) {
+        int32_t percentageDone = 0;
+        progress(*this, percentageDone);
+        if (percentageDone == -1)
+            return 0;
+    }
+    // An expansion that an event handler starts during another gets working state of its own.
+    std::unique_ptr<EngineWorkspace> nested;
+    EngineWorkspace* workspace = nullptr;
+    if (engine_.inUse_) {
+        nested = std::make_unique<EngineWorkspace>();
+        workspace = nested.get();
+    } else {
+        if (!engine_.workspace_)
+            engine_.workspace_ = std::make_unique<EngineWorkspace>();
+        workspace = engine_.workspace_.get();
+        engine_.inUse_ = true;
+    }
+    struct Release {
+        bool& inUse;
+        bool nested;
+        ~Release()
+        {
+            if (!nested)
+                inUse = false;
+        }
+    } release{engine_.inUse_, nested != nullptr};
+
+    std::optional<ByteSource> input;
+    if (stored.stream)
+        input.emplace(*stored.stream, stored.size, *this, progress, unscramble, Key, workspace->sourceBuffer);
+    else
+        input.emplace(stored.memory, *this, progress, unscramble, Key, workspace->sourceBuffer);
+    ByteSink output(dest, workspace->sinkBuffer);
+    switch (Method) {
+    case CompressionMethod::coNone: {
+        // The stored bytes are the data; Destsize plays no part.
+        std::span<const uint8_t> chunk;
+        while (input->NextChunk(chunk))
+            output.Append(chunk.data(), chunk.size());
+        break;
+    }
+    case CompressionMethod::coRLE:
+        throw UnrecognizedMethod("RLE expansion disabled in this build");
+    case CompressionMethod::coLZH:
+        throw UnrecognizedMethod("LZH1 expansion disabled in this build");
+    case CompressionMethod::coLZH5:
+        workspace->decoder.Decode(*input, output, Destsize);
+        break;
+    default:
+        // coCustom never comes here; an ordinal beyond the known ones (from a member record) expands
+        // to nothing.
+        break;
+    }
+    output.Finish();
+    const uint32_t sum = output.Sum();
+    if (progress) {
+        int32_t percentageDone = 100;
+        progress(*this, percentageDone);
+    }
+    return sum;
+}
 
 int64_t ReservedSizeFor(int64_t storedSize, int32_t fullSize)
 {
@@ -145,6 +179,21 @@ CompressionMethod Expander::RecognizeMethod(const std::string& CompressID)
 void Expander::ExpandData(base::Stream& dest, base::Stream& source, int32_t Sourcesize, int32_t Destsize,
                           uint32_t checksum, CompressionMethod Method, const std::string& CompressID, int32_t Locked)
 {
+    Expand(dest, Stored{&source, {}, Sourcesize}, Destsize, checksum, Method, CompressID, Locked);
+}
+
+void Expander::ExpandData(base::Stream& dest, std::span<const uint8_t> stored, int32_t Destsize, uint32_t checksum,
+                          CompressionMethod Method, const std::string& CompressID, int32_t Locked)
+{
+    if (stored.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw base::Exception("Item data out of range: " + std::to_string(stored.size()) + " bytes");
+    Expand(dest, Stored{nullptr, stored, static_cast<int32_t>(stored.size())}, Destsize, checksum, Method,
+           CompressID, Locked);
+}
+
+void Expander::Expand(base::Stream& dest, const Stored& stored, int32_t Destsize, uint32_t checksum,
+                      CompressionMethod Method, const std::string& CompressID, int32_t Locked)
+{
     if (Locked > 0 && Key == 0)
         throw InvalidKey(kLockedMessage);
     // The decoder writes Destsize bytes whatever the stored data holds; a size no item can have would
@@ -156,13 +205,18 @@ void Expander::ExpandData(base::Stream& dest, base::Stream& source, int32_t Sour
     if (Method == CompressionMethod::coCustom) {
         if (OnExpand) {
             int32_t handlerSum = 0;
-            OnExpand(*this, dest, source, Sourcesize, Destsize, CompressID, handlerSum);
+            if (stored.stream) {
+                OnExpand(*this, dest, *stored.stream, stored.size, Destsize, CompressID, handlerSum);
+            } else {
+                // The handler reads a stream; bytes in memory become one.
+                base::MemoryStream source(std::vector<uint8_t>(stored.memory.begin(), stored.memory.end()));
+                OnExpand(*this, dest, source, stored.size, Destsize, CompressID, handlerSum);
+            }
             sum = static_cast<uint32_t>(handlerSum);
         }
     } else {
         try {
-            sum = RunEngine(*this, dest, source, Sourcesize, Destsize, Method,
-                            Key != 0 && Locked == ItemHeader::kLockedWithKey);
+            sum = RunEngine(dest, stored, Destsize, Method, Key != 0 && Locked == ItemHeader::kLockedWithKey);
         } catch (const BadDecodeTable&) {
             // A wrong key garbles the code tables before it garbles anything else.
             if (Locked > 0)

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/exception.h"
@@ -39,9 +41,28 @@ using CompressEvent = std::function<void(Expander& sender, base::Stream& dest, b
                                          std::string& CompressID, int32_t& Outputsize, int32_t& checksum)>;
 using FilenameCheckEvent = std::function<void(Expander& sender, std::string& filepath, ProcessMode mode)>;
 
-// Expands compressed items. Each expansion keeps its working state in an object of its own, so
-// expanders do not share storage; one expansion at a time per expander is still the rule, and an
-// event handler must not start another expansion on the same expander.
+class EngineWorkspace;
+
+// The engine's working state, kept by an expander from one expansion to the next. A copied expander
+// starts with none of its own.
+class EngineState {
+public:
+    EngineState();
+    ~EngineState();
+    EngineState(const EngineState&) : EngineState() {}
+    EngineState& operator=(const EngineState&) { return *this; }
+
+private:
+    friend class Expander;
+    std::unique_ptr<EngineWorkspace> workspace_;
+    bool inUse_ = false;
+};
+
+// Expands compressed items. Expanders share no storage: each keeps the engine's working state (the
+// decoder's tables and window, the chunk buffers) from one expansion to the next, so that a document
+// of many small members does not make them anew for every member; nothing of one item's expansion
+// shows in the next. One expansion at a time per expander is the rule, and an event handler should not
+// start another expansion on the same expander (one that does gets working state of its own).
 class Expander {
 public:
     CompressEvent OnCompress;
@@ -66,6 +87,10 @@ public:
     // source is positioned at the first stored byte; Sourcesize stored bytes expand to Destsize bytes.
     void ExpandData(base::Stream& dest, base::Stream& source, int32_t Sourcesize, int32_t Destsize, uint32_t checksum,
                     CompressionMethod Method, const std::string& CompressID, int32_t Locked);
+    // The same with the stored bytes already in memory (Sourcesize is their number), as a package
+    // reader has them after one read: no chunk of them is copied unless it must be unlocked.
+    void ExpandData(base::Stream& dest, std::span<const uint8_t> stored, int32_t Destsize, uint32_t checksum,
+                    CompressionMethod Method, const std::string& CompressID, int32_t Locked);
     CompressionMethod RecognizeMethod(const std::string& CompressID);
 
     // The header of the item at Source's position, read without moving it; none when fewer than 22 bytes
@@ -73,7 +98,19 @@ public:
     static std::optional<ItemHeader> PeekHeader(base::Stream& Source);
 
 private:
+    // Either a stream with the number of bytes to take from it, or bytes in memory.
+    struct Stored {
+        base::Stream* stream = nullptr;
+        std::span<const uint8_t> memory;
+        int32_t size = 0;
+    };
+    void Expand(base::Stream& dest, const Stored& stored, int32_t Destsize, uint32_t checksum,
+                CompressionMethod Method, const std::string& CompressID, int32_t Locked);
+    uint32_t RunEngine(base::Stream& dest, const Stored& stored, int32_t Destsize, CompressionMethod Method,
+                       bool unscramble);
+
     std::string targetPath_;
+    EngineState engine_;
 };
 
 }  // namespace vqx::compress

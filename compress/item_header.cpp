@@ -1,5 +1,6 @@
 #include "compress/item_header.h"
 
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -73,11 +74,28 @@ uint32_t ByteSum(const uint8_t* data, size_t size, uint32_t sum)
 
 void ApplyKeyLock(uint8_t* data, size_t size, int32_t key, size_t firstPosition)
 {
-    const uint32_t k = static_cast<uint32_t>(key);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k >> 16),
-                              static_cast<uint8_t>(k >> 24)};
-    for (size_t i = 0; i < size; ++i)
-        data[i] ^= bytes[(firstPosition + i) & 3];
+    CopyWithKeyLock(data, data, size, key, firstPosition);
+}
+
+static_assert(std::endian::native == std::endian::little, "the key lock's words assume a little-endian host");
+
+void CopyWithKeyLock(uint8_t* dst, const uint8_t* src, size_t size, int32_t key, size_t firstPosition)
+{
+    // Eight bytes at a time: the key repeated twice, turned so that its byte firstPosition mod 4
+    // meets the first byte (little-endian words).
+    const auto k = static_cast<uint32_t>(key);
+    const unsigned turn = 8 * static_cast<unsigned>(firstPosition & 3);
+    const uint32_t turned = turn == 0 ? k : (k >> turn | k << (32 - turn));
+    const uint64_t pattern = static_cast<uint64_t>(turned) << 32 | turned;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, src + i, 8);
+        v ^= pattern;
+        std::memcpy(dst + i, &v, 8);
+    }
+    for (; i < size; ++i)
+        dst[i] = static_cast<uint8_t>(src[i] ^ (pattern >> (8 * (i & 7))));
 }
 
 }  // namespace vqx::compress

@@ -45,5 +45,7 @@ uint32_t ByteSum(const uint8_t* data, size_t size, uint32_t sum = 0);
 // The key lock: the n-th stored byte (n from 0 within one item) is combined with byte n mod 4 of the
 // key, least significant first, by exclusive or. The same call scrambles and unscrambles.
 void ApplyKeyLock(uint8_t* data, size_t size, int32_t key, size_t firstPosition = 0);
+// The same on the way from src to dst, which may be src itself but must not overlap it otherwise.
+void CopyWithKeyLock(uint8_t* dst, const uint8_t* src, size_t size, int32_t key, size_t firstPosition = 0);
 
 }  // namespace vqx::compress

@@ -24,15 +24,13 @@ constexpr size_t kOvercopy = 16;  // a match copy may write this much past its e
 
 }  // namespace
 
-Lh5Decoder::Lh5Decoder(ByteSource& source, ByteSink& sink) : source_(source), sink_(sink) {}
-
 void Lh5Decoder::Settle()
 {
     if (ended_) {
         // Everything consumed since the last call came out of the zero-padded 64 bits.
         realBitsLeft_ -= 64 - static_cast<int>(bits_.count);
         bits_.count = 64;
-        if (realBitsLeft_ < 0 && !source_.Cancelled())
+        if (realBitsLeft_ < 0 && !source_->Cancelled())
             throw StoredDataEndsEarly("Compressed data ends before its full size is reached -- data is damaged");
         return;
     }
@@ -42,7 +40,7 @@ void Lh5Decoder::Settle()
         if (bits_.count >= 16)
             return;
         std::span<const uint8_t> chunk;
-        if (!source_.NextChunk(chunk)) {
+        if (!source_->NextChunk(chunk)) {
             ended_ = true;
             bits_.in = bits_.end = nullptr;
             realBitsLeft_ = static_cast<int>(bits_.count);
@@ -177,6 +175,7 @@ void Lh5Decoder::ReadPtLen(unsigned nn, unsigned nbit, int special)
         uint16_t v = static_cast<uint16_t>(GetBits(nbit));
         std::fill_n(ptLen_.begin(), nn, 0);
         ptTable_.fill(v);
+        ptTableBuilt_ = true;
         return;
     }
     if (n > nn)
@@ -202,7 +201,7 @@ void Lh5Decoder::ReadPtLen(unsigned nn, unsigned nbit, int special)
     }
     while (i < nn)
         ptLen_[i++] = 0;
-    MakeTable(nn, ptLen_.data(), 8, ptTable_.data());
+    MakeTable(nn, ptLen_.data(), 8, ptTable_.data(), ptTableBuilt_);
 }
 
 void Lh5Decoder::ReadCLen()
@@ -212,6 +211,7 @@ void Lh5Decoder::ReadCLen()
         uint16_t v = static_cast<uint16_t>(GetBits(CBIT));
         cLen_.fill(0);
         cTable_.fill(v);
+        cTableBuilt_ = true;
         return;
     }
     if (n > NC)
@@ -234,13 +234,13 @@ void Lh5Decoder::ReadCLen()
         }
     }
     std::fill(cLen_.begin() + i, cLen_.end(), 0);
-    MakeTable(NC, cLen_.data(), 12, cTable_.data());
+    MakeTable(NC, cLen_.data(), 12, cTable_.data(), cTableBuilt_);
 }
 
 // Builds the canonical-code lookup: codes of up to tablebits bits fill table entries directly, longer
 // ones hang below an entry as a binary tree in left_/right_, whose node numbers start at nchar so that
 // any value below nchar is a symbol. Precondition: every length is at most 16.
-void Lh5Decoder::MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table)
+void Lh5Decoder::MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table, bool& built)
 {
     unsigned count[17] = {};
     for (unsigned i = 0; i < nchar; ++i)
@@ -253,6 +253,13 @@ void Lh5Decoder::MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned table
         space += count[i] << (16 - i);
     if (space != 0 && space != 0x10000)
         BadTable();
+    if (!built) {
+        // A new decoder's tables hold zeros; one that decoded another stream must look the same.
+        // Entries of zero lead into no tree, so the nodes need no clearing.
+        if (space == 0)
+            std::fill_n(table, 1u << tablebits, 0);
+        built = true;
+    }
 
     uint16_t start[18];
     uint16_t weight[17];
@@ -316,7 +323,7 @@ unsigned Lh5Decoder::WalkTree(unsigned j, uint32_t window, unsigned tablebits, u
 void Lh5Decoder::FlushComplete()
 {
     while (static_cast<size_t>(outPos_ - emitted_) >= kEngineChunkSize) {
-        sink_.Append(emitted_, kEngineChunkSize);
+        sink_->Append(emitted_, kEngineChunkSize);
         emitted_ += kEngineChunkSize;
     }
 }
@@ -329,6 +336,7 @@ void Lh5Decoder::MakeRoom()
         return;
     // Fewer than 8192 bytes are waiting for the sink, so the last kHistory bytes hold all of them.
     std::memmove(base, outPos_ - kHistory, kHistory);
+    historyBlank_ = false;
     const ptrdiff_t shift = (outPos_ - kHistory) - base;
     outPos_ -= shift;
     emitted_ -= shift;
@@ -472,16 +480,32 @@ void Lh5Decoder::DecodeFast(uint8_t* limit)
     blockLeft_ = blockLeft;
 }
 
-void Lh5Decoder::Decode(int32_t Destsize)
+void Lh5Decoder::Decode(ByteSource& source, ByteSink& sink, int32_t Destsize)
 {
     if (Destsize == 0)
         return;
+    source_ = &source;
+    sink_ = &sink;
+    bits_ = BitReader();
+    ended_ = false;
+    realBitsLeft_ = 0;
+    blockLeft_ = 0;
+    cTableBuilt_ = ptTableBuilt_ = false;
     // A small item gets no more room than it fills: with a region of Destsize + kMaxMatch the
-    // history never slides. Bytes are only ever read after they were written, so nothing is cleared.
+    // history never slides. Bytes are only ever read after they were written, so nothing is cleared
+    // but the history, and that only after a slide wrote over it.
     const size_t region = std::min(kRegion, static_cast<size_t>(Destsize) + kMaxMatch);
     slideAt_ = kHistory + region - kMaxMatch;
-    out_ = std::make_unique_for_overwrite<uint8_t[]>(kHistory + region + kMaxMatch + kOvercopy);
-    std::fill_n(out_.get(), kHistory, ' ');
+    const size_t size = kHistory + region + kMaxMatch + kOvercopy;
+    if (size > outCapacity_) {
+        out_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+        outCapacity_ = size;
+        historyBlank_ = false;
+    }
+    if (!historyBlank_) {
+        std::fill_n(out_.get(), kHistory, ' ');
+        historyBlank_ = true;
+    }
     outPos_ = emitted_ = out_.get() + kHistory;
     Settle();  // the first 16 bits
 
@@ -495,7 +519,7 @@ void Lh5Decoder::Decode(int32_t Destsize)
         throw;
     }
     FlushComplete();
-    sink_.Append(emitted_, static_cast<size_t>(outPos_ - emitted_));
+    sink_->AppendLast(emitted_, static_cast<size_t>(outPos_ - emitted_));
 }
 
 void Lh5Decoder::Run(int32_t Destsize, int64_t& count)

@@ -22,7 +22,9 @@ public:
 
 // Expands an -lh5- stream: LZ77 over an 8192-byte window with static Huffman codes sent per block.
 //
-// The stream is taken from a ByteSource and given to a ByteSink. What a caller can see of the work is
+// The stream is taken from a ByteSource and given to a ByteSink. One decoder serves any number of
+// streams, one after the other: its tables and its window are made once, which matters for the many
+// small members of a document, and each stream decodes exactly as it would with a new decoder. What a caller can see of the work is
 // fixed by the byte-at-a-time decoder this one replaces: that decoder keeps the next 16 input bits
 // visible and takes a new byte exactly when it advances past them, so a chunk is read (with its
 // progress event) at a known bit of the stream, and expanded chunks are written before the next chunk
@@ -39,13 +41,12 @@ public:
     static constexpr unsigned kLengthOffset = lh5::kLengthOffset;
     static constexpr unsigned kNodes = 2 * NC;  // tree nodes of codes longer than a lookup
 
-    Lh5Decoder(ByteSource& source, ByteSink& sink);
-
-    // Writes Destsize bytes, or up to 255 more when the last match runs past it. Raises BadDecodeTable
+    // Writes Destsize bytes of the stream in source to sink, or up to 255 more when the last match runs past it. Raises BadDecodeTable
     // on a code table that is not a complete prefix code or that a sound stream cannot hold, and
     // StoredDataEndsEarly when a symbol needs bits beyond the stored bytes. Input that a progress
     // handler ended reads on as zero bits: that is the caller's own choice, and the checksum judges it.
-    void Decode(int32_t Destsize);
+    // After a failure the decoder is as good as new for the next stream.
+    void Decode(ByteSource& source, ByteSink& sink, int32_t Destsize);
 
 private:
     // --- Bit reader -----------------------------------------------------------------------------
@@ -110,7 +111,9 @@ private:
     void ReadBlockHeader();
     void ReadPtLen(unsigned nn, unsigned nbit, int special);
     void ReadCLen();
-    void MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table);
+    // built: whether table was made during this stream; a table of no lengths keeps what it holds,
+    // which in a new stream must be what a new decoder holds.
+    void MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table, bool& built);
     // The fast loop's lookups, made from the finished tables and the current lengths, so that they
     // agree with the careful path also where a table of no lengths kept what it held before.
     void MakeFastTables();
@@ -135,8 +138,8 @@ private:
     void DecodeFast(uint8_t* limit);
     static uint8_t* PutLiterals(uint8_t* out, uint32_t e, uint32_t& blockLeft, BitReader& bits);
 
-    ByteSource& source_;
-    ByteSink& sink_;
+    ByteSource* source_ = nullptr;
+    ByteSink* sink_ = nullptr;
 
     BitReader bits_;
     bool ended_ = false;
@@ -150,6 +153,8 @@ private:
     std::array<uint16_t, 4096> cTable_{};
     std::array<uint8_t, NT> ptLen_{};
     std::array<uint16_t, 256> ptTable_{};
+    bool cTableBuilt_ = false;
+    bool ptTableBuilt_ = false;
     std::array<uint16_t, kNodes> left_{};
     std::array<uint16_t, kNodes> right_{};
     // The lookups of the fast loop, each entry all the loop needs in one load.
@@ -180,6 +185,8 @@ private:
     std::array<uint32_t, 256> pFast_{};
 
     std::unique_ptr<uint8_t[]> out_;
+    size_t outCapacity_ = 0;
+    bool historyBlank_ = false;  // the first kWindowSize bytes of out_ are still spaces
     size_t slideAt_ = 0;  // before a symbol there must be room for a whole match and its overcopy
     uint8_t* outPos_ = nullptr;
     uint8_t* emitted_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "base/dos_name.h"
 #include "base/little_endian.h"
@@ -32,6 +34,10 @@ base::StringList<int32_t> SplitLines(const uint8_t* text, size_t size, size_t ma
     }
     return lines;
 }
+
+// Members whose stored bytes are no larger are read whole, with their record, and expanded where they
+// lie; larger ones (pictures and sounds, seldom pages) are read through the stream chunk by chunk.
+constexpr int64_t kMaxWindow = 256 * 1024;
 
 // Everything up to and including the last backslash or colon.
 std::string FolderPart(const std::string& name)
@@ -146,7 +152,7 @@ void Package::Close()
     index_.clear();
     directoryCount_ = 0;
     packageSize_ = 0;
-    window_.clear();
+    windowSize_ = 0;
     windowAt_ = 0;
 }
 
@@ -236,33 +242,59 @@ MemberRecord Package::ReadMemberRecord(size_t index, std::string* storedName)
 {
     if (!packageStream_ || index >= memberNames_.Count())
         throw PackageError("No such member");
-    return ReadRecordAt(memberNames_.ObjectAt(index), memberNames_[index], storedName);
-}
-
-const uint8_t* Package::RecordBytes(int64_t at, size_t count)
-{
-    // Records are mostly read in file order, one after the other, so one read serves many of them.
-    constexpr size_t kWindow = 64 * 1024;
-    if (at < windowAt_ || at + static_cast<int64_t>(count) > windowAt_ + static_cast<int64_t>(window_.size())) {
-        window_.resize(std::max(kWindow, count));
-        packageStream_->SetPosition(at);
-        size_t got = 0;
-        while (got < window_.size()) {
-            const size_t n = packageStream_->Read(window_.data() + got, window_.size() - got);
-            if (n == 0)
-                break;
-            got += n;
-        }
-        window_.resize(got);
-        windowAt_ = at;
-        if (got < count)
-            throw base::ReadError("Stream read error: member record ends after " + std::to_string(got) + " of " +
-                                  std::to_string(count) + " bytes");
-    }
-    return window_.data() + (at - windowAt_);
+    return ReadRecord(memberNames_.ObjectAt(index), memberNames_[index], ExtentHint(index), storedName);
 }
 
 MemberRecord Package::ReadRecordAt(int32_t offset, const std::string& name, std::string* storedName)
+{
+    return ReadRecord(offset, name, 0, storedName);
+}
+
+size_t Package::ExtentHint(size_t index) const
+{
+    // Writers put the members in directory order, so a member usually ends where the next begins; when
+    // it does not, the guess only decides how much one read takes.
+    constexpr int64_t kDefault = 16 * 1024;
+    if (index + 1 >= memberNames_.Count())
+        return kDefault;
+    const int64_t extent = static_cast<int64_t>(memberNames_.ObjectAt(index + 1)) - memberNames_.ObjectAt(index);
+    return extent > static_cast<int64_t>(MemberRecord::kSize) && extent <= kMaxWindow ? static_cast<size_t>(extent)
+                                                                                     : kDefault;
+}
+
+const uint8_t* Package::WindowBytes(int64_t at, size_t count, size_t extent)
+{
+    if (at >= windowAt_ && at + static_cast<int64_t>(count) <= windowAt_ + static_cast<int64_t>(windowSize_))
+        return window_.get() + (at - windowAt_);
+    // Reading on from where the window ended is reading the package in order (listing, verifying,
+    // extracting, or one reader of the search): a window ahead serves the next members too. Readers
+    // that skip about (the search's workers share the pages out) take what they need and no more, so
+    // that every byte of the file is copied out of the system once and not once per worker.
+    constexpr size_t kAhead = 64 * 1024;
+    size_t want = std::max(count, extent);
+    if (at == windowAt_ + static_cast<int64_t>(windowSize_))
+        want = std::max(want, kAhead);
+    want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), std::max<int64_t>(packageSize_ - at, 0)));
+    want = std::max(want, count);
+    if (want > windowCapacity_) {
+        window_ = std::make_unique_for_overwrite<uint8_t[]>(want);
+        windowCapacity_ = want;
+    }
+    windowSize_ = 0;
+    packageStream_->SetPosition(at);
+    size_t got = 0;
+    while (got < want) {
+        const size_t n = packageStream_->Read(window_.get() + got, want - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    windowAt_ = at;
+    windowSize_ = got;
+    return got < count ? nullptr : window_.get();
+}
+
+MemberRecord Package::ReadRecord(int32_t offset, const std::string& name, size_t extent, std::string* storedName)
 {
     if (!packageStream_)
         throw PackageError("No package is open");
@@ -270,15 +302,22 @@ MemberRecord Package::ReadRecordAt(int32_t offset, const std::string& name, std:
     if (offset < 0 || offset + static_cast<int64_t>(MemberRecord::kSize) > size)
         throw PackageError("Member \"" + name + "\": its record at package offset " + std::to_string(offset) +
                            " lies outside the package of " + std::to_string(size) + " bytes");
-    MemberRecord record = MemberRecord::Parse(RecordBytes(offset, MemberRecord::kSize));
+    const uint8_t* bytes = WindowBytes(offset, MemberRecord::kSize, extent);
+    if (!bytes)
+        throw base::ReadError("Stream read error: member record ends after " + std::to_string(windowSize_) +
+                              " of " + std::to_string(MemberRecord::kSize) + " bytes");
+    MemberRecord record = MemberRecord::Parse(bytes);
 
     const int64_t nameAt = offset + static_cast<int64_t>(MemberRecord::kSize);
     const int64_t dataAt = nameAt + record.NameLength;
     if (dataAt > size)
         throw PackageError("Member \"" + name + "\": its name runs past the end of the package");
     if (storedName) {
-        const uint8_t* bytes = RecordBytes(nameAt, record.NameLength);
-        storedName->assign(reinterpret_cast<const char*>(bytes), record.NameLength);
+        const uint8_t* stored = WindowBytes(nameAt, record.NameLength);
+        if (!stored)
+            throw base::ReadError("Stream read error: member name ends after " + std::to_string(windowSize_) +
+                                  " of " + std::to_string(record.NameLength) + " bytes");
+        storedName->assign(reinterpret_cast<const char*>(stored), record.NameLength);
     }
     if (record.FullSize < 0 || record.FullSize > compress::kMaxExpandedSize)
         throw PackageError("Member \"" + name + "\": an expanded size of " + std::to_string(record.FullSize) +
@@ -306,13 +345,39 @@ void Package::ExpandMemberInto(size_t index, base::Stream& dest)
     const MemberRecord record = ReadMemberRecord(index);
     const int64_t dataAt =
         memberNames_.ObjectAt(index) + static_cast<int64_t>(MemberRecord::kSize) + record.NameLength;
-    packageStream_->SetPosition(dataAt);
     // A member held in memory gets its size at once instead of growing by steps.
     if (auto* memory = dynamic_cast<base::MemoryStream*>(&dest)) {
         const int64_t at = memory->Position();
         memory->SetSize(at + compress::ReservedSizeFor(record.CompressedSize, record.FullSize));
         memory->SetPosition(at);
     }
+    // The stored bytes of all but the largest members come with the record's read, and are expanded
+    // where they lie. A handler of a method of its own is given the package stream, as it always was.
+    const auto storedSize = static_cast<size_t>(record.CompressedSize);
+    if (record.Method != compress::CompressionMethod::coCustom && storedSize <= kMaxWindow) {
+        if (const uint8_t* stored = WindowBytes(dataAt, storedSize, storedSize)) {
+            // The window is lent to the expansion: should an event handler read the package meanwhile,
+            // it reads into a window of its own, and this one is back afterwards as it was.
+            struct Lend {
+                Package& p;
+                std::unique_ptr<uint8_t[]> window = std::move(p.window_);
+                size_t capacity = std::exchange(p.windowCapacity_, 0);
+                size_t size = std::exchange(p.windowSize_, 0);
+                int64_t at = p.windowAt_;
+                ~Lend()
+                {
+                    p.window_ = std::move(window);
+                    p.windowCapacity_ = capacity;
+                    p.windowSize_ = size;
+                    p.windowAt_ = at;
+                }
+            } lend{*this};
+            arc.ExpandData(dest, std::span<const uint8_t>(stored, storedSize), record.FullSize, record.CheckSum,
+                           record.Method, std::string(), record.Locked);
+            return;
+        }
+    }
+    packageStream_->SetPosition(dataAt);
     arc.ExpandData(dest, *packageStream_, record.CompressedSize, record.FullSize, record.CheckSum, record.Method,
                    std::string(), record.Locked);
 }

@@ -120,8 +120,13 @@ private:
     bool SearchFolders(const std::string& Name, std::string& Cand);
     void RememberFolder(const std::string& Cand);
     void Close();
-    // count bytes at package offset at, read through a window of the file that later records share.
-    const uint8_t* RecordBytes(int64_t at, size_t count);
+    MemberRecord ReadRecord(int32_t offset, const std::string& name, size_t extent, std::string* storedName);
+    // count bytes at package offset at, through a window of the file that later reads share; null when
+    // the file ends before them. A read of the file takes at least extent bytes: what the caller
+    // expects to need next.
+    const uint8_t* WindowBytes(int64_t at, size_t count, size_t extent = 0);
+    // How many bytes the member of directory entry index is likely to take, record to end of data.
+    size_t ExtentHint(size_t index) const;
 
     std::unique_ptr<MultiFileStream> packageStream_;
     base::StringList<int32_t> memberNames_;
@@ -130,7 +135,9 @@ private:
     std::unordered_map<std::string, size_t> index_;
     uint32_t directoryCount_ = 0;
     int64_t packageSize_ = 0;
-    std::vector<uint8_t> window_;
+    std::unique_ptr<uint8_t[]> window_;
+    size_t windowCapacity_ = 0;
+    size_t windowSize_ = 0;
     int64_t windowAt_ = 0;
 };
 

@@ -1,6 +1,10 @@
 #include "compress/lh5_decoder.h"
 
+#include <memory>
+#include <optional>
 #include <random>
+#include <span>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -29,12 +33,15 @@ struct RunOptions {
     bool shortReads = false;
     int stopAtEvent = -1;  // the progress event that answers -1; -1: none; -2: no handler at all
     int32_t key = 0;       // unscrambles with this key
+    bool inMemory = false;  // the stored bytes are handed over in memory instead of through a stream
 };
 
 // Decodes stored bytes with Decoder (the real one or the reference) through the engine's byte source
-// and sink, recording everything a caller could see.
+// and sink, recording everything a caller could see. The real decoder is a new one unless reused is
+// given.
 template <typename Decoder>
-Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {})
+Outcome DecodeWith(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {},
+            Lh5Decoder* reused = nullptr)
 {
     Outcome result;
     EventLog log;
@@ -48,11 +55,22 @@ Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions opt
             if (++events - 1 == options.stopAtEvent)
                 p = -1;
         };
-    ByteSource input(source, static_cast<int32_t>(stored.size()), sender, progress, options.key != 0, options.key);
-    ByteSink output(dest);
+    std::vector<uint8_t> sourceBuffer, sinkBuffer;
+    std::optional<ByteSource> input;
+    if (options.inMemory)
+        input.emplace(std::span<const uint8_t>(stored), sender, progress, options.key != 0, options.key, sourceBuffer);
+    else
+        input.emplace(source, static_cast<int32_t>(stored.size()), sender, progress, options.key != 0, options.key,
+                      sourceBuffer);
+    ByteSink output(dest, sinkBuffer);
     try {
-        Decoder decoder(input, output);
-        decoder.Decode(destSize);
+        if constexpr (std::is_same_v<Decoder, Lh5Decoder>) {
+            auto fresh = std::make_unique<Lh5Decoder>();
+            (reused ? *reused : *fresh).Decode(*input, output, destSize);
+        } else {
+            Decoder decoder(*input, output);
+            decoder.Decode(destSize);
+        }
         output.Finish();
         result.events.push_back("sum" + std::to_string(output.Sum()));
     } catch (const BadDecodeTable& e) {
@@ -66,7 +84,7 @@ Outcome Run(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions opt
 
 Outcome Decode(const std::vector<uint8_t>& stored, int32_t destSize, RunOptions options = {})
 {
-    return Run<Lh5Decoder>(stored, destSize, options);
+    return DecodeWith<Lh5Decoder>(stored, destSize, options);
 }
 
 std::vector<uint8_t> Repeat(const std::string& text, size_t times)
@@ -85,13 +103,26 @@ std::vector<unsigned> Lengths(std::initializer_list<std::pair<unsigned, unsigned
     return l;
 }
 
+// Compares a new decoder, and one that has decoded every stream of these tests before (a member of a
+// document is decoded with the tables, window and failures of the members before it), with the
+// reference; the same again with the stored bytes in memory.
 void ExpectSameAsReference(const std::vector<uint8_t>& stream, int32_t destSize, RunOptions options)
 {
-    Outcome real = Run<Lh5Decoder>(stream, destSize, options);
-    Outcome reference = Run<ReferenceLh5>(stream, destSize, options);
-    EXPECT_EQ(real.error, reference.error);
-    EXPECT_EQ(real.bytes, reference.bytes);
-    EXPECT_EQ(real.events, reference.events);
+    static Lh5Decoder seasoned;
+    for (bool inMemory : {false, true}) {
+        if (inMemory && options.shortReads)
+            continue;
+        SCOPED_TRACE(inMemory ? "in memory" : "from a stream");
+        options.inMemory = inMemory;
+        const Outcome reference = DecodeWith<ReferenceLh5>(stream, destSize, options);
+        for (Lh5Decoder* reused : {static_cast<Lh5Decoder*>(nullptr), &seasoned}) {
+            SCOPED_TRACE(reused ? "a decoder used before" : "a new decoder");
+            const Outcome real = DecodeWith<Lh5Decoder>(stream, destSize, options, reused);
+            EXPECT_EQ(real.error, reference.error);
+            EXPECT_EQ(real.bytes, reference.bytes);
+            EXPECT_EQ(real.events, reference.events);
+        }
+    }
 }
 
 // The decisions of the format that a stream can see, each on a crafted stream.
@@ -165,15 +196,28 @@ TEST(Lh5Decoder, DecisionsAStreamCanObserve)
              w.Match(6, 2);
              w.Literal('Z');
          }, 24, Bytes("ZAO      N      A  A  AZ")},
+        {"a table of no lengths keeps what it held, a new decoder's zeros", [&](Lh5Writer& w) {
+             w.bits.Put(3, 16);
+             w.bits.Put(0, 5);  // the code-length code: the one symbol 0, "one zero length", of no bits
+             w.bits.Put(0, 5);
+             w.bits.Put(1, 9);  // one character length sent: a zero
+             w.bits.Put(0, 4);  // positions: one symbol
+             w.bits.Put(0, 4);
+         }, 3, std::vector<uint8_t>(3, 0)},
     };
+    // Each case also with one decoder for all of them, as the members of a document are decoded: what
+    // an earlier stream left in the tables and the window must not show.
+    auto seasoned = std::make_unique<Lh5Decoder>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Lh5Writer w;
         c.write(w);
-        Outcome out = Decode(w.Bytes(), c.destSize);
-        EXPECT_EQ(out.error, "");
-        EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()),
-                  std::string(c.expected.begin(), c.expected.end()));
+        for (Lh5Decoder* decoder : {static_cast<Lh5Decoder*>(nullptr), seasoned.get()}) {
+            Outcome out = DecodeWith<Lh5Decoder>(w.Bytes(), c.destSize, {}, decoder);
+            EXPECT_EQ(out.error, "");
+            EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()),
+                      std::string(c.expected.begin(), c.expected.end()));
+        }
     }
 }
 

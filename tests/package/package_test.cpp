@@ -1,5 +1,6 @@
 #include "package/package.h"
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,105 @@ TEST_F(PackageReaderTest, ExpandsMembersToExactlyTheirSize)
     EXPECT_EQ(dest.Position(), 0);
     EXPECT_EQ(pkg.FolderList().Count(), 1u);
     EXPECT_EQ(pkg.FolderList()[0], "");
+}
+
+TEST_F(PackageReaderTest, MembersComeOutWholeInAnyOrderOfReading)
+{
+    // Pages of the sizes documents have, a stored picture, members larger than one read of the file
+    // (one compressible, one not), and empty ones; read in order, backwards and skipping about, as
+    // the viewer, the tool and the search's workers read them.
+    std::mt19937 random(12);
+    std::vector<std::pair<std::string, std::string>> members;
+    auto text = [&](size_t size) {
+        std::string t;
+        while (t.size() < size)
+            t += "word" + std::to_string(random() % 500) + (random() % 9 ? " " : "\r\n");
+        t.resize(size);
+        return t;
+    };
+    for (int i = 0; i < 40; ++i)
+        members.emplace_back("PAGE" + std::to_string(i) + ".HTM", text(i % 5 == 0 ? 0 : 2000 + random() % 20000));
+    std::string noise(300 * 1024, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    members.emplace_back("NOISE.WAV", noise);
+    members.emplace_back("LONG.HTM", text(900 * 1024));
+    members.emplace_back("PIC.GIF", "GIF89a" + noise.substr(0, 5000));
+    members.emplace_back("LAST.HTM", text(3000));
+    const std::string path = Make("doc.vqx", [&](PackageWriter& w) {
+        for (const auto& [name, data] : members)
+            w.AddMember(name, data);
+    });
+    Package pkg;
+    OpenFile(pkg, path);
+    ASSERT_EQ(pkg.MemberNames().Count(), members.size());
+    const size_t n = members.size();
+    std::vector<size_t> order;
+    for (size_t i = 0; i < n; ++i)
+        order.push_back(i);
+    for (size_t i = n; i-- > 0;)
+        order.push_back(i);
+    for (size_t start = 0; start < 7; ++start)
+        for (size_t i = start; i < n; i += 7)
+            order.push_back(i);
+    base::MemoryStream dest;
+    for (size_t i : order) {
+        SCOPED_TRACE(members[i].first);
+        pkg.ExpandMemberAt(i, dest);
+        ASSERT_EQ(dest.Text(), members[i].second);
+        std::string storedName;
+        pkg.ReadMemberRecord((i * 5) % n, &storedName);  // the reads of records in between move the window
+        EXPECT_EQ(storedName, members[(i * 5) % n].first);
+    }
+}
+
+TEST_F(PackageReaderTest, AMemberExpandedDuringAnotherComesOutWholeAndSoDoesTheOther)
+{
+    // A progress handler is told not to start another expansion, but one that does must not spoil
+    // either: they share the expander and the package's reading of the file.
+    const std::string first(40000, 'f'), second = "<p>second page</p>";
+    std::string third(30000, 't');
+    third[12345] = 'x';
+    const std::string path = Make("doc.vqx", [&](PackageWriter& w) {
+        w.AddMember("FIRST.HTM", first);
+        w.AddMember("SECOND.HTM", second);
+        w.AddMember("THIRD.HTM", third);
+    });
+    Package pkg;
+    OpenFile(pkg, path);
+    std::vector<std::string> inner;
+    bool busy = false;
+    int events = 0;
+    pkg.arc.OnShowProgress = [&](compress::Expander&, int32_t&) {
+        // The second event comes with the first chunk of stored bytes, in the middle of the decoding.
+        if (busy || ++events != 2)
+            return;
+        busy = true;
+        inner.push_back(Expand(pkg, "THIRD.HTM"));
+        inner.push_back(Expand(pkg, "SECOND.HTM"));
+        busy = false;
+    };
+    EXPECT_EQ(Expand(pkg, "FIRST.HTM"), first);
+    EXPECT_EQ(inner, (std::vector<std::string>{third, second}));
+    EXPECT_EQ(Expand(pkg, "SECOND.HTM"), second);
+}
+
+TEST_F(PackageReaderTest, AFileCutShortAfterOpeningFailsClearly)
+{
+    std::mt19937 random(5);
+    std::string noise(100000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const std::string path = Make("doc.vqx", [&](PackageWriter& w) {
+        w.AddMember("A.HTM", noise);
+        w.AddMember("B.HTM", noise);
+    });
+    Package pkg;
+    OpenFile(pkg, path);
+    // Cut in the middle of B's stored bytes, which nothing has read yet.
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(pkg.MemberNames().ObjectAt(1)) + 50000);
+    EXPECT_EQ(Message([&] { Expand(pkg, "B.HTM"); }), kLocked);
+    EXPECT_EQ(Expand(pkg, "A.HTM"), noise);
 }
 
 TEST_F(PackageReaderTest, EmbeddedPackageOpensFromItsOffset)
