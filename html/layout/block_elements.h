@@ -23,6 +23,7 @@ class ParagraphSpace : public Section {
 public:
     std::unique_ptr<Section> Clone(html::Document& newDocument) const override;
     void CopySelection() override;
+    SectionRole Role() const override { return SectionRole::BlockEnd; }
     void ScaleHeight() override;
 };
 
@@ -35,6 +36,7 @@ public:
 
     std::unique_ptr<Section> Clone(html::Document& newDocument) const override;
     void CopySelection() override;
+    SectionRole Role() const override { return SectionRole::BlockEnd; }
     void ScaleHeight() override;
 };
 
@@ -53,6 +55,7 @@ public:
 
     std::unique_ptr<Section> Clone(html::Document& newDocument) const override;
     void CopySelection() override;
+    SectionRole Role() const override { return SectionRole::BlockEnd; }
     int32_t Draw(platform::Canvas& canvas, const platform::Rect& clipRect, IndentMap& indents, int16_t x,
                  int32_t y) override;
     void ScaleHeight() override;

@@ -53,6 +53,10 @@ public:
     using Exception::Exception;
 };
 
+// What a section gives someone reading the page's text: words, a table's cells, the end of a block of
+// text (the spaces around paragraphs and headings, a rule), or nothing.
+enum class SectionRole : uint8_t { Nothing, Text, Table, BlockEnd };
+
 // One block of a document's vertical flow. Every kind of section (text, table, rule, space, list
 // item) implements the virtual operations below; the base gives a section that takes FlowHeight and
 // shows nothing.
@@ -104,6 +108,8 @@ public:
     virtual void MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& maxWidth);
 
     void SetDocument(html::Document* document);
+    // Lets a walk over a page's text take each section for what it is without asking for its class.
+    virtual SectionRole Role() const { return SectionRole::Nothing; }
 
 protected:
     // What every clone takes over from its source.

@@ -85,6 +85,8 @@ public:
           int16_t listLevel);
     ~Table() override;
 
+    SectionRole Role() const override { return SectionRole::Table; }
+
     base::OwningList<TableRow> Rows;
     std::unique_ptr<TableCell> Caption;
     bool SpansDone = false;

@@ -134,6 +134,7 @@ public:
 
     // --- drawing, hit testing and search
     void CopySelection() override;
+    SectionRole Role() const override { return SectionRole::Text; }
     int32_t Draw(platform::Canvas& canvas, const platform::Rect& clipRect, IndentMap& indents, int16_t x,
                  int32_t y) override;
     bool LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link,

@@ -4,6 +4,10 @@
 #include <array>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/exception.h"
 #include "base/short_text.h"
 #include "html/resources/decimal.h"
@@ -17,6 +21,7 @@ constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 
 bool IsLetter(uint8_t upper) { return upper >= 'A' && upper <= 'Z'; }
+uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The symbols that put something on the page end a pending paragraph: a paragraph tag followed only by
@@ -43,6 +48,48 @@ constexpr std::array<bool, 256> PlainCharacters(bool keepBlanks)
 }
 constexpr std::array<bool, 256> kPlainText = PlainCharacters(false);
 constexpr std::array<bool, 256> kPlainInPre = PlainCharacters(true);
+
+// Where the part of p..stop ends that a text run takes as it stands: each character plain, or outside
+// preformatted text a single blank between two plain characters, which collapses to itself. Text is
+// most of a page, so the bytes are looked at sixteen at a time where the processor allows it.
+const uint8_t* PlainRunEnd(const uint8_t* p, const uint8_t* stop, bool preMode)
+{
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(31);
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i blank = _mm_set1_epi8(' ');
+    // The bytes that are neither plain nor a blank: control characters, "<" and "&".
+    auto markup = [&](__m128i v) {
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, control), v);
+        return _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, amp)));
+    };
+    // Outside preformatted text a blank ends the run unless a plain character follows it, so the byte
+    // after the sixteen must be there to be looked at.
+    const ptrdiff_t needed = preMode ? 16 : 17;
+    while (stop - p >= needed) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i ends = markup(v);
+        if (!preMode) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            const __m128i notPlain = _mm_or_si128(markup(next), _mm_cmpeq_epi8(next, blank));
+            ends = _mm_or_si128(ends, _mm_and_si128(_mm_cmpeq_epi8(v, blank), notPlain));
+        }
+        if (const int mask = _mm_movemask_epi8(ends))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    const std::array<bool, 256>& plain = preMode ? kPlainInPre : kPlainText;
+    for (;;) {
+        if (p < stop && plain[*p])
+            ++p;
+        else if (p + 1 < stop && *p == ' ' && kPlainText[p[1]])
+            p += 2;
+        else
+            return p;
+    }
+}
 
 // Tokens are set with assign(count, char) rather than from a literal: GCC 12 at -O3 warns falsely
 // (-Wrestrict) on assigning a literal to a member string here.
@@ -166,8 +213,14 @@ void Lexer::RaiseOpenComment()
 void Lexer::CheckMarkup()
 {
     do {
-        uint8_t peeked = ReadSourceChar();
-        if (peeked != '!') {
+        // GetChar has just taken any character given back, so the one after the "<" is looked at in
+        // the buffer where it can be; given back, it would keep the tag's name from being read from
+        // the buffer at once.
+        if (pos_ < end_) {
+            if (*pos_ != '!')
+                return;
+            ++pos_;
+        } else if (uint8_t peeked = ReadSourceChar(); peeked != '!') {
             PushBack(peeked);  // the "<" stays current
             return;
         }
@@ -312,11 +365,7 @@ void Lexer::ReadTag()
 
     curSym_ = symUnknownTag;
     tagName_.clear();
-    while (IsLetter(curUpper_)) {
-        if (tagName_.size() < kMaxTagName)
-            tagName_.push_back(static_cast<char>(curUpper_));
-        NextChar();
-    }
+    ReadName(tagName_, kMaxTagName, false);
     if (const TagEntry* entry = FindTag(tagName_))
         curSym_ = endTag ? entry->EndSymbol : entry->StartSymbol;
 
@@ -339,6 +388,26 @@ void Lexer::ReadTag()
         NextChar();
     if (curChar_ == '>')
         NextChar();
+}
+
+// Letters and hyphens are never changed by GetChar and open no markup, so those that follow in the
+// buffer are taken from it directly.
+void Lexer::ReadName(std::string& name, size_t max, bool hyphens)
+{
+    const auto inName = [hyphens](uint8_t upper) { return IsLetter(upper) || (hyphens && upper == '-'); };
+    while (inName(curUpper_)) {
+        if (name.size() < max)
+            name.push_back(static_cast<char>(curUpper_));
+        if (!hasPushedBack_) {
+            const uint8_t* p = pos_;
+            while (p < end_ && inName(Upper(*p)))
+                ++p;
+            for (const uint8_t* q = pos_; q < p && name.size() < max; ++q)
+                name.push_back(static_cast<char>(Upper(*q)));
+            pos_ = p;
+        }
+        NextChar();
+    }
 }
 
 // The attributes of the tag before go back to the spares, whose texts keep their room for the next tags.
@@ -370,11 +439,7 @@ bool Lexer::ReadAttribute(Symbol tag, ReadAttr& attr)
     if (!IsLetter(curUpper_))
         return false;
     attr.name.clear();
-    while (IsLetter(curUpper_) || curUpper_ == '-') {
-        if (attr.name.size() < kMaxValue)
-            attr.name.push_back(static_cast<char>(curUpper_));
-        NextChar();
-    }
+    ReadName(attr.name, kMaxValue, true);
     attr.symbol = FindAttribute(attr.name);
 
     SkipBlanks();
@@ -412,6 +477,16 @@ void Lexer::ReadQuotedValue(Symbol tag, ReadAttr& attr)
         } else {
             if (attr.text.size() < kMaxValue)
                 attr.text.push_back(static_cast<char>(curChar_));
+            // What follows up to the quote, an entity, markup or a control character goes in as it
+            // stands: a link's name, most of the time, whole.
+            if (!hasPushedBack_) {
+                const uint8_t* p = pos_;
+                while (p < end_ && *p >= ' ' && *p != quote && *p != '&' && *p != '<')
+                    ++p;
+                AppendCapped(attr.text, std::string_view(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_)),
+                             kMaxValue);
+                pos_ = p;
+            }
             NextChar();
         }
     }
@@ -458,6 +533,14 @@ void Lexer::ReadBareValue(ReadAttr& attr)
     while (curChar_ != ' ' && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '>') {
         if (attr.text.size() < kMaxValue)
             attr.text.push_back(static_cast<char>(curChar_));
+        if (!hasPushedBack_) {
+            const uint8_t* p = pos_;
+            while (p < end_ && *p > ' ' && *p != '>' && *p != '<')
+                ++p;
+            AppendCapped(attr.text, std::string_view(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_)),
+                         kMaxValue);
+            pos_ = p;
+        }
         NextChar();
     }
 }
@@ -543,16 +626,7 @@ bool Lexer::ReadText()
             // collapses to itself.
             if (!hasPushedBack_) {
                 const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), kMaxTextRun - tokenText_.size());
-                const std::array<bool, 256>& plain = PreMode ? kPlainInPre : kPlainText;
-                const uint8_t* p = pos_;
-                for (;;) {
-                    if (p < stop && plain[*p])
-                        ++p;
-                    else if (p + 1 < stop && *p == ' ' && kPlainText[p[1]])
-                        p += 2;
-                    else
-                        break;
-                }
+                const uint8_t* p = PlainRunEnd(pos_, stop, PreMode);
                 tokenText_.append(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_));
                 pos_ = p;
             }

@@ -140,6 +140,9 @@ private:
     void ProcessInclude();
 
     void ReadTag();
+    // Appends the name from the current character on, upper case, at most max characters of it: letters,
+    // and hyphens too when asked. The first character after the name is current.
+    void ReadName(std::string& name, size_t max, bool hyphens);
     void ClearAttributes();
     // Adds attr_ to the tag's attributes.
     void KeepAttribute();

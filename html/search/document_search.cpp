@@ -7,6 +7,77 @@
 
 namespace vqx::search {
 
+namespace {
+
+// The pages still to read, a stretch of them for each worker: a worker reads its own from the front,
+// page after page, since a part's index keeps the places of pages that follow each other together;
+// with none left it takes the back half of the longest stretch of another, so that nobody waits while
+// pages are left. A stretch is its first page and its end packed in one number, so that its worker and
+// a taker never both get a page.
+class Shares {
+public:
+    Shares(size_t pages, size_t workers) : shares_(workers)
+    {
+        for (size_t w = 0; w < workers; ++w)
+            shares_[w].store(Pack(pages * w / workers, pages * (w + 1) / workers));
+    }
+
+    // Gives worker w its next page; false when every page has been given out.
+    bool Next(size_t w, size_t& page)
+    {
+        while (true) {
+            uint64_t share = shares_[w].load();
+            const auto [first, end] = Unpack(share);
+            if (first < end) {
+                if (shares_[w].compare_exchange_weak(share, Pack(first + 1, end))) {
+                    page = first;
+                    return true;
+                }
+            } else if (!Take(w)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    static uint64_t Pack(uint64_t first, uint64_t end) { return first << 32 | end; }
+    static std::pair<uint32_t, uint32_t> Unpack(uint64_t share)
+    {
+        return {static_cast<uint32_t>(share >> 32), static_cast<uint32_t>(share)};
+    }
+
+    // Worker w, whose stretch is empty (so that nobody else changes it), takes half of the longest.
+    bool Take(size_t w)
+    {
+        while (true) {
+            size_t from = w;
+            uint64_t share = 0;
+            uint32_t most = 0;
+            for (size_t v = 0; v < shares_.size(); ++v) {
+                const uint64_t other = shares_[v].load();
+                const auto [first, end] = Unpack(other);
+                if (v != w && first < end && end - first > most) {
+                    from = v;
+                    share = other;
+                    most = end - first;
+                }
+            }
+            if (most == 0)
+                return false;
+            const auto [first, end] = Unpack(share);
+            const uint32_t middle = end - (most + 1) / 2;
+            if (shares_[from].compare_exchange_strong(share, Pack(first, middle))) {
+                shares_[w].store(Pack(middle, end));
+                return true;
+            }
+        }
+    }
+
+    std::vector<std::atomic<uint64_t>> shares_;
+};
+
+}  // namespace
+
 DocumentSearch::DocumentSearch(PackageOpener open) : open_(std::move(open)) {}
 
 DocumentSearch::~DocumentSearch()
@@ -48,31 +119,32 @@ void DocumentSearch::Build()
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t workers = std::min<size_t>({cores, kMaxWorkers, std::max<size_t>(1, pages.size() / 16)});
         std::vector<PartialIndex> parts(workers);
-        std::atomic<size_t> next{0};
-        auto work = [&](package::Package& own, PartialIndex& part) {
+        Shares shares(pages.size(), workers);
+        auto work = [&](package::Package& own, size_t w) {
             PageReader reader;
-            for (size_t i = next++; i < pages.size() && !stop_; i = next++) {
+            for (size_t i; !stop_ && shares.Next(w, i);) {
                 try {
-                    part.Add(static_cast<uint32_t>(i), reader.Read(own, pages[i]));
+                    parts[w].Add(static_cast<uint32_t>(i), reader.Read(own, pages[i]));
                 } catch (const std::exception&) {
                     // A damaged page is left out of the index; the other pages are still found.
                     ++skipped_;
                 }
                 done_.fetch_add(1, std::memory_order_relaxed);
             }
+            parts[w].Seal();
         };
         std::vector<std::thread> threads;
         for (size_t w = 1; w < workers; ++w)
             threads.emplace_back([&, w] {
                 try {
                     std::unique_ptr<package::Package> own = open_();
-                    work(*own, parts[w]);
+                    work(*own, w);
                 } catch (const std::exception&) {
                     // The package was read once already; should another copy fail to open, the other
                     // workers read the pages this one would have read.
                 }
             });
-        work(*package, parts[0]);
+        work(*package, 0);
         for (std::thread& thread : threads)
             thread.join();
         if (stop_)

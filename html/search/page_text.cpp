@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/stream.h"
-#include "html/layout/block_elements.h"
 #include "html/layout/document.h"
 #include "html/layout/table.h"
 #include "html/layout/text_section.h"
@@ -88,14 +87,18 @@ public:
 private:
     void Section(html::Section& section)
     {
-        if (const auto* text = dynamic_cast<const html::TextSection*>(&section)) {
-            Text(*text);
-        } else if (auto* table = dynamic_cast<html::Table*>(&section)) {
-            Table(*table);
-        } else if (dynamic_cast<const html::ParagraphSpace*>(&section) ||
-                   dynamic_cast<const html::HeadingSpace*>(&section) ||
-                   dynamic_cast<const html::HorizontalRule*>(&section)) {
+        switch (section.Role()) {
+        case html::SectionRole::Text:
+            Text(static_cast<const html::TextSection&>(section));
+            break;
+        case html::SectionRole::Table:
+            Table(static_cast<html::Table&>(section));
+            break;
+        case html::SectionRole::BlockEnd:
             out_ += "\r\n";
+            break;
+        case html::SectionRole::Nothing:
+            break;
         }
     }
 
@@ -138,8 +141,9 @@ private:
 };
 
 // The text is gathered in `text`, whose room the caller may keep for the next page, and handed out
-// at its size.
-PageText TextOfStream(base::Stream& stream, std::string& text)
+// at its size. The page is read where it lies, without a copy; a member expands to at most
+// compress::kMaxExpandedSize bytes, well within the parser's 32-bit length.
+PageText TextOfBytes(std::string_view html, std::string& text)
 {
     MeasuringCanvas canvas;
     html::Document document(html::ScreenServices(canvas));
@@ -148,7 +152,7 @@ PageText TextOfStream(base::Stream& stream, std::string& text)
     document.SetFonts("Times New Roman", "Courier New", 12, platform::kBlack, platform::Color::Rgb(0, 0, 255), platform::kWhite);
     PageText page;
     try {
-        page.Title = html::ParseStream(document, anchors, stream).DocTitle;
+        page.Title = html::ParseBuffer(document, anchors, html.data(), static_cast<int32_t>(html.size())).DocTitle;
     } catch (const base::Exception&) {
         // A page that cannot be read to its end still shows what came before the fault, and so does
         // the search.
@@ -180,11 +184,8 @@ std::string TextOfDocument(html::Document& document)
 
 PageText TextOfPage(std::string_view html)
 {
-    base::MemoryStream stream;
-    stream.Write(html.data(), html.size());
-    stream.Seek(0, base::SeekOrigin::Beginning);
     std::string text;
-    return TextOfStream(stream, text);
+    return TextOfBytes(html, text);
 }
 
 PageText TextOfMember(package::Package& package, size_t index) { return PageReader().Read(package, index); }
@@ -192,8 +193,8 @@ PageText TextOfMember(package::Package& package, size_t index) { return PageRead
 PageText PageReader::Read(package::Package& package, size_t index)
 {
     package.ExpandMemberAt(index, member_);
-    member_.Seek(0, base::SeekOrigin::Beginning);
-    PageText page = TextOfStream(member_, text_);
+    PageText page = TextOfBytes(
+        std::string_view(reinterpret_cast<const char*>(member_.Memory()), static_cast<size_t>(member_.Size())), text_);
     page.Member = package.MemberNames()[index];
     return page;
 }

@@ -233,10 +233,61 @@ struct PartialIndex::Data {
     // Its pages with the order each goes to; their words have ids of this part's dictionary.
     std::vector<std::pair<uint32_t, SearchIndex::IndexedPage>> pages;
     SearchIndex::Blocks blocks;
+    std::vector<SearchIndex::Run> runs;
+    // The run being read: the word ids of its pages, one page after the other.
+    std::vector<uint32_t> runTokens;
+    size_t runUsed = 0;
+    bool runOpen = false;
+    uint32_t lastOrder = 0;
     // The page being added: its text folded, and its marks until their count is known.
     std::string folded;
     std::vector<uint32_t> marks;
+    // For sorting a run's places by word: a count for each word of the dictionary, 0 between runs, and
+    // the words the run has.
+    std::vector<uint32_t> counts;
+    std::vector<uint32_t> present;
+
+    void CloseRun();
 };
+
+namespace {
+
+// A run is sorted by word once it holds this many words: small enough that its words and places stay
+// near the worker while it does, large enough that a word's places are in few pieces.
+constexpr size_t kRunWords = size_t{1} << 18;
+
+}  // namespace
+
+void PartialIndex::Data::CloseRun()
+{
+    runOpen = false;
+    if (runUsed == 0)
+        return;  // pages without words have no places
+    counts.resize(words.Count(), 0);
+    present.clear();
+    for (size_t t = 0; t < runUsed; ++t)
+        if (counts[runTokens[t]]++ == 0)
+            present.push_back(runTokens[t]);
+    SearchIndex::Run& run = runs.back();
+    run.wordCount = static_cast<uint32_t>(present.size());
+    run.words = blocks.Room(2 * present.size());
+    run.places = blocks.Room(runUsed);
+    // Each word's count becomes where its places begin, and then where its next place goes.
+    uint32_t at = 0;
+    for (size_t k = 0; k < present.size(); ++k) {
+        const uint32_t id = present[k];
+        const uint32_t count = counts[id];
+        run.words[2 * k] = id;
+        run.words[2 * k + 1] = count;
+        counts[id] = at;
+        at += count;
+    }
+    for (uint32_t t = 0; t < runUsed; ++t)
+        run.places[counts[runTokens[t]]++] = t;
+    for (uint32_t id : present)
+        counts[id] = 0;
+    runUsed = 0;
+}
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
 PartialIndex::~PartialIndex() = default;
@@ -245,9 +296,25 @@ PartialIndex& PartialIndex::operator=(PartialIndex&&) noexcept = default;
 
 size_t PartialIndex::PageCount() const { return data_->pages.size(); }
 
+void PartialIndex::Seal()
+{
+    if (data_->runOpen)
+        data_->CloseRun();
+}
+
 void PartialIndex::Add(uint32_t order, PageText page)
 {
     Data& data = *data_;
+    // A run holds pages that follow each other in the index, so that its places are numbered on from
+    // page to page.
+    if (data.runOpen && uint64_t{order} != uint64_t{data.lastOrder} + 1)
+        data.CloseRun();
+    if (!data.runOpen) {
+        data.runOpen = true;
+        data.runs.push_back(SearchIndex::Run{});
+        data.runs.back().firstPage = static_cast<uint32_t>(data.pages.size());
+    }
+    data.lastOrder = order;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
     // The text is kept as long as the index: at its size.
@@ -264,10 +331,11 @@ void PartialIndex::Add(uint32_t order, PageText page)
     for (size_t k = 0; k < size; ++k)
         folded[k] = static_cast<char>(fold[from[k]]);
     std::memset(folded + size, 0, Dictionary::kPadding);
-    // Words are written where they stay, in room for as many as the text can hold (one in two bytes);
-    // what they do not use is given back.
+    // Room for as many words as the text can hold (one in two bytes).
     const size_t most = (size + 1) / 2;
-    uint32_t* tokens = data.blocks.Room(most);
+    if (data.runTokens.size() < data.runUsed + most)
+        data.runTokens.resize(std::max(data.runTokens.size() * 2, data.runUsed + most));
+    uint32_t* const tokens = data.runTokens.data() + data.runUsed;
     data.marks.clear();
     uint32_t count = 0;
     size_t i = 0;
@@ -288,25 +356,35 @@ void PartialIndex::Add(uint32_t order, PageText page)
             data.marks.push_back(static_cast<uint32_t>(start));
         tokens[count++] = id;
     }
-    data.blocks.GiveBack(most - count);
+    data.runUsed += count;
     indexed.tokenCount = count;
-    indexed.tokens = tokens;
     indexed.marks = data.blocks.Room(data.marks.size());
     std::copy(data.marks.begin(), data.marks.end(), indexed.marks);
     for (auto [start, length] : WordsOf(indexed.text.Title))
         indexed.titleWords.push_back(FoldCase(std::string_view(indexed.text.Title).substr(start, length)));
     data.pages.emplace_back(order, std::move(indexed));
+    if (data.runUsed >= kRunWords)
+        data.CloseRun();
 }
 
 // ---- the index
 
 uint32_t* SearchIndex::Blocks::Room(size_t count)
 {
-    // Big enough that blocks are few, small enough that the last one's unused end costs little.
+    // Big enough that blocks are few, small enough that the last one's unused end costs little; a
+    // room of more than a quarter of that has a block of its own, so that it leaves no gap.
     constexpr size_t kBlock = size_t{1} << 16;
+    if (count > kBlock / 4) {
+        Block own;
+        own.size = own.used = count;
+        own.data = std::make_unique_for_overwrite<uint32_t[]>(count);
+        uint32_t* room = own.data.get();
+        blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(own));
+        return room;
+    }
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < count) {
         Block block;
-        block.size = std::max(kBlock, count);
+        block.size = kBlock;
         block.data = std::make_unique_for_overwrite<uint32_t[]>(block.size);
         blocks_.push_back(std::move(block));
     }
@@ -355,6 +433,11 @@ void SearchIndex::Finish()
 void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
 {
     threads = std::max(1u, threads);
+    std::vector<size_t> open;
+    for (size_t p = 0; p < parts.size(); ++p)
+        if (parts[p].data_->runOpen)
+            open.push_back(p);
+    ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
     // One dictionary for all: the words held already keep their ids, each part's words are looked up
     // once, however often its pages use them.
     const size_t oldWords = words_.size();
@@ -381,36 +464,60 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
         }, 4096);
     }
 
-    // The new pages in their order, numbered on from the words of the pages held; their words take
-    // the ids of the whole index where the workers wrote them.
+    // The new pages in their order, numbered on from the words of the pages held.
     struct Source {
         uint32_t order;
         uint32_t part;
-        IndexedPage* page;
+        uint32_t index;  // among its part's pages
     };
     std::vector<Source> sources;
-    for (uint32_t p = 0; p < parts.size(); ++p)
-        for (auto& [order, page] : parts[p].data_->pages)
-            sources.push_back({order, p, &page});
+    std::vector<std::vector<uint32_t>> pageOf(parts.size());  // each part's pages' places in pages_
+    for (uint32_t p = 0; p < parts.size(); ++p) {
+        const auto& own = parts[p].data_->pages;
+        pageOf[p].resize(own.size());
+        for (uint32_t k = 0; k < own.size(); ++k)
+            sources.push_back({own[k].first, p, k});
+    }
     std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.order < b.order; });
     const size_t oldPages = pages_.size();
     pages_.resize(oldPages + sources.size());
-    for (const Source& source : sources) {
-        source.page->firstToken = static_cast<uint32_t>(tokenCount_);
-        tokenCount_ += source.page->tokenCount;
+    for (size_t k = 0; k < sources.size(); ++k) {
+        IndexedPage& page = pages_[oldPages + k];
+        page = std::move(parts[sources[k].part].data_->pages[sources[k].index].second);
+        page.firstToken = static_cast<uint32_t>(tokenCount_);
+        tokenCount_ += page.tokenCount;
+        pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
     }
-    ParallelFor(threads, sources.size(), [&](size_t k) {
-        IndexedPage& page = *sources[k].page;
-        const std::vector<uint32_t>& ids = idOf[sources[k].part];
-        for (uint32_t t = 0; t < page.tokenCount; ++t)
-            page.tokens[t] = ids[page.tokens[t]];
-        pages_[oldPages + k] = std::move(page);
-    }, 64);
+
+    // The new runs where their pages went, their words given the index's ids where the workers wrote
+    // them; all of them come after the runs held.
+    struct NewRun {
+        Run run;
+        uint32_t part;
+    };
+    std::vector<NewRun> newRuns;
+    for (uint32_t p = 0; p < parts.size(); ++p)
+        for (Run run : parts[p].data_->runs) {
+            if (run.wordCount == 0)
+                continue;
+            run.firstPage = pageOf[p][run.firstPage];
+            run.base = pages_[run.firstPage].firstToken;
+            newRuns.push_back({run, p});
+        }
+    std::sort(newRuns.begin(), newRuns.end(), [](const NewRun& a, const NewRun& b) { return a.run.base < b.run.base; });
+    ParallelFor(threads, newRuns.size(), [&](size_t k) {
+        const Run& run = newRuns[k].run;
+        const std::vector<uint32_t>& ids = idOf[newRuns[k].part];
+        for (uint32_t w = 0; w < run.wordCount; ++w)
+            run.words[2 * w] = ids[run.words[2 * w]];
+    }, 16);
+    for (const NewRun& added : newRuns)
+        runs_.push_back(added.run);
     for (PartialIndex& part : parts)
         blocks_.TakeFrom(part.data_->blocks);
     parts.clear();
 
-    CollectPlaces(threads);
+    CollectPieces();
     byFolded_.resize(words_.size());
     for (uint32_t id = 0; id < words_.size(); ++id)
         byFolded_[id] = id;
@@ -425,45 +532,26 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
     });
 }
 
-void SearchIndex::CollectPlaces(unsigned threads)
+void SearchIndex::CollectPieces()
 {
-    // Each stretch of pages counts its words, the counts give every word's room and where each stretch
-    // writes in it, and the stretches then fill their rooms side by side, each word's places in order
-    // by design. The stretches hold about as many words each.
+    // Counted by word, then laid out run after run, so that each word's pieces are in page order.
     const size_t wordCount = words_.size();
-    const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, tokenCount_ / 4096));
-    std::vector<size_t> firstPage(stretches + 1, pages_.size());
-    for (size_t s = 0, p = 0; s < stretches; ++s) {
-        while (p < pages_.size() && pages_[p].firstToken < tokenCount_ * s / stretches)
-            ++p;
-        firstPage[s] = p;
-    }
-    std::vector<std::vector<uint32_t>> at(stretches);
-    ParallelFor(threads, stretches, [&](size_t s) {
-        at[s].assign(wordCount, 0);
-        for (size_t p = firstPage[s]; p < firstPage[s + 1]; ++p)
-            for (uint32_t t = 0; t < pages_[p].tokenCount; ++t)
-                ++at[s][pages_[p].tokens[t]];
-    });
-    placeStart_.assign(wordCount + 1, 0);
-    uint32_t total = 0;
-    for (size_t w = 0; w < wordCount; ++w) {
-        placeStart_[w] = total;
-        for (size_t s = 0; s < stretches; ++s) {
-            const uint32_t count = at[s][w];
-            at[s][w] = total;
-            total += count;
+    pieceStart_.assign(wordCount + 1, 0);
+    for (const Run& run : runs_)
+        for (uint32_t w = 0; w < run.wordCount; ++w)
+            ++pieceStart_[run.words[2 * w] + 1];
+    for (size_t w = 0; w < wordCount; ++w)
+        pieceStart_[w + 1] += pieceStart_[w];
+    pieces_.resize(pieceStart_[wordCount]);
+    std::vector<uint32_t> at(pieceStart_.begin(), pieceStart_.end() - 1);
+    for (const Run& run : runs_) {
+        const uint32_t* places = run.places;
+        for (uint32_t w = 0; w < run.wordCount; ++w) {
+            const uint32_t count = run.words[2 * w + 1];
+            pieces_[at[run.words[2 * w]]++] = Piece{places, count, run.base};
+            places += count;
         }
     }
-    placeStart_[wordCount] = total;
-    places_ = std::make_unique_for_overwrite<uint32_t[]>(total);
-    ParallelFor(threads, stretches, [&](size_t s) {
-        for (size_t p = firstPage[s]; p < firstPage[s + 1]; ++p) {
-            const IndexedPage& page = pages_[p];
-            for (uint32_t t = 0; t < page.tokenCount; ++t)
-                places_[at[s][page.tokens[t]]++] = page.firstToken + t;
-        }
-    });
 }
 
 size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
@@ -492,8 +580,8 @@ size_t SearchIndex::MemoryUsed() const
     }
     for (const Word& word : words_)
         bytes += word.folded.capacity() + word.bare.capacity();
-    const size_t places = placeStart_.empty() ? 0 : placeStart_.back();
-    return bytes + blocks_.Held() + (places + placeStart_.capacity()) * sizeof(uint32_t);
+    return bytes + blocks_.Held() + runs_.capacity() * sizeof(Run) + pieces_.capacity() * sizeof(Piece) +
+           pieceStart_.capacity() * sizeof(uint32_t);
 }
 
 std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view query, bool accents) const
@@ -544,18 +632,47 @@ std::vector<uint32_t> SearchIndex::MatchingWords(const std::string& word, bool a
     return ids;
 }
 
-std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool accents) const
+std::vector<uint32_t> SearchIndex::PlacesOfWord(const std::string& word, bool accents, bool exact) const
 {
-    const bool phrase = term.words.size() > 1;
-    std::vector<uint32_t> found;
-    const std::vector<uint32_t> ids = MatchingWords(term.words[0], accents, phrase);
-    for (uint32_t id : ids) {
-        const std::span<const uint32_t> own = PlacesOfWord(id);
-        found.insert(found.end(), own.begin(), own.end());
-    }
+    const std::vector<uint32_t> ids = MatchingWords(word, accents, exact);
+    size_t total = 0;
+    for (uint32_t id : ids)
+        for (const Piece& piece : PiecesOfWord(id))
+            total += piece.count;
+    std::vector<uint32_t> found(total);
+    uint32_t* to = found.data();
+    for (uint32_t id : ids)
+        for (const Piece& piece : PiecesOfWord(id))
+            for (uint32_t k = 0; k < piece.count; ++k)
+                *to++ = piece.base + piece.places[k];
     // Each word's places are in order already; only several words need merging.
     if (ids.size() > 1)
         std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool accents) const
+{
+    const size_t length = term.words.size();
+    const bool phrase = length > 1;
+    std::vector<uint32_t> found = PlacesOfWord(term.words[0], accents, phrase);
+    // A phrase's first word is kept where each later word stands as many places on: every word but the
+    // last whole, the last as the beginning of a word.
+    for (size_t k = 1; k < length && !found.empty(); ++k) {
+        const std::vector<uint32_t> next = PlacesOfWord(term.words[k], accents, k + 1 < length);
+        size_t kept = 0;
+        size_t j = 0;
+        for (const uint32_t at : found) {
+            const uint64_t want = uint64_t{at} + k;
+            while (j < next.size() && next[j] < want)
+                ++j;
+            if (j == next.size())
+                break;
+            if (next[j] == want)
+                found[kept++] = at;
+        }
+        found.resize(kept);
+    }
     // Places are numbers among the words of all pages, rising; the pages' first numbers rise with them.
     std::vector<Place> places;
     places.reserve(found.size());
@@ -564,21 +681,9 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool acc
         while (page + 1 < pages_.size() && pages_[page + 1].firstToken <= at)
             ++page;
         const IndexedPage& indexed = pages_[page];
-        if (phrase) {
-            bool follows = true;
-            for (size_t k = 1; k < term.words.size() && follows; ++k) {
-                if (at - indexed.firstToken + k >= indexed.tokenCount) {
-                    follows = false;
-                    break;
-                }
-                const Word& word = words_[indexed.tokens[at - indexed.firstToken + k]];
-                const std::string& have = accents ? word.bare : word.folded;
-                const bool last = k + 1 == term.words.size();
-                follows = last ? StartsWith(have, term.words[k]) : have == term.words[k];
-            }
-            if (!follows)
-                continue;
-        }
+        // A phrase never runs on into the next page.
+        if (at - indexed.firstToken + (length - 1) >= indexed.tokenCount)
+            continue;
         places.push_back(Place{page, at - indexed.firstToken});
     }
     return places;
@@ -726,7 +831,9 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
             const size_t start = TokenStart(page, c.first);
             const size_t words = terms[c.firstTerm].words.size();
             const uint32_t last = std::min<uint32_t>(c.first + static_cast<uint32_t>(words) - 1, page.tokenCount - 1);
-            const size_t end = TokenStart(page, last) + words_[WordAt(page, last)].folded.size();
+            size_t end = TokenStart(page, last);
+            while (end < page.text.Text.size() && IsWordChar(static_cast<unsigned char>(page.text.Text[end])))
+                ++end;
             result.FirstMatchPos = static_cast<int32_t>(start);
             result.FirstMatch = page.text.Text.substr(start, end - start);
             result.Snippet = SnippetAt(page, c.first, end - start);

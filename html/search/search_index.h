@@ -16,11 +16,11 @@
 // each other; a query word matches every page word it begins ("print" finds "printer"), a phrase word
 // only itself, except the phrase's last word, which may begin a longer one.
 //
-// Memory: the text of each page once (for snippets), 4 bytes for each word of a page in the page's
-// list of words, 4 more in the word's list of places and 4 for every 8th word (where it starts in
-// the text), and each distinct word once with its accent-free form: about 2 bytes for each byte of text
-// a reader sees, which is less than the pages' HTML. While it is built, the workers' lists of words
-// are held once more until the merge.
+// Memory: the text of each page once (for snippets), 4 bytes for each word of a page in its word's list
+// of places and 4 for every 8th word (where it starts in the text), 24 bytes for each distinct word of
+// each run of pages a worker read one after the other, and each distinct word once with its
+// accent-free form: about 1.7 bytes for each byte of text a reader sees, which is less than the pages'
+// HTML. While it is built, each worker holds the words of the run it is reading once more.
 namespace vqx::search {
 
 struct SearchOptions {
@@ -49,8 +49,12 @@ public:
     PartialIndex& operator=(PartialIndex&&) noexcept;
 
     // Adds a page; order says where it goes among the pages of all the parts merged together (each
-    // order once, given in any order).
+    // order once, given in any order). Pages given in rising order one after the other (order, order
+    // + 1, ...) cost less memory and make later queries quicker.
     void Add(uint32_t order, PageText page);
+    // Lays out the places of the pages added last, which the merge would otherwise do: a worker with
+    // no more pages calls it while the others still read theirs. Pages may still be added after.
+    void Seal();
     size_t PageCount() const;
 
 private:
@@ -98,16 +102,13 @@ private:
         std::vector<std::string> titleWords;  // without case
         uint32_t firstToken = 0;  // the number of its first word among the words of all pages
         uint32_t tokenCount = 0;
-        uint32_t* tokens = nullptr;  // the word id of each word, in blocks_
         uint32_t* marks = nullptr;   // the start of its words 0, 8, 16 ... in the text, in blocks_
     };
-    // Numbers in blocks that never move, so that a page's run of them stays where a worker wrote it
-    // and the merge only rewrites it in place.
+    // Numbers in blocks that never move, so that what a worker wrote stays where it is and the merge
+    // only rewrites it in place.
     class Blocks {
     public:
         uint32_t* Room(size_t count);
-        // Gives back the last count numbers of the room last taken.
-        void GiveBack(size_t count) { blocks_.back().used -= count; }
         void TakeFrom(Blocks& other);
         size_t Held() const;
 
@@ -119,6 +120,22 @@ private:
         };
         std::vector<Block> blocks_;
     };
+    // Pages that one worker read one after the other, consecutive in the index: the places of their
+    // words, each word's together and in order, numbered from the run's first word. A worker sorts its
+    // run's words while they are in its cache, so that the merge never moves a place.
+    struct Run {
+        uint32_t firstPage = 0;      // among its part's pages, then among the index's
+        uint32_t base = 0;           // the number of its first word among the words of all pages
+        uint32_t wordCount = 0;      // distinct words
+        uint32_t* words = nullptr;   // each distinct word's id and count of places, in blocks_
+        uint32_t* places = nullptr;  // the places of words[0], then of words[1], ..., in blocks_
+    };
+    // A word's places in one run.
+    struct Piece {
+        const uint32_t* places;
+        uint32_t count;
+        uint32_t base;
+    };
     struct Term {
         std::vector<std::string> words;  // folded as the options say
     };
@@ -126,20 +143,21 @@ private:
     // of the others are found by reading on from there.
     static constexpr uint32_t kMarkStep = 8;
 
-    // The places of a word: the numbers of the words of all pages that are it, in order.
-    std::span<const uint32_t> PlacesOfWord(uint32_t word) const
+    // Where a word's places are: a piece in each run that has it, in the order of the runs.
+    std::span<const Piece> PiecesOfWord(uint32_t word) const
     {
-        return {places_.get() + placeStart_[word], places_.get() + placeStart_[word + 1]};
+        return {pieces_.data() + pieceStart_[word], pieces_.data() + pieceStart_[word + 1]};
     }
-    // The places of every word, each word's together, from the pages' words.
-    void CollectPlaces(unsigned threads);
-    static uint32_t WordAt(const IndexedPage& page, uint32_t token) { return page.tokens[token]; }
+    // The pieces of every word, each word's together, from the runs.
+    void CollectPieces();
     // Where a word of the page starts in its text.
     size_t TokenStart(const IndexedPage& page, uint32_t token) const;
 
     std::vector<Term> ParseQuery(std::string_view query, bool accents) const;
     // The word ids that a folded query word matches: those it begins, or (exact) equals.
     std::vector<uint32_t> MatchingWords(const std::string& word, bool accents, bool exact) const;
+    // The places of the words a folded query word matches, rising.
+    std::vector<uint32_t> PlacesOfWord(const std::string& word, bool accents, bool exact) const;
     // Every place a term matches, by page and token order.
     std::vector<Place> PlacesOf(const Term& term, bool accents) const;
     int TitleCount(const IndexedPage& page, const Term& term, bool accents) const;
@@ -151,8 +169,9 @@ private:
     std::vector<Word> words_;
     Blocks blocks_;
     size_t tokenCount_ = 0;  // the words of all pages
-    std::unique_ptr<uint32_t[]> places_;
-    std::vector<uint32_t> placeStart_;  // one for each word and one past the last
+    std::vector<Run> runs_;  // in page order
+    std::vector<Piece> pieces_;
+    std::vector<uint32_t> pieceStart_;  // one for each word and one past the last
     // Word ids sorted by their folded form, and by their accent-free form, for prefix look-ups.
     std::vector<uint32_t> byFolded_;
     std::vector<uint32_t> byBare_;

@@ -190,6 +190,60 @@ TEST(LexerTest, TextRunsAndCharacters)
     EXPECT_EQ(Dump(lessNul), "\"<\" OtherChar(0) \"b\"");
 }
 
+// Text, values and names are taken from the source many bytes at a time; what ends them must end them
+// wherever it falls in the source, at the start of a stretch, in it or at its end.
+TEST(LexerTest, WhatEndsARunEndsItAtAnyPlace)
+{
+    struct Case {
+        const char* name;
+        bool preMode;
+        std::string inserted;
+        // The symbols around the inserted text, given the x before and after it.
+        std::string (*expected)(const std::string& before, const std::string& after);
+    };
+    const Case cases[] = {
+        {"a blank", false, " ", [](const std::string& b, const std::string& a) { return "\"" + b + " " + a + "\""; }},
+        {"blanks and line ends", false, "  \r\n\t ",
+         [](const std::string& b, const std::string& a) { return "\"" + b + " " + a + "\""; }},
+        {"bytes above 126", false, "\x7f\x80\xff",
+         [](const std::string& b, const std::string& a) { return "\"" + b + "\x7f\x80\xff" + a + "\""; }},
+        {"a control character", false, "\x1f",
+         [](const std::string& b, const std::string& a) { return "\"" + b + "\" OtherChar(31) \"" + a + "\""; }},
+        {"an entity", false, "&amp;",
+         [](const std::string& b, const std::string& a) { return "\"" + b + "\" \"&\" \"" + a + "\""; }},
+        {"a blank before an entity", false, " &amp;",
+         [](const std::string& b, const std::string& a) { return "\"" + b + " \" \"&\" \"" + a + "\""; }},
+        {"a < that opens no tag", false, "<1",
+         [](const std::string& b, const std::string& a) { return "\"" + b + "\" \"<\" \"1" + a + "\""; }},
+        {"a blank before a tag", false, " <b>",
+         [](const std::string& b, const std::string& a) { return "\"" + b + " \" B \"" + a + "\""; }},
+        {"blanks kept in preformatted text", true, "  \r\n",
+         [](const std::string& b, const std::string& a) { return "\"" + b + "  \r" + a + "\""; }},
+        {"a control character in preformatted text", true, "\x1f",
+         [](const std::string& b, const std::string& a) { return "\"" + b + "\" OtherChar(31) \"" + a + "\""; }},
+        {"a quoted value's entity, line end and comment", false, "<a href=\"&amp;\r\n<!-- c -->\">",
+         [](const std::string& b, const std::string& a) { return "\"" + b + "\" A[Href \"&\" 0] \"" + a + "\""; }},
+        {"a tab ends a bare value", false, "<a href=v\tw>",
+         [](const std::string& b, const std::string& a) { return "\"" + b + "\" A[Href \"v\" 0, OtherAttribute \"\" 0] \"" + a + "\""; }},
+    };
+    for (const Case& c : cases)
+        for (size_t at = 1; at < 40; ++at) {
+            const std::string before(at, 'x');
+            const std::string after(40 - at, 'y');
+            EXPECT_EQ(Dump(before + c.inserted + after, c.preMode), c.expected(before, after)) << c.name << " after " << at;
+        }
+    // A quoted value and a bare one whose first stretch ends at every place; a comment inside either is
+    // taken out.
+    for (size_t at = 0; at < 40; ++at) {
+        const std::string v(at, 'v');
+        const std::string w(40 - at, 'w');
+        EXPECT_EQ(Dump("<a href=\"" + v + "&lt;" + w + "\">"), "A[Href \"" + v + "<" + w + "\" 0]") << at;
+        EXPECT_EQ(Dump("<a href=" + v + "&lt;" + w + ">"), "A[Href \"" + v + "&lt;" + w + "\" 0]") << at;
+        EXPECT_EQ(Dump("<a href=\"" + v + "<!-- c -->" + w + "\">"), "A[Href \"" + v + w + "\" 0]") << at;
+        EXPECT_EQ(Dump("<a href=" + v + "<!-- c -->" + w + ">"), "A[Href \"" + v + w + "\" 0]") << at;
+    }
+}
+
 TEST(LexerTest, LineEndsAndTabsInPreformattedText)
 {
     // Every kind of line end becomes one carriage return; tabs become spaces.

@@ -378,6 +378,53 @@ TEST(SearchIndex, MergedPartsAnswerAsOnePass)
     }
 }
 
+// A worker's pages added one after the other are laid out in runs of many pages, and a long document
+// needs several: a run that starts after another must number its places on from the last one's.
+TEST(SearchIndex, PagesAddedInLongRunsAnswerAsPagesAddedApart)
+{
+    std::vector<PageText> pages;
+    for (int n = 0; n < 40; ++n) {
+        std::string text;
+        for (int k = 0; k < 8000; ++k) {
+            text += 'v';
+            text += std::to_string((n * 131 + k * 7) % 5000);
+            text += ' ';
+        }
+        text += n % 4 == 0 ? "needle in the hay\r\n" : "hay in the needle\r\n";
+        PageText page;
+        page.Member = "LONG" + std::to_string(n) + ".HTM";
+        page.Text = std::move(text);
+        pages.push_back(std::move(page));
+    }
+    SearchIndex runs;
+    for (const PageText& page : pages)
+        runs.Add(page);
+    runs.Finish();
+    // Given from the last to the first, no two pages make a run.
+    std::vector<PartialIndex> apart(1);
+    for (size_t n = pages.size(); n-- > 0;)
+        apart[0].Add(static_cast<uint32_t>(n), pages[n]);
+    SearchIndex single;
+    single.Merge(apart, 1);
+    for (const char* query : {"v17", "v4999 v3", "\"needle in\"", "\"the hay\"", "\"v4 v11\"", "hay needle"}) {
+        SCOPED_TRACE(query);
+        const auto expected = single.Search(query);
+        const auto found = runs.Search(query);
+        ASSERT_EQ(found.size(), expected.size());
+        ASSERT_FALSE(found.empty());
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].Member, expected[i].Member);
+            EXPECT_EQ(found[i].MatchCount, expected[i].MatchCount);
+            EXPECT_EQ(found[i].FirstMatchPos, expected[i].FirstMatchPos);
+            EXPECT_EQ(found[i].Snippet, expected[i].Snippet);
+        }
+    }
+    const auto needles = runs.Search("\"needle in the hay\"");
+    ASSERT_EQ(needles.size(), 10u);
+    for (const SearchResult& result : needles)
+        EXPECT_EQ(result.FirstMatch, "needle in the hay");
+}
+
 class DocumentSearchTest : public package::testing::PackageTest {};
 
 TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
@@ -440,6 +487,31 @@ TEST_F(DocumentSearchTest, PagesReadByManyWorkersKeepTheDirectoryOrder)
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(opened.load(), 1);
     }
+}
+
+TEST_F(DocumentSearchTest, PagesOfWorkersThatCannotOpenThePackageAreReadByTheOthers)
+{
+    const std::string path = Make("many.vqx", [](package::PackageWriter& writer) {
+        for (int n = 0; n < 300; ++n)
+            writer.AddMember("PAGE" + std::to_string(n) + ".HTM", "<P>page number" + std::to_string(n));
+    });
+    // Only the first two opens work.
+    std::atomic<int> opened{0};
+    DocumentSearch search([path, &opened] {
+        if (++opened > 2)
+            throw base::Exception("no more");
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    });
+    search.Start();
+    search.Wait();
+    ASSERT_EQ(search.Error(), "");
+    ASSERT_EQ(search.Index().PageCount(), 300u);
+    EXPECT_EQ(search.PagesDone(), 300);
+    for (int n = 0; n < 300; n += 37)
+        EXPECT_EQ(MembersOf(search.Index().Search("number" + std::to_string(n))),
+                  (std::vector<std::string>{"PAGE" + std::to_string(n) + ".HTM"}));
 }
 
 TEST_F(DocumentSearchTest, ReportsADocumentThatCannotBeOpened)
