@@ -72,6 +72,35 @@ size_t WordLength(const char* at)
     }
 }
 
+// Writes each byte folded as WordFoldTable says. Sixteen bytes at a time where none is past ASCII,
+// which is nearly all of most pages: letters and digits are found by comparing, the others made 0;
+// sixteen with another byte among them go through the table.
+void FoldWords(const unsigned char* from, char* to, size_t size)
+{
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    const unsigned char* fold = WordFoldTable();
+    size_t k = 0;
+    for (; k + 16 <= size; k += 16) {
+        Bytes16 c;
+        std::memcpy(&c, from + k, 16);
+        uint64_t halves[2];
+        std::memcpy(halves, &c, 16);
+        if (((halves[0] | halves[1]) & 0x8080808080808080ull) != 0) {
+            for (size_t j = k; j < k + 16; ++j)
+                to[j] = static_cast<char>(fold[from[j]]);
+            continue;
+        }
+        // Only letters land in a..z with the case bit set; digits are taken as they are.
+        const Bytes16 lower = c | 0x20;
+        const Bytes16 letter = reinterpret_cast<Bytes16>((lower >= 'a') & (lower <= 'z'));
+        const Bytes16 digit = reinterpret_cast<Bytes16>((c >= '0') & (c <= '9'));
+        const Bytes16 out = (lower & letter) | (c & digit);
+        std::memcpy(to + k, &out, 16);
+    }
+    for (; k < size; ++k)
+        to[k] = static_cast<char>(fold[from[k]]);
+}
+
 // Folded words, each once, with ids in the order they came; open addressing over slots that hold where
 // their word's bytes are, and the bytes of all words in one run, so that the look-up of a word already
 // known (nearly every word of a page) costs no allocation and touches little memory.
@@ -293,14 +322,11 @@ void PartialIndex::Data::Split(std::string_view text, F&& each)
 {
     // The text folded first, each byte that is no word character made 0: the scan then looks for runs
     // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
-    const unsigned char* fold = WordFoldTable();
     const size_t size = text.size();
     folded.resize(size + Dictionary::kPadding);
     // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
     char* const to = folded.data();
-    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t k = 0; k < size; ++k)
-        to[k] = static_cast<char>(fold[from[k]]);
+    FoldWords(reinterpret_cast<const unsigned char*>(text.data()), to, size);
     std::memset(to + size, 0, Dictionary::kPadding);
     size_t i = 0;
     while (true) {
@@ -533,14 +559,17 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
     const size_t oldPages = pages_.size();
     pages_.resize(oldPages + sources.size());
     for (size_t k = 0; k < sources.size(); ++k) {
-        IndexedPage& page = pages_[oldPages + k];
-        page = std::move(parts[sources[k].part].data_->pages[sources[k].index].second);
+        IndexedPage& page = parts[sources[k].part].data_->pages[sources[k].index].second;
         page.firstToken = static_cast<uint32_t>(tokenCount_);
         tokenCount_ += page.tokenCount;
-        for (uint32_t w = 0; w < page.titleCount; ++w)
-            page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
         pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
     }
+    ParallelFor(threads, sources.size(), [&](size_t k) {
+        IndexedPage& page = pages_[oldPages + k];
+        page = std::move(parts[sources[k].part].data_->pages[sources[k].index].second);
+        for (uint32_t w = 0; w < page.titleCount; ++w)
+            page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
+    }, 256);
 
     // The new runs where their pages went, their words given the index's ids where the workers wrote
     // them; all of them come after the runs held.
@@ -570,7 +599,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
         blocks_.TakeFrom(part.data_->blocks);
     parts.clear();
 
-    CollectPieces();
+    CollectPieces(threads);
     byFolded_.resize(words_.size());
     for (uint32_t id = 0; id < words_.size(); ++id)
         byFolded_[id] = id;
@@ -597,26 +626,41 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
     });
 }
 
-void SearchIndex::CollectPieces()
+void SearchIndex::CollectPieces(unsigned threads)
 {
-    // Counted by word, then laid out run after run, so that each word's pieces are in page order.
+    // Stretches of runs count their words side by side; the counts give every word its room and each
+    // stretch where it writes in it; the stretches then fill their rooms side by side, so that each
+    // word's pieces are in run order, which is page order.
     const size_t wordCount = words_.size();
+    const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, runs_.size() / 4));
+    auto firstRun = [&](size_t s) { return runs_.size() * s / stretches; };
+    std::vector<std::vector<uint32_t>> at(stretches);
+    ParallelFor(threads, stretches, [&](size_t s) {
+        at[s].assign(wordCount, 0);
+        for (size_t r = firstRun(s); r < firstRun(s + 1); ++r)
+            for (uint32_t w = 0; w < runs_[r].wordCount; ++w)
+                ++at[s][runs_[r].words[2 * w]];
+    });
     pieceStart_.assign(wordCount + 1, 0);
-    for (const Run& run : runs_)
-        for (uint32_t w = 0; w < run.wordCount; ++w)
-            ++pieceStart_[run.words[2 * w] + 1];
-    for (size_t w = 0; w < wordCount; ++w)
-        pieceStart_[w + 1] += pieceStart_[w];
-    pieces_.resize(pieceStart_[wordCount]);
-    std::vector<uint32_t> at(pieceStart_.begin(), pieceStart_.end() - 1);
-    for (const Run& run : runs_) {
-        const uint32_t* places = run.places;
-        for (uint32_t w = 0; w < run.wordCount; ++w) {
-            const uint32_t count = run.words[2 * w + 1];
-            pieces_[at[run.words[2 * w]]++] = Piece{places, count, run.base};
-            places += count;
-        }
+    uint32_t total = 0;
+    for (size_t w = 0; w < wordCount; ++w) {
+        pieceStart_[w] = total;
+        for (size_t s = 0; s < stretches; ++s)
+            total += std::exchange(at[s][w], total);
     }
+    pieceStart_[wordCount] = total;
+    pieces_ = std::make_unique_for_overwrite<Piece[]>(total);
+    ParallelFor(threads, stretches, [&](size_t s) {
+        for (size_t r = firstRun(s); r < firstRun(s + 1); ++r) {
+            const Run& run = runs_[r];
+            const uint32_t* places = run.places;
+            for (uint32_t w = 0; w < run.wordCount; ++w) {
+                const uint32_t count = run.words[2 * w + 1];
+                pieces_[at[s][run.words[2 * w]]++] = Piece{places, count, run.base};
+                places += count;
+            }
+        }
+    });
 }
 
 size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
@@ -642,7 +686,7 @@ size_t SearchIndex::MemoryUsed() const
         bytes += page.text.Text.capacity() + page.text.Title.capacity() + page.text.Member.capacity();
     for (const Word& word : words_)
         bytes += word.folded.capacity() + word.bare.capacity();
-    return bytes + blocks_.Held() + runs_.capacity() * sizeof(Run) + pieces_.capacity() * sizeof(Piece) +
+    return bytes + blocks_.Held() + runs_.capacity() * sizeof(Run) + (pieceStart_.empty() ? 0 : pieceStart_.back()) * sizeof(Piece) +
            pieceStart_.capacity() * sizeof(uint32_t);
 }
 
