@@ -217,6 +217,33 @@ bool StartsWith(const std::string& word, const std::string& prefix)
     return word.size() >= prefix.size() && word.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Sorts ids by the texts they stand for, ids of equal texts by id: by the texts' first eight bytes
+// taken as one number first, which settles nearly every comparison without reading the texts.
+template <typename TextOf>
+void SortByText(std::vector<uint32_t>& ids, TextOf&& textOf)
+{
+    struct Keyed {
+        uint64_t key;
+        uint32_t id;
+    };
+    std::vector<Keyed> keyed(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const std::string& text = textOf(ids[i]);
+        uint64_t key = 0;
+        for (size_t k = 0; k < 8; ++k)
+            key = key << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+        keyed[i] = {key, ids[i]};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        const int order = textOf(a.id).compare(textOf(b.id));
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = keyed[i].id;
+}
+
 // Sorts places of several words, each word's rising: by their digits from the lowest, a few bits at a
 // time, in as many rounds as the largest needs; a query's lists are long and their numbers bounded.
 void SortPlaces(std::vector<uint32_t>& places)
@@ -516,31 +543,65 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
             open.push_back(p);
     ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
     // One dictionary for all: the words held already keep their ids, each part's words are looked up
-    // once, however often its pages use them.
+    // once, however often its pages use them. The words are shared out among the threads by their
+    // hash, each thread joining its share of every part's dictionary into a dictionary of its own;
+    // the new words then take their ids share after share.
     const size_t oldWords = words_.size();
+    size_t partWords = 0;
+    for (const PartialIndex& part : parts)
+        partWords += part.data_->words.Count();
+    const size_t shares = std::max<size_t>(1, std::min<size_t>(threads, partWords / 2048));
+    auto shareOf = [shares](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * shares) >> 32); };
+    std::vector<uint64_t> oldHashes(oldWords);
+    for (size_t w = 0; w < oldWords; ++w)
+        oldHashes[w] = HashOf(words_[w].folded);
     std::vector<std::vector<uint32_t>> idOf(parts.size());
-    {
-        Dictionary all;
-        for (const Word& word : words_)
-            all.Insert(word.folded, HashOf(word.folded));
+    for (size_t p = 0; p < parts.size(); ++p)
+        idOf[p].resize(parts[p].data_->words.Count());
+    std::vector<Dictionary> joined(shares);
+    // For each word of a share, the index's id: known for the words held, given later to the others.
+    std::vector<std::vector<uint32_t>> idsOfShare(shares);
+    ParallelFor(threads, shares, [&](size_t share) {
+        Dictionary& all = joined[share];
+        std::vector<uint32_t>& ids = idsOfShare[share];
+        for (uint32_t w = 0; w < oldWords; ++w)
+            if (shareOf(oldHashes[w]) == share) {
+                all.Insert(words_[w].folded, oldHashes[w]);
+                ids.push_back(w);
+            }
         for (size_t p = 0; p < parts.size(); ++p) {
             const Dictionary& own = parts[p].data_->words;
-            idOf[p].resize(own.Count());
             for (uint32_t id = 0; id < own.Count(); ++id) {
-                uint32_t global = all.Find(own.Word(id), own.Hash(id));
-                if (global == Dictionary::kNone)
-                    global = all.Insert(own.Word(id), own.Hash(id));
-                idOf[p][id] = global;
+                if (shareOf(own.Hash(id)) != share)
+                    continue;
+                uint32_t local = all.Find(own.Word(id), own.Hash(id));
+                if (local == Dictionary::kNone)
+                    local = all.Insert(own.Word(id), own.Hash(id));
+                idOf[p][id] = local;
             }
         }
-        words_.resize(all.Count());
-        ParallelFor(threads, all.Count() - oldWords, [&](size_t k) {
-            Word& word = words_[oldWords + k];
-            word.folded = all.Word(static_cast<uint32_t>(oldWords + k));
-            word.bare = FoldAccents(word.folded);
-        }, 4096);
-    }
-
+    });
+    std::vector<size_t> firstNew(shares + 1, oldWords);
+    for (size_t share = 0; share < shares; ++share)
+        firstNew[share + 1] = firstNew[share] + joined[share].Count() - idsOfShare[share].size();
+    words_.resize(firstNew[shares]);
+    ParallelFor(threads, shares, [&](size_t share) {
+        const Dictionary& all = joined[share];
+        std::vector<uint32_t>& ids = idsOfShare[share];
+        const size_t held = ids.size();
+        for (size_t local = held; local < all.Count(); ++local) {
+            const uint32_t id = static_cast<uint32_t>(firstNew[share] + local - held);
+            ids.push_back(id);
+            words_[id].folded = all.Word(static_cast<uint32_t>(local));
+            words_[id].bare = FoldAccents(words_[id].folded);
+        }
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const Dictionary& own = parts[p].data_->words;
+            for (uint32_t id = 0; id < own.Count(); ++id)
+                if (shareOf(own.Hash(id)) == share)
+                    idOf[p][id] = ids[idOf[p][id]];
+        }
+    });
     // The new pages in their order, numbered on from the words of the pages held.
     struct Source {
         uint32_t order;
@@ -559,17 +620,14 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
     const size_t oldPages = pages_.size();
     pages_.resize(oldPages + sources.size());
     for (size_t k = 0; k < sources.size(); ++k) {
-        IndexedPage& page = parts[sources[k].part].data_->pages[sources[k].index].second;
-        page.firstToken = static_cast<uint32_t>(tokenCount_);
-        tokenCount_ += page.tokenCount;
-        pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
-    }
-    ParallelFor(threads, sources.size(), [&](size_t k) {
         IndexedPage& page = pages_[oldPages + k];
         page = std::move(parts[sources[k].part].data_->pages[sources[k].index].second);
+        page.firstToken = static_cast<uint32_t>(tokenCount_);
+        tokenCount_ += page.tokenCount;
         for (uint32_t w = 0; w < page.titleCount; ++w)
             page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
-    }, 256);
+        pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
+    }
 
     // The new runs where their pages went, their words given the index's ids where the workers wrote
     // them; all of them come after the runs held.
@@ -606,19 +664,14 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
     byBare_ = byFolded_;
     ParallelFor(std::min(threads, 3u), 3, [this](size_t which) {
         if (which == 0) {
-            std::sort(byFolded_.begin(), byFolded_.end(),
-                      [this](uint32_t a, uint32_t b) { return words_[a].folded < words_[b].folded; });
+            SortByText(byFolded_, [this](uint32_t id) -> const std::string& { return words_[id].folded; });
         } else if (which == 1) {
-            std::sort(byBare_.begin(), byBare_.end(),
-                      [this](uint32_t a, uint32_t b) { return words_[a].bare < words_[b].bare; });
+            SortByText(byBare_, [this](uint32_t id) -> const std::string& { return words_[id].bare; });
         } else {
             std::vector<uint32_t> order(pages_.size());
             for (uint32_t p = 0; p < order.size(); ++p)
                 order[p] = p;
-            std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-                const int names = pages_[a].text.Member.compare(pages_[b].text.Member);
-                return names != 0 ? names < 0 : a < b;
-            });
+            SortByText(order, [this](uint32_t p) -> const std::string& { return pages_[p].text.Member; });
             byMember_.resize(order.size());
             for (uint32_t k = 0; k < order.size(); ++k)
                 byMember_[order[k]] = k;
