@@ -1,7 +1,13 @@
 // Any bytes through the GIF decoder: the header-only pass, the full decode, then every frame composed
-// and disposed in turn, a copy, the first frame alone and a draw.
+// and disposed in turn, a copy, the first frame alone and a draw. Then copies that share their canvases
+// step through frames in an order the last bytes choose, and each must show what an image of its own
+// shows after the same steps.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "html/resources/gif_image.h"
 #include "platform/testing/fixed_metric_canvas.h"
@@ -25,5 +31,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         copy->CheckTime(t, nullptr);
     platform::testing::FixedMetricCanvas canvas;
     gif.Draw(canvas, 0, 0, 17, 9);
+
+    // Within the limits of canvases copies never follow one another, so each must be exact.
+    constexpr int kCopies = 3;
+    const int64_t canvasBytes = int64_t{gif.Width} * gif.Height * 5;
+    if (gif.FrameCount() < 2 || canvasBytes * (kCopies + 2) > html::GifImage::kMaxCanvasBytes)
+        return 0;
+    std::vector<std::unique_ptr<html::GifImage>> copies;
+    std::vector<std::vector<int>> steps(kCopies);
+    for (int i = 0; i < kCopies; ++i)
+        copies.push_back(gif.CreateCopy());
+    const size_t schedule = std::min<size_t>(size, 24);
+    for (size_t i = size - schedule; i < size; ++i) {
+        const int who = data[i] % kCopies;
+        const int frame = data[i] / kCopies % gif.FrameCount() + 1;
+        copies[static_cast<size_t>(who)]->SetCurrentFrame(frame);
+        steps[static_cast<size_t>(who)].push_back(frame);
+    }
+    for (int i = 0; i < kCopies; ++i) {
+        html::GifImage alone;
+        alone.LoadFromBytes(bytes, false);
+        for (int frame : steps[static_cast<size_t>(i)])
+            alone.SetCurrentFrame(frame);
+        html::GifImage& shared = *copies[static_cast<size_t>(i)];
+        if (shared.CurrentFrame != alone.CurrentFrame || !(shared.Composite() == alone.Composite()) ||
+            !(shared.CompositeMask() == alone.CompositeMask())) {
+            std::fprintf(stderr, "gif_image: copy %d at frame %d differs from an image of its own at frame %d\n", i,
+                         shared.CurrentFrame, alone.CurrentFrame);
+            std::abort();
+        }
+    }
     return 0;
 }

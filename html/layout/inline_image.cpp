@@ -252,11 +252,12 @@ void InlineImage::ObtainPicture(html::Document& document)
         holdsUse_ = !IsEmpty(picture) && document.Images() &&
                     document.Images()->ImageCache.Find(ImageCacheList::KeyOf(Source)) >= 0;
         if (GifImage* gif = GifOf(picture)) {
-            if (fromCache) {
-                ownAnimation_ = gif->CreateCopy();
-                picture = ownAnimation_;
-            }
-            document.AnimatedImages.push_back(GifOf(picture));
+            // The image that was just decoded gets a copy too, not only the ones that come from the
+            // cache: what the cache keeps is then the decoded frames alone, and a canvas composed for
+            // the page goes with the page.
+            ownAnimation_ = gif->CreateCopy();
+            picture = ownAnimation_;
+            document.AnimatedImages.push_back(ownAnimation_.get());
         }
         Image = std::move(picture);
     }

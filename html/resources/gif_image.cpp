@@ -269,13 +269,170 @@ void DecodeRaster(int codeSize, std::span<const uint8_t> data, std::vector<uint8
 
 }  // namespace
 
+// The decoded image that a GIF image and all its copies hold.
+struct GifShared {
+    std::vector<GifFrame> frames;
+    // Frame 1 alone, made once for paper and still pictures.
+    bool firstMade = false;
+    std::unique_ptr<Bitmap> firstBitmap;
+    std::unique_ptr<Mask> firstMask;
+    // The canvases copies are composed on now; a canvas goes with the last copy that holds it.
+    std::vector<std::weak_ptr<GifCanvas>> canvases;
+    uint64_t nextState = 1;
+
+    // The canvases in use, the ones gone dropped from the list.
+    std::vector<std::shared_ptr<GifCanvas>> Live();
+    int64_t LiveBytes();
+};
+
+// One composed canvas. Its state names the steps that brought it here from blank with frame 1
+// composed (state 0); a step from state S to frame N always gives the same pixels, so two copies
+// that take it from the same state may share what it gives.
+struct GifCanvas {
+    Bitmap composite;
+    Mask mask;  // 1 = still transparent; empty unless the image is transparent
+    // What the current frame covered before it was drawn, when its disposal puts that back.
+    Bitmap saved;
+    Mask savedMask;
+    int frame = 1;
+    uint64_t state = 0;
+    // The step that made the state: from state parent to frame step.
+    uint64_t parent = 0;
+    int step = 0;
+
+    int64_t Bytes() const
+    {
+        const auto pixels = [](int w, int h) { return int64_t{w} * h; };
+        return pixels(composite.Width(), composite.Height()) * 4 + pixels(mask.Width(), mask.Height()) +
+               pixels(saved.Width(), saved.Height()) * 4 + pixels(savedMask.Width(), savedMask.Height());
+    }
+};
+
+std::vector<std::shared_ptr<GifCanvas>> GifShared::Live()
+{
+    std::erase_if(canvases, [](const std::weak_ptr<GifCanvas>& c) { return c.expired(); });
+    std::vector<std::shared_ptr<GifCanvas>> live;
+    for (const auto& c : canvases)
+        if (auto held = c.lock())
+            live.push_back(std::move(held));
+    return live;
+}
+
+int64_t GifShared::LiveBytes()
+{
+    int64_t bytes = 0;
+    for (const auto& c : Live())
+        bytes += c->Bytes();
+    return bytes;
+}
+
+namespace {
+
+// The part of frame f that lies on a canvas of width × height.
+platform::Rect FrameArea(const GifFrame& f, int width, int height)
+{
+    return {std::min(f.Left, width), std::min(f.Top, height), std::min(f.Left + f.Width, width),
+            std::min(f.Top + f.Height, height)};
+}
+
+// Draws frame f onto the canvas: opaque pixels replace it, transparent ones leave it. A frame whose
+// disposal restores the canvas first keeps what it covers.
+void ComposeFrame(GifCanvas& c, const GifFrame& f)
+{
+    c.saved = Bitmap();
+    c.savedMask = Mask();
+    if (!f.Raster)
+        return;
+    const bool masked = !c.mask.IsEmpty();
+    // Frames may reach past the canvas only when the canvas was not enlarged; clip to it in any case.
+    const platform::Rect area = FrameArea(f, c.composite.Width(), c.composite.Height());
+    const int x0 = area.left, y0 = area.top, x1 = area.right, y1 = area.bottom;
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    if (f.Disposal == 3) {
+        c.saved = Bitmap(x1 - x0, y1 - y0);
+        c.savedMask = masked ? Mask(x1 - x0, y1 - y0) : Mask();
+        for (int y = y0; y < y1; ++y) {
+            std::memcpy(c.saved.Row(y - y0), c.composite.Row(y) + x0, static_cast<size_t>(x1 - x0) * 4);
+            if (masked)
+                std::memcpy(c.savedMask.Row(y - y0), c.mask.Row(y) + x0, static_cast<size_t>(x1 - x0));
+        }
+    }
+    uint32_t stored[256];
+    for (size_t i = 0; i < 256; ++i)
+        stored[i] = Bitmap::ToStored(f.Colors[i]);
+    const uint8_t* raster = f.Raster->data();
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* from = raster + static_cast<size_t>(y - f.Top) * static_cast<size_t>(f.Width) + (x0 - f.Left);
+        uint32_t* to = c.composite.Row(y) + x0;
+        uint8_t* hidden = masked ? c.mask.Row(y) + x0 : nullptr;
+        const int n = x1 - x0;
+        if (f.Transparent) {
+            const uint8_t t = f.TransparentIndex;
+            for (int x = 0; x < n; ++x) {
+                if (from[x] != t) {
+                    to[x] = stored[from[x]];
+                    hidden[x] = 0;
+                }
+            }
+        } else {
+            for (int x = 0; x < n; ++x)
+                to[x] = stored[from[x]];
+            if (hidden)
+                std::memset(hidden, 0, static_cast<size_t>(n));
+        }
+    }
+}
+
+// Undoes frame f on the canvas as its disposal says, before the next frame is composed.
+void DisposeFrame(GifCanvas& c, const GifFrame& f)
+{
+    const bool masked = !c.mask.IsEmpty();
+    const platform::Rect area = FrameArea(f, c.composite.Width(), c.composite.Height());
+    const int x0 = area.left, y0 = area.top, x1 = area.right, y1 = area.bottom;
+    if (x1 > x0 && y1 > y0) {
+        if (f.Disposal == 2) {
+            for (int y = y0; y < y1; ++y) {
+                std::fill(c.composite.Row(y) + x0, c.composite.Row(y) + x1, Bitmap::ToStored(platform::kBlack));
+                if (masked)
+                    std::memset(c.mask.Row(y) + x0, 1, static_cast<size_t>(x1 - x0));
+            }
+        } else if (f.Disposal == 3 && c.saved.Width() == x1 - x0 && c.saved.Height() == y1 - y0) {
+            for (int y = y0; y < y1; ++y) {
+                std::memcpy(c.composite.Row(y) + x0, c.saved.Row(y - y0), static_cast<size_t>(x1 - x0) * 4);
+                if (masked && !c.savedMask.IsEmpty())
+                    std::memcpy(c.mask.Row(y) + x0, c.savedMask.Row(y - y0), static_cast<size_t>(x1 - x0));
+            }
+        }
+    }
+    c.saved = Bitmap();
+    c.savedMask = Mask();
+}
+
+// A blank canvas (black, all transparent when the image is) with the first frame composed, if any.
+std::shared_ptr<GifCanvas> FirstCanvas(const std::vector<GifFrame>& frames, int width, int height, bool transparent)
+{
+    auto c = std::make_shared<GifCanvas>();
+    c->composite = Bitmap(width, height, platform::kBlack);
+    if (transparent)
+        c->mask = Mask(width, height, true);
+    if (!frames.empty())
+        ComposeFrame(*c, frames[0]);
+    return c;
+}
+
+const std::vector<GifFrame> kNoFrames;
+
+}  // namespace
+
+GifImage::GifImage() = default;
+GifImage::~GifImage() = default;
+
 void GifImage::Clear()
 {
-    Frames.clear();
-    composite_ = Bitmap();
-    compositeMask_ = Mask();
-    firstBitmap_.reset();
-    firstMask_.reset();
+    shared_.reset();
+    canvas_.reset();
+    state_ = 0;
     CurrentFrame = 1;
     Iterations = 1;
     Cycles = 1;
@@ -317,6 +474,8 @@ bool GifImage::LoadFromFile(const std::string& hostPath, bool headerOnly, const 
 bool GifImage::Parse(std::span<const uint8_t> bytes, const platform::Palette* palette)
 {
     Clear();
+    auto shared = std::make_shared<GifShared>();
+    std::vector<GifFrame>& frames = shared->frames;
     ByteReader in(bytes);
     if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0)
         return false;
@@ -381,7 +540,7 @@ bool GifImage::Parse(std::span<const uint8_t> bytes, const platform::Palette* pa
             break;
         }
         case 0x2C: {
-            if (FrameCount() >= kMaxFrames || !in.Has(9)) {
+            if (static_cast<int>(frames.size()) >= kMaxFrames || !in.Has(9)) {
                 more = false;
                 break;
             }
@@ -441,7 +600,7 @@ bool GifImage::Parse(std::span<const uint8_t> bytes, const platform::Palette* pa
             frame.Comment = std::move(comment);
             comment.clear();
             haveControl = false;
-            Frames.push_back(std::move(frame));
+            frames.push_back(std::move(frame));
             break;
         }
         default:  // the trailer, or a stray byte: what was read stays
@@ -454,99 +613,130 @@ bool GifImage::Parse(std::span<const uint8_t> bytes, const platform::Palette* pa
 
     Width = screenWidth;
     Height = screenHeight;
-    for (const GifFrame& f : Frames) {
+    for (const GifFrame& f : frames) {
         Width = std::max(Width, f.Left + f.Width);
         Height = std::max(Height, f.Top + f.Height);
     }
-    if (!HeaderOnly) {
+    // The canvas is taken when the image is first drawn, but one it could never take fails the load.
+    if (!HeaderOnly)
         platform::CheckBitmapSize(Width, Height);
-        StartCanvas();
-    }
-    Animated = FrameCount() > 1;
+    Animated = frames.size() > 1;
     Empty = false;
-    if (!HeaderOnly && !Frames.empty())
-        DrawFrame();
+    shared_ = std::move(shared);
     return true;
 }
 
-void GifImage::StartCanvas()
-{
-    composite_ = Bitmap(Width, Height, platform::kBlack);
-    compositeMask_ = Transparent ? Mask(Width, Height, true) : Mask();
-}
+const std::vector<GifFrame>& GifImage::Frames() const { return shared_ ? shared_->frames : kNoFrames; }
 
-void GifImage::DrawFrame()
+bool GifImage::Composable() const { return shared_ && !Empty && !HeaderOnly; }
+
+GifCanvas* GifImage::TakeCanvas()
 {
-    if (CurrentFrame < 1 || CurrentFrame > FrameCount())
-        return;
-    GifFrame& f = Frames[static_cast<size_t>(CurrentFrame - 1)];
-    if (!f.Raster)
-        return;
-    const bool masked = !compositeMask_.IsEmpty();
-    // Frames may reach past the canvas only when the canvas was not enlarged; clip to it in any case.
-    const int x0 = std::min(f.Left, Width), y0 = std::min(f.Top, Height);
-    const int x1 = std::min(f.Left + f.Width, Width), y1 = std::min(f.Top + f.Height, Height);
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    if (f.Disposal == 3) {
-        f.SavedImage = Bitmap(x1 - x0, y1 - y0);
-        f.SavedMask = masked ? Mask(x1 - x0, y1 - y0) : Mask();
-        for (int y = y0; y < y1; ++y) {
-            std::memcpy(f.SavedImage.Row(y - y0), composite_.Row(y) + x0, static_cast<size_t>(x1 - x0) * 4);
-            if (masked)
-                std::memcpy(f.SavedMask.Row(y - y0), compositeMask_.Row(y) + x0, static_cast<size_t>(x1 - x0));
+    if (canvas_ || !Composable())
+        return canvas_.get();
+    // A copy without a canvas has taken no step yet: it joins any copy still at the start.
+    std::vector<std::shared_ptr<GifCanvas>> live = shared_->Live();
+    for (const auto& c : live) {
+        if (c->state == 0) {
+            canvas_ = c;
+            state_ = 0;
+            return canvas_.get();
         }
     }
-    uint32_t stored[256];
-    for (size_t i = 0; i < 256; ++i)
-        stored[i] = Bitmap::ToStored(f.Colors[i]);
-    const uint8_t* raster = f.Raster->data();
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* from = raster + static_cast<size_t>(y - f.Top) * static_cast<size_t>(f.Width) + (x0 - f.Left);
-        uint32_t* to = composite_.Row(y) + x0;
-        uint8_t* hidden = masked ? compositeMask_.Row(y) + x0 : nullptr;
-        const int n = x1 - x0;
-        if (f.Transparent) {
-            const uint8_t t = f.TransparentIndex;
-            for (int x = 0; x < n; ++x) {
-                if (from[x] != t) {
-                    to[x] = stored[from[x]];
-                    hidden[x] = 0;
-                }
+    const int64_t bytes = int64_t{Width} * Height * (Transparent ? 5 : 4);
+    if (!live.empty() &&
+        (static_cast<int>(live.size()) >= kMaxCanvases || shared_->LiveBytes() + bytes > kMaxCanvasBytes)) {
+        // No room for another: this copy shows and follows the canvas most copies are on.
+        auto busiest = std::max_element(live.begin(), live.end(), [](const auto& a, const auto& b) {
+            return a.use_count() < b.use_count();
+        });
+        canvas_ = *busiest;
+        state_ = canvas_->state;
+        CurrentFrame = canvas_->frame;
+        return canvas_.get();
+    }
+    try {
+        canvas_ = FirstCanvas(shared_->frames, Width, Height, Transparent);
+        shared_->canvases.push_back(canvas_);
+    } catch (const std::exception&) {
+        // Without memory for its canvas the image shows nothing; the page goes on.
+        canvas_.reset();
+    }
+    state_ = 0;
+    return canvas_.get();
+}
+
+void GifImage::MoveTo(int n)
+{
+    if (!Composable() || n < 1 || n > FrameCount()) {
+        CurrentFrame = n;
+        return;
+    }
+    if (canvas_ && canvas_->state != state_) {
+        // Another copy stepped the canvas this one shares: when it took the step this copy is taking,
+        // this copy is there already; otherwise it shows where the canvas stands and goes on from there.
+        const bool same = canvas_->parent == state_ && canvas_->step == n;
+        state_ = canvas_->state;
+        CurrentFrame = canvas_->frame;
+        if (same || CurrentFrame == n)
+            return;
+    }
+    // A copy that took this step from here already holds the canvas this copy would compose.
+    for (const auto& c : shared_->Live()) {
+        if (c != canvas_ && c->parent == state_ && c->step == n) {
+            canvas_ = c;
+            state_ = c->state;
+            CurrentFrame = n;
+            return;
+        }
+    }
+    const uint64_t before = state_;
+    if (!TakeCanvas()) {
+        CurrentFrame = n;
+        return;
+    }
+    if (state_ != before)
+        return;  // no room for a canvas of its own: this copy now follows another one
+    try {
+        if (canvas_.use_count() > 1) {
+            std::vector<std::shared_ptr<GifCanvas>> live = shared_->Live();
+            if (static_cast<int>(live.size()) < kMaxCanvases &&
+                shared_->LiveBytes() + canvas_->Bytes() <= kMaxCanvasBytes) {
+                canvas_ = std::make_shared<GifCanvas>(*canvas_);
+                shared_->canvases.push_back(canvas_);
             }
-        } else {
-            for (int x = 0; x < n; ++x)
-                to[x] = stored[from[x]];
-            if (hidden)
-                std::memset(hidden, 0, static_cast<size_t>(n));
         }
+    } catch (const std::exception&) {
+        // Without memory for a canvas of its own the copy steps the shared one.
     }
+    GifCanvas& c = *canvas_;
+    const std::vector<GifFrame>& frames = shared_->frames;
+    if (c.frame >= 1 && c.frame <= FrameCount())
+        DisposeFrame(c, frames[static_cast<size_t>(c.frame - 1)]);
+    c.frame = n;
+    ComposeFrame(c, frames[static_cast<size_t>(n - 1)]);
+    c.parent = state_;
+    c.step = n;
+    c.state = shared_->nextState++;
+    state_ = c.state;
+    CurrentFrame = n;
 }
 
-void GifImage::DisposeFrame()
+const Bitmap& GifImage::Composite()
 {
-    if (CurrentFrame < 1 || CurrentFrame > FrameCount())
-        return;
-    GifFrame& f = Frames[static_cast<size_t>(CurrentFrame - 1)];
-    const bool masked = !compositeMask_.IsEmpty();
-    const int x0 = std::min(f.Left, Width), y0 = std::min(f.Top, Height);
-    const int x1 = std::min(f.Left + f.Width, Width), y1 = std::min(f.Top + f.Height, Height);
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    if (f.Disposal == 2) {
-        for (int y = y0; y < y1; ++y) {
-            std::fill(composite_.Row(y) + x0, composite_.Row(y) + x1, Bitmap::ToStored(platform::kBlack));
-            if (masked)
-                std::memset(compositeMask_.Row(y) + x0, 1, static_cast<size_t>(x1 - x0));
-        }
-    } else if (f.Disposal == 3 && f.SavedImage.Width() == x1 - x0 && f.SavedImage.Height() == y1 - y0) {
-        for (int y = y0; y < y1; ++y) {
-            std::memcpy(composite_.Row(y) + x0, f.SavedImage.Row(y - y0), static_cast<size_t>(x1 - x0) * 4);
-            if (masked && !f.SavedMask.IsEmpty())
-                std::memcpy(compositeMask_.Row(y) + x0, f.SavedMask.Row(y - y0), static_cast<size_t>(x1 - x0));
-        }
-    }
+    static const Bitmap none;
+    GifCanvas* c = TakeCanvas();
+    return c ? c->composite : none;
 }
+
+const Mask& GifImage::CompositeMask()
+{
+    static const Mask none;
+    GifCanvas* c = TakeCanvas();
+    return c ? c->mask : none;
+}
+
+int64_t GifImage::CanvasBytes() const { return shared_ ? shared_->LiveBytes() : 0; }
 
 std::unique_ptr<GifImage> GifImage::CreateCopy() const
 {
@@ -561,34 +751,29 @@ std::unique_ptr<GifImage> GifImage::CreateCopy() const
     copy->Visible = Visible;
     copy->ColorBits = ColorBits;
     copy->HeaderOnly = HeaderOnly;
-    copy->Frames = Frames;
-    for (GifFrame& f : copy->Frames) {
-        f.SavedImage = Bitmap();
-        f.SavedMask = Mask();
-    }
+    copy->shared_ = shared_;
     copy->CurrentFrame = 1;
     copy->Cycles = 1;
-    if (!Empty && !HeaderOnly) {
-        copy->StartCanvas();
-        copy->DrawFrame();
-    }
     return copy;
 }
 
 void GifImage::Draw(platform::Canvas& canvas, int x, int y, int w, int h)
 {
     LastDrawRect = {x, y, x + w, y + h};
-    if (!Visible || Empty || HeaderOnly || Frames.empty() || composite_.IsEmpty())
+    if (!Visible || !Composable() || Frames().empty())
         return;
-    if (Frames[0].Transparent && !compositeMask_.IsEmpty())
-        canvas.DrawMasked(LastDrawRect, composite_, compositeMask_);
+    GifCanvas* c = TakeCanvas();
+    if (!c)
+        return;
+    if (Frames()[0].Transparent && !c->mask.IsEmpty())
+        canvas.DrawMasked(LastDrawRect, c->composite, c->mask);
     else
-        canvas.StretchDraw(LastDrawRect, composite_);
+        canvas.StretchDraw(LastDrawRect, c->composite);
 }
 
 int32_t GifImage::FrameInterval() const
 {
-    int32_t delay = CurrentFrame >= 1 && CurrentFrame <= FrameCount() ? Frames[static_cast<size_t>(CurrentFrame - 1)].Delay : 0;
+    int32_t delay = CurrentFrame >= 1 && CurrentFrame <= FrameCount() ? Frames()[static_cast<size_t>(CurrentFrame - 1)].Delay : 0;
     return std::max(base::MulDiv(delay, 100, std::max(Speed, 1)), int32_t{1});
 }
 
@@ -620,9 +805,7 @@ bool GifImage::CheckTime(int64_t now, const std::function<void(const platform::R
     if (SkipTick) {
         SkipTick = false;
     } else {
-        DisposeFrame();
-        CurrentFrame = CurrentFrame >= FrameCount() ? 1 : CurrentFrame + 1;
-        DrawFrame();
+        MoveTo(CurrentFrame >= FrameCount() ? 1 : CurrentFrame + 1);
         changed = true;
         if (invalidate)
             invalidate(LastDrawRect);
@@ -635,40 +818,39 @@ void GifImage::SetCurrentFrame(int n)
 {
     if (n == CurrentFrame)
         return;
-    DisposeFrame();
     if (n > FrameCount())
         n = 1;
     else if (n <= 0)
         n = FrameCount();
-    CurrentFrame = n;
-    DrawFrame();
+    MoveTo(n);
 }
 
 const Bitmap* GifImage::FirstBitmap()
 {
-    if (Empty || HeaderOnly || Frames.empty())
+    if (!Composable() || shared_->frames.empty())
         return nullptr;
-    if (!firstBitmap_) {
-        // Frame 1 alone, composed on a canvas of its own so that the animation is left as it is.
-        GifImage still;
-        still.Width = Width;
-        still.Height = Height;
-        still.Transparent = Frames[0].Transparent;
-        still.Frames.push_back(Frames[0]);
-        still.Frames[0].Disposal = 0;
-        still.StartCanvas();
-        still.DrawFrame();
-        firstBitmap_ = std::make_unique<Bitmap>(std::move(still.composite_));
-        if (!still.compositeMask_.IsEmpty())
-            firstMask_ = std::make_unique<Mask>(std::move(still.compositeMask_));
+    GifShared& shared = *shared_;
+    if (!shared.firstMade) {
+        shared.firstMade = true;
+        try {
+            // Frame 1 alone on a canvas of its own, so that the animations are left as they are.
+            std::shared_ptr<GifCanvas> still =
+                FirstCanvas({shared.frames[0]}, Width, Height, shared.frames[0].Transparent);
+            shared.firstBitmap = std::make_unique<Bitmap>(std::move(still->composite));
+            if (!still->mask.IsEmpty())
+                shared.firstMask = std::make_unique<Mask>(std::move(still->mask));
+        } catch (const std::exception&) {
+            shared.firstBitmap.reset();
+            shared.firstMask.reset();
+        }
     }
-    return firstBitmap_.get();
+    return shared.firstBitmap.get();
 }
 
 const Mask* GifImage::FirstMask()
 {
     FirstBitmap();
-    return firstMask_.get();
+    return shared_ ? shared_->firstMask.get() : nullptr;
 }
 
 std::unique_ptr<GifImage> CreateAnimatedGif(std::span<const uint8_t> bytes, bool& notHandled, ImageCacheList* cache,

@@ -32,23 +32,37 @@ struct GifFrame {
     platform::Color TransparentColor;
     // The colours the indexes stand for: the local or the global table, entries past it black.
     std::array<platform::Color, 256> Colors{};
-    // Width × Height indexes, rows from the top; shared by every copy of the image.
+    // Width × Height indexes, rows from the top.
     std::shared_ptr<const std::vector<uint8_t>> Raster;
-    // The canvas under the frame before it was drawn (disposal 3 only); each copy keeps its own.
-    platform::Bitmap SavedImage;
-    platform::Mask SavedMask;
     std::string Comment;
 };
 
+// What the copies of one image share (its frames, its first frame alone) and the canvases they are
+// composed on; defined where the image is.
+struct GifShared;
+struct GifCanvas;
+
 // A GIF image with all its frames, composed into a canvas by the frames' disposal and stepped by time.
+//
+// Every image object that shows an animation has a copy of its own, with its own frame and timing, but
+// the copies share the decoded frames, and the canvas too while they stand where the same steps took
+// them: a page that shows one animation a hundred times composes it once. A copy takes a canvas only
+// when it is first drawn or stepped, so copies that are never shown (a printed copy, an image further
+// down the page) cost nothing but their fields.
 class GifImage {
 public:
     static constexpr int kMaxFrames = 256;
     // The pixel indexes of all frames together may take this much memory; a file that claims more
     // (many huge frames with little data) stops at the frame that would pass it.
     static constexpr int64_t kMaxRasterBytes = int64_t{1} << 27;
+    // Copies of one image that part ways compose on canvases of their own while these stay within
+    // both limits together. Past them a copy that would part steps the canvas it shares, and the
+    // copies on it follow: they animate in step, but a page cannot multiply a large canvas.
+    static constexpr int64_t kMaxCanvasBytes = int64_t{1} << 26;
+    static constexpr int kMaxCanvases = 64;
 
-    GifImage() = default;
+    GifImage();
+    ~GifImage();
     GifImage(const GifImage&) = delete;
     GifImage& operator=(const GifImage&) = delete;
 
@@ -74,10 +88,15 @@ public:
     const platform::Bitmap* FirstBitmap();
     const platform::Mask* FirstMask();
 
-    int FrameCount() const { return static_cast<int>(Frames.size()); }
-    const platform::Bitmap& Composite() const { return composite_; }
+    const std::vector<GifFrame>& Frames() const;
+    int FrameCount() const { return static_cast<int>(Frames().size()); }
+    // The canvas with the frames up to the current one composed (composed now if it was not yet);
+    // empty before a full load.
+    const platform::Bitmap& Composite();
     // 1 = canvas pixel still transparent; empty unless the image is transparent.
-    const platform::Mask& CompositeMask() const { return compositeMask_; }
+    const platform::Mask& CompositeMask();
+    // The memory that the canvases of this image and all its copies take now.
+    int64_t CanvasBytes() const;
 
     bool Animated = false;
     int CurrentFrame = 1;
@@ -88,7 +107,6 @@ public:
     bool Transparent = false;
     bool Visible = true;
     int ColorBits = 0;
-    std::vector<GifFrame> Frames;
     bool Animate = false;
     platform::Rect LastDrawRect;
     int Cycles = 1;
@@ -100,15 +118,20 @@ public:
 
 private:
     bool Parse(std::span<const uint8_t> bytes, const platform::Palette* palette);
-    void DrawFrame();       // composes CurrentFrame
-    void DisposeFrame();    // undoes CurrentFrame by its disposal
-    void StartCanvas();
+    bool Composable() const;
+    // The canvas this copy is composed on, taken when it has none; none when there is nothing to
+    // compose or no memory for it.
+    GifCanvas* TakeCanvas();
+    // Disposes the current frame and composes frame n, the one step by which both the animation and
+    // SetCurrentFrame move.
+    void MoveTo(int n);
     int32_t FrameInterval() const;
 
-    platform::Bitmap composite_;
-    platform::Mask compositeMask_;
-    std::unique_ptr<platform::Bitmap> firstBitmap_;
-    std::unique_ptr<platform::Mask> firstMask_;
+    std::shared_ptr<GifShared> shared_;
+    std::shared_ptr<GifCanvas> canvas_;
+    // Names the steps this copy took since its canvas was blank; a canvas in the same state holds the
+    // same pixels.
+    uint64_t state_ = 0;
 };
 
 // An animated GIF read from bytes, or none. notHandled stays true when the bytes are no GIF, unreadable

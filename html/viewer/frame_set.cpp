@@ -284,12 +284,7 @@ void Frame::BuildNestedSet(const RequestedDocument& document)
             nested_->Build(top);
         }
         // The refresh's file is found from the nested document's place, as its frames' files are.
-        for (const MetaTag& meta : doc.Metas) {
-            int delay = 0;
-            std::string url;
-            if (base::SameTextAscii(meta.HttpEq, "refresh") && ReadRefreshContent(meta.Content, delay, url))
-                nested_->StartRefresh(delay, url);
-        }
+        nested_->StartRefresh(doc.Metas);
     } catch (...) {
         MasterSet->DocumentBase = savedBase;
         MasterSet->BuildingDocument = savedDocument;
@@ -828,11 +823,18 @@ void SubFrameSet::MoveBorder(int border, int position)
 
 void SubFrameSet::StopRefresh() { refresh_.Stop(); }
 
-void SubFrameSet::StartRefresh(int delay, const std::string& url)
+void SubFrameSet::StartRefresh(const std::vector<MetaTag>& metas)
 {
-    refreshDelay_ = delay;
-    refreshFile_ = MasterSet->FrameSourceName(url);
-    RestartRefresh();
+    for (const MetaTag& meta : metas) {
+        int delay = 0;
+        std::string url;
+        if (!base::SameTextAscii(meta.HttpEq, "refresh") || !ReadRefreshContent(meta.Content, delay, url))
+            continue;
+        // A later refresh replaces an earlier one, as each would once its META was read.
+        refreshDelay_ = delay;
+        refreshFile_ = MasterSet->FrameSourceName(url);
+        RestartRefresh();
+    }
 }
 
 void SubFrameSet::RestartRefresh()
@@ -1045,12 +1047,7 @@ void FrameSet::LoadFromURL(const std::string& name, const std::string& dest)
     RegisterViewers();
     bool lower = false, upper = false;
     FindFixedBorders(lower, upper);
-    for (const MetaTag& meta : doc.Metas) {
-        int delay = 0;
-        std::string url;
-        if (base::SameTextAscii(meta.HttpEq, "refresh") && ReadRefreshContent(meta.Content, delay, url))
-            StartRefresh(delay, url);
-    }
+    StartRefresh(doc.Metas);
 }
 
 void FrameSet::UnloadContent()

@@ -211,9 +211,9 @@ public:
     void MoveBorder(int border, int position);
     // The range a border may be dragged in: one pixel inside its neighbours.
     std::pair<int, int> BorderRange(int border) const;
-    // Starts the refresh a META of the set's document asked for, when its file exists; the set asks
-    // for it again each time it is reloaded.
-    void StartRefresh(int delay, const std::string& url);
+    // Starts the refresh that the META tags of the set's document ask for, when its file exists (the
+    // last such META wins); the set asks for it again each time it is reloaded.
+    void StartRefresh(const std::vector<MetaTag>& metas);
     void StopRefresh();
 
     static constexpr int kBorderGrip = 4;

@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator counts what it holds; its header does not come with every compiler.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "../gif_writer.h"
 #include "layout_fixture.h"
 
@@ -388,6 +395,93 @@ TEST(BodyBackground, ComesThroughTheImageRequestOnce)
     EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 1);
     page.doc.Clear();
     EXPECT_EQ(page.images.ImageCache.ItemAt(0).UseCount, 0);
+}
+
+// The heap the process holds now, as its allocator counts it.
+int64_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+}
+
+TEST(InlineImageAnimation, ManyImagesOfOneLargeAnimationTakeTheMemoryOfAFewCanvases)
+{
+    // A small file that asks for a 1000 x 1000 canvas with a mask (5 MB), two one-pixel frames that
+    // stay, the second transparent.
+    testing::GifDescription description;
+    description.width = description.height = 1000;
+    description.loops = 0;
+    description.colors = {platform::kBlack, platform::Color::Rgb(255, 0, 0), platform::Color::Rgb(0, 0, 255)};
+    description.frames.resize(2);
+    description.frames[0].pixels = {1};
+    description.frames[0].delay = 10;
+    description.frames[0].disposal = 1;
+    description.frames[1].left = 1;
+    description.frames[1].pixels = {2};
+    description.frames[1].delay = 10;
+    description.frames[1].transparent = 0;
+    const std::vector<uint8_t> gif = testing::WriteGif(description);
+    constexpr int64_t kCanvas = 1000 * 1000 * 5;
+    constexpr int kRows = 20, kPerRow = 5;
+
+    const int64_t before = HeapInUse();
+    int64_t most = 0;
+    {
+        base::MemoryStream answer;
+        Page page;
+        page.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
+            answer = base::MemoryStream(gif);
+            stream = &answer;
+        };
+        for (int row = 0; row < kRows; ++row) {
+            TextSection& s = page.Text("");
+            for (int i = 0; i < kPerRow; ++i)
+                s.AddImageObject(MakeImage({{symSrc, "anim.gif"}, {symWidth, "20"}, {symHeight, "20"}}));
+        }
+        page.Layout(600);
+        ASSERT_EQ(page.doc.AnimatedImages.size(), size_t{kRows * kPerRow});
+        GifImage& first = *page.doc.AnimatedImages.front();
+        const auto measure = [&] { most = std::max(most, HeapInUse() - before); };
+
+        // The whole page shown: every image on one canvas, stepping together.
+        page.Draw(600, 2000);
+        for (int tick = 0; tick < 4; ++tick) {
+            page.time.Advance(100);
+            measure();
+        }
+        EXPECT_EQ(first.CanvasBytes(), kCanvas);
+        for (GifImage* image : page.doc.AnimatedImages)
+            EXPECT_EQ(image->CurrentFrame, first.CurrentFrame);
+
+        // Scrolled into view row by row, the rows stand at different frames: each wants a canvas.
+        page.Layout(600);
+        for (const auto& image : page.doc.AnimatedImages)
+            image->Drawn = false;
+        for (int row = 0; row < kRows; ++row) {
+            const int top = page.doc.AnimatedImages[static_cast<size_t>(row * kPerRow)]->LastDrawRect.top;
+            page.screen.ClearRecord();
+            page.doc.Draw(page.screen, {0, top, 600, top + 20}, 600, 0, 0);
+            page.time.Advance(100);
+            measure();
+            EXPECT_LE(first.CanvasBytes(), std::max(GifImage::kMaxCanvasBytes, kCanvas)) << row;
+        }
+        EXPECT_GT(first.CanvasBytes(), kCanvas);
+
+        // A printed copy shows the first frame of each, made once.
+        platform::testing::FixedMetricCanvas printer(platform::DeviceCaps{platform::DeviceKind::Printer});
+        std::unique_ptr<Document> printed = page.doc.Clone();
+        int16_t maxWidth = 0;
+        int32_t curs = 0;
+        printed->Layout(printer, 0, 600, maxWidth, curs);
+        printed->Draw(printer, {0, 0, 600, 2000}, 600, 0, 0);
+        measure();
+    }
+    // Each image with a canvas of its own, and one more for each printed image, would take 1 GB.
+    EXPECT_LT(most, GifImage::kMaxCanvasBytes + 3 * kCanvas);
+    EXPECT_LT(HeapInUse() - before, kCanvas);  // nothing left behind
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(GifAnimation, StepsRepaintWhereTheImageWasDrawn)
 }
 
 // The composed canvas as a row of letters: k black, r red, b blue, . transparent.
-std::string Canvas(const GifImage& gif)
+std::string Canvas(GifImage& gif)
 {
     std::string s;
     for (int y = 0; y < gif.Height; ++y) {
@@ -162,6 +162,59 @@ TEST(GifAnimation, CopiesAnimateOnTheirOwn)
     EXPECT_EQ(gif.FirstBitmap()->Pixel(0, 0), Color::Rgb(255, 0, 0));  // frame 1 whatever is shown
 }
 
+TEST(GifAnimation, CopiesShareACanvasOnlyWhereTheSameStepsTookThem)
+{
+    // A red pixel, then a blue one beside it that stays, then a frame all transparent: what the
+    // canvas shows at a frame depends on the way it came there.
+    auto description = Describe(2, 1, {Frame(1, 1, {1}), Frame(1, 1, {2}, 10, 1), Frame(2, 1, {0, 0}, 10, 0, 0)});
+    description.frames[1].left = 1;
+    GifImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(description), false));
+    const int64_t one = 2 * 1 * 5;  // a canvas and its mask
+    EXPECT_EQ(gif.CanvasBytes(), 0);  // nothing composed before it is asked for
+    auto a = gif.CreateCopy(), b = gif.CreateCopy(), c = gif.CreateCopy();
+    for (GifImage* copy : {a.get(), b.get(), c.get()})
+        EXPECT_EQ(Canvas(*copy), "r./");
+    EXPECT_EQ(gif.CanvasBytes(), one);
+
+    a->SetCurrentFrame(2);
+    EXPECT_EQ(Canvas(*a), "rb/");
+    EXPECT_EQ(Canvas(*b), "r./");
+    EXPECT_EQ(gif.CanvasBytes(), 2 * one);
+    b->SetCurrentFrame(2);  // the step a took: b joins a's canvas
+    EXPECT_EQ(Canvas(*b), "rb/");
+    EXPECT_EQ(gif.CanvasBytes(), 2 * one);  // a and b, c on the first one
+    // Steps taken one after the other by each copy, as the animation timer takes them.
+    for (GifImage* copy : {a.get(), c.get(), b.get()})
+        copy->SetCurrentFrame(3);  // c from frame 1 straight to 3: no blue pixel
+    EXPECT_EQ(Canvas(*c), "r./");
+    EXPECT_EQ(Canvas(*b), "rb/");
+    for (GifImage* copy : {a.get(), c.get(), b.get()})
+        copy->SetCurrentFrame(1);
+    EXPECT_EQ(Canvas(*a), "rb/");  // the same frame, and a different canvas for each way
+    EXPECT_EQ(Canvas(*b), "rb/");
+    EXPECT_EQ(Canvas(*c), "r./");
+    EXPECT_EQ(gif.CanvasBytes(), 2 * one);  // the canvases left behind went with the last copy on them
+    a.reset();
+    b.reset();
+    EXPECT_EQ(gif.CanvasBytes(), one);
+
+    // Copies that all part ways take no more than the limit of canvases; past it they step the
+    // canvases they share, and still show the frames their steps compose.
+    std::vector<std::unique_ptr<GifImage>> copies;
+    for (int i = 0; i < GifImage::kMaxCanvases + 20; ++i) {
+        copies.push_back(gif.CreateCopy());
+        for (int k = 0; k <= i; ++k) {
+            copies.back()->SetCurrentFrame(3);
+            copies.back()->SetCurrentFrame(1);
+        }
+        EXPECT_EQ(Canvas(*copies.back()), "r./") << i;
+        EXPECT_LE(gif.CanvasBytes(), GifImage::kMaxCanvases * one) << i;
+    }
+    copies.back()->SetCurrentFrame(2);
+    EXPECT_EQ(Canvas(*copies.back()), "rb/");
+}
+
 TEST(GifStructure, FramesCommentsAndTheCanvas)
 {
     auto description = Describe(2, 2, {Frame(1, 1, {1}), Frame(3, 1, {2, 2, 2})});
@@ -173,8 +226,8 @@ TEST(GifStructure, FramesCommentsAndTheCanvas)
     EXPECT_EQ(gif.FrameCount(), 2);
     EXPECT_EQ(gif.Width, 3);   // the canvas grows to cover every frame
     EXPECT_EQ(gif.Height, 3);
-    EXPECT_EQ(gif.Frames[0].Comment, "");
-    EXPECT_EQ(gif.Frames[1].Comment, "second");
+    EXPECT_EQ(gif.Frames()[0].Comment, "");
+    EXPECT_EQ(gif.Frames()[1].Comment, "second");
     EXPECT_EQ(gif.FirstBitmap(), nullptr);  // nothing was decoded
 }
 

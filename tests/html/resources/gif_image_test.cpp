@@ -41,7 +41,7 @@ struct Rgba {
 // Where the composed canvas differs from the expected frame: a pixel with alpha 0 must be transparent
 // in the mask (or, in an image without transparency, the canvas's black), any other must be opaque
 // and of the same colour. Empty when they agree.
-std::string Difference(const GifImage& gif, const Rgba& expected)
+std::string Difference(GifImage& gif, const Rgba& expected)
 {
     // A frame reaching past the logical screen enlarges this system's canvas; the screen's part is compared.
     if (gif.Width < expected.width || gif.Height < expected.height)
@@ -145,7 +145,7 @@ TEST_P(ConformanceSuite, ComposesEveryFrameAsExpected)
     }
     for (int i = 1; i <= gif.FrameCount() && shown < frames.size(); ++i) {
         gif.SetCurrentFrame(i);
-        const GifFrame& frame = gif.Frames[static_cast<size_t>(i - 1)];
+        const GifFrame& frame = gif.Frames()[static_cast<size_t>(i - 1)];
         if (!everyImageAFrame && !(frame.HasControl && frame.Delay > 0) && i < gif.FrameCount())
             continue;
         const auto& expected = conf[frames[shown]];
