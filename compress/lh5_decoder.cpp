@@ -180,6 +180,7 @@ void Lh5Decoder::ReadPtLen(unsigned nn, unsigned nbit, int special)
     }
     if (n > nn)
         BadTable();
+    UsedLengths used;
     unsigned i = 0;
     while (i < n) {
         unsigned v = Peek(3);
@@ -192,6 +193,8 @@ void Lh5Decoder::ReadPtLen(unsigned nn, unsigned nbit, int special)
                 BadTable();
         }
         Advance(v < 7 ? 3 : v - 3);
+        if (v != 0)
+            used.Add(i, v);
         ptLen_[i++] = static_cast<uint8_t>(v);
         if (static_cast<int>(i) == special) {
             unsigned zeros = GetBits(2);
@@ -201,7 +204,7 @@ void Lh5Decoder::ReadPtLen(unsigned nn, unsigned nbit, int special)
     }
     while (i < nn)
         ptLen_[i++] = 0;
-    MakeTable(nn, ptLen_.data(), 8, ptTable_.data(), ptTableBuilt_);
+    MakeTable(nn, ptLen_.data(), used, 8, ptTable_.data(), ptTableBuilt_);
 }
 
 void Lh5Decoder::ReadCLen()
@@ -216,6 +219,7 @@ void Lh5Decoder::ReadCLen()
     }
     if (n > NC)
         BadTable();
+    UsedLengths used;
     unsigned i = 0;
     while (i < n) {
         uint32_t window = Peek(16);
@@ -230,21 +234,21 @@ void Lh5Decoder::ReadCLen()
             std::fill_n(cLen_.begin() + i, run, 0);
             i += run;
         } else {
+            used.Add(i, v - 2);
             cLen_[i++] = static_cast<uint8_t>(v - 2);
         }
     }
     std::fill(cLen_.begin() + i, cLen_.end(), 0);
-    MakeTable(NC, cLen_.data(), 12, cTable_.data(), cTableBuilt_);
+    MakeTable(NC, cLen_.data(), used, 12, cTable_.data(), cTableBuilt_);
 }
 
 // Builds the canonical-code lookup: codes of up to tablebits bits fill table entries directly, longer
 // ones hang below an entry as a binary tree in left_/right_, whose node numbers start at nchar so that
 // any value below nchar is a symbol. Precondition: every length is at most 16.
-void Lh5Decoder::MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table, bool& built)
+void Lh5Decoder::MakeTable(unsigned nchar, const uint8_t* bitlen, const UsedLengths& used, unsigned tablebits,
+                           uint16_t* table, bool& built)
 {
-    unsigned count[17] = {};
-    for (unsigned i = 0; i < nchar; ++i)
-        ++count[bitlen[i]];
+    const auto& count = used.count;
     // The code must be complete: its codes cover the 2^16 code space exactly. The sum is taken wide so
     // that an over-full set of lengths that wraps to 2^16 cannot pass and overrun the table. No
     // lengths at all also passes; such a table keeps what it held before.
@@ -280,10 +284,9 @@ void Lh5Decoder::MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned table
 
     unsigned avail = nchar;
     const unsigned treeBit = 1u << (15 - tablebits);
-    for (unsigned ch = 0; ch < nchar; ++ch) {
+    for (unsigned u = 0; u < used.size; ++u) {
+        const unsigned ch = used.symbols[u];
         const unsigned len = bitlen[ch];
-        if (len == 0)
-            continue;
         const unsigned next = start[len] + weight[len];
         if (len <= tablebits) {
             std::fill(table + start[len], table + next, static_cast<uint16_t>(ch));

@@ -111,9 +111,23 @@ private:
     void ReadBlockHeader();
     void ReadPtLen(unsigned nn, unsigned nbit, int special);
     void ReadCLen();
+    // The symbols of a code that have a length, in symbol order, and how many there are of each
+    // length: gathered as the lengths are read, so that making the table visits no symbol twice and
+    // none of the unused ones.
+    struct UsedLengths {
+        std::array<uint16_t, NC> symbols;
+        unsigned size = 0;
+        std::array<unsigned, 17> count{};
+        void Add(unsigned symbol, unsigned length)
+        {
+            symbols[size++] = static_cast<uint16_t>(symbol);
+            ++count[length];
+        }
+    };
     // built: whether table was made during this stream; a table of no lengths keeps what it holds,
     // which in a new stream must be what a new decoder holds.
-    void MakeTable(unsigned nchar, const uint8_t* bitlen, unsigned tablebits, uint16_t* table, bool& built);
+    void MakeTable(unsigned nchar, const uint8_t* bitlen, const UsedLengths& used, unsigned tablebits,
+                   uint16_t* table, bool& built);
     // The fast loop's lookups, made from the finished tables and the current lengths, so that they
     // agree with the careful path also where a table of no lengths kept what it held before.
     void MakeFastTables();

@@ -1,8 +1,8 @@
-// Parses any bytes into a document, lays it out at 600 pixels and draws it whole into the recording
-// canvas: every block and text-level routine of the builder, line breaking and drawing of what they
-// built. Include directives are answered so that included text takes part too, and images are served from
-// the input itself: from its first "GIF8" on (the whole input when there is none), or as not available
-// yet for a source that ends in "p".
+// Parses any bytes into a document, lays it out at 600 pixels, draws it whole into the recording canvas
+// and lets its animations take a few steps: every block and text-level routine of the builder, line
+// breaking and drawing of what they built. Include directives are answered so that included text takes
+// part too, and images are served from the input itself: from its first "GIF8" on (the whole input when
+// there is none), or as not available yet for a source that ends in "p".
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "html/parser/builder.h"
 #include "html/parser/parse_error.h"
 #include "platform/testing/fixed_metric_canvas.h"
+#include "platform/testing/manual_time.h"
 
 using namespace vqx;
 
@@ -24,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::testing::FixedMetricCanvas canvas;
     html::ImageResources images(nullptr);
+    platform::testing::ManualTime time;
     html::DocumentServices services = html::ScreenServices(canvas);
     services.Images = &images;
+    services.Clock = &time;
     html::Document document(services);
     base::MemoryStream picture;
     document.OnImageRequest = [&](html::PageView*, const std::string& source, base::MemoryStream*& stream) {
@@ -58,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t curs = 0;
     int32_t height = document.Layout(canvas, 0, 600, maxWidth, curs);
     document.Draw(canvas, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
+    // The animations drawn take a few steps, each on its own where they stand apart.
+    for (int tick = 0; tick < 4; ++tick) {
+        time.Advance(html::Document::kTimerInterval);
+        document.TimerTick();
+    }
 
     // What the mouse, find and copy ask of what was drawn, at a few points down the page.
     struct Hit {

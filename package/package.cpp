@@ -150,6 +150,7 @@ void Package::Close()
     memberNames_.Clear();
     folderList_.Clear();
     index_.clear();
+    indexed_ = false;
     directoryCount_ = 0;
     packageSize_ = 0;
     windowSize_ = 0;
@@ -220,13 +221,9 @@ void Package::LoadDirectory()
         entries.ObjectAt(i) = static_cast<int32_t>(base::GetU32(directory.Memory() + at));
     }
 
-    std::unordered_map<std::string, size_t> index;
-    index.reserve(entries.Count());
-    for (size_t i = 0; i < entries.Count(); ++i)
-        index.emplace(base::AsciiUpper(entries[i]), i);  // keeps the first of equal names
-
     memberNames_ = std::move(entries);
-    index_ = std::move(index);
+    index_.clear();
+    indexed_ = false;
     directoryCount_ = count;
 }
 
@@ -234,6 +231,14 @@ size_t Package::FindMember(std::string_view name) const
 {
     if (Lookup == MemberLookup::LinearScan)
         return memberNames_.IndexOfText(name);
+    // Made at the first lookup: readers that take the members by their place in the directory (the
+    // search's workers, each with a package of its own) never look a name up.
+    if (!indexed_) {
+        index_.reserve(memberNames_.Count());
+        for (size_t i = 0; i < memberNames_.Count(); ++i)
+            index_.emplace(base::AsciiUpper(memberNames_[i]), i);  // keeps the first of equal names
+        indexed_ = true;
+    }
     auto it = index_.find(base::AsciiUpper(name));
     return it == index_.end() ? npos : it->second;
 }

@@ -131,8 +131,10 @@ private:
     std::unique_ptr<MultiFileStream> packageStream_;
     base::StringList<int32_t> memberNames_;
     base::StringList<> folderList_;
-    // ASCII-upper-cased name -> first entry with that name; rebuilt by every LoadDirectory.
-    std::unordered_map<std::string, size_t> index_;
+    // ASCII-upper-cased name -> first entry with that name; made again after every LoadDirectory, at
+    // the first lookup (so a package is looked up in by one thread at a time, as it is read).
+    mutable std::unordered_map<std::string, size_t> index_;
+    mutable bool indexed_ = false;
     uint32_t directoryCount_ = 0;
     int64_t packageSize_ = 0;
     std::unique_ptr<uint8_t[]> window_;

@@ -710,16 +710,19 @@ void GifImage::MoveTo(int n)
         // Without memory for a canvas of its own the copy steps the shared one.
     }
     GifCanvas& c = *canvas_;
-    const std::vector<GifFrame>& frames = shared_->frames;
-    if (c.frame >= 1 && c.frame <= FrameCount())
-        DisposeFrame(c, frames[static_cast<size_t>(c.frame - 1)]);
-    c.frame = n;
-    ComposeFrame(c, frames[static_cast<size_t>(n - 1)]);
+    const int from = c.frame;
+    // The new state first: should composing fail half way, no other copy takes the canvas for one
+    // that came here cleanly.
     c.parent = state_;
     c.step = n;
     c.state = shared_->nextState++;
+    c.frame = n;
     state_ = c.state;
     CurrentFrame = n;
+    const std::vector<GifFrame>& frames = shared_->frames;
+    if (from >= 1 && from <= FrameCount())
+        DisposeFrame(c, frames[static_cast<size_t>(from - 1)]);
+    ComposeFrame(c, frames[static_cast<size_t>(n - 1)]);
 }
 
 const Bitmap& GifImage::Composite()
