@@ -152,6 +152,15 @@ constexpr bool TagTableFollowsSymbols()
 }
 static_assert(TagTableFollowsSymbols());
 
+constexpr bool TagNamesFit()
+{
+    for (const TagEntry& tag : kTags)
+        if (tag.Name.size() > kLongestTagName)
+            return false;
+    return true;
+}
+static_assert(TagNamesFit());
+
 // The first four entities stand for the characters that markup itself uses; the other 96 name the
 // codes 160 to 255 in order.
 constexpr std::array<std::string_view, 100> kEntityNames{

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "html/search/text_fold.h"
 
@@ -187,25 +188,57 @@ bool StartsWith(const std::string& word, const std::string& prefix)
     return word.size() >= prefix.size() && word.compare(0, prefix.size(), prefix) == 0;
 }
 
-// One line of text: line ends, tabs and runs of blanks become one space.
-std::string OneLine(std::string_view text)
+// Sorts places of several words, each word's rising: by their digits from the lowest, a few bits at a
+// time, in as many rounds as the largest needs; a query's lists are long and their numbers bounded.
+void SortPlaces(std::vector<uint32_t>& places)
 {
-    std::string out(text.size(), '\0');
-    char* const first = out.data();
-    char* to = first;
-    bool blank = false;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == '\xA0') {
-            blank = to != first;
-            continue;
-        }
-        if (blank)
-            *to++ = ' ';
-        blank = false;
-        *to++ = c;
+    if (places.size() < 256) {
+        std::sort(places.begin(), places.end());
+        return;
     }
-    out.resize(static_cast<size_t>(to - first));
-    return out;
+    const uint32_t most = *std::max_element(places.begin(), places.end());
+    const int bits = std::bit_width(most);
+    const int rounds = (bits + 11) / 12;
+    const int digit = rounds == 0 ? 0 : (bits + rounds - 1) / rounds;
+    std::vector<uint32_t> other(places.size());
+    std::vector<uint32_t> count(size_t{1} << digit);
+    uint32_t* from = places.data();
+    uint32_t* to = other.data();
+    const uint32_t mask = (uint32_t{1} << digit) - 1;
+    for (int round = 0; round < rounds; ++round) {
+        const int shift = round * digit;
+        std::fill(count.begin(), count.end(), 0);
+        for (size_t i = 0; i < places.size(); ++i)
+            ++count[(from[i] >> shift) & mask];
+        uint32_t sum = 0;
+        for (uint32_t& c : count)
+            sum += std::exchange(c, sum);
+        for (size_t i = 0; i < places.size(); ++i)
+            to[count[(from[i] >> shift) & mask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != places.data())
+        std::copy(from, from + places.size(), places.data());
+}
+
+// Appends one line of text: line ends, tabs and runs of blanks become one space, none at either end.
+// Without a branch for each byte: blanks and letters alternate too often to be foreseen.
+void AppendOneLine(std::string& out, std::string_view text)
+{
+    const size_t old = out.size();
+    out.resize(old + text.size());
+    char* const first = out.data() + old;
+    char* to = first;
+    bool blank = true;  // as if one came before, so that none is written first
+    for (const char c : text) {
+        const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
+        *to = isBlank ? ' ' : c;
+        to += !isBlank || !blank;
+        blank = isBlank;
+    }
+    if (to != first && blank)
+        --to;
+    out.resize(old + static_cast<size_t>(to - first));
 }
 
 }  // namespace
@@ -239,16 +272,53 @@ struct PartialIndex::Data {
     size_t runUsed = 0;
     bool runOpen = false;
     uint32_t lastOrder = 0;
-    // The page being added: its text folded, and its marks until their count is known.
+    // The page being added: its text (or title) folded, its marks and its title's words until their
+    // counts are known.
     std::string folded;
     std::vector<uint32_t> marks;
+    std::vector<uint32_t> title;
     // For sorting a run's places by word: a count for each word of the dictionary, 0 between runs, and
     // the words the run has.
     std::vector<uint32_t> counts;
     std::vector<uint32_t> present;
 
     void CloseRun();
+    // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
+    template <typename F>
+    void Split(std::string_view text, F&& each);
 };
+
+template <typename F>
+void PartialIndex::Data::Split(std::string_view text, F&& each)
+{
+    // The text folded first, each byte that is no word character made 0: the scan then looks for runs
+    // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
+    const unsigned char* fold = WordFoldTable();
+    const size_t size = text.size();
+    folded.resize(size + Dictionary::kPadding);
+    // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
+    char* const to = folded.data();
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t k = 0; k < size; ++k)
+        to[k] = static_cast<char>(fold[from[k]]);
+    std::memset(to + size, 0, Dictionary::kPadding);
+    size_t i = 0;
+    while (true) {
+        while (i < size && to[i] == 0)
+            ++i;
+        if (i == size)
+            break;
+        const size_t start = i;
+        const size_t length = WordLength(to + start);
+        i += length;
+        const uint64_t hash = HashOfPadded(to + start, length);
+        const std::string_view word(to + start, length);
+        uint32_t id = words.Find(word, hash);
+        if (id == Dictionary::kNone)
+            id = words.Insert(word, hash);
+        each(start, id);
+    }
+}
 
 namespace {
 
@@ -320,48 +390,29 @@ void PartialIndex::Add(uint32_t order, PageText page)
     // The text is kept as long as the index: at its size.
     indexed.text.Text.shrink_to_fit();
     const std::string& text = indexed.text.Text;
-    // The page folded first, each byte that is no word character made 0: the scan then looks for runs
-    // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
-    const unsigned char* fold = WordFoldTable();
-    const size_t size = text.size();
-    data.folded.resize(size + Dictionary::kPadding);
-    // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
-    char* folded = data.folded.data();
-    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t k = 0; k < size; ++k)
-        folded[k] = static_cast<char>(fold[from[k]]);
-    std::memset(folded + size, 0, Dictionary::kPadding);
-    // Room for as many words as the text can hold (one in two bytes).
-    const size_t most = (size + 1) / 2;
+    // Room for as many words as the text can hold (one in two bytes); what the runs never reach is
+    // never touched.
+    const size_t most = (text.size() + 1) / 2;
     if (data.runTokens.size() < data.runUsed + most)
-        data.runTokens.resize(std::max(data.runTokens.size() * 2, data.runUsed + most));
+        data.runTokens.resize(data.runUsed + most);
     uint32_t* const tokens = data.runTokens.data() + data.runUsed;
     data.marks.clear();
     uint32_t count = 0;
-    size_t i = 0;
-    while (true) {
-        while (i < size && folded[i] == 0)
-            ++i;
-        if (i == size)
-            break;
-        const size_t start = i;
-        const size_t length = WordLength(folded + start);
-        i += length;
-        const uint64_t hash = HashOfPadded(folded + start, length);
-        const std::string_view word(folded + start, length);
-        uint32_t id = data.words.Find(word, hash);
-        if (id == Dictionary::kNone)
-            id = data.words.Insert(word, hash);
+    data.Split(text, [&](size_t start, uint32_t id) {
         if (count % SearchIndex::kMarkStep == 0)
             data.marks.push_back(static_cast<uint32_t>(start));
         tokens[count++] = id;
-    }
+    });
     data.runUsed += count;
     indexed.tokenCount = count;
     indexed.marks = data.blocks.Room(data.marks.size());
     std::copy(data.marks.begin(), data.marks.end(), indexed.marks);
-    for (auto [start, length] : WordsOf(indexed.text.Title))
-        indexed.titleWords.push_back(FoldCase(std::string_view(indexed.text.Title).substr(start, length)));
+    // The title's words are in the dictionary too, so that a query compares their ids, not their bytes.
+    data.title.clear();
+    data.Split(indexed.text.Title, [&](size_t, uint32_t id) { data.title.push_back(id); });
+    indexed.titleCount = static_cast<uint32_t>(data.title.size());
+    indexed.titleWords = data.blocks.Room(data.title.size());
+    std::copy(data.title.begin(), data.title.end(), indexed.titleWords);
     data.pages.emplace_back(order, std::move(indexed));
     if (data.runUsed >= kRunWords)
         data.CloseRun();
@@ -486,6 +537,8 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
         page = std::move(parts[sources[k].part].data_->pages[sources[k].index].second);
         page.firstToken = static_cast<uint32_t>(tokenCount_);
         tokenCount_ += page.tokenCount;
+        for (uint32_t w = 0; w < page.titleCount; ++w)
+            page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
         pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
     }
 
@@ -522,13 +575,25 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
     for (uint32_t id = 0; id < words_.size(); ++id)
         byFolded_[id] = id;
     byBare_ = byFolded_;
-    ParallelFor(std::min(threads, 2u), 2, [this](size_t which) {
-        if (which == 0)
+    ParallelFor(std::min(threads, 3u), 3, [this](size_t which) {
+        if (which == 0) {
             std::sort(byFolded_.begin(), byFolded_.end(),
                       [this](uint32_t a, uint32_t b) { return words_[a].folded < words_[b].folded; });
-        else
+        } else if (which == 1) {
             std::sort(byBare_.begin(), byBare_.end(),
                       [this](uint32_t a, uint32_t b) { return words_[a].bare < words_[b].bare; });
+        } else {
+            std::vector<uint32_t> order(pages_.size());
+            for (uint32_t p = 0; p < order.size(); ++p)
+                order[p] = p;
+            std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+                const int names = pages_[a].text.Member.compare(pages_[b].text.Member);
+                return names != 0 ? names < 0 : a < b;
+            });
+            byMember_.resize(order.size());
+            for (uint32_t k = 0; k < order.size(); ++k)
+                byMember_[order[k]] = k;
+        }
     });
 }
 
@@ -572,12 +637,9 @@ size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
 size_t SearchIndex::MemoryUsed() const
 {
     size_t bytes = pages_.capacity() * sizeof(IndexedPage) + words_.capacity() * sizeof(Word) +
-                   (byFolded_.capacity() + byBare_.capacity()) * sizeof(uint32_t);
-    for (const IndexedPage& page : pages_) {
+                   (byFolded_.capacity() + byBare_.capacity() + byMember_.capacity()) * sizeof(uint32_t);
+    for (const IndexedPage& page : pages_)
         bytes += page.text.Text.capacity() + page.text.Title.capacity() + page.text.Member.capacity();
-        for (const std::string& word : page.titleWords)
-            bytes += sizeof(std::string) + word.capacity();
-    }
     for (const Word& word : words_)
         bytes += word.folded.capacity() + word.bare.capacity();
     return bytes + blocks_.Held() + runs_.capacity() * sizeof(Run) + pieces_.capacity() * sizeof(Piece) +
@@ -632,9 +694,8 @@ std::vector<uint32_t> SearchIndex::MatchingWords(const std::string& word, bool a
     return ids;
 }
 
-std::vector<uint32_t> SearchIndex::PlacesOfWord(const std::string& word, bool accents, bool exact) const
+std::vector<uint32_t> SearchIndex::PlacesOfWords(const std::vector<uint32_t>& ids) const
 {
-    const std::vector<uint32_t> ids = MatchingWords(word, accents, exact);
     size_t total = 0;
     for (uint32_t id : ids)
         for (const Piece& piece : PiecesOfWord(id))
@@ -647,19 +708,17 @@ std::vector<uint32_t> SearchIndex::PlacesOfWord(const std::string& word, bool ac
                 *to++ = piece.base + piece.places[k];
     // Each word's places are in order already; only several words need merging.
     if (ids.size() > 1)
-        std::sort(found.begin(), found.end());
+        SortPlaces(found);
     return found;
 }
 
-std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool accents) const
+std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Matches& term) const
 {
-    const size_t length = term.words.size();
-    const bool phrase = length > 1;
-    std::vector<uint32_t> found = PlacesOfWord(term.words[0], accents, phrase);
-    // A phrase's first word is kept where each later word stands as many places on: every word but the
-    // last whole, the last as the beginning of a word.
+    const size_t length = term.ids.size();
+    std::vector<uint32_t> found = PlacesOfWords(term.ids[0]);
+    // A phrase's first word is kept where each later word stands as many places on.
     for (size_t k = 1; k < length && !found.empty(); ++k) {
-        const std::vector<uint32_t> next = PlacesOfWord(term.words[k], accents, k + 1 < length);
+        const std::vector<uint32_t> next = PlacesOfWords(term.ids[k]);
         size_t kept = 0;
         size_t j = 0;
         for (const uint32_t at : found) {
@@ -689,29 +748,24 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Term& term, bool acc
     return places;
 }
 
-int SearchIndex::TitleCount(const IndexedPage& page, const Term& term, bool accents) const
+int SearchIndex::TitleCount(const IndexedPage& page, const Matches& term) const
 {
     int count = 0;
-    const auto& words = page.titleWords;
-    for (size_t i = 0; i + term.words.size() <= words.size(); ++i) {
+    const size_t length = term.ids.size();
+    for (size_t i = 0; i + length <= page.titleCount; ++i) {
         bool match = true;
-        for (size_t k = 0; k < term.words.size() && match; ++k) {
-            const std::string bare = accents ? FoldAccents(words[i + k]) : std::string();
-            const std::string& have = accents ? bare : words[i + k];
-            const bool prefixAllowed = k + 1 == term.words.size();
-            match = prefixAllowed ? StartsWith(have, term.words[k]) : have == term.words[k];
-        }
+        for (size_t k = 0; k < length && match; ++k)
+            match = term.matches[k][page.titleWords[i + k]] != 0;
         count += match;
     }
     return count;
 }
 
-std::string SearchIndex::SnippetAt(const IndexedPage& page, uint32_t token, size_t length) const
+void SearchIndex::AppendSnippet(std::string& snippet, const IndexedPage& page, size_t start, size_t length) const
 {
     const std::string& text = page.text.Text;
     const size_t kBefore = 40;
     const size_t kAfter = 80;
-    const size_t start = TokenStart(page, token);
     // Whole words at both ends.
     size_t from = start > kBefore ? start - kBefore : 0;
     while (from > 0 && IsWordChar(static_cast<unsigned char>(text[from - 1])))
@@ -719,11 +773,12 @@ std::string SearchIndex::SnippetAt(const IndexedPage& page, uint32_t token, size
     size_t to = std::min(text.size(), start + length + kAfter);
     while (to < text.size() && IsWordChar(static_cast<unsigned char>(text[to])))
         ++to;
-    std::string snippet = from > 0 ? "..." : "";
-    snippet += OneLine(std::string_view(text).substr(from, to - from));
+    snippet.reserve(to - from + 6);
+    if (from > 0)
+        snippet += "...";
+    AppendOneLine(snippet, std::string_view(text).substr(from, to - from));
     if (to < text.size())
         snippet += "...";
-    return snippet;
 }
 
 std::vector<SearchResult> SearchIndex::Search(std::string_view query, const SearchOptions& options) const
@@ -732,9 +787,20 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
     const std::vector<Term> terms = ParseQuery(query, accents);
     if (terms.empty())
         return {};
+    // What each word of each term matches, found once: every word of a phrase but the last whole, the
+    // last (or the only one) as the beginning of a word.
+    std::vector<Matches> matches(terms.size());
     std::vector<std::vector<Place>> placesOfTerm;
-    for (const Term& term : terms)
-        placesOfTerm.push_back(PlacesOf(term, accents));
+    for (size_t t = 0; t < terms.size(); ++t) {
+        const std::vector<std::string>& words = terms[t].words;
+        for (size_t k = 0; k < words.size(); ++k) {
+            matches[t].ids.push_back(MatchingWords(words[k], accents, k + 1 < words.size()));
+            std::vector<uint8_t>& is = matches[t].matches.emplace_back(words_.size(), 0);
+            for (uint32_t id : matches[t].ids.back())
+                is[id] = 1;
+        }
+        placesOfTerm.push_back(PlacesOf(matches[t]));
+    }
 
     // Every page is looked at, for its title; a page's places come from each term's list in turn.
     // Candidates stay small until the ranking is done: snippets are made for the results kept only.
@@ -763,7 +829,7 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
                 ++cursor[t];
             span[t] = {from, cursor[t]};
             const int inBody = static_cast<int>(cursor[t] - from);
-            const int inTitle = page.titleWords.empty() ? 0 : TitleCount(page, terms[t], accents);
+            const int inTitle = TitleCount(page, matches[t]);
             c.titleTerms += inTitle > 0;
             c.count += inTitle + inBody;
             c.termsMatched += inTitle > 0 || inBody > 0;
@@ -804,6 +870,8 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
         candidates.push_back(c);
     }
 
+    // Pages alike in all else go by member name: by their place among the names, which is one for each
+    // page, so that the order is whole and the same however the candidates are sorted.
     auto better = [this](const Candidate& a, const Candidate& b) {
         if (a.titleTerms != b.titleTerms)
             return a.titleTerms > b.titleTerms;
@@ -811,18 +879,21 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
             return a.termsMatched > b.termsMatched;
         if (a.score != b.score)
             return a.score > b.score;
-        return pages_[a.page].text.Member < pages_[b.page].text.Member;
+        return byMember_[a.page] < byMember_[b.page];
     };
     const size_t kept = options.Limit > 0 ? std::min(options.Limit, candidates.size()) : candidates.size();
-    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end(),
-                      better);
+    if (kept == candidates.size())
+        std::sort(candidates.begin(), candidates.end(), better);
+    else
+        std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
+                          candidates.end(), better);
 
-    std::vector<SearchResult> results;
-    results.reserve(kept);
+    std::vector<SearchResult> results(kept);
     for (size_t r = 0; r < kept; ++r) {
         const Candidate& c = candidates[r];
         const IndexedPage& page = pages_[c.page];
-        SearchResult result;
+        const std::string& text = page.text.Text;
+        SearchResult& result = results[r];
         result.Member = page.text.Member;
         result.Title = page.text.Title;
         result.MatchCount = c.count;
@@ -831,16 +902,15 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
             const size_t start = TokenStart(page, c.first);
             const size_t words = terms[c.firstTerm].words.size();
             const uint32_t last = std::min<uint32_t>(c.first + static_cast<uint32_t>(words) - 1, page.tokenCount - 1);
-            size_t end = TokenStart(page, last);
-            while (end < page.text.Text.size() && IsWordChar(static_cast<unsigned char>(page.text.Text[end])))
+            size_t end = last == c.first ? start : TokenStart(page, last);
+            while (end < text.size() && IsWordChar(static_cast<unsigned char>(text[end])))
                 ++end;
             result.FirstMatchPos = static_cast<int32_t>(start);
-            result.FirstMatch = page.text.Text.substr(start, end - start);
-            result.Snippet = SnippetAt(page, c.first, end - start);
+            result.FirstMatch = text.substr(start, end - start);
+            AppendSnippet(result.Snippet, page, start, end - start);
         } else {
-            result.Snippet = OneLine(std::string_view(page.text.Text).substr(0, 120));
+            AppendOneLine(result.Snippet, std::string_view(text).substr(0, 120));
         }
-        results.push_back(std::move(result));
     }
     return results;
 }

@@ -99,10 +99,11 @@ private:
     };
     struct IndexedPage {
         PageText text;
-        std::vector<std::string> titleWords;  // without case
         uint32_t firstToken = 0;  // the number of its first word among the words of all pages
         uint32_t tokenCount = 0;
+        uint32_t titleCount = 0;
         uint32_t* marks = nullptr;   // the start of its words 0, 8, 16 ... in the text, in blocks_
+        uint32_t* titleWords = nullptr;  // the word id of each word of its title, in blocks_
     };
     // Numbers in blocks that never move, so that what a worker wrote stays where it is and the merge
     // only rewrites it in place.
@@ -153,15 +154,22 @@ private:
     // Where a word of the page starts in its text.
     size_t TokenStart(const IndexedPage& page, uint32_t token) const;
 
+    // The words that each word of a term matches, as ids and as a flag for each word of the index.
+    struct Matches {
+        std::vector<std::vector<uint32_t>> ids;
+        std::vector<std::vector<uint8_t>> matches;
+    };
+
     std::vector<Term> ParseQuery(std::string_view query, bool accents) const;
     // The word ids that a folded query word matches: those it begins, or (exact) equals.
     std::vector<uint32_t> MatchingWords(const std::string& word, bool accents, bool exact) const;
-    // The places of the words a folded query word matches, rising.
-    std::vector<uint32_t> PlacesOfWord(const std::string& word, bool accents, bool exact) const;
+    // The places of the words, rising.
+    std::vector<uint32_t> PlacesOfWords(const std::vector<uint32_t>& ids) const;
     // Every place a term matches, by page and token order.
-    std::vector<Place> PlacesOf(const Term& term, bool accents) const;
-    int TitleCount(const IndexedPage& page, const Term& term, bool accents) const;
-    std::string SnippetAt(const IndexedPage& page, uint32_t token, size_t length) const;
+    std::vector<Place> PlacesOf(const Matches& term) const;
+    int TitleCount(const IndexedPage& page, const Matches& term) const;
+    // The text around the words at start, on one line.
+    void AppendSnippet(std::string& snippet, const IndexedPage& page, size_t start, size_t length) const;
 
     friend class PartialIndex;
 
@@ -175,6 +183,8 @@ private:
     // Word ids sorted by their folded form, and by their accent-free form, for prefix look-ups.
     std::vector<uint32_t> byFolded_;
     std::vector<uint32_t> byBare_;
+    // Each page's place among the pages in the order of their member names.
+    std::vector<uint32_t> byMember_;
     // The pages added one by one, until Finish.
     std::unique_ptr<PartialIndex> pending_;
 };

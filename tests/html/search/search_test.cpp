@@ -232,6 +232,28 @@ TEST(SearchIndex, IgnoresCaseAlwaysAndAccentsOnRequest)
     // Windows quotes are punctuation: the words between them are found.
     EXPECT_EQ(MembersOf(index.Search("quoted")), (std::vector<std::string>{"PAGE3.HTM"}));
     EXPECT_EQ(MembersOf(index.Search("ETE", Accents())), (std::vector<std::string>{"PAGE3.HTM"}));
+
+    // Titles alike: a word only a title has, a phrase in a title, with and without accents.
+    SearchIndex titles = IndexOf({"<TITLE>Cr\xC8me br\xFBl\xE9" "e</TITLE><P>dessert", "<TITLE>Creme</TITLE><P>dessert"});
+    struct Case {
+        const char* query;
+        bool accents;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"cr\xE8me", false, {"PAGE1.HTM"}},
+        {"creme", false, {"PAGE2.HTM"}},
+        {"creme", true, {"PAGE1.HTM", "PAGE2.HTM"}},
+        {"\"creme brul\"", true, {"PAGE1.HTM"}},
+        {"\"cr\xE8me brul\"", false, {}},
+        {"dessert brulee", true, {"PAGE1.HTM"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto results = titles.Search(c.query, c.accents ? Accents() : SearchOptions{});
+        EXPECT_EQ(MembersOf(results), c.found);
+        for (const SearchResult& result : results)
+            EXPECT_GT(result.TitleMatches, 0);
+    }
 }
 
 TEST(SearchIndex, RanksTitlesFirstThenMoreAndCloserMatches)
@@ -418,6 +440,20 @@ TEST(SearchIndex, PagesAddedInLongRunsAnswerAsPagesAddedApart)
             EXPECT_EQ(found[i].FirstMatchPos, expected[i].FirstMatchPos);
             EXPECT_EQ(found[i].Snippet, expected[i].Snippet);
         }
+    }
+    // Checked against a plain reading too: a word beginning many others has places of many words.
+    for (const SearchResult& result : runs.Search("v17")) {
+        const std::string& text = pages[std::stoul(result.Member.substr(4))].Text;
+        int count = 0;
+        int32_t first = -1;
+        for (auto [start, length] : WordsOf(text))
+            if (text.compare(start, 3, "v17") == 0) {
+                count += 1;
+                if (first < 0)
+                    first = static_cast<int32_t>(start);
+            }
+        EXPECT_EQ(result.MatchCount, count);
+        EXPECT_EQ(result.FirstMatchPos, first);
     }
     const auto needles = runs.Search("\"needle in the hay\"");
     ASSERT_EQ(needles.size(), 10u);
