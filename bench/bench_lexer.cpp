@@ -1,4 +1,7 @@
-// Lexer throughput: symbols from several megabytes of pages, from a buffer and from a stream.
+// Lexer throughput: symbols from several megabytes of pages, from a buffer and from a stream. Then the
+// same bytes built into a document twice, side by side: for their text alone, as the document search
+// builds its pages, and to be shown, as the viewer builds them (font runs measured on a fixed-metric
+// canvas, links kept).
 //
 // The pages come from a folder of HTML files named by the first argument or by VQX_BENCH_HTML (every
 // .htm and .html file below it, in name order, concatenated and repeated to at least 8 MB); without
@@ -16,7 +19,10 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "html/layout/document.h"
+#include "html/parser/builder.h"
 #include "html/parser/lexer.h"
+#include "platform/testing/fixed_metric_canvas.h"
 
 using namespace vqx;
 using namespace vqx::html;
@@ -27,6 +33,11 @@ constexpr size_t kMinInput = 8 << 20;
 
 std::string g_input;
 std::string g_description;
+// Where each page of the input ends, so that the pages can also be built one by one.
+std::vector<size_t> g_pageEnds;
+
+// The ends of the pages of text, which ReadFolder and GeneratePages leave here.
+std::vector<size_t> g_madeEnds;
 
 std::string ReadFolder(const std::filesystem::path& folder)
 {
@@ -42,6 +53,7 @@ std::string ReadFolder(const std::filesystem::path& folder)
         std::ifstream in(file, std::ios::binary);
         text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         text += "\r\n";
+        g_madeEnds.push_back(text.size());
     }
     g_description = std::to_string(files.size()) + " pages from " + folder.string();
     return text;
@@ -77,6 +89,7 @@ std::string GeneratePages()
         }
         text += "<TABLE BORDER=1 WIDTH=80%><TR><TD ALIGN=right>1</TD><TD>two</TD></TR></TABLE>\r\n"
                 "<UL><LI>one<LI>two</UL>\r\n</BODY></HTML>\r\n";
+        g_madeEnds.push_back(text.size());
     }
     g_description = "200 generated pages";
     return text;
@@ -85,12 +98,17 @@ std::string GeneratePages()
 void PrepareInput(const std::string& folder)
 {
     std::string pages = folder.empty() ? GeneratePages() : ReadFolder(folder);
-    if (pages.empty())
+    if (pages.empty()) {
+        g_madeEnds.clear();
         pages = GeneratePages();
+    }
     // A code 26 ends a source; the pages are measured whole.
     std::replace(pages.begin(), pages.end(), static_cast<char>(Lexer::kEndMarker), ' ');
-    while (g_input.size() < kMinInput)
+    while (g_input.size() < kMinInput) {
+        for (size_t end : g_madeEnds)
+            g_pageEnds.push_back(g_input.size() + end);
         g_input += pages;
+    }
     std::fprintf(stderr, "lexer input: %s, repeated to %zu bytes\n", g_description.c_str(), g_input.size());
 }
 
@@ -137,6 +155,34 @@ void BM_LexerStream(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_input.size()));
 }
 BENCHMARK(BM_LexerStream)->Unit(benchmark::kMillisecond);
+
+// Page by page, each into a document of its own, as a search reads the pages of a document.
+void BM_BuildDocument(benchmark::State& state, bool textOnly)
+{
+    platform::testing::FixedMetricCanvas canvas;
+    size_t sections = 0;
+    for (auto _ : state) {
+        sections = 0;
+        size_t start = 0;
+        for (size_t end : g_pageEnds) {
+            Document document(ScreenServices(canvas));
+            document.TextOnly = textOnly;
+            AnchorNameList anchors;
+            try {
+                ParseBuffer(document, anchors, g_input.data() + start, static_cast<int32_t>(end - start));
+            } catch (const ParseError&) {
+                // The page ends inside a comment; what came before it is built.
+            }
+            sections += document.Count();
+            start = end;
+        }
+        benchmark::DoNotOptimize(sections);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_input.size()));
+    state.counters["sections"] = static_cast<double>(sections);
+}
+BENCHMARK_CAPTURE(BM_BuildDocument, for_its_text, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildDocument, to_be_shown, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,11 +23,12 @@ void Cell::Add(std::unique_ptr<Section> section)
 {
     if (!section)
         return;
-    if (auto* text = dynamic_cast<TextSection*>(section.get())) {
+    if (section->Role() == SectionRole::Text) {
         // An empty PRE line still takes a line's height.
-        if (text->IsPreformatted() && text->Text.empty()) {
-            text->Text.push_back(' ');
-            text->CharCount = 1;
+        auto& text = static_cast<TextSection&>(*section);
+        if (text.IsPreformatted() && text.Text.empty()) {
+            text.Text.push_back(' ');
+            text.CharCount = 1;
         }
     }
     indexCurrent_ = false;

@@ -364,9 +364,17 @@ void Lexer::ReadTag()
     }
 
     curSym_ = symUnknownTag;
-    tagName_.clear();
-    ReadName(tagName_, kMaxTagName, false);
-    if (const TagEntry* entry = FindTag(tagName_))
+    // A name longer than any tag's is an unknown tag, whatever its first letters say.
+    std::array<char, kLongestTagName> name;
+    size_t length = 0;
+    bool fits = true;
+    ReadLetters(false, [&](uint8_t upper) {
+        if (length < name.size())
+            name[length++] = static_cast<char>(upper);
+        else
+            fits = false;
+    });
+    if (const TagEntry* entry = fits ? FindTag(std::string_view(name.data(), length)) : nullptr)
         curSym_ = endTag ? entry->EndSymbol : entry->StartSymbol;
 
     // H1 to H6 are one tag with a level; any other digit is dropped with the rest of the tag.
@@ -392,18 +400,16 @@ void Lexer::ReadTag()
 
 // Letters and hyphens are never changed by GetChar and open no markup, so those that follow in the
 // buffer are taken from it directly.
-void Lexer::ReadName(std::string& name, size_t max, bool hyphens)
+template <typename Take>
+void Lexer::ReadLetters(bool hyphens, Take&& take)
 {
     const auto inName = [hyphens](uint8_t upper) { return IsLetter(upper) || (hyphens && upper == '-'); };
     while (inName(curUpper_)) {
-        if (name.size() < max)
-            name.push_back(static_cast<char>(curUpper_));
+        take(curUpper_);
         if (!hasPushedBack_) {
             const uint8_t* p = pos_;
-            while (p < end_ && inName(Upper(*p)))
-                ++p;
-            for (const uint8_t* q = pos_; q < p && name.size() < max; ++q)
-                name.push_back(static_cast<char>(Upper(*q)));
+            for (; p < end_ && inName(Upper(*p)); ++p)
+                take(Upper(*p));
             pos_ = p;
         }
         NextChar();
@@ -439,7 +445,10 @@ bool Lexer::ReadAttribute(Symbol tag, ReadAttr& attr)
     if (!IsLetter(curUpper_))
         return false;
     attr.name.clear();
-    ReadName(attr.name, kMaxValue, true);
+    ReadLetters(true, [&attr](uint8_t upper) {
+        if (attr.name.size() < kMaxValue)
+            attr.name.push_back(static_cast<char>(upper));
+    });
     attr.symbol = FindAttribute(attr.name);
 
     SkipBlanks();

@@ -140,9 +140,10 @@ private:
     void ProcessInclude();
 
     void ReadTag();
-    // Appends the name from the current character on, upper case, at most max characters of it: letters,
-    // and hyphens too when asked. The first character after the name is current.
-    void ReadName(std::string& name, size_t max, bool hyphens);
+    // Hands take the letters (and hyphens, when asked) from the current character on, in upper case;
+    // the first character after them is current.
+    template <typename Take>
+    void ReadLetters(bool hyphens, Take&& take);
     void ClearAttributes();
     // Adds attr_ to the tag's attributes.
     void KeepAttribute();
@@ -171,7 +172,6 @@ private:
     AttributeList tagAttributes_;
     // Attributes of earlier tags, to be filled again rather than made anew for every tag.
     std::vector<std::unique_ptr<Attribute>> spareAttributes_;
-    std::string tagName_;  // kept between tags to spare an allocation per tag
     ReadAttr attr_;
 
     // The source. pos_..end_ is the part of the current buffer not read yet; each kind refills it.

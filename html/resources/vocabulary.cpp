@@ -152,6 +152,15 @@ constexpr bool TagTableFollowsSymbols()
 }
 static_assert(TagTableFollowsSymbols());
 
+constexpr bool TagNamesFit()
+{
+    for (const TagEntry& tag : kTags)
+        if (tag.Name.size() > kLongestTagName)
+            return false;
+    return true;
+}
+static_assert(TagNamesFit());
+
 // The first four entities stand for the characters that markup itself uses; the other 96 name the
 // codes 160 to 255 in order.
 constexpr std::array<std::string_view, 100> kEntityNames{
@@ -216,8 +225,17 @@ template <typename Entry, size_t N, size_t Slots>
 const Entry* FindByName(const std::array<Entry, N>& table, const std::array<uint8_t, Slots>& slots,
                         std::string_view name)
 {
+    // Names are a few letters long: compared here, they cost less than a call to compare memory.
+    const auto same = [name](std::string_view entry) {
+        if (entry.size() != name.size())
+            return false;
+        for (size_t i = 0; i < name.size(); ++i)
+            if (entry[i] != name[i])
+                return false;
+        return true;
+    };
     for (size_t slot = NameHash(name) & (Slots - 1); slots[slot] != kNoEntry; slot = (slot + 1) & (Slots - 1))
-        if (table[slots[slot]].Name == name)
+        if (same(table[slots[slot]].Name))
             return &table[slots[slot]];
     return nullptr;
 }

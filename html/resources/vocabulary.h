@@ -35,6 +35,8 @@ std::span<const EntityEntry> EntityTable();
 
 // upperName: the name as collected, already upper case. nullptr when the tag is not in the table.
 const TagEntry* FindTag(std::string_view upperName);
+// No tag in the table has a longer name, so a longer name needs no look-up.
+inline constexpr size_t kLongestTagName = 10;
 // symOtherAttribute when the name is not in the table.
 Symbol FindAttribute(std::string_view upperName);
 // The character code of a named entity (exact case), or -1.
