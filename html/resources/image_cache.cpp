@@ -124,9 +124,12 @@ void ImageCacheList::AgeAll()
 
 void ImageCacheList::PurgeUnused()
 {
-    for (size_t i = entries_.size(); i-- > 0;)
-        if (entries_[i].image->UseCount < 1)
-            Erase(i);
+    std::erase_if(entries_, [this](const Entry& e) {
+        if (e.image->UseCount >= 1)
+            return false;
+        bytes_ -= e.image->Bytes;
+        return true;
+    });
 }
 
 }  // namespace vqx::html
