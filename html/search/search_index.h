@@ -151,6 +151,8 @@ private:
     }
     // The pieces of every word, each word's together, from the runs.
     void CollectPieces(unsigned threads);
+    // Where every word is in the titles, each word's places together, by page.
+    void CollectTitlePlaces();
     // Where a word of the page starts in its text.
     size_t TokenStart(const IndexedPage& page, uint32_t token) const;
 
@@ -167,7 +169,8 @@ private:
     std::vector<uint32_t> PlacesOfWords(const std::vector<uint32_t>& ids) const;
     // Every place a term matches, by page and token order.
     std::vector<Place> PlacesOf(const Matches& term) const;
-    int TitleCount(const IndexedPage& page, const Matches& term) const;
+    // How often the term is in each page's title.
+    std::vector<int> TitleCounts(const Matches& term) const;
     // The text around the words at start, on one line.
     void AppendSnippet(std::string& snippet, const IndexedPage& page, size_t start, size_t length) const;
 
@@ -185,6 +188,9 @@ private:
     std::vector<uint32_t> byBare_;
     // Each page's place among the pages in the order of their member names.
     std::vector<uint32_t> byMember_;
+    // The places of every word in the titles: the page and the word's number in the title.
+    std::vector<Place> titlePlaces_;
+    std::vector<uint32_t> titleStart_;  // one for each word and one past the last
     // The pages added one by one, until Finish.
     std::unique_ptr<PartialIndex> pending_;
 };
