@@ -18,9 +18,10 @@
 //
 // Memory: the text of each page once (for snippets), 4 bytes for each word of a page in its word's list
 // of places and 4 for every 8th word (where it starts in the text), 24 bytes for each distinct word of
-// each run of pages a worker read one after the other, and each distinct word once with its
-// accent-free form: about 1.7 bytes for each byte of text a reader sees, which is less than the pages'
-// HTML. While it is built, each worker holds the words of the run it is reading once more.
+// each run of pages a worker read one after the other, 12 for each word of a title, and each distinct
+// word once with its accent-free form: about 1.7 bytes for each byte of text a reader sees, which is
+// less than the pages' HTML. While it is built, each worker holds the words of the run it is reading
+// once more (at most a quarter of a million, 4 bytes each).
 namespace vqx::search {
 
 struct SearchOptions {
