@@ -179,6 +179,9 @@ Picture Document::AcquireImage(const std::string& name, Transparency& transparen
         mask = entry.Mask;
         return picture;
     }
+    // Past the memory the cache allows, a picture not decoded yet is one that cannot be obtained.
+    if (!cache.HasRoom())
+        return {};
 
     Picture picture;
     const platform::Palette* palette = resources->DecodePalette();

@@ -741,6 +741,14 @@ const Mask& GifImage::CompositeMask()
 
 int64_t GifImage::CanvasBytes() const { return shared_ ? shared_->LiveBytes() : 0; }
 
+int64_t GifImage::DecodedBytes() const
+{
+    int64_t bytes = 0;
+    for (const GifFrame& f : Frames())
+        bytes += f.Raster ? static_cast<int64_t>(f.Raster->size()) : 0;
+    return bytes + (HeaderOnly ? 0 : 2 * int64_t{Width} * Height * (Transparent ? 5 : 4));
+}
+
 std::unique_ptr<GifImage> GifImage::CreateCopy() const
 {
     auto copy = std::make_unique<GifImage>();

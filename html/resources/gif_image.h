@@ -97,6 +97,8 @@ public:
     const platform::Mask& CompositeMask();
     // The memory that the canvases of this image and all its copies take now.
     int64_t CanvasBytes() const;
+    // The memory the decoded frames take, with a canvas for the screen and one for paper.
+    int64_t DecodedBytes() const;
 
     bool Animated = false;
     int CurrentFrame = 1;

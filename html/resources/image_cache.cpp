@@ -2,7 +2,25 @@
 
 #include <algorithm>
 
+#include "html/resources/gif_image.h"
+
 namespace vqx::html {
+
+namespace {
+
+int64_t BytesOf(const CachedImage& image)
+{
+    int64_t bytes = 0;
+    if (const platform::Bitmap* b = BitmapOf(image.Image))
+        bytes += int64_t{b->Width()} * b->Height() * 4;
+    if (const GifImage* g = GifOf(image.Image))
+        bytes += g->DecodedBytes();
+    if (image.Mask)
+        bytes += int64_t{image.Mask->Width()} * image.Mask->Height();
+    return bytes;
+}
+
+}  // namespace
 
 std::string ImageCacheList::KeyOf(std::string_view source)
 {
@@ -43,11 +61,30 @@ void ImageCacheList::Add(const std::string& name, std::unique_ptr<CachedImage> i
     if (!image)
         return;
     ++image->UseCount;
+    image->Bytes = BytesOf(*image);
+    const int64_t bytes = image->Bytes;
     size_t i = LowerBound(name);
-    if (i < entries_.size() && entries_[i].name == name)
+    if (i < entries_.size() && entries_[i].name == name) {
+        bytes_ -= entries_[i].image->Bytes;
         entries_[i].image = std::move(image);
-    else
+    } else {
         entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), Entry{name, std::move(image)});
+    }
+    bytes_ += bytes;
+}
+
+void ImageCacheList::Erase(size_t index)
+{
+    bytes_ -= entries_[index].image->Bytes;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool ImageCacheList::HasRoom()
+{
+    if (bytes_ <= maxBytes_)
+        return true;
+    PurgeUnused();
+    return bytes_ <= maxBytes_;
 }
 
 void ImageCacheList::AddUse(std::string_view name)
@@ -69,7 +106,7 @@ void ImageCacheList::SetMaxAge(int16_t n)
     for (size_t i = entries_.size(); i-- > 0;) {
         const CachedImage& item = *entries_[i].image;
         if (item.Age > n && item.UseCount < 1)
-            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            Erase(i);
     }
     maxAge_ = n;
 }
@@ -81,13 +118,18 @@ void ImageCacheList::AgeAll()
         if (item.Age < INT16_MAX)
             ++item.Age;
         if (item.Age > maxAge_ && item.UseCount < 1)
-            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            Erase(i);
     }
 }
 
 void ImageCacheList::PurgeUnused()
 {
-    std::erase_if(entries_, [](const Entry& e) { return e.image->UseCount < 1; });
+    std::erase_if(entries_, [this](const Entry& e) {
+        if (e.image->UseCount >= 1)
+            return false;
+        bytes_ -= e.image->Bytes;
+        return true;
+    });
 }
 
 }  // namespace vqx::html

@@ -45,13 +45,18 @@ struct CachedImage {
     Transparency Transparent = Transparency::trNone;
     Picture Image;
     SharedMask Mask;
+    int64_t Bytes = 0;  // the memory the decoded picture takes, counted when the entry is added
 };
 
 // The decoded pictures of every document the program shows, by key. An entry that some image object
 // uses is never dropped; unused entries go after MaxAge document loads that did not take them.
+//
+// A few bytes of a file can claim a picture of hundreds of megabytes, so the pictures in the cache
+// together have a limit: once they pass it, no further picture is decoded until some are given back.
 class ImageCacheList {
 public:
     static constexpr int16_t kDefaultMaxAge = 4;
+    static constexpr int64_t kDefaultMaxBytes = int64_t{1} << 29;
 
     // The key of a source: ASCII letters upper-cased, characters of code 32 or below trimmed off both ends.
     static std::string KeyOf(std::string_view source);
@@ -75,7 +80,19 @@ public:
     // One more document load: every entry ages, unused ones past the limit go.
     void AgeAll();
     void PurgeUnused();
-    void Clear() { entries_.clear(); }
+    void Clear()
+    {
+        entries_.clear();
+        bytes_ = 0;
+    }
+
+    // The memory the pictures of the entries take.
+    int64_t Bytes() const { return bytes_; }
+    int64_t MaxBytes() const { return maxBytes_; }
+    void SetMaxBytes(int64_t n) { maxBytes_ = n; }
+    // Whether another picture may be decoded: while the entries are within the limit, or once the
+    // unused ones are dropped. The picture decoded may pass the limit; the next one then waits.
+    bool HasRoom();
 
 private:
     struct Entry {
@@ -85,8 +102,13 @@ private:
     // Index of the first entry not less than key.
     size_t LowerBound(std::string_view key) const;
 
+    // Drops entry index, and its bytes from the count.
+    void Erase(size_t index);
+
     std::vector<Entry> entries_;
     int16_t maxAge_ = kDefaultMaxAge;
+    int64_t bytes_ = 0;
+    int64_t maxBytes_ = kDefaultMaxBytes;
 };
 
 }  // namespace vqx::html

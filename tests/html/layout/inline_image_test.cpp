@@ -226,6 +226,31 @@ TEST(InlineImageCache, OneSourceIsReadOnceAndAnimationsStayApart)
     EXPECT_EQ(animated.doc.AnimatedImages[1]->CurrentFrame, 1);
 }
 
+TEST(InlineImageCache, PastItsMemoryLimitNoPictureIsDecodedUntilSomeAreGivenBack)
+{
+    constexpr int64_t kPicture = 100 * 100 * 4;
+    Page page;
+    page.ServeBitmaps();
+    page.images.ImageCache.SetMaxBytes(3 * kPicture);
+    TextSection& s = page.Text("");
+    for (const char* name : {"100x100a.bmp", "100x100b.bmp", "100x100c.bmp", "100x100d.bmp", "100x100e.bmp"})
+        s.AddImageObject(MakeImage({{symSrc, name}}));
+    page.Layout(600);
+    EXPECT_EQ(page.bitmapRequests, 4);  // the fourth passes the limit, the fifth finds it passed
+    EXPECT_EQ(page.images.ImageCache.Bytes(), 4 * kPicture);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(BitmapOf(s.Images[i].Image) == page.images.ErrorImage.get(), i == 4) << i;
+
+    // Pictures no page uses any more make room.
+    page.doc.Clear();
+    TextSection& again = page.Text("");
+    again.AddImageObject(MakeImage({{symSrc, "100x100e.bmp"}}));
+    page.Layout(600);
+    EXPECT_EQ(page.bitmapRequests, 5);
+    EXPECT_NE(BitmapOf(again.Images[0].Image), page.images.ErrorImage.get());
+    EXPECT_EQ(page.images.ImageCache.Bytes(), kPicture);
+}
+
 TEST(InlineImageCache, OnlyImagesThatTookAUseGiveOneBack)
 {
     Page page;
