@@ -72,6 +72,35 @@ size_t WordLength(const char* at)
     }
 }
 
+// Writes each byte folded as WordFoldTable says. Sixteen bytes at a time where none is past ASCII,
+// which is nearly all of most pages: letters and digits are found by comparing, the others made 0;
+// sixteen with another byte among them go through the table.
+void FoldWords(const unsigned char* from, char* to, size_t size)
+{
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    const unsigned char* fold = WordFoldTable();
+    size_t k = 0;
+    for (; k + 16 <= size; k += 16) {
+        Bytes16 c;
+        std::memcpy(&c, from + k, 16);
+        uint64_t halves[2];
+        std::memcpy(halves, &c, 16);
+        if (((halves[0] | halves[1]) & 0x8080808080808080ull) != 0) {
+            for (size_t j = k; j < k + 16; ++j)
+                to[j] = static_cast<char>(fold[from[j]]);
+            continue;
+        }
+        // Only letters land in a..z with the case bit set; digits are taken as they are.
+        const Bytes16 lower = c | 0x20;
+        const Bytes16 letter = reinterpret_cast<Bytes16>((lower >= 'a') & (lower <= 'z'));
+        const Bytes16 digit = reinterpret_cast<Bytes16>((c >= '0') & (c <= '9'));
+        const Bytes16 out = (lower & letter) | (c & digit);
+        std::memcpy(to + k, &out, 16);
+    }
+    for (; k < size; ++k)
+        to[k] = static_cast<char>(fold[from[k]]);
+}
+
 // Folded words, each once, with ids in the order they came; open addressing over slots that hold where
 // their word's bytes are, and the bytes of all words in one run, so that the look-up of a word already
 // known (nearly every word of a page) costs no allocation and touches little memory.
@@ -188,6 +217,33 @@ bool StartsWith(const std::string& word, const std::string& prefix)
     return word.size() >= prefix.size() && word.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Sorts ids by the texts they stand for, ids of equal texts by id: by the texts' first eight bytes
+// taken as one number first, which settles nearly every comparison without reading the texts.
+template <typename TextOf>
+void SortByText(std::vector<uint32_t>& ids, TextOf&& textOf)
+{
+    struct Keyed {
+        uint64_t key;
+        uint32_t id;
+    };
+    std::vector<Keyed> keyed(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const std::string& text = textOf(ids[i]);
+        uint64_t key = 0;
+        for (size_t k = 0; k < 8; ++k)
+            key = key << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+        keyed[i] = {key, ids[i]};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        const int order = textOf(a.id).compare(textOf(b.id));
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = keyed[i].id;
+}
+
 // Sorts places of several words, each word's rising: by their digits from the lowest, a few bits at a
 // time, in as many rounds as the largest needs; a query's lists are long and their numbers bounded.
 void SortPlaces(std::vector<uint32_t>& places)
@@ -293,14 +349,11 @@ void PartialIndex::Data::Split(std::string_view text, F&& each)
 {
     // The text folded first, each byte that is no word character made 0: the scan then looks for runs
     // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
-    const unsigned char* fold = WordFoldTable();
     const size_t size = text.size();
     folded.resize(size + Dictionary::kPadding);
     // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
     char* const to = folded.data();
-    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t k = 0; k < size; ++k)
-        to[k] = static_cast<char>(fold[from[k]]);
+    FoldWords(reinterpret_cast<const unsigned char*>(text.data()), to, size);
     std::memset(to + size, 0, Dictionary::kPadding);
     size_t i = 0;
     while (true) {
@@ -490,31 +543,65 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
             open.push_back(p);
     ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
     // One dictionary for all: the words held already keep their ids, each part's words are looked up
-    // once, however often its pages use them.
+    // once, however often its pages use them. The words are shared out among the threads by their
+    // hash, each thread joining its share of every part's dictionary into a dictionary of its own;
+    // the new words then take their ids share after share.
     const size_t oldWords = words_.size();
+    size_t partWords = 0;
+    for (const PartialIndex& part : parts)
+        partWords += part.data_->words.Count();
+    const size_t shares = std::max<size_t>(1, std::min<size_t>(threads, partWords / 2048));
+    auto shareOf = [shares](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * shares) >> 32); };
+    std::vector<uint64_t> oldHashes(oldWords);
+    for (size_t w = 0; w < oldWords; ++w)
+        oldHashes[w] = HashOf(words_[w].folded);
     std::vector<std::vector<uint32_t>> idOf(parts.size());
-    {
-        Dictionary all;
-        for (const Word& word : words_)
-            all.Insert(word.folded, HashOf(word.folded));
+    for (size_t p = 0; p < parts.size(); ++p)
+        idOf[p].resize(parts[p].data_->words.Count());
+    std::vector<Dictionary> joined(shares);
+    // For each word of a share, the index's id: known for the words held, given later to the others.
+    std::vector<std::vector<uint32_t>> idsOfShare(shares);
+    ParallelFor(threads, shares, [&](size_t share) {
+        Dictionary& all = joined[share];
+        std::vector<uint32_t>& ids = idsOfShare[share];
+        for (uint32_t w = 0; w < oldWords; ++w)
+            if (shareOf(oldHashes[w]) == share) {
+                all.Insert(words_[w].folded, oldHashes[w]);
+                ids.push_back(w);
+            }
         for (size_t p = 0; p < parts.size(); ++p) {
             const Dictionary& own = parts[p].data_->words;
-            idOf[p].resize(own.Count());
             for (uint32_t id = 0; id < own.Count(); ++id) {
-                uint32_t global = all.Find(own.Word(id), own.Hash(id));
-                if (global == Dictionary::kNone)
-                    global = all.Insert(own.Word(id), own.Hash(id));
-                idOf[p][id] = global;
+                if (shareOf(own.Hash(id)) != share)
+                    continue;
+                uint32_t local = all.Find(own.Word(id), own.Hash(id));
+                if (local == Dictionary::kNone)
+                    local = all.Insert(own.Word(id), own.Hash(id));
+                idOf[p][id] = local;
             }
         }
-        words_.resize(all.Count());
-        ParallelFor(threads, all.Count() - oldWords, [&](size_t k) {
-            Word& word = words_[oldWords + k];
-            word.folded = all.Word(static_cast<uint32_t>(oldWords + k));
-            word.bare = FoldAccents(word.folded);
-        }, 4096);
-    }
-
+    });
+    std::vector<size_t> firstNew(shares + 1, oldWords);
+    for (size_t share = 0; share < shares; ++share)
+        firstNew[share + 1] = firstNew[share] + joined[share].Count() - idsOfShare[share].size();
+    words_.resize(firstNew[shares]);
+    ParallelFor(threads, shares, [&](size_t share) {
+        const Dictionary& all = joined[share];
+        std::vector<uint32_t>& ids = idsOfShare[share];
+        const size_t held = ids.size();
+        for (size_t local = held; local < all.Count(); ++local) {
+            const uint32_t id = static_cast<uint32_t>(firstNew[share] + local - held);
+            ids.push_back(id);
+            words_[id].folded = all.Word(static_cast<uint32_t>(local));
+            words_[id].bare = FoldAccents(words_[id].folded);
+        }
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const Dictionary& own = parts[p].data_->words;
+            for (uint32_t id = 0; id < own.Count(); ++id)
+                if (shareOf(own.Hash(id)) == share)
+                    idOf[p][id] = ids[idOf[p][id]];
+        }
+    });
     // The new pages in their order, numbered on from the words of the pages held.
     struct Source {
         uint32_t order;
@@ -570,26 +657,21 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
         blocks_.TakeFrom(part.data_->blocks);
     parts.clear();
 
-    CollectPieces();
+    CollectPieces(threads);
     byFolded_.resize(words_.size());
     for (uint32_t id = 0; id < words_.size(); ++id)
         byFolded_[id] = id;
     byBare_ = byFolded_;
     ParallelFor(std::min(threads, 3u), 3, [this](size_t which) {
         if (which == 0) {
-            std::sort(byFolded_.begin(), byFolded_.end(),
-                      [this](uint32_t a, uint32_t b) { return words_[a].folded < words_[b].folded; });
+            SortByText(byFolded_, [this](uint32_t id) -> const std::string& { return words_[id].folded; });
         } else if (which == 1) {
-            std::sort(byBare_.begin(), byBare_.end(),
-                      [this](uint32_t a, uint32_t b) { return words_[a].bare < words_[b].bare; });
+            SortByText(byBare_, [this](uint32_t id) -> const std::string& { return words_[id].bare; });
         } else {
             std::vector<uint32_t> order(pages_.size());
             for (uint32_t p = 0; p < order.size(); ++p)
                 order[p] = p;
-            std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-                const int names = pages_[a].text.Member.compare(pages_[b].text.Member);
-                return names != 0 ? names < 0 : a < b;
-            });
+            SortByText(order, [this](uint32_t p) -> const std::string& { return pages_[p].text.Member; });
             byMember_.resize(order.size());
             for (uint32_t k = 0; k < order.size(); ++k)
                 byMember_[order[k]] = k;
@@ -597,26 +679,41 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
     });
 }
 
-void SearchIndex::CollectPieces()
+void SearchIndex::CollectPieces(unsigned threads)
 {
-    // Counted by word, then laid out run after run, so that each word's pieces are in page order.
+    // Stretches of runs count their words side by side; the counts give every word its room and each
+    // stretch where it writes in it; the stretches then fill their rooms side by side, so that each
+    // word's pieces are in run order, which is page order.
     const size_t wordCount = words_.size();
+    const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, runs_.size() / 4));
+    auto firstRun = [&](size_t s) { return runs_.size() * s / stretches; };
+    std::vector<std::vector<uint32_t>> at(stretches);
+    ParallelFor(threads, stretches, [&](size_t s) {
+        at[s].assign(wordCount, 0);
+        for (size_t r = firstRun(s); r < firstRun(s + 1); ++r)
+            for (uint32_t w = 0; w < runs_[r].wordCount; ++w)
+                ++at[s][runs_[r].words[2 * w]];
+    });
     pieceStart_.assign(wordCount + 1, 0);
-    for (const Run& run : runs_)
-        for (uint32_t w = 0; w < run.wordCount; ++w)
-            ++pieceStart_[run.words[2 * w] + 1];
-    for (size_t w = 0; w < wordCount; ++w)
-        pieceStart_[w + 1] += pieceStart_[w];
-    pieces_.resize(pieceStart_[wordCount]);
-    std::vector<uint32_t> at(pieceStart_.begin(), pieceStart_.end() - 1);
-    for (const Run& run : runs_) {
-        const uint32_t* places = run.places;
-        for (uint32_t w = 0; w < run.wordCount; ++w) {
-            const uint32_t count = run.words[2 * w + 1];
-            pieces_[at[run.words[2 * w]]++] = Piece{places, count, run.base};
-            places += count;
-        }
+    uint32_t total = 0;
+    for (size_t w = 0; w < wordCount; ++w) {
+        pieceStart_[w] = total;
+        for (size_t s = 0; s < stretches; ++s)
+            total += std::exchange(at[s][w], total);
     }
+    pieceStart_[wordCount] = total;
+    pieces_ = std::make_unique_for_overwrite<Piece[]>(total);
+    ParallelFor(threads, stretches, [&](size_t s) {
+        for (size_t r = firstRun(s); r < firstRun(s + 1); ++r) {
+            const Run& run = runs_[r];
+            const uint32_t* places = run.places;
+            for (uint32_t w = 0; w < run.wordCount; ++w) {
+                const uint32_t count = run.words[2 * w + 1];
+                pieces_[at[s][run.words[2 * w]]++] = Piece{places, count, run.base};
+                places += count;
+            }
+        }
+    });
 }
 
 size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
@@ -642,7 +739,7 @@ size_t SearchIndex::MemoryUsed() const
         bytes += page.text.Text.capacity() + page.text.Title.capacity() + page.text.Member.capacity();
     for (const Word& word : words_)
         bytes += word.folded.capacity() + word.bare.capacity();
-    return bytes + blocks_.Held() + runs_.capacity() * sizeof(Run) + pieces_.capacity() * sizeof(Piece) +
+    return bytes + blocks_.Held() + runs_.capacity() * sizeof(Run) + (pieceStart_.empty() ? 0 : pieceStart_.back()) * sizeof(Piece) +
            pieceStart_.capacity() * sizeof(uint32_t);
 }
 

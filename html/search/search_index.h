@@ -147,10 +147,10 @@ private:
     // Where a word's places are: a piece in each run that has it, in the order of the runs.
     std::span<const Piece> PiecesOfWord(uint32_t word) const
     {
-        return {pieces_.data() + pieceStart_[word], pieces_.data() + pieceStart_[word + 1]};
+        return {pieces_.get() + pieceStart_[word], pieces_.get() + pieceStart_[word + 1]};
     }
     // The pieces of every word, each word's together, from the runs.
-    void CollectPieces();
+    void CollectPieces(unsigned threads);
     // Where a word of the page starts in its text.
     size_t TokenStart(const IndexedPage& page, uint32_t token) const;
 
@@ -178,7 +178,7 @@ private:
     Blocks blocks_;
     size_t tokenCount_ = 0;  // the words of all pages
     std::vector<Run> runs_;  // in page order
-    std::vector<Piece> pieces_;
+    std::unique_ptr<Piece[]> pieces_;
     std::vector<uint32_t> pieceStart_;  // one for each word and one past the last
     // Word ids sorted by their folded form, and by their accent-free form, for prefix look-ups.
     std::vector<uint32_t> byFolded_;

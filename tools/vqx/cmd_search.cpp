@@ -47,14 +47,19 @@ int RunSearch(const CommandArgs& words)
     // The package already open (and its password given) is the first the index reads; the other
     // workers open the same file with the same key.
     const int32_t key = pkg->PackageKey;
-    search::DocumentSearch documentSearch([&pkg, path, key] {
-        if (pkg)
-            return std::move(pkg);
+    auto first = std::make_shared<std::unique_ptr<package::Package>>(std::move(pkg));
+    // The search is held to the end of the process, where the system takes its memory back whole:
+    // freeing the index's many pieces one by one would cost the command more than its query.
+    static search::DocumentSearch* kept = nullptr;
+    kept = new search::DocumentSearch([first, path, key] {
+        if (*first)
+            return std::move(*first);
         auto more = std::make_unique<package::Package>();
         more->PackageKey = key;
         more->Open(path, package::DetectPackageForm(path).Embedded, {});
         return more;
     });
+    search::DocumentSearch& documentSearch = *kept;
     documentSearch.Start();
     documentSearch.Wait();
     if (!documentSearch.Error().empty()) {
