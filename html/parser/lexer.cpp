@@ -416,6 +416,18 @@ void Lexer::ReadLetters(bool hyphens, Take&& take)
     }
 }
 
+template <typename Plain>
+void Lexer::TakeFromBuffer(std::string& text, Plain plain)
+{
+    if (hasPushedBack_)
+        return;
+    const uint8_t* p = pos_;
+    while (p < end_ && plain(*p))
+        ++p;
+    AppendCapped(text, std::string_view(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_)), kMaxValue);
+    pos_ = p;
+}
+
 // The attributes of the tag before go back to the spares, whose texts keep their room for the next tags.
 void Lexer::ClearAttributes()
 {
@@ -488,14 +500,7 @@ void Lexer::ReadQuotedValue(Symbol tag, ReadAttr& attr)
                 attr.text.push_back(static_cast<char>(curChar_));
             // What follows up to the quote, an entity, markup or a control character goes in as it
             // stands: a link's name, most of the time, whole.
-            if (!hasPushedBack_) {
-                const uint8_t* p = pos_;
-                while (p < end_ && *p >= ' ' && *p != quote && *p != '&' && *p != '<')
-                    ++p;
-                AppendCapped(attr.text, std::string_view(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_)),
-                             kMaxValue);
-                pos_ = p;
-            }
+            TakeFromBuffer(attr.text, [quote](uint8_t c) { return c >= ' ' && c != quote && c != '&' && c != '<'; });
             NextChar();
         }
     }
@@ -542,14 +547,7 @@ void Lexer::ReadBareValue(ReadAttr& attr)
     while (curChar_ != ' ' && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '>') {
         if (attr.text.size() < kMaxValue)
             attr.text.push_back(static_cast<char>(curChar_));
-        if (!hasPushedBack_) {
-            const uint8_t* p = pos_;
-            while (p < end_ && *p > ' ' && *p != '>' && *p != '<')
-                ++p;
-            AppendCapped(attr.text, std::string_view(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_)),
-                         kMaxValue);
-            pos_ = p;
-        }
+        TakeFromBuffer(attr.text, [](uint8_t c) { return c > ' ' && c != '>' && c != '<'; });
         NextChar();
     }
 }

@@ -144,6 +144,11 @@ private:
     // the first character after them is current.
     template <typename Take>
     void ReadLetters(bool hyphens, Take&& take);
+    // Appends to an attribute's text (as far as its cap) the characters that follow the current one in
+    // the buffer for as long as each is plain (one that GetChar and NextChar would take as it stands),
+    // and moves past them all; the character after them is to be read next.
+    template <typename Plain>
+    void TakeFromBuffer(std::string& text, Plain plain);
     void ClearAttributes();
     // Adds attr_ to the tag's attributes.
     void KeepAttribute();
