@@ -534,14 +534,8 @@ void SearchIndex::Finish()
     Merge(parts, 1);
 }
 
-void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
+std::vector<std::vector<uint32_t>> SearchIndex::JoinWords(const std::vector<PartialIndex>& parts, unsigned threads)
 {
-    threads = std::max(1u, threads);
-    std::vector<size_t> open;
-    for (size_t p = 0; p < parts.size(); ++p)
-        if (parts[p].data_->runOpen)
-            open.push_back(p);
-    ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
     // One dictionary for all: the words held already keep their ids, each part's words are looked up
     // once, however often its pages use them. The words are shared out among the threads by their
     // hash, each thread joining its share of every part's dictionary into a dictionary of its own;
@@ -602,6 +596,19 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
                     idOf[p][id] = ids[idOf[p][id]];
         }
     });
+    return idOf;
+}
+
+void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
+{
+    threads = std::max(1u, threads);
+    std::vector<size_t> open;
+    for (size_t p = 0; p < parts.size(); ++p)
+        if (parts[p].data_->runOpen)
+            open.push_back(p);
+    ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
+    const std::vector<std::vector<uint32_t>> idOf = JoinWords(parts, threads);
+
     // The new pages in their order, numbered on from the words of the pages held.
     struct Source {
         uint32_t order;

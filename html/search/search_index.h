@@ -150,6 +150,8 @@ private:
     {
         return {pieces_.get() + pieceStart_[word], pieces_.get() + pieceStart_[word + 1]};
     }
+    // Adds the parts' words to the index's; for each part, the index's id of each of its words.
+    std::vector<std::vector<uint32_t>> JoinWords(const std::vector<PartialIndex>& parts, unsigned threads);
     // The pieces of every word, each word's together, from the runs.
     void CollectPieces(unsigned threads);
     // Where every word is in the titles, each word's places together, by page.

@@ -461,6 +461,47 @@ TEST(SearchIndex, PagesAddedInLongRunsAnswerAsPagesAddedApart)
         EXPECT_EQ(result.FirstMatch, "needle in the hay");
 }
 
+// Parts with many words have them joined on several threads, each thread a share of the words; a
+// later merge joins its words to those held.
+TEST(SearchIndex, WordsJoinedOnSeveralThreadsAnswerAsOnePass)
+{
+    std::vector<PageText> pages;
+    for (int n = 0; n < 60; ++n) {
+        PageText page;
+        page.Member = "W" + std::to_string(n) + ".HTM";
+        page.Title = "title" + std::to_string(n % 4) + " x" + std::to_string(n);
+        for (int k = 0; k < 300; ++k)
+            page.Text += "x" + std::to_string(n * 300 + k) + " w" + std::to_string(k) + " ";
+        pages.push_back(std::move(page));
+    }
+    SearchIndex single;
+    for (const PageText& page : pages)
+        single.Add(page);
+    single.Finish();
+    SearchIndex joined;
+    for (size_t half = 0; half < 2; ++half) {
+        std::vector<PartialIndex> parts(3);
+        for (size_t n = 30 * half; n < 30 * half + 30; ++n)
+            parts[n % 3].Add(static_cast<uint32_t>(n - 30 * half), pages[n]);
+        joined.Merge(parts, 3);
+    }
+    ASSERT_EQ(joined.PageCount(), pages.size());
+    for (const char* query : {"x123", "x17999", "x4", "w299 x5", "\"w3 x\"", "\"w17 x9018\"", "title2", "x1 w1"}) {
+        SCOPED_TRACE(query);
+        const auto expected = single.Search(query);
+        const auto found = joined.Search(query);
+        ASSERT_EQ(found.size(), expected.size());
+        ASSERT_FALSE(found.empty());
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].Member, expected[i].Member);
+            EXPECT_EQ(found[i].MatchCount, expected[i].MatchCount);
+            EXPECT_EQ(found[i].TitleMatches, expected[i].TitleMatches);
+            EXPECT_EQ(found[i].FirstMatchPos, expected[i].FirstMatchPos);
+        }
+    }
+    EXPECT_EQ(MembersOf(joined.Search("x17999")), (std::vector<std::string>{"W59.HTM"}));
+}
+
 class DocumentSearchTest : public package::testing::PackageTest {};
 
 TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
