@@ -468,10 +468,21 @@ TEST(SearchIndex, WordsJoinedOnSeveralThreadsAnswerAsOnePass)
     std::vector<PageText> pages;
     for (int n = 0; n < 60; ++n) {
         PageText page;
-        page.Member = "W" + std::to_string(n) + ".HTM";
-        page.Title = "title" + std::to_string(n % 4) + " x" + std::to_string(n);
-        for (int k = 0; k < 300; ++k)
-            page.Text += "x" + std::to_string(n * 300 + k) + " w" + std::to_string(k) + " ";
+        // Appended piece by piece: g++ 12 at -O3 misreads a chain of + as an overlapping copy.
+        page.Member = "W";
+        page.Member += std::to_string(n);
+        page.Member += ".HTM";
+        page.Title = "title";
+        page.Title += std::to_string(n % 4);
+        page.Title += " x";
+        page.Title += std::to_string(n);
+        for (int k = 0; k < 300; ++k) {
+            page.Text += 'x';
+            page.Text += std::to_string(n * 300 + k);
+            page.Text += " w";
+            page.Text += std::to_string(k);
+            page.Text += ' ';
+        }
         pages.push_back(std::move(page));
     }
     SearchIndex single;
