@@ -662,11 +662,13 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
     for (uint32_t id = 0; id < words_.size(); ++id)
         byFolded_[id] = id;
     byBare_ = byFolded_;
-    ParallelFor(std::min(threads, 3u), 3, [this](size_t which) {
+    ParallelFor(std::min(threads, 4u), 4, [this](size_t which) {
         if (which == 0) {
             SortByText(byFolded_, [this](uint32_t id) -> const std::string& { return words_[id].folded; });
         } else if (which == 1) {
             SortByText(byBare_, [this](uint32_t id) -> const std::string& { return words_[id].bare; });
+        } else if (which == 2) {
+            CollectTitlePlaces();
         } else {
             std::vector<uint32_t> order(pages_.size());
             for (uint32_t p = 0; p < order.size(); ++p)
@@ -716,6 +718,21 @@ void SearchIndex::CollectPieces(unsigned threads)
     });
 }
 
+void SearchIndex::CollectTitlePlaces()
+{
+    titleStart_.assign(words_.size() + 1, 0);
+    for (const IndexedPage& page : pages_)
+        for (uint32_t k = 0; k < page.titleCount; ++k)
+            ++titleStart_[page.titleWords[k] + 1];
+    for (size_t w = 0; w < words_.size(); ++w)
+        titleStart_[w + 1] += titleStart_[w];
+    titlePlaces_.resize(titleStart_.back());
+    std::vector<uint32_t> at(titleStart_.begin(), titleStart_.end() - 1);
+    for (uint32_t p = 0; p < pages_.size(); ++p)
+        for (uint32_t k = 0; k < pages_[p].titleCount; ++k)
+            titlePlaces_[at[pages_[p].titleWords[k]]++] = Place{p, k};
+}
+
 size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
 {
     const std::string& text = page.text.Text;
@@ -734,7 +751,9 @@ size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
 size_t SearchIndex::MemoryUsed() const
 {
     size_t bytes = pages_.capacity() * sizeof(IndexedPage) + words_.capacity() * sizeof(Word) +
-                   (byFolded_.capacity() + byBare_.capacity() + byMember_.capacity()) * sizeof(uint32_t);
+                   (byFolded_.capacity() + byBare_.capacity() + byMember_.capacity() + titleStart_.capacity()) *
+                       sizeof(uint32_t) +
+                   titlePlaces_.capacity() * sizeof(Place);
     for (const IndexedPage& page : pages_)
         bytes += page.text.Text.capacity() + page.text.Title.capacity() + page.text.Member.capacity();
     for (const Word& word : words_)
@@ -845,17 +864,20 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Matches& term) const
     return places;
 }
 
-int SearchIndex::TitleCount(const IndexedPage& page, const Matches& term) const
+std::vector<int> SearchIndex::TitleCounts(const Matches& term) const
 {
-    int count = 0;
+    std::vector<int> counts(pages_.size(), 0);
     const size_t length = term.ids.size();
-    for (size_t i = 0; i + length <= page.titleCount; ++i) {
-        bool match = true;
-        for (size_t k = 0; k < length && match; ++k)
-            match = term.matches[k][page.titleWords[i + k]] != 0;
-        count += match;
-    }
-    return count;
+    for (uint32_t id : term.ids[0])
+        for (uint32_t k = titleStart_[id]; k < titleStart_[id + 1]; ++k) {
+            const auto [page, at] = titlePlaces_[k];
+            const IndexedPage& indexed = pages_[page];
+            bool match = at + length <= indexed.titleCount;
+            for (size_t n = 1; n < length && match; ++n)
+                match = term.matches[n][indexed.titleWords[at + n]] != 0;
+            counts[page] += match;
+        }
+    return counts;
 }
 
 void SearchIndex::AppendSnippet(std::string& snippet, const IndexedPage& page, size_t start, size_t length) const
@@ -888,6 +910,7 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
     // last (or the only one) as the beginning of a word.
     std::vector<Matches> matches(terms.size());
     std::vector<std::vector<Place>> placesOfTerm;
+    std::vector<std::vector<int>> titleCounts;  // of each term, on each page
     for (size_t t = 0; t < terms.size(); ++t) {
         const std::vector<std::string>& words = terms[t].words;
         for (size_t k = 0; k < words.size(); ++k) {
@@ -897,6 +920,7 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
                 is[id] = 1;
         }
         placesOfTerm.push_back(PlacesOf(matches[t]));
+        titleCounts.push_back(TitleCounts(matches[t]));
     }
 
     // Every page is looked at, for its title; a page's places come from each term's list in turn.
@@ -916,7 +940,6 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
     std::vector<std::pair<uint32_t, uint32_t>> merged;
     std::vector<int> seen(terms.size());
     for (uint32_t pageId = 0; pageId < pages_.size(); ++pageId) {
-        const IndexedPage& page = pages_[pageId];
         Candidate c{pageId, 0, 0, 0, 0, UINT32_MAX, 0};
         size_t inText = 0;
         for (size_t t = 0; t < terms.size(); ++t) {
@@ -926,7 +949,7 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
                 ++cursor[t];
             span[t] = {from, cursor[t]};
             const int inBody = static_cast<int>(cursor[t] - from);
-            const int inTitle = TitleCount(page, matches[t]);
+            const int inTitle = titleCounts[t][pageId];
             c.titleTerms += inTitle > 0;
             c.count += inTitle + inBody;
             c.termsMatched += inTitle > 0 || inBody > 0;
@@ -985,8 +1008,24 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
         std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
                           candidates.end(), better);
 
+    // The results' pages lie far apart: a page a few results ahead is asked for early, then its mark,
+    // then its text at the mark, so that each is near by the time its snippet is made.
+    auto ahead = [&](size_t r, int step) {
+        if (r >= kept || candidates[r].first == UINT32_MAX)
+            return;
+        const IndexedPage& page = pages_[candidates[r].page];
+        if (step == 0)
+            __builtin_prefetch(&page);
+        else if (step == 1)
+            __builtin_prefetch(page.marks + candidates[r].first / kMarkStep);
+        else
+            __builtin_prefetch(page.text.Text.data() + page.marks[candidates[r].first / kMarkStep]);
+    };
     std::vector<SearchResult> results(kept);
     for (size_t r = 0; r < kept; ++r) {
+        ahead(r + 12, 0);
+        ahead(r + 8, 1);
+        ahead(r + 4, 2);
         const Candidate& c = candidates[r];
         const IndexedPage& page = pages_[c.page];
         const std::string& text = page.text.Text;

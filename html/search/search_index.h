@@ -18,9 +18,10 @@
 //
 // Memory: the text of each page once (for snippets), 4 bytes for each word of a page in its word's list
 // of places and 4 for every 8th word (where it starts in the text), 24 bytes for each distinct word of
-// each run of pages a worker read one after the other, and each distinct word once with its
-// accent-free form: about 1.7 bytes for each byte of text a reader sees, which is less than the pages'
-// HTML. While it is built, each worker holds the words of the run it is reading once more.
+// each run of pages a worker read one after the other, 12 for each word of a title, and each distinct
+// word once with its accent-free form: about 1.7 bytes for each byte of text a reader sees, which is
+// less than the pages' HTML. While it is built, each worker holds the words of the run it is reading
+// once more (at most a quarter of a million, 4 bytes each).
 namespace vqx::search {
 
 struct SearchOptions {
@@ -151,6 +152,8 @@ private:
     }
     // The pieces of every word, each word's together, from the runs.
     void CollectPieces(unsigned threads);
+    // Where every word is in the titles, each word's places together, by page.
+    void CollectTitlePlaces();
     // Where a word of the page starts in its text.
     size_t TokenStart(const IndexedPage& page, uint32_t token) const;
 
@@ -167,7 +170,8 @@ private:
     std::vector<uint32_t> PlacesOfWords(const std::vector<uint32_t>& ids) const;
     // Every place a term matches, by page and token order.
     std::vector<Place> PlacesOf(const Matches& term) const;
-    int TitleCount(const IndexedPage& page, const Matches& term) const;
+    // How often the term is in each page's title.
+    std::vector<int> TitleCounts(const Matches& term) const;
     // The text around the words at start, on one line.
     void AppendSnippet(std::string& snippet, const IndexedPage& page, size_t start, size_t length) const;
 
@@ -185,6 +189,9 @@ private:
     std::vector<uint32_t> byBare_;
     // Each page's place among the pages in the order of their member names.
     std::vector<uint32_t> byMember_;
+    // The places of every word in the titles: the page and the word's number in the title.
+    std::vector<Place> titlePlaces_;
+    std::vector<uint32_t> titleStart_;  // one for each word and one past the last
     // The pages added one by one, until Finish.
     std::unique_ptr<PartialIndex> pending_;
 };

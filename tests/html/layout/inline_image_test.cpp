@@ -428,7 +428,8 @@ int64_t HeapInUse()
 #if defined(__SANITIZE_ADDRESS__)
     return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
-    return static_cast<int64_t>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);  // large blocks are mapped on their own
 #endif
 }
 
@@ -473,6 +474,7 @@ TEST(InlineImageAnimation, ManyImagesOfOneLargeAnimationTakeTheMemoryOfAFewCanva
 
         // The whole page shown: every image on one canvas, stepping together.
         page.Draw(600, 2000);
+        measure();
         for (int tick = 0; tick < 4; ++tick) {
             page.time.Advance(100);
             measure();
@@ -489,6 +491,7 @@ TEST(InlineImageAnimation, ManyImagesOfOneLargeAnimationTakeTheMemoryOfAFewCanva
             const int top = page.doc.AnimatedImages[static_cast<size_t>(row * kPerRow)]->LastDrawRect.top;
             page.screen.ClearRecord();
             page.doc.Draw(page.screen, {0, top, 600, top + 20}, 600, 0, 0);
+            measure();
             page.time.Advance(100);
             measure();
             EXPECT_LE(first.CanvasBytes(), std::max(GifImage::kMaxCanvasBytes, kCanvas)) << row;
@@ -505,7 +508,7 @@ TEST(InlineImageAnimation, ManyImagesOfOneLargeAnimationTakeTheMemoryOfAFewCanva
         measure();
     }
     // Each image with a canvas of its own, and one more for each printed image, would take 1 GB.
-    EXPECT_LT(most, GifImage::kMaxCanvasBytes + 3 * kCanvas);
+    EXPECT_LT(most, int64_t{80} << 20);
     EXPECT_LT(HeapInUse() - before, kCanvas);  // nothing left behind
 }
 
