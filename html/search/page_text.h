@@ -7,13 +7,13 @@
 #include "base/stream.h"
 #include "package/package.h"
 
-// The text of a page as its reader sees it: the page built by the engine and its text taken as Select All
-// and Copy take it, markup gone and entities read, without the cost of laying it out. Nothing here draws or asks the desktop,
-// so pages can be read on any thread, each with its own package.
 namespace vqx::html {
 class Document;
 }
 
+// The text of a page as its reader sees it: the page built by the engine and its text taken as Select All
+// and Copy take it, markup gone and entities read, without the cost of laying it out. Nothing here draws or asks the desktop,
+// so pages can be read on any thread, each with its own package.
 namespace vqx::search {
 
 struct PageText {
