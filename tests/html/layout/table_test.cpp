@@ -683,21 +683,16 @@ TEST(TablePoints, FindCharactersAndSelectionGoCaptionFirstThenCellByCell)
     EXPECT_EQ(ch, 'g');
     EXPECT_FALSE(table.CharAt(table.FirstPos + table.CharCount + 1, ch, owner));
 
-    page.doc.SelFrom = 0;
-    page.doc.SelTo = table.CharCount;
-    std::vector<char> buffer(200);
-    SelectionBuffer collector(buffer);
-    page.doc.TextCollector = &collector;
-    page.doc.CopySelection();
-    page.doc.TextCollector = nullptr;
-    collector.Finish();
-    EXPECT_STREQ(buffer.data(), "title\r\nalpha\r\nbeta\r\ngamma\r\n");
-
-    // A selection inside the rows copies only what it covers, the caption's part too.
+    // The whole table copies the caption and every row; a selection inside the rows copies only what it
+    // covers, the caption's part too.
     struct Case {
         int32_t from, to;
         const char* copied;
-    } cases[] = {{11, 16, "eta\r\nga"}, {0, 3, "tit"}, {14, 19, "gamma\r\n"}, {6, 7, "l"}};
+    } cases[] = {{0, table.CharCount, "title\r\nalpha\r\nbeta\r\ngamma\r\n"},
+                 {11, 16, "eta\r\nga"},
+                 {0, 3, "tit"},
+                 {14, 19, "gamma\r\n"},
+                 {6, 7, "l"}};
     for (const Case& c : cases) {
         page.doc.SelFrom = c.from;
         page.doc.SelTo = c.to;

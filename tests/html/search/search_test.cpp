@@ -66,6 +66,21 @@ std::vector<std::string> MembersOf(const std::vector<SearchResult>& results)
     return members;
 }
 
+// Two indexes made from the same pages in different ways give the same answers, field by field.
+void ExpectSameResults(const std::vector<SearchResult>& found, const std::vector<SearchResult>& expected)
+{
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(expected[i].Member);
+        EXPECT_EQ(found[i].Member, expected[i].Member);
+        EXPECT_EQ(found[i].Title, expected[i].Title);
+        EXPECT_EQ(found[i].MatchCount, expected[i].MatchCount);
+        EXPECT_EQ(found[i].TitleMatches, expected[i].TitleMatches);
+        EXPECT_EQ(found[i].Snippet, expected[i].Snippet);
+        EXPECT_EQ(found[i].FirstMatch, expected[i].FirstMatch);
+        EXPECT_EQ(found[i].FirstMatchPos, expected[i].FirstMatchPos);
+    }
+}
 TEST(PageText, IsWhatAReaderSeesWithTheTitle)
 {
     PageText page = TextOfPage(
@@ -363,21 +378,12 @@ TEST(SearchIndex, MergedPartsAnswerAsOnePass)
         EXPECT_EQ(merged.Page(n).Member, pages[n].Member);
         EXPECT_EQ(twice.Page(n).Member, pages[n].Member);
     }
-    auto same = [](const std::vector<SearchResult>& a, const std::vector<SearchResult>& b) {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i].Member != b[i].Member || a[i].MatchCount != b[i].MatchCount || a[i].Snippet != b[i].Snippet ||
-                a[i].FirstMatchPos != b[i].FirstMatchPos || a[i].FirstMatch != b[i].FirstMatch)
-                return false;
-        return true;
-    };
     for (const char* query : {"abcdefgh", "abcdefgi", "abcdefghj", "abcdefghijklmnopqs", "b", "w1", "w899", "w450 w451",
                               "\"the common\"", "part", "part 3", "nothing"}) {
         SCOPED_TRACE(query);
         const auto expected = single.Search(query, Any());
-        EXPECT_TRUE(same(merged.Search(query, Any()), expected));
-        EXPECT_TRUE(same(twice.Search(query, Any()), expected));
+        ExpectSameResults(merged.Search(query, Any()), expected);
+        ExpectSameResults(twice.Search(query, Any()), expected);
     }
     // A phrase never runs on from the last word of one page to the first of the next.
     EXPECT_EQ(single.Search("\"the phrase\"").size(), 32u);
@@ -431,15 +437,8 @@ TEST(SearchIndex, PagesAddedInLongRunsAnswerAsPagesAddedApart)
     for (const char* query : {"v17", "v4999 v3", "\"needle in\"", "\"the hay\"", "\"v4 v11\"", "hay needle"}) {
         SCOPED_TRACE(query);
         const auto expected = single.Search(query);
-        const auto found = runs.Search(query);
-        ASSERT_EQ(found.size(), expected.size());
-        ASSERT_FALSE(found.empty());
-        for (size_t i = 0; i < found.size(); ++i) {
-            EXPECT_EQ(found[i].Member, expected[i].Member);
-            EXPECT_EQ(found[i].MatchCount, expected[i].MatchCount);
-            EXPECT_EQ(found[i].FirstMatchPos, expected[i].FirstMatchPos);
-            EXPECT_EQ(found[i].Snippet, expected[i].Snippet);
-        }
+        ASSERT_FALSE(expected.empty());
+        ExpectSameResults(runs.Search(query), expected);
     }
     // Checked against a plain reading too: a word beginning many others has places of many words.
     for (const SearchResult& result : runs.Search("v17")) {
@@ -500,15 +499,8 @@ TEST(SearchIndex, WordsJoinedOnSeveralThreadsAnswerAsOnePass)
     for (const char* query : {"x123", "x17999", "x4", "w299 x5", "\"w3 x\"", "\"w17 x9018\"", "title2", "x1 w1"}) {
         SCOPED_TRACE(query);
         const auto expected = single.Search(query);
-        const auto found = joined.Search(query);
-        ASSERT_EQ(found.size(), expected.size());
-        ASSERT_FALSE(found.empty());
-        for (size_t i = 0; i < found.size(); ++i) {
-            EXPECT_EQ(found[i].Member, expected[i].Member);
-            EXPECT_EQ(found[i].MatchCount, expected[i].MatchCount);
-            EXPECT_EQ(found[i].TitleMatches, expected[i].TitleMatches);
-            EXPECT_EQ(found[i].FirstMatchPos, expected[i].FirstMatchPos);
-        }
+        ASSERT_FALSE(expected.empty());
+        ExpectSameResults(joined.Search(query), expected);
     }
     EXPECT_EQ(MembersOf(joined.Search("x17999")), (std::vector<std::string>{"W59.HTM"}));
 }
