@@ -155,6 +155,7 @@ void Package::Close()
     packageSize_ = 0;
     windowSize_ = 0;
     windowAt_ = 0;
+    openedWithKey_.reset();
 }
 
 void Package::OpenPackage(const std::string& FileName)
@@ -356,6 +357,22 @@ void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
 void Package::ExpandMemberInto(size_t index, base::Stream& dest)
 {
     const MemberRecord record = ReadMemberRecord(index);
+    // The authoring side locks every member with the one key. Once the key has opened one member, a
+    // locked member that fails under the same key is damaged, not locked against the reader.
+    const bool keyed = record.Locked == 2 && arc.Key != 0;
+    try {
+        ExpandRecord(index, record, dest);
+    } catch (const compress::InvalidKey&) {
+        if (keyed && openedWithKey_ == arc.Key)
+            throw compress::BadChecksum(compress::kBadChecksumMessage);
+        throw;
+    }
+    if (keyed)
+        openedWithKey_ = arc.Key;
+}
+
+void Package::ExpandRecord(size_t index, const MemberRecord& record, base::Stream& dest)
+{
     const int64_t dataAt =
         memberNames_.ObjectAt(index) + static_cast<int64_t>(MemberRecord::kSize) + record.NameLength;
     // A member held in memory gets its size at once instead of growing by steps.

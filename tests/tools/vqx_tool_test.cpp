@@ -281,7 +281,8 @@ TEST_F(VqxTool, VerifyNamesDamagedMembers)
     });
     Result r = Run({"verify", "doc.vqx"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("BAD.HTM: File locked -- valid key required"), std::string::npos) << r.err;
+    // GOOD.HTM came first and opened with the key, so BAD.HTM is damaged rather than locked.
+    EXPECT_NE(r.err.find("BAD.HTM: Bad checksum during expansion -- data may be invalid"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GOOD.HTM"), std::string::npos);
     EXPECT_NE(r.out.find("2 members, 1 failed"), std::string::npos) << r.out;
 }
@@ -316,7 +317,8 @@ TEST_F(VqxTool, VerifyHoldsTheDirectoryToTheRecordsAndTheHomePage)
              const std::string data(500, 'x');
              w.AddMember("BAD.HTM", reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, flipped);
          },
-         "BAD.HTM: File locked -- valid key required (or the data is damaged)"},
+         // INDEX.HTM opened with the key first, so the failure is damage.
+         "BAD.HTM: Bad checksum during expansion -- data may be invalid"},
     };
     for (const Case& c : cases) {
         MakePackage("doc.vqx", {"INDEX.HTM"}, [&](package::PackageWriter& w) {
