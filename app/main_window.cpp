@@ -658,7 +658,8 @@ void MainWindow::ControlChange()
 {
     const QString caption = ToQString(Pane().CurrentTitle());
     setWindowTitle(caption);
-    // The program's name in message boxes and the task bar follows the caption, as it always did.
+    // The program's name in message boxes and the task bar follows the caption: the reader knows the
+    // program by the document it shows.
     QGuiApplication::setApplicationDisplayName(windowTitle());
     UpdateButtons();
 }

@@ -357,7 +357,7 @@ void Package::ExpandMemberInto(size_t index, base::Stream& dest)
         memory->SetPosition(at);
     }
     // The stored bytes of all but the largest members come with the record's read, and are expanded
-    // where they lie. A handler of a method of its own is given the package stream, as it always was.
+    // where they lie. A handler of a method of its own reads the package stream itself, so it is handed that.
     const auto storedSize = static_cast<size_t>(record.CompressedSize);
     if (record.Method != compress::CompressionMethod::coCustom && storedSize <= kMaxWindow) {
         if (const uint8_t* stored = WindowBytes(dataAt, storedSize, storedSize)) {
