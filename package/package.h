@@ -117,7 +117,7 @@ public:
     bool IsOpen() const { return packageStream_ != nullptr; }
 
 private:
-    bool SearchFolders(const std::string& Name, std::string& Cand);
+    [[nodiscard]] bool SearchFolders(const std::string& Name, std::string& Cand);
     void RememberFolder(const std::string& Cand);
     void Close();
     MemberRecord ReadRecord(int32_t offset, const std::string& name, size_t extent, std::string* storedName);
