@@ -15,14 +15,14 @@ namespace {
 
 // The name list of the directory breaks at CR LF, and also at a lone CR or LF; a final break adds no
 // empty entry. More than maxLines names cannot all have a member record, so reading stops there.
-base::StringList<int32_t> SplitLines(const uint8_t* text, size_t size, size_t maxLines)
+base::StringList<int32_t> SplitLines(const uint8_t* text, size_t size, size_t maxLines, const std::string& FileName)
 {
     base::StringList<int32_t> lines;
     size_t i = 0;
     while (i < size) {
         if (lines.Count() == maxLines)
-            throw PackageError("The member directory names more than " + std::to_string(maxLines) +
-                               " members, more than the package has room to hold records for");
+            throw Damaged(FileName, "its member directory names more than " + std::to_string(maxLines) +
+                                        " members, more than the package has room to hold records for");
         size_t start = i;
         while (i < size && text[i] != '\r' && text[i] != '\n')
             ++i;
@@ -178,10 +178,11 @@ void Package::LoadDirectory()
     if (!packageStream_)
         throw PackageError("No package is open");
     const int64_t size = packageSize_;
+    const std::string& fileName = packageStream_->Path();
     const int32_t directoryPos = Settings.DirectoryPos;
     if (directoryPos < 0 || directoryPos > size)
-        throw PackageError("The member directory at package offset " + std::to_string(directoryPos) +
-                           " lies outside the package of " + std::to_string(size) + " bytes");
+        throw Damaged(fileName, "its member directory at package offset " + std::to_string(directoryPos) +
+                                    " lies outside the package of " + std::to_string(size) + " bytes");
     packageStream_->SetPosition(directoryPos);
 
     // Every entry needs a member record of its own in the package, which bounds how many entries there
@@ -191,12 +192,19 @@ void Package::LoadDirectory()
     const int64_t maxDirectorySize = 4 + maxEntries * (4 + static_cast<int64_t>(base::kShortTextMax) + 2) + 1;
     if (const auto header = compress::Expander::PeekHeader(*packageStream_);
         header && header->ArchiveType == 0 && (header->FullSize < 0 || header->FullSize > maxDirectorySize))
-        throw PackageError("The member directory claims " + std::to_string(header->FullSize) +
-                           " bytes, more than a package of " + std::to_string(size) + " bytes has members for");
+        throw Damaged(fileName, "its member directory claims " + std::to_string(header->FullSize) +
+                                    " bytes, more than a package of " + std::to_string(size) +
+                                    " bytes has members for");
 
     // A raw directory comes with everything after it to the end of the file; only its start is read.
     base::MemoryStream directory;
-    arc.ExpandItem(directory, *packageStream_);
+    try {
+        arc.ExpandItem(directory, *packageStream_);
+    } catch (const base::Exception& e) {
+        throw Damaged(fileName, std::string("its member directory cannot be expanded (") + e.what() + ")");
+    }
+    if (directory.Size() < 4)
+        throw Damaged(fileName, "its member directory ends before its count of members");
     directory.SetPosition(0);
     const uint32_t count = directory.ReadU32("member directory");
 
@@ -204,21 +212,21 @@ void Package::LoadDirectory()
     const int64_t namesAt = 4 + static_cast<int64_t>(count) * 4;
     const int64_t directorySize = directory.Size();
     if (namesAt >= directorySize)
-        throw base::ReadError("Stream read error: the member directory announces " + std::to_string(count) +
-                              " members but holds only " + std::to_string(directorySize) + " bytes");
+        throw Damaged(fileName, "its member directory announces " + std::to_string(count) +
+                                    " members but holds only " + std::to_string(directorySize) + " bytes");
     const uint8_t* names = directory.Memory() + namesAt;
     const size_t left = static_cast<size_t>(directorySize - namesAt);
     const void* zero = std::memchr(names, 0, left);
     if (!zero)
-        throw base::ReadError("Stream read error: the member directory's names run to the end of the file");
+        throw Damaged(fileName, "the names of its member directory run to the end of the file");
     base::StringList<int32_t> entries = SplitLines(
-        names, static_cast<size_t>(static_cast<const uint8_t*>(zero) - names), static_cast<size_t>(maxEntries));
+        names, static_cast<size_t>(static_cast<const uint8_t*>(zero) - names), static_cast<size_t>(maxEntries),
+        fileName);
 
     for (size_t i = 0; i < entries.Count(); ++i) {
         const int64_t at = 4 + static_cast<int64_t>(i) * 4;
         if (at + 4 > directorySize)
-            throw base::ReadError("Stream read error: the member directory ends before the offset of \"" +
-                                  entries[i] + "\"");
+            throw Damaged(fileName, "its member directory ends before the offset of \"" + entries[i] + "\"");
         entries.ObjectAt(i) = static_cast<int32_t>(base::GetU32(directory.Memory() + at));
     }
 

@@ -47,12 +47,14 @@ public:
                         const std::filesystem::path& workingFolder = {}) override;
 };
 
-// Message boxes over parent (none: centred on the screen), captioned with the application's name.
+// Message boxes over parent (none: centred on the screen), captioned with the program's title. The
+// program has one title, whichever part of it shows a box, so every notifier shares it.
 class QtNotifier : public Notifier {
 public:
     explicit QtNotifier(QWidget* parent = nullptr) : parent_(parent) {}
     void ShowInformation(const std::string& latin1Text) override;
     void ShowError(const std::string& latin1Text) override;
+    void SetTitle(const std::string& latin1Title) override;
 
 private:
     QWidget* parent_;

@@ -371,7 +371,9 @@ TEST_F(PackageReaderTest, AbsurdDirectoriesAndRecordsFailClearly)
         Patch32("doc.vqx", c.at, c.value);
         Package pkg;
         if (c.failsOnOpen) {
-            EXPECT_THROW(OpenFile(pkg, path), base::ReadError) << c.what;
+            EXPECT_EQ(Message([&] { OpenFile(pkg, path); }).rfind(path + " is damaged: its member directory announces ", 0),
+                      0u)
+                << c.what;
             EXPECT_FALSE(pkg.IsOpen());
             continue;
         }
@@ -384,7 +386,9 @@ TEST_F(PackageReaderTest, AbsurdDirectoriesAndRecordsFailClearly)
     Package pkg;
     pkg.Settings = probe.Settings;
     pkg.Settings.DirectoryPos = 1 << 30;
-    EXPECT_THROW(pkg.OpenPackage(path), PackageError);
+    EXPECT_EQ(Message([&] { pkg.OpenPackage(path); }),
+              path + " is damaged: its member directory at package offset 1073741824 lies outside the package of " +
+                  std::to_string(Read("doc.vqx").size()) + " bytes");
     EXPECT_FALSE(pkg.IsOpen());
 }
 
