@@ -587,6 +587,27 @@ TEST_F(VqxTool, PrintMakesOneBookOfThePagesThatTheHomePageLeadsTo)
     EXPECT_EQ(Run({"print", "doc.vqx"}).code, 2);
 }
 
+TEST_F(VqxTool, PrintAllFollowsLinksToPlacesOnAPage)
+{
+    // A book whose contents link to sections: each page once, and the pages behind them too.
+    WriteFile("src/index.html", "<p>Contents <a href=\"a.html#sec\">one</a> <a href=\"A.HTML#other\">two</a>"
+                                " <a href=\"#here\">here</a>");
+    WriteFile("src/a.html", "<p>Page one <a name=sec>sec</a> <a href=\"sub/b.htm#top\">on</a>");
+    WriteFile("src/sub/b.htm", "<p>Page two <a href=\"../a.html#sec\">back</a>");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    Result r = Run({"print", "doc.vqx", "--all", "-o", "book.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string book = PdfText(dir_ / "book.pdf");
+    const size_t one = book.find("Page one"), two = book.find("Page two");
+    ASSERT_NE(one, std::string::npos) << book;
+    ASSERT_NE(two, std::string::npos) << book;
+    EXPECT_LT(book.find("Contents"), one);
+    EXPECT_LT(one, two);
+    EXPECT_EQ(book.find("Page one", one + 1), std::string::npos);
+    EXPECT_EQ(std::count(book.begin(), book.end(), '\f'), 3);
+}
+
 TEST_F(VqxTool, PrintOfAFrameDocumentPrintsTheWholeSet)
 {
     WriteFile("src/index.html", "<title>Framed</title><frameset rows='60,*'><frame src=banner.htm>"
