@@ -409,11 +409,13 @@ void DisposeFrame(GifCanvas& c, const GifFrame& f)
     c.savedMask = Mask();
 }
 
-// A blank canvas (black, all transparent when the image is) with the first frame composed, if any.
-std::shared_ptr<GifCanvas> FirstCanvas(const std::vector<GifFrame>& frames, int width, int height, bool transparent)
+// A blank canvas (black unless said otherwise, all transparent when the image is) with the first frame
+// composed, if any.
+std::shared_ptr<GifCanvas> FirstCanvas(const std::vector<GifFrame>& frames, int width, int height, bool transparent,
+                                       Color blank = platform::kBlack)
 {
     auto c = std::make_shared<GifCanvas>();
-    c->composite = Bitmap(width, height, platform::kBlack);
+    c->composite = Bitmap(width, height, blank);
     if (transparent)
         c->mask = Mask(width, height, true);
     if (!frames.empty())
@@ -951,6 +953,21 @@ std::unique_ptr<GifImage> CreateAnimatedGif(std::span<const uint8_t> bytes, bool
     if (cache)
         cache->PurgeUnused();
     return nullptr;
+}
+
+std::optional<Bitmap> ReadGifStill(std::span<const uint8_t> bytes)
+{
+    try {
+        GifImage image;
+        if (!image.LoadFromBytes(bytes, false) || image.Frames().empty())
+            return std::nullopt;
+        const GifFrame& first = image.Frames()[0];
+        std::shared_ptr<GifCanvas> still = FirstCanvas({first}, image.Width, image.Height, first.Transparent,
+                                                       first.Transparent ? first.TransparentColor : platform::kBlack);
+        return std::move(still->composite);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace vqx::html

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -155,5 +156,10 @@ void StepTogether(std::span<GifImage* const> images, std::span<const int> steps)
 std::unique_ptr<GifImage> CreateAnimatedGif(std::span<const uint8_t> bytes, bool& notHandled,
                                             ImageCacheList* cache = nullptr,
                                             const platform::Palette* palette = nullptr);
+
+// Frame 1 of a GIF as a still picture, or none when the decoder does not read the bytes. Never throws.
+// The pixels frame 1 leaves transparent hold the colour its transparent index names, so that a mask
+// made from that colour finds them.
+std::optional<platform::Bitmap> ReadGifStill(std::span<const uint8_t> bytes);
 
 }  // namespace vqx::html

@@ -188,9 +188,11 @@ html::LinkPathHookType PageInput::LinkRecorder()
 {
     return [this](const std::string& value) {
         std::string rewritten = requests_->RewriteLink(value);
-        std::string ext = LowerExtension(rewritten);
-        if ((ext == ".htm" || ext == ".html") && package_->HasMember(rewritten))
-            linkedPages_.push_back(rewritten);
+        // A link to a place on a page leads to that page all the same.
+        const std::string page = rewritten.substr(0, rewritten.find('#'));
+        std::string ext = LowerExtension(page);
+        if ((ext == ".htm" || ext == ".html") && package_->HasMember(page))
+            linkedPages_.push_back(page);
         return rewritten;
     };
 }
