@@ -281,6 +281,6 @@ private:
 };
 
 // Whether the name is one the viewer shows itself outside request mode: an image or a text file.
-bool IsImageOrTextName(const std::string& name, bool& isText);
+[[nodiscard]] bool IsImageOrTextName(const std::string& name, bool& isText);
 
 }  // namespace vqx::html

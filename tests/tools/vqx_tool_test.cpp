@@ -587,6 +587,67 @@ TEST_F(VqxTool, PrintMakesOneBookOfThePagesThatTheHomePageLeadsTo)
     EXPECT_EQ(Run({"print", "doc.vqx"}).code, 2);
 }
 
+TEST_F(VqxTool, PrintAllFollowsLinksToPlacesOnAPage)
+{
+    // A book whose contents link to sections: each page once, and the pages behind them too.
+    WriteFile("src/index.html", "<p>Contents <a href=\"a.html#sec\">one</a> <a href=\"A.HTML#other\">two</a>"
+                                " <a href=\"#here\">here</a>");
+    WriteFile("src/a.html", "<p>Page one <a name=sec>sec</a> <a href=\"sub/b.htm#top\">on</a>");
+    WriteFile("src/sub/b.htm", "<p>Page two <a href=\"../a.html#sec\">back</a>");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    Result r = Run({"print", "doc.vqx", "--all", "-o", "book.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string book = PdfText(dir_ / "book.pdf");
+    const size_t one = book.find("Page one"), two = book.find("Page two");
+    ASSERT_NE(one, std::string::npos) << book;
+    ASSERT_NE(two, std::string::npos) << book;
+    EXPECT_LT(book.find("Contents"), one);
+    EXPECT_LT(one, two);
+    EXPECT_EQ(book.find("Page one", one + 1), std::string::npos);
+    EXPECT_EQ(std::count(book.begin(), book.end(), '\f'), 3);
+}
+
+TEST_F(VqxTool, PrintAndTextKeepToWhatTheAuthorAllows)
+{
+    struct Case {
+        bool restrict, noCopy, noPrint;
+        bool prints, copies;
+    };
+    const Case cases[] = {
+        {false, true, true, true, true},  // without Restrict the other two count for nothing
+        {true, false, false, true, true},
+        {true, true, false, true, false},
+        {true, false, true, false, true},
+        {true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        MakePackage("doc.vqx", {}, [&](package::PackageWriter& w) {
+            w.AddMember("INDEX.HTML", "<p>The page's words");
+            w.Settings.HomePage = "INDEX.HTML";
+            w.Settings.Password = "pw";
+            w.Settings.Restrict = c.restrict;
+            w.Settings.NoCopy = c.noCopy;
+            w.Settings.NoPrint = c.noPrint;
+        });
+        const std::string what = std::to_string(c.restrict) + std::to_string(c.noCopy) + std::to_string(c.noPrint);
+        fs::remove(dir_ / "doc.pdf");
+        Result r = Run({"print", "doc.vqx", "-o", "doc.pdf", "--password", "pw"});
+        EXPECT_EQ(r.code, c.prints ? 0 : 1) << what << r.err;
+        EXPECT_EQ(fs::exists(dir_ / "doc.pdf"), c.prints) << what;
+        if (!c.prints) {
+            EXPECT_EQ(r.err, "vqx print: the author of doc.vqx does not allow it to be printed\n") << what;
+        }
+        if (!c.copies) {
+            r = Run({"text", "doc.vqx"});  // without the password: refused before it is asked for
+            EXPECT_EQ(r.err, "vqx text: the author of doc.vqx does not allow its text to be copied\n") << what;
+        }
+        r = Run({"text", "doc.vqx", "--password", "pw"});
+        EXPECT_EQ(r.code, c.copies ? 0 : 1) << what << r.err;
+        EXPECT_EQ(r.out, c.copies ? "The page's words\n" : "") << what;
+    }
+}
+
 TEST_F(VqxTool, PrintOfAFrameDocumentPrintsTheWholeSet)
 {
     WriteFile("src/index.html", "<title>Framed</title><frameset rows='60,*'><frame src=banner.htm>"
