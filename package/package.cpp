@@ -382,7 +382,7 @@ void Package::ExpandRecord(size_t index, const MemberRecord& record, base::Strea
         memory->SetPosition(at);
     }
     // The stored bytes of all but the largest members come with the record's read, and are expanded
-    // where they lie. A handler of a method of its own is given the package stream, as it always was.
+    // where they lie. A handler of a method of its own reads the package stream itself, so it is handed that.
     const auto storedSize = static_cast<size_t>(record.CompressedSize);
     if (record.Method != compress::CompressionMethod::coCustom && storedSize <= kMaxWindow) {
         if (const uint8_t* stored = WindowBytes(dataAt, storedSize, storedSize)) {

@@ -120,7 +120,7 @@ public:
     bool IsOpen() const { return packageStream_ != nullptr; }
 
 private:
-    bool SearchFolders(const std::string& Name, std::string& Cand);
+    [[nodiscard]] bool SearchFolders(const std::string& Name, std::string& Cand);
     void RememberFolder(const std::string& Cand);
     void Close();
     void ExpandRecord(size_t index, const MemberRecord& record, base::Stream& dest);

@@ -47,7 +47,7 @@ private:
     void Update()
     {
         if (enabled_ && interval_ > 0)
-            timer_.start();  // restarts the interval, as changing a running timer always did
+            timer_.start();  // a change to a running timer starts its interval again
         else
             timer_.stop();
     }

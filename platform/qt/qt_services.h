@@ -15,8 +15,8 @@ class QWidget;
 
 namespace vqx::platform::qt {
 
-// Timers on the Qt event loop. An interval of 0 or less keeps a timer from running, as the engine's
-// timers always did, instead of firing on every pass of the loop.
+// Timers on the Qt event loop. An interval of 0 or less keeps a timer from running, as the engine
+// expects of a timer, instead of firing on every pass of the loop.
 class QtTimerFactory : public TimerFactory {
 public:
     std::unique_ptr<Timer> CreateTimer() override;
