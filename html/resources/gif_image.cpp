@@ -902,9 +902,9 @@ void GifImage::Draw(platform::Canvas& canvas, int x, int y, int w, int h)
         canvas.StretchDraw(LastDrawRect, c->composite);
 }
 
-int32_t GifImage::FrameInterval() const
+int32_t GifImage::IntervalOf(int frame) const
 {
-    int32_t delay = CurrentFrame >= 1 && CurrentFrame <= FrameCount() ? Frames()[static_cast<size_t>(CurrentFrame - 1)].Delay : 0;
+    int32_t delay = frame >= 1 && frame <= FrameCount() ? Frames()[static_cast<size_t>(frame - 1)].Delay : 0;
     return std::max(base::MulDiv(delay, 100, std::max(Speed, 1)), int32_t{1});
 }
 
@@ -936,13 +936,85 @@ bool GifImage::CheckTime(int64_t now, const std::function<void(const platform::R
     if (SkipTick) {
         SkipTick = false;
     } else {
-        MoveTo(CurrentFrame >= FrameCount() ? 1 : CurrentFrame + 1);
+        StepFrame();
         changed = true;
         if (invalidate)
             invalidate(LastDrawRect);
     }
     Interval = FrameInterval();
     return changed;
+}
+
+int GifImage::PlanTicks(int64_t until, int32_t tick)
+{
+    if (!Animate || Empty || HeaderOnly || tick < 1)
+        return 0;
+    const int frames = FrameCount();
+    // The first tick at or after moment t.
+    const auto dueAt = [tick](int64_t t) { return t <= tick ? int64_t{tick} : (t + tick - 1) / tick * tick; };
+    int frame = CurrentFrame;
+    int64_t steps = 0;
+    bool loopsLeftOut = false;
+    while (Animate) {
+        const int64_t due = dueAt(LastTime + Interval);
+        if (due > until)
+            break;
+        // Once the first tick has passed and the last step fell on a tick, each frame waits the same
+        // number of ticks in every loop, and the state comes back one loop later with one more pass
+        // counted: the loops that end by until are taken whole, as long as none of them would be the
+        // pass that ends the animation.
+        if (!loopsLeftOut && !SkipTick && LastTime % tick == 0) {
+            loopsLeftOut = true;
+            const int perLoop = std::max(frames, 1);
+            int64_t loop = 0;
+            for (int f = 1; f <= perLoop; ++f)
+                loop += dueAt(IntervalOf(f));
+            int64_t loops = (until - LastTime) / loop;
+            if (Iterations > 0)
+                loops = std::min<int64_t>(loops, std::max(Iterations - Cycles, 0));
+            LastTime += loops * loop;
+            steps += loops * frames;
+            if (Iterations > 0)
+                Cycles = static_cast<int>(Cycles + loops);
+            continue;
+        }
+        // One tick that is due, as CheckTime takes it.
+        LastTime = due;
+        if (Iterations > 0 && frame == frames) {
+            if (Cycles >= Iterations) {
+                Animate = false;
+                break;
+            }
+            ++Cycles;
+        }
+        if (SkipTick) {
+            SkipTick = false;
+        } else {
+            frame = frame >= frames ? 1 : frame + 1;
+            ++steps;
+        }
+        Interval = IntervalOf(frame);
+    }
+    // From any canvas, one loop of steps gives the canvas that every later loop comes back to.
+    if (frames > 0 && steps >= frames)
+        steps = frames + (steps - frames) % frames;
+    return static_cast<int>(steps);
+}
+
+void GifImage::StepFrame() { MoveTo(CurrentFrame >= FrameCount() ? 1 : CurrentFrame + 1); }
+
+void StepTogether(std::span<GifImage* const> images, std::span<const int> steps)
+{
+    for (int round = 0;; ++round) {
+        bool stepped = false;
+        for (size_t i = 0; i < images.size() && i < steps.size(); ++i)
+            if (steps[i] > round) {
+                images[i]->StepFrame();
+                stepped = true;
+            }
+        if (!stepped)
+            return;
+    }
 }
 
 void GifImage::SetCurrentFrame(int n)
