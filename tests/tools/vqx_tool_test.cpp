@@ -608,6 +608,46 @@ TEST_F(VqxTool, PrintAllFollowsLinksToPlacesOnAPage)
     EXPECT_EQ(std::count(book.begin(), book.end(), '\f'), 3);
 }
 
+TEST_F(VqxTool, PrintAndTextKeepToWhatTheAuthorAllows)
+{
+    struct Case {
+        bool restrict, noCopy, noPrint;
+        bool prints, copies;
+    };
+    const Case cases[] = {
+        {false, true, true, true, true},  // without Restrict the other two count for nothing
+        {true, false, false, true, true},
+        {true, true, false, true, false},
+        {true, false, true, false, true},
+        {true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        MakePackage("doc.vqx", {}, [&](package::PackageWriter& w) {
+            w.AddMember("INDEX.HTML", "<p>The page's words");
+            w.Settings.HomePage = "INDEX.HTML";
+            w.Settings.Password = "pw";
+            w.Settings.Restrict = c.restrict;
+            w.Settings.NoCopy = c.noCopy;
+            w.Settings.NoPrint = c.noPrint;
+        });
+        const std::string what = std::to_string(c.restrict) + std::to_string(c.noCopy) + std::to_string(c.noPrint);
+        fs::remove(dir_ / "doc.pdf");
+        Result r = Run({"print", "doc.vqx", "-o", "doc.pdf", "--password", "pw"});
+        EXPECT_EQ(r.code, c.prints ? 0 : 1) << what << r.err;
+        EXPECT_EQ(fs::exists(dir_ / "doc.pdf"), c.prints) << what;
+        if (!c.prints) {
+            EXPECT_EQ(r.err, "vqx print: the author of doc.vqx does not allow it to be printed\n") << what;
+        }
+        if (!c.copies) {
+            r = Run({"text", "doc.vqx"});  // without the password: refused before it is asked for
+            EXPECT_EQ(r.err, "vqx text: the author of doc.vqx does not allow its text to be copied\n") << what;
+        }
+        r = Run({"text", "doc.vqx", "--password", "pw"});
+        EXPECT_EQ(r.code, c.copies ? 0 : 1) << what << r.err;
+        EXPECT_EQ(r.out, c.copies ? "The page's words\n" : "") << what;
+    }
+}
+
 TEST_F(VqxTool, PrintOfAFrameDocumentPrintsTheWholeSet)
 {
     WriteFile("src/index.html", "<title>Framed</title><frameset rows='60,*'><frame src=banner.htm>"
