@@ -376,6 +376,7 @@ void Lexer::ReadTag()
     });
     if (const TagEntry* entry = fits ? FindTag(std::string_view(name.data(), length)) : nullptr)
         curSym_ = endTag ? entry->EndSymbol : entry->StartSymbol;
+    const bool styleSheet = !endTag && fits && std::string_view(name.data(), length) == "STYLE";
 
     // H1 to H6 are one tag with a level; any other digit is dropped with the rest of the tag.
     SkipBlanks();
@@ -394,8 +395,42 @@ void Lexer::ReadTag()
 
     while (curChar_ != '>' && curChar_ != kEndMarker)
         NextChar();
+    if (styleSheet && curChar_ == '>')
+        SkipStyleSheet();
     if (curChar_ == '>')
         NextChar();
+}
+
+// Starts on the ">" of a STYLE tag and ends on the ">" of its end tag (or at the end of the source): a
+// style sheet, which pages began to carry in their HEAD, is no page text. The whole element is one
+// unknown tag. As in a script, "<!--" there opens no comment, so a sheet hidden in one ends at its
+// end tag all the same.
+void Lexer::SkipStyleSheet()
+{
+    const bool script = ScriptMode;
+    ScriptMode = true;
+    NextChar();
+    while (curChar_ != kEndMarker) {
+        if (curChar_ != '<') {
+            NextChar();
+            continue;
+        }
+        NextChar();
+        if (curChar_ != '/')
+            continue;
+        NextChar();
+        std::string name;
+        ReadLetters(false, [&](uint8_t upper) {
+            if (name.size() < 6)
+                name.push_back(static_cast<char>(upper));
+        });
+        if (name == "STYLE") {
+            SkipBlanks();
+            if (curChar_ == '>')
+                break;
+        }
+    }
+    ScriptMode = script;
 }
 
 // Letters and hyphens are never changed by GetChar and open no markup, so those that follow in the

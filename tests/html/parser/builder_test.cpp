@@ -212,6 +212,12 @@ const DumpCase kInlineCases[] = {
     {"AnEmptyHrefEndsTheOpenLinkAndStartsNone", "<a href=one>1<a href=\"\">2", "T0L [12U @one]1[12]2\n"},
     {"TitleIsNotShown", "<title>The &amp; title</title>body", "T0L [12]body\n"},
     {"AScriptWithoutAHandlerIsRemovedWholly", "a<script>if (a<b) x();<!-- </script> --></script>b", "T0L [12]ab\n"},
+    // A style sheet is no text, in the head or the body, inside a comment or preformatted text or not.
+    {"AStyleSheetIsRemovedWholly",
+     "<head><style type=\"text/css\"><!-- p > b { color: red } </styles> --></STYLE >a</head>"
+     "<style>b</style>b<pre>c<style>d</style>e</pre></style>f",
+     "T0L [12]ab\nPRE0L [10F]ce\nT0L [12]f\n"},
+    {"AStyleSheetRunsToTheEndOfAPageWithoutItsEndTag", "a<style>b<p>c", "T0L [12]a\n"},
 };
 
 class InlineContent : public BuilderTest, public ::testing::WithParamInterface<DumpCase> {};
