@@ -55,6 +55,7 @@ public:
     void SetClipRect(std::optional<Rect> clip) override;
     void IntersectClipRect(const Rect& r) override;
     std::optional<Rect> ClipRect() const override { return clip_; }
+    void SetDeviceClipLimit(std::optional<Rect> device) override;
 
     void SetLogicalResolution(int ppi) override;
     void SetOrigin(Point logical) override;
@@ -102,6 +103,7 @@ private:
     Pen pen_;
     Brush brush_;
     std::optional<Rect> clip_;
+    std::optional<Rect> deviceClip_;
     int logicalPpi_ = 0;
     Point origin_;
 };
