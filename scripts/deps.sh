@@ -17,7 +17,7 @@ packages=(
   lhasa jlha-utils libdeflate-tools libdeflate-dev gzip hyperfine
   python3
   # reading documents as a person would: text dumps and PDF pages
-  w3m poppler-utils
+  w3m lynx poppler-utils
   # animations made and composed by a GIF implementation we did not write
   imagemagick
   # the viewer under a virtual display: screenshots of the real window; the tour's pictures and sound
