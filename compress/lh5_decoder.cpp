@@ -403,53 +403,31 @@ void Lh5Decoder::DecodeSlow()
 }
 
 // Decodes while the chunk holds at least 16 more bytes, the block at least two more symbols and
-// outPos_ is below limit. A lookup gives one symbol or two, at most 16 + 16 + 12 = 44 bits, and a
-// refill leaves at least 56 in the buffer, so nothing needs a check of its own; at least 12 bits are
-// left between lookups (and 16 on entry), enough for the next lookup before the refill, which only
-// adds bits below them. With 9 or more bytes still in the chunk after the refill, the byte-at-a-time
-// decoder would not have read a new chunk meanwhile either. limit leaves room for a whole match and
-// its overcopy, and is below Destsize by one so that two literals never pass it.
+// outPos_ is below limit. limit leaves room for a whole match and its overcopy, and is below Destsize
+// by one so that two literals never pass it. With 9 or more bytes still in the chunk after a refill,
+// the byte-at-a-time decoder would not have read a new chunk meanwhile either.
+//
+// Bits: a refill leaves at least 56 counted in the buffer and all 64 of it filled with input. An
+// entry off the special path takes at most 11 + 12 = 23 bits (the index, then extra distance bits),
+// so two of them leave 18 bits for the next lookup; one refill serves two symbols, which keeps the
+// refill's chain of loads from setting the pace. A special entry takes up to 16 + 16 + 12 = 44 bits
+// and gets a refill of its own. At least 12 bits are left between lookups (and 16 on entry), enough
+// for the next lookup before the refill, which only adds bits below them.
 //
 // Literals and matches share one path: both copy 16 bytes, a literal from far back in the history
 // (harmless: what it writes past its own byte is written again before anything reads it), and then
 // store their two literal bytes either at the output or, for a match, into a scratch word. Which of
-// the two a symbol is decides only values, never a branch.
+// the two a symbol is decides only values, never a branch: in text and HTML they alternate with no
+// pattern a predictor could learn.
 void Lh5Decoder::DecodeFast(uint8_t* limit)
 {
     uint8_t* out = outPos_;
     BitReader bits = bits_;
     uint32_t blockLeft = blockLeft_;
     uint16_t scratch;
-    while (out < limit && blockLeft >= 2 && bits.BytesLeft() >= 16) {
-        uint32_t e = cFast_[bits.Peek(kFastBits)];
-        bits.RefillFast();
-        if (e & kSpecial) [[unlikely]] {
-            outPos_ = out;  // what is done stays done if a tree walk fails
-            if (!(e & kIsMatch)) {
-                e = LongCharEntry(bits.buf);
-                if (!(e & kIsMatch)) {
-                    *out++ = static_cast<uint8_t>(e >> 16);
-                    --blockLeft;
-                    bits.Skip(e & 31);
-                    continue;
-                }
-            }
-            bits.Skip(e & 31);
-            uint32_t p = pFast_[bits.Peek(8)];
-            if (p & kTreeNode) [[unlikely]] {
-                const unsigned j = WalkTree(p >> 16, bits.Peek(16), 8, NP);
-                if (ptLen_[j] < 8)
-                    BadTable();
-                p = PositionEntry(j, ptLen_[j]);
-            }
-            const unsigned taken = p & 63;
-            const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
-            const unsigned distance = (p >> 16) + (codes & ((1u << ((p >> 8) & 31)) - 1));
-            bits.Skip(taken);
-            --blockLeft;
-            out = CopyMatch(out, ((e >> 8) & 255) + 1, distance);
-            continue;
-        }
+
+    // A literal, two literals, or a match with its position, from an entry without kSpecial.
+    auto common = [&](uint32_t e) __attribute__((always_inline)) {
         // The extra bits are the last of those taken; two shifts so that taking none stays below 64.
         // A literal's entry has no extra bits and no position: what this works out for it is dropped.
         const unsigned taken = e & 31;
@@ -463,7 +441,7 @@ void Lh5Decoder::DecodeFast(uint8_t* limit)
         blockLeft -= 1 + ((e >> 5) & 1);
         if (distance < 15) [[unlikely]] {
             out = CopyMatch(out, length, distance);
-            continue;
+            return;
         }
         const uint8_t* src = out - distance - 1;
         std::memcpy(out, src, 16);
@@ -472,11 +450,57 @@ void Lh5Decoder::DecodeFast(uint8_t* limit)
                 std::memcpy(out + k, src + k, 16);
         }
         const auto literals = static_cast<uint16_t>(e >> 16);
-        const uintptr_t toOut = ~static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(isMatch)));
+        const auto toOut = ~static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(isMatch)));
         auto* literalsAt = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(out) & toOut) |
                                                       (reinterpret_cast<uintptr_t>(&scratch) & ~toOut));
         std::memcpy(literalsAt, &literals, 2);
         out += length;
+    };
+    // A code longer than the index, or a match whose position code follows outside it.
+    auto special = [&](uint32_t e) {
+        outPos_ = out;  // what is done stays done if a tree walk fails
+        if (!(e & kIsMatch)) {
+            e = LongCharEntry(bits.buf);
+            if (!(e & kIsMatch)) {
+                *out++ = static_cast<uint8_t>(e >> 16);
+                --blockLeft;
+                bits.Skip(e & 31);
+                return;
+            }
+        }
+        bits.Skip(e & 31);
+        uint32_t p = pFast_[bits.Peek(8)];
+        if (p & kTreeNode) [[unlikely]] {
+            const unsigned j = WalkTree(p >> 16, bits.Peek(16), 8, NP);
+            if (ptLen_[j] < 8)
+                BadTable();
+            p = PositionEntry(j, ptLen_[j]);
+        }
+        const unsigned taken = p & 63;
+        const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
+        const unsigned distance = (p >> 16) + (codes & ((1u << ((p >> 8) & 31)) - 1));
+        bits.Skip(taken);
+        --blockLeft;
+        out = CopyMatch(out, ((e >> 8) & 255) + 1, distance);
+    };
+
+    while (out < limit && blockLeft >= 2 && bits.BytesLeft() >= 16) {
+        uint32_t e = cFast_[bits.Peek(kFastBits)];
+        bits.RefillFast();
+        if (e & kSpecial) [[unlikely]] {
+            special(e);
+            continue;
+        }
+        common(e);
+        if (out >= limit || blockLeft < 2)
+            break;
+        e = cFast_[bits.Peek(kFastBits)];
+        if (e & kSpecial) [[unlikely]] {
+            bits.RefillFast();
+            special(e);
+            continue;
+        }
+        common(e);
     }
     outPos_ = out;
     bits_ = bits;
