@@ -22,6 +22,25 @@ constexpr size_t kOvercopy = 16;  // a match copy may write this much past its e
     throw BadDecodeTable("Bad decode table in archive!");
 }
 
+// Fills the n entries of one code in a lookup: n is a power of two and at a multiple of n entries from
+// the table's start, and most runs are a few entries long, which a general fill spends more on
+// setting up than on writing.
+void FillRun(uint16_t* at, unsigned n, uint16_t value)
+{
+    if (n == 1) {
+        *at = value;
+        return;
+    }
+    const uint64_t four = 0x0001000100010001ull * value;
+    if (n == 2) {
+        const auto two = static_cast<uint32_t>(four);
+        std::memcpy(at, &two, 4);
+        return;
+    }
+    for (unsigned k = 0; k < n; k += 4)
+        std::memcpy(at + k, &four, 8);
+}
+
 }  // namespace
 
 void Lh5Decoder::Settle()
@@ -289,7 +308,7 @@ void Lh5Decoder::MakeTable(unsigned nchar, const uint8_t* bitlen, const UsedLeng
         const unsigned len = bitlen[ch];
         const unsigned next = start[len] + weight[len];
         if (len <= tablebits) {
-            std::fill(table + start[len], table + next, static_cast<uint16_t>(ch));
+            FillRun(table + start[len], weight[len], static_cast<uint16_t>(ch));
         } else {
             unsigned k = start[len];
             uint16_t* entry = &table[k >> jutbits];
