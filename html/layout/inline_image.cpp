@@ -200,7 +200,13 @@ Picture Document::AcquireImage(const std::string& name, Transparency& transparen
         }
     } else if (OnImageRequest) {
         base::MemoryStream* stream = nullptr;
-        OnImageRequest(Viewer, name, stream);
+        try {
+            OnImageRequest(Viewer, name, stream);
+        } catch (const std::exception&) {
+            // A picture whose member cannot be expanded (damaged, or locked against the reader) is one
+            // that cannot be obtained: it shows the error picture, and the page keeps its text.
+            stream = nullptr;
+        }
         if (IsPendingStream(stream)) {
             delay = true;
         } else if (stream && stream->Size() > 0) {

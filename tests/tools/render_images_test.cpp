@@ -1,5 +1,5 @@
 // vqx render draws a page's images from its package or from the folder beside a page of its own, and
-// --frame or --at shows animations at a later moment.
+// --frame or --at shows animations at a later moment; a picture that cannot be had is the error picture.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "../html/gif_writer.h"
+#include "base/stream.h"
+#include "package/package_writer.h"
 
 namespace vqx {
 namespace {
@@ -109,6 +111,42 @@ TEST_F(RenderImages, AFrameDocumentIsDrawnAsTheWholeSet)
         EXPECT_EQ(Render(input, "--height 100", 150, 80), QColor(0, 0, 255)) << input;
         EXPECT_EQ(Render(input, "--height 100", 100 + 2 + 1 + kX, kY + 3), QColor(255, 0, 0)) << input;
     }
+}
+
+// A damaged picture, tile or frame picture costs only itself: the page keeps its text and its colour,
+// and the picture is the error picture.
+TEST_F(RenderImages, ADamagedPictureLeavesThePageAndShowsTheErrorPicture)
+{
+    const fs::path file = dir_ / "damaged.vqx";
+    {
+        base::FileStream out(file.string(), base::FileMode::Create);
+        package::PackageWriter writer(out);
+        writer.Settings.HomePage = "INDEX.HTML";
+        writer.AddMember("INDEX.HTML", "<body background=tile.png bgcolor=#00ff00><img src=\"pic.png\"> Words stay");
+        writer.AddMember("FRAMES.HTM", "<frameset cols='50%,*'><frame src=pic.png><frame src=index.html></frameset>");
+        package::MemberOptions damaged;
+        damaged.checkSumDelta = 1;
+        const std::string png = "\x89PNG\r\n\x1a\n and the rest of a picture";
+        for (const char* name : {"PIC.PNG", "TILE.PNG"})
+            writer.AddMember(name, reinterpret_cast<const uint8_t*>(png.data()), png.size(), 0, damaged);
+        writer.Finish();
+    }
+    EXPECT_EQ(Render("damaged.vqx", "", 10 + 4 + 2, 5 + 4 + 4), QColor(255, 255, 0));
+    EXPECT_EQ(Render("damaged.vqx", "", 150, 10), QColor(0, 255, 0));
+    // The frame showing the picture alone shows the error picture on white, the other the page.
+    EXPECT_EQ(Render("damaged.vqx", "FRAMES.HTM --height 100", 36, 13), QColor(255, 255, 0));
+    EXPECT_EQ(Render("damaged.vqx", "FRAMES.HTM --height 100", 40, 40), QColor(255, 255, 255));
+    EXPECT_EQ(Render("damaged.vqx", "FRAMES.HTM --height 100", 190, 60), QColor(0, 255, 0));
+
+    const std::string vqx = VQX_BINARY_DIR "/tools/vqx/vqx";
+    FILE* text = popen(("'" + vqx + "' text '" + file.string() + "' 2>&1").c_str(), "r");
+    ASSERT_NE(text, nullptr);
+    std::string out;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, text))
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(text), 0) << out;
+    EXPECT_NE(out.find("Words stay"), std::string::npos) << out;
 }
 
 // A page drawn without a window shows its form controls as they are printed: an edit is a white box.
