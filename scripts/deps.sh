@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ make pkg-config
   # Qt 6: widgets, printing, multimedia, and the platform plugins (offscreen, xcb)
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6svg6
+  # pictures of pages of any height, written band by band
+  libpng-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # fonts that lay pages out as their authors designed them
   fonts-liberation
