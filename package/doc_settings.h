@@ -63,6 +63,10 @@ struct DocSettings {
     bool NoCopy = false;
     bool NoPrint = false;
 
+    // What the author allows the reader: NoCopy and NoPrint count only under Restrict.
+    bool CanCopy() const { return !(Restrict && NoCopy); }
+    bool CanPrint() const { return !(Restrict && NoPrint); }
+
     // From the first size bytes of a record; the bytes of a shorter record that are missing count as 0.
     static DocSettings Parse(const uint8_t* bytes, size_t size);
     // Whether the record starts with the signature itself: length 4 and "VQXv". Parse cuts a text to its

@@ -165,6 +165,7 @@ private:
     void PutAwayNestedSet();
     void ForgetHistoryEntry(size_t index);
     void SaveHistoryPosition();
+    void SaveHistoryPosition(int32_t position);
     RequestedDocument Obtain(const std::string& name, bool& frameDocument);
     void LoadByKind(PageView& view, const RequestedDocument& document, const std::string& dest);
     void BuildNestedSet(const RequestedDocument& document);
