@@ -23,7 +23,7 @@ struct LaunchEnvironment {
 // The executable's own path as the system reports it (not argv[0], which the caller chooses).
 std::filesystem::path OwnExecutablePath();
 
-// Records the environment for executable; the old system's facts come from the platform settings.
+// Records the environment for executable; the desktop's facts come from the platform settings.
 LaunchEnvironment DetectEnvironment(const std::filesystem::path& executable,
                                     const platform::PlatformSettings& settings = {});
 

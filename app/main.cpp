@@ -74,7 +74,9 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName("vqxview");
-    QApplication::setApplicationDisplayName("VQX View");
+    // No display name: the desktop would append it to every caption, and a window's caption here is
+    // exactly its own (a page's title, "Find"). The program's title "VQX View" captions the message
+    // boxes until the first page's title takes its place.
     QApplication::setApplicationVersion(VQX_VERSION);
 
     // The document named on the command line is taken from the folder the program was started in,

@@ -656,10 +656,10 @@ void MainWindow::ToggleImages()
 
 void MainWindow::ControlChange()
 {
-    const QString caption = ToQString(Pane().CurrentTitle());
-    setWindowTitle(caption);
-    // The program's name in message boxes and the task bar follows the caption, as it always did.
-    QGuiApplication::setApplicationDisplayName(windowTitle());
+    const std::string caption = Pane().CurrentTitle();
+    setWindowTitle(ToQString(caption));
+    // The program's title, which captions its message boxes, follows the page's.
+    services_.Notifier.SetTitle(caption);
     UpdateButtons();
 }
 

@@ -17,8 +17,9 @@ class Stream {
 public:
     virtual ~Stream() = default;
 
-    virtual size_t Read(void* buffer, size_t count) = 0;
-    virtual size_t Write(const void* buffer, size_t count) = 0;
+    // Both answer how many bytes they moved, which may be fewer than asked.
+    [[nodiscard]] virtual size_t Read(void* buffer, size_t count) = 0;
+    [[nodiscard]] virtual size_t Write(const void* buffer, size_t count) = 0;
     // Returns the new position. Positions before 0 raise; positions past the end are allowed.
     virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
     virtual int64_t Size() const = 0;

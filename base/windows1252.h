@@ -11,7 +11,7 @@
 namespace vqx::base {
 
 // The character a byte stands for. The five bytes the character set leaves open (129, 141, 143, 144,
-// 157) stand for the control characters of the same code, as the desktop of that era read them.
+// 157) stand for the control characters of the same code, so that every byte reads as some character.
 char16_t Windows1252ToUnicode(unsigned char byte);
 
 // The byte for a character; nothing when the character set has none.

@@ -1,9 +1,11 @@
-// Images: decoding an animated GIF with our decoder against Qt's GIF reader, in-process and paired, and
+// Images: decoding an animated GIF with our decoder against Qt's GIF reader, in-process and paired, a
+// still GIF read as the image loaders read it (our decoder) against the library's reader they used, and
 // the cost of drawing one 800 × 600 screen full of pictures through the Qt canvas, with the bitmaps
 // wrapped as they are (now) against the per-pixel conversion each draw made before, and what a mask
 // costs a large picture.
 //
-// usage: images_paired GIF [PAIRS]   (GIF: an animated GIF; bench/compare_images.sh makes one)
+// usage: images_paired GIF [PAIRS [STILL]]   (GIF: an animated GIF, STILL a one-frame GIF;
+//                                             bench/compare_images.sh makes both)
 //        images_paired --decode-once GIF   (one full decode, for timing the process against ImageMagick)
 #include <QBuffer>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 
 #include "html/resources/gif_image.h"
 #include "platform/qt/qt_canvas.h"
+#include "platform/qt/qt_image_library.h"
 
 using namespace vqx;
 using Clock = std::chrono::steady_clock;
@@ -118,6 +121,24 @@ int main(int argc, char** argv)
                 framesQt, pairs);
     std::printf("  ours %.2f ms, Qt's reader %.2f ms (medians); median of Qt/ours per pair: %.2fx\n",
                 Median(ours) * 1e3, Median(qt) * 1e3, Median(ratios));
+
+    if (argc >= 4) {
+        const std::vector<uint8_t> still = ReadAll(argv[3]);
+        platform::qt::QtImageLibrary library;
+        std::vector<double> oursStill, theirs, stillRatios;
+        bool bothRead = true;
+        for (int i = 0; i < pairs; ++i) {
+            double a = Seconds([&] { bothRead &= html::ReadGifStill(still).has_value(); });
+            double b = Seconds([&] { bothRead &= library.Decode(platform::ImageFormat::Gif, still).Ok(); });
+            oursStill.push_back(a);
+            theirs.push_back(b);
+            stillRatios.push_back(b / a);
+        }
+        std::printf("Still GIF to a bitmap, %zu bytes%s, %d pairs A B A B:\n", still.size(),
+                    bothRead ? "" : " (a reader failed)", pairs);
+        std::printf("  ours %.2f ms, the library's reader %.2f ms (medians); median of library/ours per pair: %.2fx\n",
+                    Median(oursStill) * 1e3, Median(theirs) * 1e3, Median(stillRatios));
+    }
 
     // One screen: twelve 200 × 200 pictures over an 800 × 600 canvas.
     std::vector<platform::Bitmap> pictures;

@@ -7,6 +7,8 @@ for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   # Not a Google Benchmark: it works on a document that compare_search.sh makes, below.
   [ "$(basename "$b")" = bench_search ] && continue
+  # Paired with its peers by compare_hostile.sh, below.
+  [ "$(basename "$b")" = bench_hostile ] && continue
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
@@ -19,3 +21,4 @@ if [ -f "$here/compare.sh" ]; then bash "$here/compare.sh" "$build"; fi
 if [ -f "$here/compare_images.sh" ]; then bash "$here/compare_images.sh" "$build"; fi
 if [ -f "$here/compare_package.sh" ]; then bash "$here/compare_package.sh" "$build"; fi
 if [ -f "$here/compare_search.sh" ]; then bash "$here/compare_search.sh" "$build"; fi
+if [ -f "$here/compare_hostile.sh" ]; then bash "$here/compare_hostile.sh" "$build"; fi

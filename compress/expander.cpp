@@ -234,7 +234,7 @@ void Expander::Expand(base::Stream& dest, const Stored& stored, int32_t Destsize
             return;
         throw InvalidKey(kLockedMessage);
     }
-    throw BadChecksum("Bad checksum during expansion -- data may be invalid");
+    throw BadChecksum(kBadChecksumMessage);
 }
 
 void Expander::ExpandItem(base::Stream& Dest, base::Stream& Source)

@@ -21,6 +21,8 @@ class InvalidArchiveType : public base::Exception { public: using Exception::Exc
 class BadChecksum : public base::Exception { public: using Exception::Exception; };
 class InvalidKey : public base::Exception { public: using Exception::Exception; };
 
+inline constexpr char kBadChecksumMessage[] = "Bad checksum during expansion -- data may be invalid";
+
 // An item whose FullSize is negative or above this bound is refused before anything is allocated. No
 // page, image, sound or library of a document comes near it.
 inline constexpr int32_t kMaxExpandedSize = 256 * 1024 * 1024;

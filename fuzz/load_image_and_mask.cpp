@@ -1,6 +1,6 @@
 // Any bytes as an image stream, as a page's image request hands it over: recognised by its first
-// bytes, tested for a transparent colour, decoded by the toolkit's readers or the engine's own BMP
-// reader, and masked.
+// bytes, tested for a transparent colour, decoded by the engine's GIF decoder, the toolkit's readers or
+// the engine's own BMP reader, and masked.
 #include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>

@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             hits.push_back(hitAt(x, y));
             int16_t px = 0;
             int32_t py = 0;
-            document.PointOfPosition(canvas, hits.back().pos, px, py);
+            // Only that the way back from a position to a point holds up matters here.
+            [[maybe_unused]] const bool placed = document.PointOfPosition(canvas, hits.back().pos, px, py);
         }
     }
     // The page once more as a reader scrolls it: a band around each row of points, the row near its

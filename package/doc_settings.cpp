@@ -103,6 +103,28 @@ std::array<uint8_t, DocSettings::kSize> DocSettings::Serialize() const
     return record;
 }
 
+PackageError Damaged(const std::string& FileName, const std::string& what)
+{
+    return PackageError(FileName + " is damaged: " + what);
+}
+
+namespace {
+
+// The trailer leads to no settings item. A file that begins as a package does has lost its end (a download
+// cut short, most often); anything else is no document at all.
+[[noreturn]] void ThrowNoSettingsItem(base::FileStream& file, const std::string& FileName, bool Embedded)
+{
+    if (!Embedded) {
+        file.SetPosition(0);
+        if (const auto header = compress::Expander::PeekHeader(file); header && header->ArchiveType != 0)
+            throw Damaged(FileName, "it begins as a document does, but its trailer leads to no settings; the file "
+                                    "may have been cut short");
+    }
+    throw NotADocumentError(FileName);
+}
+
+}  // namespace
+
 DocSettings ReadSettings(const std::string& FileName, bool Embedded, compress::Expander& arc,
                          const NoticeHandler& notify)
 {
@@ -110,28 +132,37 @@ DocSettings ReadSettings(const std::string& FileName, bool Embedded, compress::E
     const int64_t size = file.Size();
     const int64_t trailerAt = size - 4 - (Embedded ? 4 : 0);
     if (trailerAt < 0)
-        throw base::ReadError("Stream read error: \"" + FileName + "\" is too short to hold a package trailer (" +
-                              std::to_string(size) + " bytes)");
+        ThrowNoSettingsItem(file, FileName, Embedded);
     file.SetPosition(trailerAt);
     const int32_t settingsPos = file.ReadI32("package trailer");
-    // The settings item runs to the end of the file, trailer included; a position outside the file can only
-    // come from a damaged trailer or a file that is no package.
-    if (settingsPos < 0 || settingsPos > size)
-        throw base::ReadError("Stream read error: the trailer of \"" + FileName + "\" puts the settings at " +
-                              std::to_string(settingsPos) + ", outside the file of " + std::to_string(size) +
-                              " bytes");
+    if (settingsPos < 0 || settingsPos >= size)
+        ThrowNoSettingsItem(file, FileName, Embedded);
     file.SetPosition(settingsPos);
 
-    // An item that claims another size than a record's is damaged; expanding it first would only spend
-    // time and memory on what cannot be used.
+    // The settings are a compressed item of their own; a record stored raw passes through the expander
+    // unchanged and is read as well.
     constexpr auto kRecordSize = static_cast<int32_t>(DocSettings::kSize);
-    if (const auto header = compress::Expander::PeekHeader(file);
-        header && header->ArchiveType == 0 && header->FullSize != kRecordSize)
-        throw PackageError("The settings item claims " + std::to_string(header->FullSize) + " bytes, not the " +
-                           std::to_string(kRecordSize) + " of a settings record: the file is damaged");
+    const auto header = compress::Expander::PeekHeader(file);
+    if (!header) {
+        uint8_t start[kSignatureWidth] = {};
+        const size_t got = file.Read(start, sizeof start);
+        file.SetPosition(settingsPos);
+        if (!DocSettings::HasSignature(start, got))
+            ThrowNoSettingsItem(file, FileName, Embedded);
+    } else if (header->ArchiveType != 0) {
+        ThrowNoSettingsItem(file, FileName, Embedded);
+    } else if (header->FullSize != kRecordSize) {
+        // Expanding it first would only spend time and memory on what cannot be used.
+        throw Damaged(FileName, "its settings item claims " + std::to_string(header->FullSize) +
+                                    " bytes, not the " + std::to_string(kRecordSize) + " of a settings record");
+    }
 
     base::MemoryStream record;
-    arc.ExpandItem(record, file);
+    try {
+        arc.ExpandItem(record, file);
+    } catch (const base::Exception& e) {
+        throw Damaged(FileName, std::string("its settings cannot be expanded (") + e.what() + ")");
+    }
 
     const auto* bytes = record.Memory();
     const auto recordSize = static_cast<size_t>(record.Size());

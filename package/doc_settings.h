@@ -18,6 +18,16 @@ public:
     using Exception::Exception;
 };
 
+// A file whose trailer leads to no settings item: whatever it is, it is no document.
+class NotADocumentError : public base::Exception {
+public:
+    explicit NotADocumentError(const std::string& FileName) : Exception(FileName + " is not a VQX document") {}
+};
+
+// The failure of a file that is a document but cannot be read as one; what names what is wrong with it, in
+// words that follow "is damaged: ".
+PackageError Damaged(const std::string& FileName, const std::string& what);
+
 // What a document tells the viewer about itself: where its directory is, its home page, logo, author and
 // help pages, password, window layout, toolbar buttons and permissions. Stored as a 6278-byte record; the
 // texts are short texts (a length byte and the characters), the Booleans one byte where any value but 0
@@ -53,6 +63,10 @@ struct DocSettings {
     bool NoCopy = false;
     bool NoPrint = false;
 
+    // What the author allows the reader: NoCopy and NoPrint count only under Restrict.
+    bool CanCopy() const { return !(Restrict && NoCopy); }
+    bool CanPrint() const { return !(Restrict && NoPrint); }
+
     // From the first size bytes of a record; the bytes of a shorter record that are missing count as 0.
     static DocSettings Parse(const uint8_t* bytes, size_t size);
     // Whether the record starts with the signature itself: length 4 and "VQXv". Parse cuts a text to its
@@ -73,9 +87,10 @@ inline constexpr const char* kLaterVersionMessage =
 
 // Reads and checks the settings record of the package in FileName, found through the file's trailer;
 // Embedded tells whether the file is an executable with an appended package (two trailer values instead
-// of one). Expands with arc, whose Key the caller has set to 0. Raises "Invalid VQX file" for a wrong
-// signature and PackageError for a settings item that does not expand to a whole record; a format
-// version other than 1 is told through notify and the record is returned all the same.
+// of one). Expands with arc, whose Key the caller has set to 0. Raises NotADocumentError when the trailer
+// leads to no settings item, PackageError when it does and the item cannot be read as a whole record, and
+// "Invalid VQX file" for a record with a wrong signature; a format version other than 1 is told through
+// notify and the record is returned all the same.
 DocSettings ReadSettings(const std::string& FileName, bool Embedded, compress::Expander& arc,
                          const NoticeHandler& notify);
 

@@ -15,14 +15,14 @@ namespace {
 
 // The name list of the directory breaks at CR LF, and also at a lone CR or LF; a final break adds no
 // empty entry. More than maxLines names cannot all have a member record, so reading stops there.
-base::StringList<int32_t> SplitLines(const uint8_t* text, size_t size, size_t maxLines)
+base::StringList<int32_t> SplitLines(const uint8_t* text, size_t size, size_t maxLines, const std::string& FileName)
 {
     base::StringList<int32_t> lines;
     size_t i = 0;
     while (i < size) {
         if (lines.Count() == maxLines)
-            throw PackageError("The member directory names more than " + std::to_string(maxLines) +
-                               " members, more than the package has room to hold records for");
+            throw Damaged(FileName, "its member directory names more than " + std::to_string(maxLines) +
+                                        " members, more than the package has room to hold records for");
         size_t start = i;
         while (i < size && text[i] != '\r' && text[i] != '\n')
             ++i;
@@ -155,6 +155,7 @@ void Package::Close()
     packageSize_ = 0;
     windowSize_ = 0;
     windowAt_ = 0;
+    openedWithKey_.reset();
 }
 
 void Package::OpenPackage(const std::string& FileName)
@@ -177,10 +178,11 @@ void Package::LoadDirectory()
     if (!packageStream_)
         throw PackageError("No package is open");
     const int64_t size = packageSize_;
+    const std::string& fileName = packageStream_->Path();
     const int32_t directoryPos = Settings.DirectoryPos;
     if (directoryPos < 0 || directoryPos > size)
-        throw PackageError("The member directory at package offset " + std::to_string(directoryPos) +
-                           " lies outside the package of " + std::to_string(size) + " bytes");
+        throw Damaged(fileName, "its member directory at package offset " + std::to_string(directoryPos) +
+                                    " lies outside the package of " + std::to_string(size) + " bytes");
     packageStream_->SetPosition(directoryPos);
 
     // Every entry needs a member record of its own in the package, which bounds how many entries there
@@ -190,12 +192,19 @@ void Package::LoadDirectory()
     const int64_t maxDirectorySize = 4 + maxEntries * (4 + static_cast<int64_t>(base::kShortTextMax) + 2) + 1;
     if (const auto header = compress::Expander::PeekHeader(*packageStream_);
         header && header->ArchiveType == 0 && (header->FullSize < 0 || header->FullSize > maxDirectorySize))
-        throw PackageError("The member directory claims " + std::to_string(header->FullSize) +
-                           " bytes, more than a package of " + std::to_string(size) + " bytes has members for");
+        throw Damaged(fileName, "its member directory claims " + std::to_string(header->FullSize) +
+                                    " bytes, more than a package of " + std::to_string(size) +
+                                    " bytes has members for");
 
     // A raw directory comes with everything after it to the end of the file; only its start is read.
     base::MemoryStream directory;
-    arc.ExpandItem(directory, *packageStream_);
+    try {
+        arc.ExpandItem(directory, *packageStream_);
+    } catch (const base::Exception& e) {
+        throw Damaged(fileName, std::string("its member directory cannot be expanded (") + e.what() + ")");
+    }
+    if (directory.Size() < 4)
+        throw Damaged(fileName, "its member directory ends before its count of members");
     directory.SetPosition(0);
     const uint32_t count = directory.ReadU32("member directory");
 
@@ -203,21 +212,21 @@ void Package::LoadDirectory()
     const int64_t namesAt = 4 + static_cast<int64_t>(count) * 4;
     const int64_t directorySize = directory.Size();
     if (namesAt >= directorySize)
-        throw base::ReadError("Stream read error: the member directory announces " + std::to_string(count) +
-                              " members but holds only " + std::to_string(directorySize) + " bytes");
+        throw Damaged(fileName, "its member directory announces " + std::to_string(count) +
+                                    " members but holds only " + std::to_string(directorySize) + " bytes");
     const uint8_t* names = directory.Memory() + namesAt;
     const size_t left = static_cast<size_t>(directorySize - namesAt);
     const void* zero = std::memchr(names, 0, left);
     if (!zero)
-        throw base::ReadError("Stream read error: the member directory's names run to the end of the file");
+        throw Damaged(fileName, "the names of its member directory run to the end of the file");
     base::StringList<int32_t> entries = SplitLines(
-        names, static_cast<size_t>(static_cast<const uint8_t*>(zero) - names), static_cast<size_t>(maxEntries));
+        names, static_cast<size_t>(static_cast<const uint8_t*>(zero) - names), static_cast<size_t>(maxEntries),
+        fileName);
 
     for (size_t i = 0; i < entries.Count(); ++i) {
         const int64_t at = 4 + static_cast<int64_t>(i) * 4;
         if (at + 4 > directorySize)
-            throw base::ReadError("Stream read error: the member directory ends before the offset of \"" +
-                                  entries[i] + "\"");
+            throw Damaged(fileName, "its member directory ends before the offset of \"" + entries[i] + "\"");
         entries.ObjectAt(i) = static_cast<int32_t>(base::GetU32(directory.Memory() + at));
     }
 
@@ -348,6 +357,22 @@ void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
 void Package::ExpandMemberInto(size_t index, base::Stream& dest)
 {
     const MemberRecord record = ReadMemberRecord(index);
+    // The authoring side locks every member with the one key. Once the key has opened one member, a
+    // locked member that fails under the same key is damaged, not locked against the reader.
+    const bool keyed = record.Locked == 2 && arc.Key != 0;
+    try {
+        ExpandRecord(index, record, dest);
+    } catch (const compress::InvalidKey&) {
+        if (keyed && openedWithKey_ == arc.Key)
+            throw compress::BadChecksum(compress::kBadChecksumMessage);
+        throw;
+    }
+    if (keyed)
+        openedWithKey_ = arc.Key;
+}
+
+void Package::ExpandRecord(size_t index, const MemberRecord& record, base::Stream& dest)
+{
     const int64_t dataAt =
         memberNames_.ObjectAt(index) + static_cast<int64_t>(MemberRecord::kSize) + record.NameLength;
     // A member held in memory gets its size at once instead of growing by steps.
@@ -357,7 +382,7 @@ void Package::ExpandMemberInto(size_t index, base::Stream& dest)
         memory->SetPosition(at);
     }
     // The stored bytes of all but the largest members come with the record's read, and are expanded
-    // where they lie. A handler of a method of its own is given the package stream, as it always was.
+    // where they lie. A handler of a method of its own reads the package stream itself, so it is handed that.
     const auto storedSize = static_cast<size_t>(record.CompressedSize);
     if (record.Method != compress::CompressionMethod::coCustom && storedSize <= kMaxWindow) {
         if (const uint8_t* stored = WindowBytes(dataAt, storedSize, storedSize)) {

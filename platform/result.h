@@ -14,7 +14,7 @@ struct Error {
 // A value or the reason there is none. The platform's services answer with these instead of throwing,
 // so that a damaged image or a missing program is an ordinary outcome at the call site.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::move(value)) {}
     Result(Error error) : state_(std::move(error)) {}
@@ -31,7 +31,7 @@ private:
 };
 
 // Success or the reason of a failure, for services that return nothing else.
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(Error error) : failed_(true), error_(std::move(error)) {}

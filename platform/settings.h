@@ -5,12 +5,12 @@
 
 namespace vqx::platform {
 
-// Facts the engine once asked of its 16-bit system, kept as settings so that every branch that depends
+// Facts of the desktop that the engine asks about, kept as settings so that every branch that depends
 // on them can be reached from a test. The defaults are what a modern desktop has.
 struct PlatformSettings {
     int screenColorBits = 24;          // 8 or less would ask for the engine's own palette
     int screenPixelsPerInch = 96;
-    bool isWindows31 = false;          // the old system's quirks are never wanted on this desktop
+    bool isWindows31 = false;          // a raised, taller top panel in the main window; off here
     bool runningFromNetworkPath = false;
     SystemColors systemColors;
 };

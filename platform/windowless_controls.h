@@ -146,8 +146,8 @@ private:
 
 using WindowlessDropDownList = WindowlessChoice<DropDownList>;
 
-// Sizes follow a desktop of that era: a 2-pixel sunken frame round edits, memos and list boxes, and a
-// drop-down list as tall as its 10-point text.
+// Sizes follow the classic desktop controls that pages are laid out for: a 2-pixel sunken frame round
+// edits, memos and list boxes, and a drop-down list as tall as its 10-point text.
 class WindowlessControlFactory : public ControlFactory {
 public:
     static constexpr int kFrame = 2;

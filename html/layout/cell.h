@@ -40,14 +40,14 @@ public:
     virtual int32_t Draw(platform::Canvas& canvas, const platform::Rect& clipRect, int16_t clipWidth,
                          int16_t x, int32_t y);
     // Y is relative to the cell top in the point operations.
-    virtual bool LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link,
+    [[nodiscard]] virtual bool LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link,
                         ImageInputControl*& control);
-    bool ImageAt(int16_t x, int32_t y, InlineImage*& image, int16_t& imgX, int16_t& imgY);
+    [[nodiscard]] bool ImageAt(int16_t x, int32_t y, InlineImage*& image, int16_t& imgX, int16_t& imgY);
     int32_t PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, int16_t& caretX, int32_t& caretY,
                        int16_t& caretHeight, Cell*& cell, bool& inText);
     int32_t FindText(int32_t from, std::string_view pattern, bool matchCase);
-    bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y);
-    bool CharAt(int32_t pos, char& ch, Section*& owner);
+    [[nodiscard]] bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y);
+    [[nodiscard]] bool CharAt(int32_t pos, char& ch, Section*& owner);
     void CopySelection();
     void ApplyDefaultFonts();
 

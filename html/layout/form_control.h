@@ -71,7 +71,7 @@ public:
     virtual void ResetToInitial() {}
     // The index-th name=value pair of a submission: false when there is none; s may be empty for a
     // true answer, when this index contributes nothing.
-    virtual bool SubmissionPair(int index, std::string& s);
+    [[nodiscard]] virtual bool SubmissionPair(int index, std::string& s);
     // Sizes the platform control for the canvas's font.
     virtual void FitToCanvas(platform::Canvas& canvas) { (void)canvas; }
 

@@ -89,18 +89,18 @@ public:
     // Paints the section with its top at document Y y and its left edge at x; returns the Y below it.
     virtual int32_t Draw(platform::Canvas& canvas, const platform::Rect& clipRect, IndentMap& indents,
                          int16_t x, int32_t y);
-    virtual bool LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link,
+    [[nodiscard]] virtual bool LinkAt(platform::Canvas& canvas, int16_t x, int32_t y, UrlTarget& link,
                         ImageInputControl*& control);
-    virtual bool ImageAt(int16_t x, int32_t y, InlineImage*& image, int16_t& imgX, int16_t& imgY);
+    [[nodiscard]] virtual bool ImageAt(int16_t x, int32_t y, InlineImage*& image, int16_t& imgX, int16_t& imgY);
     // The character position nearest the point, with where the caret goes; -1 when there is none.
     virtual int32_t PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, int16_t& caretX,
                                int32_t& caretY, int16_t& caretHeight, Cell*& cell, bool& inText);
     // The position of the first match at or after from; -1 when there is none.
     virtual int32_t FindText(int32_t from, std::string_view pattern, bool matchCase);
     // Where the character at pos is drawn: x relative to the cell, y a document Y.
-    virtual bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y);
+    [[nodiscard]] virtual bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y);
     // The character at pos; images answer 4 and form controls 2.
-    virtual bool CharAt(int32_t pos, char& ch, Section*& owner);
+    [[nodiscard]] virtual bool CharAt(int32_t pos, char& ch, Section*& owner);
     virtual void ApplyDefaultFonts();
     // Recomputes a height that follows the document's FontSize.
     virtual void ScaleHeight();

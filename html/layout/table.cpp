@@ -293,6 +293,15 @@ void Table::Normalize()
         return;
     html::Document* document = Document;
     ColumnCount = 0;
+    // Row spans only ever lengthen rows, so a row whose column spans alone pass the limit refuses the
+    // table before any placeholder is made: a row of thousands of wide cells costs a walk over its cells.
+    for (const auto& row : Rows) {
+        size_t columns = 0;
+        for (const auto& cell : *row)
+            columns += static_cast<size_t>(std::max<int16_t>(cell->ColSpan, 1));
+        if (columns > kMaxColumns)
+            throw TableError(kTooManyColumns);
+    }
     size_t longest = 0;
     for (auto& row : Rows) {
         for (size_t i = row->Count(); i-- > 0;) {

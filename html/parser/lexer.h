@@ -135,6 +135,7 @@ private:
     }
 
     void SkipMarkup();
+    void SkipStyleSheet();
     void SkipComment();
     void SkipDeclaration();
     void ProcessInclude();

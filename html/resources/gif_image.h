@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -83,10 +84,22 @@ public:
     // Steps the animation when its interval has passed; invalidate receives the rectangle to repaint.
     // Returns whether the frame changed.
     bool CheckTime(int64_t now, const std::function<void(const platform::Rect&)>& invalidate);
+    // What a timer ticking at every multiple of tick milliseconds up to until would do to the animation,
+    // worked out without ticking: the timing is left as those ticks would leave it, and the result is
+    // the number of frame steps (StepFrame) that bring the canvas to what they would show. Every step
+    // paints a pixel over or leaves it, so a whole loop leaves the canvas as the loop before it did:
+    // whole loops drop out of the count, and it stays below two loops whatever until is.
+    int PlanTicks(int64_t until, int32_t tick);
+    // The step to the next frame that a tick takes.
+    void StepFrame();
 
     // Frame 1 alone on the canvas, for printing and still pictures; none before a full load.
     const platform::Bitmap* FirstBitmap();
     const platform::Mask* FirstMask();
+    // Frame 1 alone on the canvas as it looks stretched to width × height, read from the frame's own
+    // pixels, with what is transparent in background: paper gets a picture of the size it is printed
+    // at, however large a canvas the file claims. Empty before a full load.
+    platform::Bitmap FirstFrameAt(int width, int height, platform::Color background) const;
 
     const std::vector<GifFrame>& Frames() const;
     int FrameCount() const { return static_cast<int>(Frames().size()); }
@@ -127,7 +140,8 @@ private:
     // Disposes the current frame and composes frame n, the one step by which both the animation and
     // SetCurrentFrame move.
     void MoveTo(int n);
-    int32_t FrameInterval() const;
+    int32_t FrameInterval() const { return IntervalOf(CurrentFrame); }
+    int32_t IntervalOf(int frame) const;
 
     std::shared_ptr<GifShared> shared_;
     std::shared_ptr<GifCanvas> canvas_;
@@ -136,11 +150,20 @@ private:
     uint64_t state_ = 0;
 };
 
+// Takes steps[i] frame steps on images[i], all images one step at a time, so that copies of one image
+// that step alike compose each step once and share the canvas it gives.
+void StepTogether(std::span<GifImage* const> images, std::span<const int> steps);
+
 // An animated GIF read from bytes, or none. notHandled stays true when the bytes are no GIF, unreadable
 // or a single frame: the general loader takes them then. When an animation was recognised but could
 // not be decoded, cache (when given) is purged of unused entries to make room, and none is returned.
 std::unique_ptr<GifImage> CreateAnimatedGif(std::span<const uint8_t> bytes, bool& notHandled,
                                             ImageCacheList* cache = nullptr,
                                             const platform::Palette* palette = nullptr);
+
+// Frame 1 of a GIF as a still picture, or none when the decoder does not read the bytes. Never throws.
+// The pixels frame 1 leaves transparent hold the colour its transparent index names, so that a mask
+// made from that colour finds them.
+std::optional<platform::Bitmap> ReadGifStill(std::span<const uint8_t> bytes);
 
 }  // namespace vqx::html

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/exception.h"
+#include "html/resources/gif_image.h"
 
 namespace vqx::html {
 
@@ -245,7 +246,11 @@ LoadedBitmap Decode(ImageResources& resources, std::span<const uint8_t> bytes, b
         if (!format)
             return nullptr;
         std::optional<Bitmap> bitmap;
-        if (resources.Library) {
+        if (type == itGif || type == itGif89a) {
+            // The engine's own decoder reads every GIF: the library's reader gets the rows of short
+            // interlaced pictures wrong, and is slower.
+            bitmap = ReadGifStill(bytes);
+        } else if (resources.Library) {
             platform::Result<Bitmap> decoded = resources.Library->Decode(*format, bytes);
             if (decoded)
                 bitmap = std::move(decoded).Value();

@@ -98,7 +98,8 @@ std::vector<int16_t> ReadCoords(std::string_view text)
             piece.remove_suffix(1);
         if (piece.empty())
             break;
-        // A coordinate is a 16-bit number: a larger value keeps its low 16 bits, as it always has.
+        // A coordinate is a 16-bit number: a larger value keeps its low 16 bits (it wraps rather than
+        // being clamped, like every X value of a layout).
         numbers.push_back(static_cast<int16_t>(ReadDecimal(piece).value_or(0)));
         if (comma == std::string_view::npos)
             break;

@@ -479,8 +479,19 @@ void Frame::LoadIntoFrame(const std::string& name, const std::string& dest, bool
     Source = wanted;
     try {
         if (same) {
-            if (PageView* view = Viewer())
-                view->JumpToAnchor(dest);
+            // A jump inside the page is a step of its own: Back returns to the place before it.
+            PageView* view = Viewer();
+            if (!view)
+                return;
+            const int32_t before = view->GetPosition();
+            if (!view->JumpToAnchor(dest) || !record || view->GetPosition() == before)
+                return;
+            if (MasterSet->Viewers.size() > 1) {
+                SaveHistoryPosition(before);
+                RecordFrameHistory(wanted, view->GetPosition());
+            } else {
+                MasterSet->Owner().RecordFrameLoad(before);
+            }
             return;
         }
         StopRefresh();
@@ -545,8 +556,14 @@ void Frame::LoadIntoFrame(const std::string& name, const std::string& dest, bool
 
 void Frame::SaveHistoryPosition()
 {
-    if (PageView* view = Viewer(); view && FrameHistoryIndex < static_cast<int>(FramePositions.Count()))
-        FramePositions[static_cast<size_t>(FrameHistoryIndex)].Pos = view->GetPosition();
+    if (PageView* view = Viewer())
+        SaveHistoryPosition(view->GetPosition());
+}
+
+void Frame::SaveHistoryPosition(int32_t position)
+{
+    if (FrameHistoryIndex < static_cast<int>(FramePositions.Count()))
+        FramePositions[static_cast<size_t>(FrameHistoryIndex)].Pos = position;
 }
 
 void Frame::GoToFrameHistory(int index)

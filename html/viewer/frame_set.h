@@ -165,6 +165,7 @@ private:
     void PutAwayNestedSet();
     void ForgetHistoryEntry(size_t index);
     void SaveHistoryPosition();
+    void SaveHistoryPosition(int32_t position);
     RequestedDocument Obtain(const std::string& name, bool& frameDocument);
     void LoadByKind(PageView& view, const RequestedDocument& document, const std::string& dest);
     void BuildNestedSet(const RequestedDocument& document);
@@ -280,6 +281,6 @@ private:
 };
 
 // Whether the name is one the viewer shows itself outside request mode: an image or a text file.
-bool IsImageOrTextName(const std::string& name, bool& isText);
+[[nodiscard]] bool IsImageOrTextName(const std::string& name, bool& isText);
 
 }  // namespace vqx::html

@@ -234,8 +234,10 @@ void FramesView::RecordHistory(std::shared_ptr<FrameSet> oldSet, int32_t oldPosi
 
 void FramesView::RecordFrameLoad()
 {
-    RecordHistory(current_, history_.empty() ? 0 : history_[static_cast<size_t>(historyPos_)].Position, false);
+    RecordFrameLoad(history_.empty() ? 0 : history_[static_cast<size_t>(historyPos_)].Position);
 }
+
+void FramesView::RecordFrameLoad(int32_t leftAt) { RecordHistory(current_, leftAt, false); }
 
 void FramesView::NotifyHistoryChange()
 {

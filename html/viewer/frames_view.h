@@ -171,8 +171,10 @@ public:
     ViewSlotFactory& Slots() const { return slots_; }
     const DocumentServices& Services() const { return services_; }
     platform::ViewHost& Host() const { return host_; }
-    // A frame's own load recorded in the frame-set history with the set unchanged.
+    // A frame's own load recorded in the frame-set history with the set unchanged; the page left
+    // is remembered at leftAt, or where its entry last stood.
     void RecordFrameLoad();
+    void RecordFrameLoad(int32_t leftAt);
     void NotifyHistoryChange();
     // The next visit number of the frames' own histories.
     int16_t NextVisit() { return ++visit_; }

@@ -78,7 +78,7 @@ using ProcessingEvent = std::function<void(EventSender Sender, bool ProcessingOn
 using MetaRefreshType = std::function<void(PageView* Sender, int16_t Delay, const std::string& URL)>;
 // A refresh META's content "N; url=ADDRESS", of a page or of a frame set: true with both parts when N
 // is a number above 0 and an address follows; the address is cut as a short text.
-bool ReadRefreshContent(const std::string& content, int& delay, std::string& url);
+[[nodiscard]] bool ReadRefreshContent(const std::string& content, int& delay, std::string& url);
 using ImageClickEvent = std::function<void(PageView* Sender, InlineImage* Obj, MouseButton Button, ShiftState Shift,
                                            int X, int Y)>;
 using ImageOverEvent = std::function<void(PageView* Sender, InlineImage* Obj, ShiftState Shift, int X, int Y)>;

@@ -47,7 +47,7 @@ private:
     void Update()
     {
         if (enabled_ && interval_ > 0)
-            timer_.start();  // restarts the interval, as changing a running timer always did
+            timer_.start();  // a change to a running timer starts its interval again
         else
             timer_.stop();
     }
@@ -98,14 +98,26 @@ Status QtShell::StartProgram(const std::filesystem::path& program, const std::ve
     return Status::Success();
 }
 
+namespace {
+
+std::string& ProgramTitle()
+{
+    static std::string title = "VQX View";
+    return title;
+}
+
+}  // namespace
+
+void QtNotifier::SetTitle(const std::string& latin1Title) { ProgramTitle() = latin1Title; }
+
 void QtNotifier::ShowInformation(const std::string& latin1Text)
 {
-    QMessageBox::information(parent_, QGuiApplication::applicationDisplayName(), ToQString(latin1Text));
+    QMessageBox::information(parent_, ToQString(ProgramTitle()), ToQString(latin1Text));
 }
 
 void QtNotifier::ShowError(const std::string& latin1Text)
 {
-    QMessageBox::critical(parent_, QGuiApplication::applicationDisplayName(), ToQString(latin1Text));
+    QMessageBox::critical(parent_, ToQString(ProgramTitle()), ToQString(latin1Text));
 }
 
 Size QtScreen::Resolution() const

@@ -15,8 +15,8 @@ class QWidget;
 
 namespace vqx::platform::qt {
 
-// Timers on the Qt event loop. An interval of 0 or less keeps a timer from running, as the engine's
-// timers always did, instead of firing on every pass of the loop.
+// Timers on the Qt event loop. An interval of 0 or less keeps a timer from running, as the engine
+// expects of a timer, instead of firing on every pass of the loop.
 class QtTimerFactory : public TimerFactory {
 public:
     std::unique_ptr<Timer> CreateTimer() override;
@@ -47,12 +47,14 @@ public:
                         const std::filesystem::path& workingFolder = {}) override;
 };
 
-// Message boxes over parent (none: centred on the screen), captioned with the application's name.
+// Message boxes over parent (none: centred on the screen), captioned with the program's title. The
+// program has one title, whichever part of it shows a box, so every notifier shares it.
 class QtNotifier : public Notifier {
 public:
     explicit QtNotifier(QWidget* parent = nullptr) : parent_(parent) {}
     void ShowInformation(const std::string& latin1Text) override;
     void ShowError(const std::string& latin1Text) override;
+    void SetTitle(const std::string& latin1Title) override;
 
 private:
     QWidget* parent_;

@@ -53,12 +53,18 @@ public:
     struct Message {
         Kind kind;
         std::string text;
+        std::string title;  // the caption the box had
     };
 
-    void ShowInformation(const std::string& latin1Text) override { messages.push_back({Kind::Information, latin1Text}); }
-    void ShowError(const std::string& latin1Text) override { messages.push_back({Kind::Error, latin1Text}); }
+    void ShowInformation(const std::string& latin1Text) override
+    {
+        messages.push_back({Kind::Information, latin1Text, title});
+    }
+    void ShowError(const std::string& latin1Text) override { messages.push_back({Kind::Error, latin1Text, title}); }
+    void SetTitle(const std::string& latin1Title) override { title = latin1Title; }
 
     std::vector<Message> messages;
+    std::string title;
 };
 
 // A screen described by the platform settings.

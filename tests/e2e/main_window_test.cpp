@@ -144,6 +144,16 @@ protected:
         QApplication::processEvents();
     }
     std::string Caption() const { return window_->windowTitle().toStdString(); }
+    // The caption as the desktop shows it: the toolkit appends the application's display name, once one
+    // has been set, to every window's own title that does not already end with it.
+    static std::string ShownCaption(const QWidget* window)
+    {
+        const QString title = window->windowTitle();
+        const QString name = QGuiApplication::applicationDisplayName();
+        if (name == QCoreApplication::applicationName() || title.endsWith(name))
+            return title.toStdString();
+        return (title + QString::fromUtf8(" \u2014 ") + name).toStdString();
+    }
     std::vector<std::string> Messages() const
     {
         std::vector<std::string> texts;
@@ -216,6 +226,39 @@ TEST_F(MainWindowTest, APackageOnTheCommandLineOpensAtItsHomePageAndLinksBackFor
     w.btnRefresh->click();
     EXPECT_EQ(Caption(), "Home page");
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MainWindowTest, EveryCaptionIsItsWindowsOwnAndMessageBoxesCarryTheTitleOfThePageShown)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));
+    const std::string other =
+        MakePackage("other.vqx", {{"index.html", LinkPage("Other home", "x.html")}});
+    w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(other); };
+    w.mnuFind->trigger();
+    w.dlgFind->SetFindText("nowhere");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"opened", [] {}, "Home page"},
+        {"a link", [&] { ClickFirstLink(); }, "Page B"},
+        {"Back", [&] { w.btnBack->click(); }, "Home page"},
+        {"Forward", [&] { w.btnForward->click(); }, "Page B"},
+        {"File > Open", [&] { w.mnuOpen->trigger(); }, "Other home"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(ShownCaption(&w), step.caption);
+        EXPECT_EQ(ShownCaption(w.dlgFind), "Find");
+        notifier_.messages.clear();
+        w.dlgFind->findNext->click();
+        ASSERT_EQ(Messages(), std::vector<std::string>{"'nowhere' not found"});
+        EXPECT_EQ(notifier_.messages[0].title, step.caption) << "the program's title follows the page";
+    }
 }
 
 TEST_F(MainWindowTest, APackageBesideTheExecutableAndOneAppendedToItAreFoundWithoutAParameter)

@@ -275,8 +275,8 @@ TEST_F(PackageReaderTest, LockedMembersNeedThePackageKey)
     });
     Package right;
     OpenFile(right, path);
-    EXPECT_EQ(Expand(right, "PIC.GIF"), "GIF89a stored but locked");
     EXPECT_EQ(Message([&] { Expand(right, "OTHER.HTM"); }), kLocked);
+    EXPECT_EQ(Expand(right, "PIC.GIF"), "GIF89a stored but locked");
 
     for (int32_t key : {0, 1234}) {
         Package wrong;
@@ -317,7 +317,8 @@ TEST_F(PackageReaderTest, DamagedMembersFailWithTheExpandersErrors)
     });
     Package pkg;
     OpenFile(pkg, path);
-    EXPECT_EQ(Message([&] { Expand(pkg, "FLIP.HTM"); }), kLocked);  // locked: every failure reads as a wrong key
+    // Until the key has opened a member, a failure of a locked one may be a wrong key.
+    EXPECT_EQ(Message([&] { Expand(pkg, "FLIP.HTM"); }), kLocked);
     EXPECT_EQ(Message([&] { Expand(pkg, "SUM.HTM"); }), kLocked);
     EXPECT_EQ(Message([&] { Expand(pkg, "PLAIN.HTM"); }), "Bad checksum during expansion -- data may be invalid");
     EXPECT_THROW(Expand(pkg, "HUGE.HTM"), PackageError);
@@ -326,6 +327,14 @@ TEST_F(PackageReaderTest, DamagedMembersFailWithTheExpandersErrors)
     EXPECT_THROW(Expand(pkg, "LONGER.GIF"), PackageError);
     EXPECT_THROW(Expand(pkg, "SHORTER.GIF"), PackageError);
     EXPECT_EQ(Expand(pkg, "GOOD.HTM"), "good");  // the package stays usable
+    // The key has opened a member now, so the same failures are damage.
+    EXPECT_EQ(Message([&] { Expand(pkg, "FLIP.HTM"); }), "Bad checksum during expansion -- data may be invalid");
+    EXPECT_EQ(Message([&] { Expand(pkg, "SUM.HTM"); }), "Bad checksum during expansion -- data may be invalid");
+    Package wrong;
+    wrong.PackageKey = 1234;
+    OpenFile(wrong, path);
+    EXPECT_EQ(Message([&] { Expand(wrong, "GOOD.HTM"); }), kLocked);
+    EXPECT_EQ(Message([&] { Expand(wrong, "SUM.HTM"); }), kLocked);
 }
 
 TEST_F(PackageReaderTest, AbsurdDirectoriesAndRecordsFailClearly)
@@ -362,7 +371,9 @@ TEST_F(PackageReaderTest, AbsurdDirectoriesAndRecordsFailClearly)
         Patch32("doc.vqx", c.at, c.value);
         Package pkg;
         if (c.failsOnOpen) {
-            EXPECT_THROW(OpenFile(pkg, path), base::ReadError) << c.what;
+            EXPECT_EQ(Message([&] { OpenFile(pkg, path); }).rfind(path + " is damaged: its member directory announces ", 0),
+                      0u)
+                << c.what;
             EXPECT_FALSE(pkg.IsOpen());
             continue;
         }
@@ -375,7 +386,9 @@ TEST_F(PackageReaderTest, AbsurdDirectoriesAndRecordsFailClearly)
     Package pkg;
     pkg.Settings = probe.Settings;
     pkg.Settings.DirectoryPos = 1 << 30;
-    EXPECT_THROW(pkg.OpenPackage(path), PackageError);
+    EXPECT_EQ(Message([&] { pkg.OpenPackage(path); }),
+              path + " is damaged: its member directory at package offset 1073741824 lies outside the package of " +
+                  std::to_string(Read("doc.vqx").size()) + " bytes");
     EXPECT_FALSE(pkg.IsOpen());
 }
 

@@ -178,47 +178,80 @@ TEST_F(ReadSettingsTest, ASettingsItemOfAnotherSizeIsDamage)
     // last must fail before anything is expanded or allocated.
     for (size_t recordBytes : {size_t{300}, size_t{3}}) {
         const std::string path = Make("short.vqx", [&](PackageWriter& w) { w.Layout.settingsBytes = recordBytes; });
-        EXPECT_THROW(ReadFrom(path, false), PackageError) << recordBytes;
+        EXPECT_EQ(Message([&] { ReadFrom(path, false); }),
+                  path + " is damaged: its settings item claims " + std::to_string(recordBytes) +
+                      " bytes, not the 6278 of a settings record");
     }
     for (uint32_t fullSize : {6279u, 6277u, 0u, 0x0FFFFFFFu, 0x80000000u}) {
         const std::string path = Make("doc.vqx", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "x"); });
         const auto bytes = Read("doc.vqx");
         const int64_t settingsPos = base::GetU32(bytes.data() + bytes.size() - 4);
         Patch32("doc.vqx", settingsPos + 8, fullSize);
-        const std::string message = Message([&] { ReadFrom(path, false); });
-        EXPECT_NE(message.find("the file is damaged"), std::string::npos) << fullSize << ": " << message;
+        EXPECT_EQ(Message([&] { ReadFrom(path, false); }).rfind(path + " is damaged: its settings item claims ", 0),
+                  0u)
+            << fullSize;
     }
 }
 
-TEST_F(ReadSettingsTest, EmbeddedExecutableOpenedAsSeparateFileFails)
+TEST_F(ReadSettingsTest, NoDocumentAndADamagedOneAreToldApart)
+{
+    const std::string good = Make("doc.vqx", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "x"); });
+    const auto bytes = Read("doc.vqx");
+    const int64_t settingsPos = base::GetU32(bytes.data() + bytes.size() - 4);
+    auto changed = [&](int64_t at, uint32_t value) {
+        std::vector<uint8_t> b = bytes;
+        base::PutU32(b.data() + (at < 0 ? at + static_cast<int64_t>(b.size()) : at), value);
+        return b;
+    };
+    const std::string notADocument = " is not a VQX document";
+    const std::string cutShort =
+        " is damaged: it begins as a document does, but its trailer leads to no settings; the file may have been "
+        "cut short";
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool embedded;
+        std::string message;  // after the file's name
+    };
+    const std::string text = "not a package at all\r\n...";  // 26 bytes; its end reads as 174417761
+    const Case cases[] = {
+        {"an empty file", {}, false, notADocument},
+        {"three bytes", {1, 2, 3}, false, notADocument},
+        {"a short text", std::vector<uint8_t>(text.begin(), text.end()), false, notADocument},
+        {"seven bytes read as an executable", {1, 2, 3, 4, 5, 6, 7}, true, notADocument},
+        {"a package cut in half",
+         std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)), false,
+         cutShort},
+        {"a trailer beyond the end", changed(-4, static_cast<uint32_t>(bytes.size())), false, cutShort},
+        {"a trailer pointing at the first member", changed(-4, 21), false, cutShort},
+        {"a settings item that fails its checksum", changed(settingsPos + 13, 12345), false,
+         " is damaged: its settings cannot be expanded (Bad checksum during expansion -- data may be invalid)"},
+    };
+    for (const Case& c : cases) {
+        Write("x.vqx", c.bytes);
+        EXPECT_EQ(Message([&] { ReadFrom(PathOf("x.vqx"), c.embedded); }), PathOf("x.vqx") + c.message) << c.what;
+    }
+    EXPECT_THROW(ReadFrom(PathOf("x.vqx"), false), PackageError);
+    Write("x.vqx", text);
+    EXPECT_THROW(ReadFrom(PathOf("x.vqx"), false), NotADocumentError);
+
+    // Whatever length a package is cut to, it is told to be one of the two, in either form.
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        Write("x.vqx", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+        for (bool embedded : {false, true}) {
+            const std::string message = Message([&] { ReadFrom(PathOf("x.vqx"), embedded); });
+            EXPECT_TRUE(message == PathOf("x.vqx") + notADocument || message == PathOf("x.vqx") + cutShort)
+                << length << " " << embedded << ": " << message;
+        }
+    }
+}
+
+TEST_F(ReadSettingsTest, EmbeddedExecutableOpenedAsSeparateFileIsNoDocument)
 {
     const std::string path = Make("doc.exe", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "x"); }, true,
                                   FakeViewer());
     // Its last four bytes, the package offset, point at the archive header, which is no settings item.
-    try {
-        ReadFrom(path, false);
-        FAIL() << "no exception";
-    } catch (const compress::InvalidArchiveType&) {
-    } catch (const base::Exception& e) {
-        EXPECT_STREQ(e.what(), "Invalid VQX file");
-    }
-}
-
-TEST_F(ReadSettingsTest, TrailerOutsideTheFileAndTruncatedFilesFailClearly)
-{
-    const std::string path = Make("doc.vqx", [](PackageWriter& w) { w.AddMember("INDEX.HTML", "x"); });
-    const auto good = Read("doc.vqx");
-    for (uint32_t settingsPos : {static_cast<uint32_t>(good.size() + 1), 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
-        Write("doc.vqx", good);
-        Patch32("doc.vqx", -4, settingsPos);
-        EXPECT_THROW(ReadFrom(path, false), base::ReadError) << settingsPos;
-    }
-    // Every truncation either reads or fails with an error of ours; the notice may come along.
-    for (size_t length = 0; length < good.size(); ++length) {
-        Write("doc.vqx", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
-        EXPECT_THROW(ReadFrom(path, false), base::Exception) << length;
-        EXPECT_THROW(ReadFrom(path, true), base::Exception) << length;
-    }
+    EXPECT_EQ(Message([&] { ReadFrom(path, false); }), path + " is not a VQX document");
 }
 
 class MultiFileStreamTest : public PackageTest {};

@@ -1,5 +1,5 @@
 // vqx render draws a page's images from its package or from the folder beside a page of its own, and
-// --frame or --at shows animations at a later moment.
+// --frame or --at shows animations at a later moment; a picture that cannot be had is the error picture.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "../html/gif_writer.h"
+#include "base/stream.h"
+#include "package/package_writer.h"
 
 namespace vqx {
 namespace {
@@ -111,6 +113,42 @@ TEST_F(RenderImages, AFrameDocumentIsDrawnAsTheWholeSet)
     }
 }
 
+// A damaged picture, tile or frame picture costs only itself: the page keeps its text and its colour,
+// and the picture is the error picture.
+TEST_F(RenderImages, ADamagedPictureLeavesThePageAndShowsTheErrorPicture)
+{
+    const fs::path file = dir_ / "damaged.vqx";
+    {
+        base::FileStream out(file.string(), base::FileMode::Create);
+        package::PackageWriter writer(out);
+        writer.Settings.HomePage = "INDEX.HTML";
+        writer.AddMember("INDEX.HTML", "<body background=tile.png bgcolor=#00ff00><img src=\"pic.png\"> Words stay");
+        writer.AddMember("FRAMES.HTM", "<frameset cols='50%,*'><frame src=pic.png><frame src=index.html></frameset>");
+        package::MemberOptions damaged;
+        damaged.checkSumDelta = 1;
+        const std::string png = "\x89PNG\r\n\x1a\n and the rest of a picture";
+        for (const char* name : {"PIC.PNG", "TILE.PNG"})
+            writer.AddMember(name, reinterpret_cast<const uint8_t*>(png.data()), png.size(), 0, damaged);
+        writer.Finish();
+    }
+    EXPECT_EQ(Render("damaged.vqx", "", 10 + 4 + 2, 5 + 4 + 4), QColor(255, 255, 0));
+    EXPECT_EQ(Render("damaged.vqx", "", 150, 10), QColor(0, 255, 0));
+    // The frame showing the picture alone shows the error picture on white, the other the page.
+    EXPECT_EQ(Render("damaged.vqx", "FRAMES.HTM --height 100", 36, 13), QColor(255, 255, 0));
+    EXPECT_EQ(Render("damaged.vqx", "FRAMES.HTM --height 100", 40, 40), QColor(255, 255, 255));
+    EXPECT_EQ(Render("damaged.vqx", "FRAMES.HTM --height 100", 190, 60), QColor(0, 255, 0));
+
+    const std::string vqx = VQX_BINARY_DIR "/tools/vqx/vqx";
+    FILE* text = popen(("'" + vqx + "' text '" + file.string() + "' 2>&1").c_str(), "r");
+    ASSERT_NE(text, nullptr);
+    std::string out;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, text))
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(text), 0) << out;
+    EXPECT_NE(out.find("Words stay"), std::string::npos) << out;
+}
+
 // A page drawn without a window shows its form controls as they are printed: an edit is a white box.
 TEST_F(RenderImages, FormControlsAppearAsTheirPictures)
 {
@@ -118,6 +156,30 @@ TEST_F(RenderImages, FormControlsAppearAsTheirPictures)
     Write("form.html", std::vector<uint8_t>(page.begin(), page.end()));
     EXPECT_EQ(Render("form.html", "", 50, 15), QColor(255, 255, 255));
     EXPECT_EQ(Render("form.html", "", 180, 15), QColor(0, 255, 0));
+}
+
+// A page taller than any picture drawn at once is drawn whole, to its last line.
+TEST_F(RenderImages, ATallPageIsDrawnToItsEnd)
+{
+    std::string page = "<body><pre>";
+    for (int i = 0; i < 2600; ++i)
+        page += "line " + std::to_string(i) + "\n";
+    page += "</pre><table bgcolor=#ff0000 width=100%><tr><td>The end</td></tr></table>";
+    Write("tall.html", std::vector<uint8_t>(page.begin(), page.end()));
+    const std::string vqx = VQX_BINARY_DIR "/tools/vqx/vqx";
+    const fs::path png = dir_ / "tall.png";
+    ASSERT_EQ(std::system(("'" + vqx + "' render '" + (dir_ / "tall.html").string() + "' -o '" + png.string() +
+                           "' --width 200")
+                              .c_str()),
+              0);
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_GT(image.height(), 36000);
+    // The table ends a margin and the three rows to spare above the picture's bottom.
+    int red = -1;
+    for (int y = image.height() - 1; y > image.height() - 60 && red < 0; --y)
+        if (image.pixelColor(100, y) == QColor(255, 0, 0))
+            red = y;
+    EXPECT_GT(red, image.height() - 60);
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -271,6 +275,81 @@ TEST_F(VqxTool, ExtractReplacesFilesOnlyWithForce)
     EXPECT_NE(r.err.find("NOPE.TXT"), std::string::npos);
 }
 
+TEST_F(VqxTool, ExtractGoesThroughNoLinkOnTheWayAndNoFileWhereAFolderMustBe)
+{
+    MakePackage("doc.vqx", {"LINKED\\A.TXT", "DEEP\\LINKED\\B.TXT", "PLAIN\\C.TXT", "OK.TXT"});
+    WriteFile("outside/keep", "keep");
+    fs::create_directories(dir_ / "out/DEEP");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/LINKED");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/DEEP/LINKED");
+    WriteFile("out/PLAIN", "a file");
+    // Even --force replaces no link on the way: it only lets files of the member's own name go.
+    const Result r = Run({"extract", "doc.vqx", "-C", "out", "--force"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("LINKED\\A.TXT: refused, \"out/LINKED\" is a symbolic link"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DEEP\\LINKED\\B.TXT: refused, \"out/DEEP/LINKED\" is a symbolic link"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("PLAIN\\C.TXT: refused, \"out/PLAIN\" is no folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("extracted 1 of 4 members"), std::string::npos) << r.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadFile("out/PLAIN"), "a file");
+    EXPECT_EQ(ReadFile("out/OK.TXT"), "content of OK.TXT");
+}
+
+TEST_F(VqxTool, AFolderSwappedForALinkWhileExtractingLeadsNothingOutside)
+{
+    // Thousands of members under one folder, which a second thread keeps exchanging with a link to a
+    // folder outside holding files of the same names. Whatever the timing, nothing outside may change,
+    // with or without --force, and no temporary file may be left there.
+    constexpr int kMembers = 3000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kMembers; ++i) {
+        names.push_back("SUB\\F" + std::to_string(i) + ".TXT");
+        WriteFile("outside/F" + std::to_string(i) + ".TXT", "keep");
+    }
+    MakePackage("doc.vqx", names);
+    fs::create_directories(dir_ / "out/SUB");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/LINK");
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const std::string folder = (dir_ / "out/SUB").string(), link = (dir_ / "out/LINK").string();
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    // What is outside that should not be: files changed and names added.
+    auto changedOutside = [&] {
+        std::vector<std::string> changed;
+        for (const auto& entry : fs::directory_iterator(dir_ / "outside"))
+            if (Slurp(entry.path()) != "keep")
+                changed.push_back(entry.path().filename().string());
+        return changed;
+    };
+    std::vector<Result> results;
+    for (bool force : {false, true}) {
+        std::vector<std::string> words = {"extract", "doc.vqx", "-C", "out"};
+        if (force)
+            words.push_back("--force");
+        results.push_back(Run(words));
+        const std::vector<std::string> changed = changedOutside();
+        EXPECT_TRUE(changed.empty()) << changed.size() << " files outside changed or added "
+                                     << (force ? "with" : "without") << " --force, " << changed.front();
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps, 10);  // the swaps ran during the extractions, or the test shows nothing
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), kMembers);
+    // Links met on the way refuse their members by name, and the run goes on with the others.
+    for (const Result& r : results) {
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(line.find(": refused, \"out/SUB\" "), std::string::npos) << line;
+        EXPECT_NE(r.out.find("extracted "), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(VqxTool, VerifyNamesDamagedMembers)
 {
     MakePackage("doc.vqx", {"GOOD.HTM"}, [](package::PackageWriter& w) {
@@ -281,7 +360,8 @@ TEST_F(VqxTool, VerifyNamesDamagedMembers)
     });
     Result r = Run({"verify", "doc.vqx"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("BAD.HTM: File locked -- valid key required"), std::string::npos) << r.err;
+    // GOOD.HTM came first and opened with the key, so BAD.HTM is damaged rather than locked.
+    EXPECT_NE(r.err.find("BAD.HTM: Bad checksum during expansion -- data may be invalid"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GOOD.HTM"), std::string::npos);
     EXPECT_NE(r.out.find("2 members, 1 failed"), std::string::npos) << r.out;
 }
@@ -316,7 +396,8 @@ TEST_F(VqxTool, VerifyHoldsTheDirectoryToTheRecordsAndTheHomePage)
              const std::string data(500, 'x');
              w.AddMember("BAD.HTM", reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, flipped);
          },
-         "BAD.HTM: File locked -- valid key required (or the data is damaged)"},
+         // INDEX.HTM opened with the key first, so the failure is damage.
+         "BAD.HTM: Bad checksum during expansion -- data may be invalid"},
     };
     for (const Case& c : cases) {
         MakePackage("doc.vqx", {"INDEX.HTM"}, [&](package::PackageWriter& w) {
@@ -393,14 +474,24 @@ TEST_F(VqxTool, BadPackagesFailWithOneMessage)
     outside[outside.size() - 1] = '\x7F';  // the trailer points far beyond the end
     WriteFile("outside.vqx", outside);
     WriteFile("text.vqx", "just some text that is no package at all");
-    for (const char* file : {"empty.vqx", "short.vqx", "half.vqx", "outside.vqx", "text.vqx", "absent.vqx"}) {
-        for (const char* command : {"info", "list", "verify", "extract"}) {
-            Result r = Run({command, file, "-C", "x"});
-            if (std::string(command) != "extract")
-                r = Run({command, file});
+    // What the reader is told after the command's name, or nothing to check for a file that is absent.
+    const std::pair<const char*, const char*> files[] = {
+        {"empty.vqx", "empty.vqx is not a VQX document"},
+        {"short.vqx", "short.vqx is not a VQX document"},
+        {"half.vqx", "half.vqx is damaged: it begins as a document does, but its trailer leads to no settings"},
+        {"outside.vqx", "outside.vqx is damaged: it begins as a document does"},
+        {"text.vqx", "text.vqx is not a VQX document"},
+        {"absent.vqx", ""},
+    };
+    for (const auto& [file, told] : files) {
+        for (const char* command : {"info", "list", "verify", "extract", "text", "print"}) {
+            const std::string name = command;
+            Result r = name == "extract" ? Run({command, file, "-C", "x"})
+                       : name == "print" ? Run({command, file, "-o", "x.pdf"})
+                                         : Run({command, file});
             EXPECT_EQ(r.code, 1) << command << " " << file << ": " << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << command << " " << file << ": " << r.err;
-            EXPECT_EQ(r.err.rfind("vqx " + std::string(command) + ": ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.rfind("vqx " + name + ": " + told, 0), 0u) << r.err;
         }
     }
 }
@@ -573,6 +664,67 @@ TEST_F(VqxTool, PrintMakesOneBookOfThePagesThatTheHomePageLeadsTo)
     EXPECT_FALSE(fs::exists(dir_ / "none.pdf"));
     EXPECT_EQ(Run({"print", "doc.vqx", "--all", "d.htm", "-o", "x.pdf"}).code, 2);
     EXPECT_EQ(Run({"print", "doc.vqx"}).code, 2);
+}
+
+TEST_F(VqxTool, PrintAllFollowsLinksToPlacesOnAPage)
+{
+    // A book whose contents link to sections: each page once, and the pages behind them too.
+    WriteFile("src/index.html", "<p>Contents <a href=\"a.html#sec\">one</a> <a href=\"A.HTML#other\">two</a>"
+                                " <a href=\"#here\">here</a>");
+    WriteFile("src/a.html", "<p>Page one <a name=sec>sec</a> <a href=\"sub/b.htm#top\">on</a>");
+    WriteFile("src/sub/b.htm", "<p>Page two <a href=\"../a.html#sec\">back</a>");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+
+    Result r = Run({"print", "doc.vqx", "--all", "-o", "book.pdf"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string book = PdfText(dir_ / "book.pdf");
+    const size_t one = book.find("Page one"), two = book.find("Page two");
+    ASSERT_NE(one, std::string::npos) << book;
+    ASSERT_NE(two, std::string::npos) << book;
+    EXPECT_LT(book.find("Contents"), one);
+    EXPECT_LT(one, two);
+    EXPECT_EQ(book.find("Page one", one + 1), std::string::npos);
+    EXPECT_EQ(std::count(book.begin(), book.end(), '\f'), 3);
+}
+
+TEST_F(VqxTool, PrintAndTextKeepToWhatTheAuthorAllows)
+{
+    struct Case {
+        bool restrict, noCopy, noPrint;
+        bool prints, copies;
+    };
+    const Case cases[] = {
+        {false, true, true, true, true},  // without Restrict the other two count for nothing
+        {true, false, false, true, true},
+        {true, true, false, true, false},
+        {true, false, true, false, true},
+        {true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        MakePackage("doc.vqx", {}, [&](package::PackageWriter& w) {
+            w.AddMember("INDEX.HTML", "<p>The page's words");
+            w.Settings.HomePage = "INDEX.HTML";
+            w.Settings.Password = "pw";
+            w.Settings.Restrict = c.restrict;
+            w.Settings.NoCopy = c.noCopy;
+            w.Settings.NoPrint = c.noPrint;
+        });
+        const std::string what = std::to_string(c.restrict) + std::to_string(c.noCopy) + std::to_string(c.noPrint);
+        fs::remove(dir_ / "doc.pdf");
+        Result r = Run({"print", "doc.vqx", "-o", "doc.pdf", "--password", "pw"});
+        EXPECT_EQ(r.code, c.prints ? 0 : 1) << what << r.err;
+        EXPECT_EQ(fs::exists(dir_ / "doc.pdf"), c.prints) << what;
+        if (!c.prints) {
+            EXPECT_EQ(r.err, "vqx print: the author of doc.vqx does not allow it to be printed\n") << what;
+        }
+        if (!c.copies) {
+            r = Run({"text", "doc.vqx"});  // without the password: refused before it is asked for
+            EXPECT_EQ(r.err, "vqx text: the author of doc.vqx does not allow its text to be copied\n") << what;
+        }
+        r = Run({"text", "doc.vqx", "--password", "pw"});
+        EXPECT_EQ(r.code, c.copies ? 0 : 1) << what << r.err;
+        EXPECT_EQ(r.out, c.copies ? "The page's words\n" : "") << what;
+    }
 }
 
 TEST_F(VqxTool, PrintOfAFrameDocumentPrintsTheWholeSet)

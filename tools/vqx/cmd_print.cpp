@@ -82,8 +82,10 @@ int RunPrint(const CommandArgs& words)
 
     HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
-    if (input.OpenedPackage())
-        RequirePassword(args, input.OpenedPackage()->Settings);
+    if (const package::Package* pkg = input.OpenedPackage()) {
+        RequirePermission(args.Positional()[0], pkg->Settings, Permission::Print);
+        RequirePassword(args, pkg->Settings);
+    }
     if (!input.IsPackage() && (all || !pages.empty()))
         throw UsageError("page names and --all are only taken with a package");
     if (pages.empty())

@@ -17,8 +17,10 @@ int RunText(const CommandArgs& words)
 
     HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
-    if (input.OpenedPackage())
-        RequirePassword(args, input.OpenedPackage()->Settings);
+    if (const package::Package* pkg = input.OpenedPackage()) {
+        RequirePermission(args.Positional()[0], pkg->Settings, Permission::Copy);
+        RequirePassword(args, pkg->Settings);
+    }
     HeadlessServices screen;
     std::string text;
     if (input.IsFramePage(page)) {

@@ -84,6 +84,14 @@ void RequirePassword(const Args& args, const package::DocSettings& settings)
     throw base::Exception("Invalid password");
 }
 
+void RequirePermission(const std::string& path, const package::DocSettings& settings, Permission what)
+{
+    if (what == Permission::Print && !settings.CanPrint())
+        throw base::Exception("the author of " + path + " does not allow it to be printed");
+    if (what == Permission::Copy && !settings.CanCopy())
+        throw base::Exception("the author of " + path + " does not allow its text to be copied");
+}
+
 std::string TypedToLatin1(const std::string& typed)
 {
     return base::Utf8ToLatin1(typed).value_or(typed);

@@ -23,6 +23,11 @@ package::PackageForm OpenPackageFile(package::Package& pkg, const std::string& p
 // given or not the document's.
 void RequirePassword(const Args& args, const package::DocSettings& settings);
 
+// What the viewer would not let its reader do with the document, refused as the window refuses it: print
+// (Restrict with NoPrint) or copy its text (Restrict with NoCopy). Raises base::Exception naming the file.
+enum class Permission { Print, Copy };
+void RequirePermission(const std::string& path, const package::DocSettings& settings, Permission what);
+
 // A member name or password as the terminal types it (UTF-8), in the package's Latin-1; bytes that are
 // no UTF-8 are taken as they are, as a text already in Latin-1.
 std::string TypedToLatin1(const std::string& typed);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "base/exception.h"
@@ -50,18 +51,14 @@ HeadlessViewer::HeadlessViewer(const HeadlessServices& services, int width, int 
     view_.Resized();
 }
 
-int HeadlessViewer::FitHeight(int maxHeight)
+int HeadlessViewer::FitHeight()
 {
     // Three more than the document: the vertical bar shows from the height less two on.
-    int height = std::clamp<int32_t>(view_.DocHeight() + 3, 1, maxHeight);
+    const auto height = static_cast<int>(
+        std::clamp<int64_t>(int64_t{view_.DocHeight()} + 3, 1, std::numeric_limits<int32_t>::max()));
     host_.client.height = height;
     view_.Resized();
     return height;
-}
-
-void HeadlessViewer::Paint(platform::Canvas& canvas)
-{
-    view_.Paint(canvas, platform::Rect{0, 0, host_.client.width, host_.client.height});
 }
 
 std::string HeadlessViewer::Text()
@@ -188,9 +185,11 @@ html::LinkPathHookType PageInput::LinkRecorder()
 {
     return [this](const std::string& value) {
         std::string rewritten = requests_->RewriteLink(value);
-        std::string ext = LowerExtension(rewritten);
-        if ((ext == ".htm" || ext == ".html") && package_->HasMember(rewritten))
-            linkedPages_.push_back(rewritten);
+        // A link to a place on a page leads to that page all the same.
+        const std::string page = rewritten.substr(0, rewritten.find('#'));
+        std::string ext = LowerExtension(page);
+        if ((ext == ".htm" || ext == ".html") && package_->HasMember(page))
+            linkedPages_.push_back(page);
         return rewritten;
     };
 }
@@ -260,19 +259,19 @@ bool PageInput::ReadFolderImage(const html::PageView* page, const std::string& s
 
 void ShowAnimationsAt(html::Document& document, std::optional<int> frame, std::optional<int> ms)
 {
+    // Every image steps frame by frame, so that each frame's disposal leaves the canvas as playing it
+    // would; the images step together, so that copies of one animation compose each frame once.
+    std::vector<int> steps;
     for (html::GifImage* gif : document.AnimatedImages) {
         if (frame) {
-            // Frame by frame, so that each frame's disposal leaves the canvas as playing it would.
-            const int last = std::min(*frame, gif->FrameCount());
-            for (int n = gif->CurrentFrame + 1; n <= last; ++n)
-                gif->SetCurrentFrame(n);
+            steps.push_back(std::max(std::min(*frame, gif->FrameCount()) - gif->CurrentFrame, 0));
         } else if (ms) {
             gif->SetAnimate(false, 0);
             gif->SetAnimate(true, 0);
-            for (int t = html::Document::kTimerInterval; t <= *ms; t += html::Document::kTimerInterval)
-                gif->CheckTime(t, nullptr);
+            steps.push_back(gif->PlanTicks(*ms, html::Document::kTimerInterval));
         }
     }
+    html::StepTogether(document.AnimatedImages, steps);
 }
 
 std::string PageArgument(const Args& args)

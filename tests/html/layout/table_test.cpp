@@ -424,18 +424,61 @@ TEST(TableLayout, DeeplyNestedTablesLayTheirContentOutAFewTimesNotTwicePerLevel)
 
 TEST(TableLayout, MoreThanThirtyColumnsAreReportedOnceAndTheTableDropped)
 {
+    // Each shape gives more than 30 columns in its own way; the last is a hostile page's one row of
+    // thousands of cells that each span every column there is, which is refused without a placeholder
+    // being made for it.
+    struct Shape {
+        const char* name;
+        int rows, cells;
+        Attrs firstCell, otherCells;
+    };
+    const Shape shapes[] = {
+        {"31 plain cells", 1, 31, {}, {}},
+        {"one cell spanning 31 columns", 1, 1, {{symColspan, "31"}}, {}},
+        {"spans that add up to 31", 1, 3, {{symColspan, "30"}}, {}},
+        {"a row span pushing the row below to 31", 2, 30, {{symRowspan, "2"}}, {}},
+        {"10,000 cells spanning 31 columns", 1, 10000, {{symColspan, "31"}}, {{symColspan, "31"}}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TablePage page;
+        page.Text("before");
+        Table& wide = page.NewTable();
+        for (int r = 0; r < shape.rows; ++r) {
+            TableRow& row = page.Row(wide);
+            for (int k = 0; k < shape.cells; ++k)
+                page.CellIn(row, "c", r == 0 && k == 0 ? shape.firstCell : shape.otherCells);
+        }
+        page.Text("after");
+        page.Layout(600);
+        page.Layout(500);
+        ASSERT_EQ(page.notifier.messages.size(), 1u);
+        EXPECT_EQ(page.notifier.messages[0].text, "Table has too many Columns");
+        EXPECT_EQ(page.doc.Count(), 2u);
+    }
+}
+
+TEST(TableSpans, ThirtyColumnsOfWideCellsStand)
+{
+    // The limit is the columns: spans that reach exactly 30 make a table, row spans included.
     TablePage page;
-    page.Text("before");
-    Table& wide = page.NewTable();
-    TableRow& row = page.Row(wide);
-    for (int k = 0; k < 31; ++k)
-        page.CellIn(row, "c");
-    page.Text("after");
+    Table& table = page.NewTable();
+    for (int r = 0; r < 200; ++r) {
+        TableRow& row = page.Row(table);
+        if (r % 2 == 0) {
+            page.CellIn(row, "tall", {{symRowspan, "2"}, {symColspan, "2"}});
+            for (int k = 0; k < 14; ++k)
+                page.CellIn(row, "c", {{symColspan, "2"}});
+        } else {
+            for (int k = 0; k < 28; ++k)
+                page.CellIn(row, "c");
+        }
+    }
     page.Layout(600);
-    page.Layout(500);
-    ASSERT_EQ(page.notifier.messages.size(), 1u);
-    EXPECT_EQ(page.notifier.messages[0].text, "Table has too many Columns");
-    EXPECT_EQ(page.doc.Count(), 2u);
+    EXPECT_TRUE(page.notifier.messages.empty());
+    EXPECT_EQ(table.ColumnCount, 30);
+    for (const auto& row : table.Rows)
+        EXPECT_EQ(row->Count(), 30u);
 }
 
 TEST(TableLayout, ATooWideTableInACellGoesWithoutItsNeighbours)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../gif_writer.h"
@@ -213,6 +214,107 @@ TEST(GifAnimation, CopiesShareACanvasOnlyWhereTheSameStepsTookThem)
     }
     copies.back()->SetCurrentFrame(2);
     EXPECT_EQ(Canvas(*copies.back()), "rb/");
+}
+
+TEST(GifAnimation, PlannedTicksShowWhatTickingShows)
+{
+    // Frames whose canvas depends on the way it came, and differs after a loop from what it was at
+    // the start: a red pixel, a blue one beside it that stays, a transparent frame that clears the
+    // canvas, a red pixel that stays, a blue one that is put back.
+    auto frames = [](std::vector<int> delays) {
+        std::vector<GifFrameDescription> f = {Frame(1, 1, {1}, delays[0]), Frame(1, 1, {2}, delays[1], 1),
+                                              Frame(2, 1, {0, 0}, delays[2], 2, 0), Frame(1, 1, {1}, delays[3], 1),
+                                              Frame(2, 1, {2, 0}, delays[4], 3, 0)};
+        f[1].left = 1;
+        f[3].left = 1;
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> delays;  // hundredths
+        std::optional<int> loops;
+        int speed;
+    } cases[] = {
+        {"no delays, without end", {0, 0, 0, 0, 0}, 0, 100},
+        {"delays off the ticks, twice", {0, 7, 13, 2, 30}, 2, 100},
+        {"once, without a loop extension", {5, 5, 5, 5, 5}, std::nullopt, 100},
+        {"faster, without end", {3, 10, 1, 4, 20}, 0, 150},
+        {"a long delay, three times", {700, 1, 0, 0, 9}, 3, 100},
+    };
+    std::vector<int64_t> moments = {25, 1234, 99999};
+    for (int64_t t = 0; t <= 3000; t += 50)
+        moments.push_back(t);
+    for (const Case& c : cases) {
+        GifImage source;
+        ASSERT_TRUE(source.LoadFromBytes(WriteGif(Describe(2, 1, frames(c.delays), c.loops)), false)) << c.what;
+        source.Speed = c.speed;
+        for (int64_t until : moments) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(until) + " ms");
+            // Three copies, the last one shown at its second frame before the animation starts.
+            auto start = [&] {
+                std::vector<std::unique_ptr<GifImage>> copies;
+                for (int i = 0; i < 3; ++i) {
+                    copies.push_back(source.CreateCopy());
+                    copies.back()->Speed = c.speed;
+                }
+                copies.back()->SetCurrentFrame(2);
+                for (auto& copy : copies)
+                    copy->SetAnimate(true, 0);
+                return copies;
+            };
+            auto ticked = start();
+            for (int64_t t = 50; t <= until; t += 50)
+                for (auto& copy : ticked)
+                    copy->CheckTime(t, nullptr);
+            auto planned = start();
+            std::vector<GifImage*> images;
+            std::vector<int> steps;
+            for (auto& copy : planned) {
+                images.push_back(copy.get());
+                steps.push_back(copy->PlanTicks(until, 50));
+                EXPECT_LT(steps.back(), 2 * copy->FrameCount());
+            }
+            StepTogether(images, steps);
+            for (size_t i = 0; i < ticked.size(); ++i) {
+                const GifImage& a = *ticked[i];
+                const GifImage& b = *planned[i];
+                EXPECT_EQ(std::tuple(a.CurrentFrame, a.Cycles, a.Animate, a.SkipTick, a.LastTime, a.Interval),
+                          std::tuple(b.CurrentFrame, b.Cycles, b.Animate, b.SkipTick, b.LastTime, b.Interval))
+                    << "copy " << i;
+                EXPECT_EQ(Canvas(*ticked[i]), Canvas(*planned[i])) << "copy " << i;
+            }
+        }
+    }
+}
+
+TEST(GifStructure, TheFirstFrameAtAnySizeIsTheStillPictureStretchedOntoWhite)
+{
+    // A first frame that covers part of the canvas, transparent or not, with a later frame that must
+    // not show.
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "transparent" : "opaque");
+        auto description = Describe(5, 3, {Frame(3, 2, {0, 1, 2, 2, 1, 0}, 10, 0, transparent ? 0 : -1),
+                                           Frame(5, 3, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2})});
+        description.frames[0].left = 1;
+        description.frames[0].top = 1;
+        GifImage gif;
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(description), false));
+        gif.SetCurrentFrame(2);
+        ASSERT_NE(gif.FirstBitmap(), nullptr);
+        platform::Bitmap still = *gif.FirstBitmap();
+        if (const platform::Mask* mask = gif.FirstMask())
+            for (int y = 0; y < still.Height(); ++y)
+                for (int x = 0; x < still.Width(); ++x)
+                    if (mask->IsTransparent(x, y))
+                        still.SetPixel(x, y, platform::kWhite);
+        for (auto [w, h] : {std::pair{5, 3}, {1, 1}, {2, 3}, {10, 6}, {7, 2}}) {
+            platform::Bitmap stretched(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    stretched.SetPixel(x, y, still.Pixel((2 * x + 1) * 5 / (2 * w), (2 * y + 1) * 3 / (2 * h)));
+            EXPECT_EQ(gif.FirstFrameAt(w, h, platform::kWhite), stretched) << w << "x" << h;
+        }
+    }
 }
 
 TEST(GifStructure, FramesCommentsAndTheCanvas)

@@ -267,6 +267,54 @@ TEST(ImageLoaders, OnAnEightBitScreenTheMaskComesFromTheExactColours)
     EXPECT_EQ(library.calls.size(), 2u);  // decoded once exact, once for the screen
 }
 
+// Every GIF, still ones too, is read by the engine's decoder, never by the library: short interlaced
+// pictures come out with their rows in order, and a transparent one gets its mask from its own colour.
+TEST(ImageLoaders, GifsAreReadByTheEnginesOwnDecoder)
+{
+    const std::vector<Color> colours = {Color::Rgb(255, 0, 0), Color::Rgb(0, 255, 0), Color::Rgb(0, 0, 255),
+                                        Color::Rgb(255, 255, 0), Color::Rgb(0, 255, 255)};
+    struct Case {
+        int height;
+        bool interlaced;
+        int transparent;
+    };
+    const Case cases[] = {{1, true, -1}, {2, true, -1}, {3, true, -1}, {4, true, -1}, {5, true, -1},
+                          {4, false, -1}, {3, true, 1}};
+    for (const Case& c : cases) {
+        testing::GifDescription gif;
+        gif.width = 2;
+        gif.height = c.height;
+        gif.colors = colours;
+        testing::GifFrameDescription frame;
+        frame.width = 2;
+        frame.height = c.height;
+        frame.interlaced = c.interlaced;
+        frame.transparent = c.transparent;
+        for (int y = 0; y < c.height; ++y)
+            frame.pixels.insert(frame.pixels.end(), 2, static_cast<uint8_t>(y));
+        gif.frames.push_back(frame);
+        const std::string what = std::to_string(c.height) + (c.interlaced ? " rows interlaced" : " rows") +
+                                 (c.transparent >= 0 ? ", transparent" : "");
+
+        CountingLibrary library;
+        ImageResources resources(&library);
+        base::MemoryStream stream(testing::WriteGif(gif));
+        Transparency t = Transparency::trNone;
+        SharedMask mask;
+        LoadedBitmap bitmap = LoadImageAndMask(resources, stream, t, mask);
+        ASSERT_NE(bitmap, nullptr) << what;
+        EXPECT_TRUE(library.calls.empty()) << what;
+        ASSERT_EQ(bitmap->Height(), c.height) << what;
+        for (int y = 0; y < c.height; ++y)
+            EXPECT_EQ(bitmap->Pixel(1, y), colours[static_cast<size_t>(y)]) << what << ", row " << y;
+        EXPECT_EQ(mask != nullptr, c.transparent >= 0) << what;
+        if (mask) {
+            for (int y = 0; y < c.height; ++y)
+                EXPECT_EQ(mask->IsTransparent(0, y), y == c.transparent) << what << ", row " << y;
+        }
+    }
+}
+
 TEST(ImageLoaders, DamagedBmpIsRefusedCleanly)
 {
     std::vector<uint8_t> bmp = SmallBmp();

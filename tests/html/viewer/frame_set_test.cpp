@@ -87,9 +87,11 @@ struct FramePane : Pane {
             "<title>Frames</title><frameset cols='100,*'>"
             "<frame name=left src=left.htm><frame name=Main src=a.htm#two></frameset>";
         documents["left.htm"] = "<p><a href=b.htm target=main>to b</a> <a href=left2.htm>left two</a> "
-                                "<a href=top.htm target=_top>to top</a> <a href=x.htm target=nowhere>lost</a>";
+                                "<a href=top.htm target=_top>to top</a> <a href=x.htm target=nowhere>lost</a> "
+                                "<a href=a.htm#one target=main>to one</a>";
         documents["left2.htm"] = "<p>second left";
-        documents["a.htm"] = "<p>page a" + Paragraphs(60) + "<a name=two>two</a>" + Paragraphs(60);
+        documents["a.htm"] = "<p>page a" + Paragraphs(20) + "<a name=one>one</a>" + Paragraphs(40) +
+                             "<a name=two>two</a>" + Paragraphs(60);
         documents["b.htm"] = "<p>page b";
         documents["top.htm"] = "<title>Top</title><p>top page";
     }
@@ -268,6 +270,22 @@ TEST(FrameSet, BackAndForwardFollowTheFramesInVisitOrder)
     p.pane.HistoryBack();
     EXPECT_EQ(p.pane.CurrentDocument(), "frames.htm");
     EXPECT_TRUE(Shows(ViewerOf(p.pane, "LEFT"), "second left"));
+}
+
+TEST(FrameSet, AJumpToAnAnchorOfTheDocumentAFrameShowsIsAStepOfThatFrame)
+{
+    FramePane p;
+    p.pane.LoadPage("frames.htm");
+    const int32_t atTwo = p.Main().GetPosition();
+    p.ClickOn(p.Left(), "to one");
+    const int32_t atOne = p.Main().GetPosition();
+    ASSERT_NE(atOne, atTwo);
+    EXPECT_TRUE(p.pane.BackButtonEnabled());
+    p.pane.HistoryBack();
+    EXPECT_EQ(p.Main().GetPosition(), atTwo);
+    EXPECT_FALSE(p.pane.BackButtonEnabled());
+    p.pane.HistoryForward();
+    EXPECT_EQ(p.Main().GetPosition(), atOne);
 }
 
 TEST(FrameSet, PrintingPutsTheSetOnEveryPageUntilItsLongestFrameEnds)

@@ -100,6 +100,33 @@ TEST(FramesView, TheSameDocumentWithAnAnchorReloadsInPlaceAndRecordsAnEntry)
     EXPECT_EQ(p.View().VerticalPosition(), 0);
 }
 
+TEST(FramesView, AJumpToAnAnchorOfThePageShownIsAStepThatBackUndoesAndForwardRedoes)
+{
+    for (const char* href : {"#part", "page.htm#PART"}) {
+        SCOPED_TRACE(href);
+        Pane p;
+        p.documents["home.htm"] = "<title>Home</title><a href=page.htm>to page</a>";
+        p.documents["page.htm"] = std::string("<title>P</title><p><a href=") + href + ">jump</a>" + Paragraphs(60) +
+                                  "<a name=part>Part</a>" + Paragraphs(30);
+        p.pane.LoadPage("home.htm");
+        p.ClickOn("to page");
+        const int32_t before = p.View().GetPosition();
+        p.ClickOn("jump");
+        const int32_t atPart = p.View().GetPosition();
+        ASSERT_GT(atPart >> 16, 50) << "the anchor's paragraph is at the top";
+
+        p.pane.HistoryBack();
+        EXPECT_EQ(p.pane.CurrentTitle(), "P") << "still the page, where it was before the jump";
+        EXPECT_EQ(p.View().GetPosition(), before);
+        p.pane.HistoryForward();
+        EXPECT_EQ(p.View().GetPosition(), atPart);
+        p.pane.HistoryBack();
+        p.pane.HistoryBack();
+        EXPECT_EQ(p.pane.CurrentTitle(), "Home");
+        EXPECT_EQ(p.pane.HistoryCount(), 3);
+    }
+}
+
 TEST(FramesView, HistoryMaximumZeroRecordsNothing)
 {
     Pane p;
