@@ -90,6 +90,16 @@ public:
 
 using Members = std::vector<std::string>;
 
+// A numbered word and what follows it, appended in steps: g++ 12 at -O3 misreads "w" + ... as an
+// overlapping copy.
+std::string& AppendWord(std::string& text, const char* word, int number, const char* after)
+{
+    text += word;
+    text += std::to_string(number);
+    text += after;
+    return text;
+}
+
 TEST_F(SearchCacheTest, AChangedDocumentIsNeverAnsweredFromTheOldIndex)
 {
     struct Change {
@@ -158,7 +168,7 @@ TEST_F(SearchCacheTest, ADamagedOrTruncatedFileIsBuiltAgain)
     // The last page's text is the last thing in the file: damage there is found by the query that shows it.
     std::string longText;
     for (int k = 0; k < 20000; ++k)
-        longText += "word" + std::to_string(k % 3000) + (k % 100 == 0 ? "<P>" : " ");
+        AppendWord(longText, "word", k % 3000, k % 100 == 0 ? "<P>" : " ");
     const std::string path = Document("doc.vqx", {{"ONE.HTM", "alpha"}, {"LAST.HTM", "alpha " + longText + " omega"}});
     struct Damage {
         const char* what;
@@ -200,10 +210,12 @@ TEST_F(SearchCacheTest, TwoProcessesWritingAtOnceLeaveOneGoodFile)
 {
     std::string text;
     for (int k = 0; k < 5000; ++k)
-        text += "w" + std::to_string(k) + (k % 50 == 0 ? "<P>" : " ");
+        AppendWord(text, "w", k, k % 50 == 0 ? "<P>" : " ");
     std::vector<std::pair<std::string, std::string>> pages;
-    for (int p = 0; p < 40; ++p)
-        pages.emplace_back("P" + std::to_string(p) + ".HTM", text + " page" + std::to_string(p));
+    for (int p = 0; p < 40; ++p) {
+        std::string page = text;
+        pages.emplace_back("P" + std::to_string(p) + ".HTM", AppendWord(page, " page", p, ""));
+    }
     const std::string path = Document("doc.vqx", pages);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -235,7 +247,7 @@ TEST_F(SearchCacheTest, TheIndexesUsedLongestAgoGoPastTheBound)
 {
     std::string text;
     for (int k = 0; k < 3000; ++k)
-        text += "w" + std::to_string(k) + (k % 50 == 0 ? "<P>" : " ");
+        AppendWord(text, "w", k, k % 50 == 0 ? "<P>" : " ");
     const std::string a = Document("a.vqx", {{"A.HTM", text + " alpha"}});
     const std::string b = Document("b.vqx", {{"B.HTM", text + " alpha"}});
     const std::string c = Document("c.vqx", {{"C.HTM", text + " alpha"}});

@@ -636,8 +636,12 @@ SearchIndex ImageSource()
         "<P>delta then epsilon; gamma alone.",
     };
     std::string longPage = "<TITLE>Long</TITLE><P>";
-    for (int k = 0; k < 30000; ++k)
-        longPage += "w" + std::to_string(k % 4000) + (k % 500 == 0 ? " alpha " : k % 200 == 0 ? "<P>" : " ");
+    // In steps: g++ 12 at -O3 misreads "w" + ... as an overlapping copy.
+    for (int k = 0; k < 30000; ++k) {
+        longPage += 'w';
+        longPage += std::to_string(k % 4000);
+        longPage += k % 500 == 0 ? " alpha " : k % 200 == 0 ? "<P>" : " ";
+    }
     pages.push_back(longPage);
     return IndexOf(pages);
 }
