@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -10,6 +11,7 @@
 
 #include "base/exception.h"
 #include "base/short_text.h"
+#include "base/windows1252.h"
 #include "html/resources/decimal.h"
 #include "html/resources/vocabulary.h"
 
@@ -23,6 +25,21 @@ constexpr uint8_t kLf = 10;
 bool IsLetter(uint8_t upper) { return upper >= 'A' && upper <= 'Z'; }
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The character a numeric reference stands for: a tab is a space; a line feed and the codes 32..255
+// are their bytes, as pages of the era meant them; a character beyond Latin-1 that the Windows
+// character set holds is its byte there. Nothing for any other code, which stays as written.
+std::optional<char> ReferencedCharacter(int code)
+{
+    if (code == 9)
+        return ' ';
+    if (code == 10 || (code >= 32 && code <= 255))
+        return static_cast<char>(code);
+    if (code > 255)
+        if (std::optional<unsigned char> byte = base::UnicodeToWindows1252(static_cast<char32_t>(code)))
+            return static_cast<char>(*byte);
+    return std::nullopt;
+}
 
 // The symbols that put something on the page end a pending paragraph: a paragraph tag followed only by
 // other tags gives one paragraph space.
@@ -595,13 +612,28 @@ void Lexer::ReadEntity()
     NextChar();
     if (curChar_ == '#') {
         NextChar();
+        // "&#x" starts a hexadecimal reference; the x keeps its case should the reference stay text.
+        tokenText_.assign(1, '&').append(1, '#');
+        const bool hex = curUpper_ == 'X';
+        if (hex) {
+            tokenText_.push_back(static_cast<char>(curChar_));
+            NextChar();
+        }
+        const auto digitValue = [hex](uint8_t c) -> int {
+            if (IsDigit(c))
+                return c - '0';
+            const uint8_t upper = Upper(c);
+            return hex && upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+        };
         char digits[6];
         size_t count = 0;
-        while (IsDigit(curChar_)) {
+        int code = 0;
+        while (digitValue(curChar_) >= 0) {
             if (count == sizeof digits) {  // a seventh digit: no reference; it stays current
-                tokenText_.assign(1, '&').append(1, '#').append(digits, count);
+                tokenText_.append(digits, count);
                 return;
             }
+            code = code * (hex ? 16 : 10) + digitValue(curChar_);
             digits[count++] = static_cast<char>(curChar_);
             NextChar();
         }
@@ -609,19 +641,12 @@ void Lexer::ReadEntity()
         if (semicolon)
             NextChar();
         if (count > 0) {
-            int code = 0;
-            for (size_t i = 0; i < count; ++i)
-                code = code * 10 + (digits[i] - '0');
-            if (code == 9) {
-                tokenText_.assign(1, ' ');
-                return;
-            }
-            if (code == 10 || (code >= 32 && code <= 255)) {
-                tokenText_.assign(1, static_cast<char>(code));
+            if (std::optional<char> c = ReferencedCharacter(code)) {
+                tokenText_.assign(1, *c);
                 return;
             }
         }
-        tokenText_.assign(1, '&').append(1, '#').append(digits, count);
+        tokenText_.append(digits, count);
         if (semicolon)
             tokenText_.push_back(';');
         return;

@@ -90,4 +90,34 @@ TEST_F(OutputFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile)
     EXPECT_LE(tool::RandomTemporaryName().size(), 12u);
 }
 
+TEST_F(OutputFile, ANameTakenIsKeptOrReplacedButNeverWrittenThrough)
+{
+    // The name is taken by a link out of the folder, planted while the new file was being written, after
+    // any look the caller took. Only Keep leaves it; no mode writes through it.
+    struct Case {
+        tool::Existing existing;
+        bool written;
+    };
+    const Case cases[] = {{tool::Existing::Keep, false}, {tool::Existing::Replace, true},
+                          {tool::Existing::RemoveFirst, true}};
+    std::ofstream(dir_ / "outside/victim") << "keep";
+    const tool::Folder folder = tool::Folder::Open(dir_ / "folder", false);
+    for (const Case& c : cases) {
+        const int mode = static_cast<int>(c.existing);
+        fs::remove(dir_ / "folder/target");
+        const bool written = tool::WriteFileAtomically(
+            folder, "target",
+            [&](base::Stream& file) {
+                fs::create_symlink(dir_ / "outside/victim", dir_ / "folder/target");
+                file.WriteBuffer("new", 3);
+            },
+            c.existing);
+        EXPECT_EQ(written, c.written) << mode;
+        EXPECT_EQ(fs::is_symlink(dir_ / "folder/target"), !c.written) << mode;
+        EXPECT_EQ(Slurp(dir_ / "folder/target"), c.written ? "new" : "keep") << mode;
+        EXPECT_EQ(Slurp(dir_ / "outside/victim"), "keep") << mode;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "folder"), fs::directory_iterator()), 1) << mode;
+    }
+}
+
 }  // namespace

@@ -4,11 +4,15 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -261,6 +265,81 @@ TEST_F(VqxTool, ExtractReplacesFilesOnlyWithForce)
     r = Run({"extract", "doc.vqx", "-C", "out", "NOPE.TXT"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("NOPE.TXT"), std::string::npos);
+}
+
+TEST_F(VqxTool, ExtractGoesThroughNoLinkOnTheWayAndNoFileWhereAFolderMustBe)
+{
+    MakePackage("doc.vqx", {"LINKED\\A.TXT", "DEEP\\LINKED\\B.TXT", "PLAIN\\C.TXT", "OK.TXT"});
+    WriteFile("outside/keep", "keep");
+    fs::create_directories(dir_ / "out/DEEP");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/LINKED");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/DEEP/LINKED");
+    WriteFile("out/PLAIN", "a file");
+    // Even --force replaces no link on the way: it only lets files of the member's own name go.
+    const Result r = Run({"extract", "doc.vqx", "-C", "out", "--force"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("LINKED\\A.TXT: refused, \"out/LINKED\" is a symbolic link"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DEEP\\LINKED\\B.TXT: refused, \"out/DEEP/LINKED\" is a symbolic link"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("PLAIN\\C.TXT: refused, \"out/PLAIN\" is no folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("extracted 1 of 4 members"), std::string::npos) << r.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadFile("out/PLAIN"), "a file");
+    EXPECT_EQ(ReadFile("out/OK.TXT"), "content of OK.TXT");
+}
+
+TEST_F(VqxTool, AFolderSwappedForALinkWhileExtractingLeadsNothingOutside)
+{
+    // Thousands of members under one folder, which a second thread keeps exchanging with a link to a
+    // folder outside holding files of the same names. Whatever the timing, nothing outside may change,
+    // with or without --force, and no temporary file may be left there.
+    constexpr int kMembers = 3000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kMembers; ++i) {
+        names.push_back("SUB\\F" + std::to_string(i) + ".TXT");
+        WriteFile("outside/F" + std::to_string(i) + ".TXT", "keep");
+    }
+    MakePackage("doc.vqx", names);
+    fs::create_directories(dir_ / "out/SUB");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/LINK");
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const std::string folder = (dir_ / "out/SUB").string(), link = (dir_ / "out/LINK").string();
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    // What is outside that should not be: files changed and names added.
+    auto changedOutside = [&] {
+        std::vector<std::string> changed;
+        for (const auto& entry : fs::directory_iterator(dir_ / "outside"))
+            if (Slurp(entry.path()) != "keep")
+                changed.push_back(entry.path().filename().string());
+        return changed;
+    };
+    std::vector<Result> results;
+    for (bool force : {false, true}) {
+        std::vector<std::string> words = {"extract", "doc.vqx", "-C", "out"};
+        if (force)
+            words.push_back("--force");
+        results.push_back(Run(words));
+        const std::vector<std::string> changed = changedOutside();
+        EXPECT_TRUE(changed.empty()) << changed.size() << " files outside changed or added "
+                                     << (force ? "with" : "without") << " --force, " << changed.front();
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps, 10);  // the swaps ran during the extractions, or the test shows nothing
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), kMembers);
+    // Links met on the way refuse their members by name, and the run goes on with the others.
+    for (const Result& r : results) {
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(line.find(": refused, \"out/SUB\" "), std::string::npos) << line;
+        EXPECT_NE(r.out.find("extracted "), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(VqxTool, VerifyNamesDamagedMembers)

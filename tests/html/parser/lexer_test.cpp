@@ -163,7 +163,20 @@ TEST(LexerTest, EntitiesAndNumericReferences)
         {"codes outside 32..255 stay literal", "&#0;&#300;&#31", "\"&#0;\" \"&#300;\" \"&#31\""},
         {"leading zeros", "&#000065;", "\"A\""},
         {"a seventh digit stops the reference", "&#1234567;", "\"&#123456\" \"7;\""},
-        {"no digits", "&#;&#x41;", "\"&#;\" \"&#\" \"x41;\""},
+        {"no digits", "&#;&#x;&#xg", "\"&#;\" \"&#x;\" \"&#x\" \"g\""},
+        {"hexadecimal, x in either case", "&#x41;&#X6a;&#xE9", "\"A\" \"j\" \"\xE9\""},
+        {"a seventh hexadecimal digit stops the reference", "&#x1234567;", "\"&#x123456\" \"7;\""},
+        // The characters the Windows character set adds to Latin-1 become its bytes, by name or number.
+        {"Windows characters by name",
+         "&ndash;&mdash;&lsquo;&rsquo;&sbquo;&ldquo;&rdquo;&bdquo;&dagger;&Dagger;&bull;&hellip;&permil;"
+         "&lsaquo;&rsaquo;&euro;&trade;&OElig;&oelig;&Scaron;&scaron;&Yuml;&fnof;&circ;&tilde;",
+         "\"\x96\" \"\x97\" \"\x91\" \"\x92\" \"\x82\" \"\x93\" \"\x94\" \"\x84\" \"\x86\" \"\x87\" "
+         "\"\x95\" \"\x85\" \"\x89\" \"\x8B\" \"\x9B\" \"\x80\" \"\x99\" \"\x8C\" \"\x9C\" \"\x8A\" "
+         "\"\x9A\" \"\x9F\" \"\x83\" \"\x88\" \"\x98\""},
+        {"Windows characters by number", "&#8211;&#x2019;&#X201C;&#8364;&#x153;&#150;",
+         "\"\x96\" \"\x92\" \"\x93\" \"\x80\" \"\x9C\" \"\x96\""},
+        {"characters the Windows set lacks stay as written", "&#8800;&#x2260;&hearts;&NDASH;",
+         "\"&#8800;\" \"&#x2260;\" \"&hearts;\" \"&NDASH;\""},
         {"entity at the end", "&amp", "\"&\""},
         {"Latin-1 bytes are text", "caf\xE9", "\"caf\xE9\""},
     });
