@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ make pkg-config
   # Qt 6: widgets, printing, multimedia, and the platform plugins (offscreen, xcb)
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6svg6
+  # pictures of pages of any height, written band by band
+  libpng-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # fonts that lay pages out as their authors designed them
   fonts-liberation
@@ -17,7 +19,7 @@ packages=(
   lhasa jlha-utils libdeflate-tools libdeflate-dev gzip hyperfine
   python3
   # reading documents as a person would: text dumps and PDF pages
-  w3m poppler-utils
+  w3m lynx poppler-utils
   # animations made and composed by a GIF implementation we did not write
   imagemagick
   # the viewer under a virtual display: screenshots of the real window; the tour's pictures and sound
