@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +19,7 @@
 
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 
@@ -41,15 +41,6 @@ std::string Slurp(const fs::path& path)
 
 class VqxTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("vqx_tool_test_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the built vqx with the words, in the test's folder.
     Result Run(const std::vector<std::string>& words)
     {
@@ -101,7 +92,8 @@ protected:
         writer.Finish();
     }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(VqxTool, PackThenInfoListCatRoundTrip)

@@ -17,6 +17,7 @@
 #include "base/stream.h"
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
+#include "html/parser/parse_error.h"
 #include "html/search/document_search.h"
 #include "html/search/page_text.h"
 #include "html/search/search_index.h"
@@ -112,7 +113,8 @@ std::unique_ptr<html::Document> Built(const std::string& html, platform::Canvas&
     stream.Seek(0, base::SeekOrigin::Beginning);
     try {
         html::ParseStream(*document, anchors, stream);
-    } catch (const base::Exception&) {
+    } catch (const html::ParseError&) {
+        // A page cut short keeps what was built before the fault, as the viewer shows it.
     }
     return document;
 }
