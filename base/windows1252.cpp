@@ -59,4 +59,33 @@ std::string Windows1252ToUtf8(std::string_view text)
     return out;
 }
 
+std::optional<std::string> Utf8ToWindows1252(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        // Every character of the set lies below U+10000: one to three bytes. Leads C0 and C1 and three-byte
+        // forms below U+0800 are overlong spellings, which could hide a "/" or a "." from a check.
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
+        if (length == 0 || i + length > utf8.size())
+            return std::nullopt;
+        char32_t character = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            character = character << 6 | (next & 0x3F);
+        }
+        if (length == 3 && (character < 0x800 || (character >= 0xD800 && character < 0xE000)))
+            return std::nullopt;
+        const auto byte = UnicodeToWindows1252(character);
+        if (!byte)
+            return std::nullopt;
+        out += static_cast<char>(*byte);
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace vqx::base

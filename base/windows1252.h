@@ -22,4 +22,8 @@ bool IsUnassignedWindows1252(unsigned char byte);
 
 std::string Windows1252ToUtf8(std::string_view text);
 
+// Nothing when the text is not valid UTF-8 (overlong forms included) or holds a character the character
+// set has no byte for.
+std::optional<std::string> Utf8ToWindows1252(std::string_view utf8);
+
 }  // namespace vqx::base
