@@ -83,7 +83,7 @@ std::optional<std::string> MemberNameOf(const std::filesystem::path& relative, s
             return std::nullopt;
         }
         // Controls are refused as extracting refuses them, so that every name packed can be extracted.
-        auto bytes = base::Utf8ToWindows1252(text);
+        auto bytes = base::Utf8ToWindows1252Exactly(text);
         if (!bytes || HoldsControls(*bytes)) {
             if (why)
                 *why = Quoted(relative) + " has characters that a member name cannot hold";
