@@ -13,6 +13,7 @@
 #include "html/parser/lexer.h"
 #include "html/parser/page_charset.h"
 #include "html/resources/vocabulary.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace vqx;
 using namespace vqx::html;
@@ -619,15 +620,11 @@ TEST(LexerTest, AllFiveSourcesGiveTheSameSymbols)
         EXPECT_EQ(DumpSymbols(lexer), expected) << "stream with short reads";
     }
     {
-        const std::filesystem::path path = std::filesystem::path(VQX_BINARY_DIR) / "lexer_test_page.htm";
-        {
-            std::ofstream out(path, std::ios::binary);
-            out << page;
-        }
+        const vqx::test_support::ScratchFolder scratch;
+        const std::filesystem::path path = scratch.Write("page.htm", page);
         Lexer lexer;
         lexer.SetFileSource(path.string());
         EXPECT_EQ(DumpSymbols(lexer), expected) << "file";
-        std::filesystem::remove(path);
     }
     {
         const std::string directive = "<!--#include file=\"page.htm\"-->";
@@ -702,7 +699,8 @@ TEST(LexerTest, SourcesEndAtTheEndMarker)
 TEST(LexerTest, MissingFileRaises)
 {
     Lexer lexer;
-    EXPECT_THROW(lexer.SetFileSource(std::string(VQX_BINARY_DIR) + "/no/such/page.htm"), base::FileOpenError);
+    const vqx::test_support::ScratchFolder scratch;
+    EXPECT_THROW(lexer.SetFileSource((scratch / "no" / "such" / "page.htm").string()), base::FileOpenError);
 }
 
 }  // namespace
