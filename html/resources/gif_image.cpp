@@ -1050,6 +1050,37 @@ const Bitmap* GifImage::FirstBitmap()
     return shared.firstBitmap.get();
 }
 
+Bitmap GifImage::FirstFrameAt(int width, int height, Color background) const
+{
+    if (!Composable() || Frames().empty() || width < 1 || height < 1 || Width < 1 || Height < 1)
+        return Bitmap();
+    const GifFrame& f = Frames()[0];
+    // Outside the first frame the canvas is black, or transparent when that frame is.
+    const uint32_t outside = Bitmap::ToStored(f.Transparent ? background : platform::kBlack);
+    uint32_t stored[256];
+    for (size_t i = 0; i < 256; ++i)
+        stored[i] = Bitmap::ToStored(f.Transparent && i == f.TransparentIndex ? background : f.Colors[i]);
+    // Each pixel takes the canvas pixel under its centre, as a stretched copy does.
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>((int64_t{2} * x + 1) * Width / (int64_t{2} * width)) - f.Left;
+    Bitmap picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* to = picture.Row(y);
+        const int row = static_cast<int>((int64_t{2} * y + 1) * Height / (int64_t{2} * height)) - f.Top;
+        if (!f.Raster || row < 0 || row >= f.Height) {
+            std::fill(to, to + width, outside);
+            continue;
+        }
+        const uint8_t* from = f.Raster->data() + static_cast<size_t>(row) * static_cast<size_t>(f.Width);
+        for (int x = 0; x < width; ++x) {
+            const int column = columns[static_cast<size_t>(x)];
+            to[x] = column >= 0 && column < f.Width ? stored[from[column]] : outside;
+        }
+    }
+    return picture;
+}
+
 const Mask* GifImage::FirstMask()
 {
     FirstBitmap();

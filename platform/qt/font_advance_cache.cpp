@@ -53,7 +53,7 @@ std::filesystem::path FontAdvanceCache::DefaultFile()
 {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
         return std::filesystem::path(xdg) / "vqx" / "font-advances";
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
         return std::filesystem::path(home) / ".cache" / "vqx" / "font-advances";
     return {};
 }
@@ -138,7 +138,10 @@ void FontAdvanceCache::Save()
 
     std::error_code error;
     std::filesystem::create_directories(file_.parent_path(), error);
-    const std::filesystem::path writing = file_.string() + ".writing." + std::to_string(getpid());
+    // Named as the search cache names the files it is writing, so that one left by a run that ended
+    // before renaming it is swept up with theirs.
+    const std::filesystem::path writing =
+        file_.parent_path() / (".writing-" + file_.filename().string() + "-" + std::to_string(getpid()));
     const int fd = open(writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;

@@ -731,6 +731,23 @@ void QtCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
     painter_.drawImage(ToQRect(dest), ToQImage(bitmap));
 }
 
+void QtCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture)
+{
+    if (dest.IsEmpty() || !picture || picture->IsEmpty())
+        return;
+    // The images borrow the pictures' pixels: one whose picture has gone is never drawn again.
+    std::erase_if(shared_, [](const auto& entry) { return entry.first.expired(); });
+    auto found = std::find_if(shared_.begin(), shared_.end(),
+                              [&](const auto& entry) { return entry.first.lock() == picture; });
+    if (found == shared_.end()) {
+        constexpr size_t kKept = 64;
+        if (shared_.size() >= kKept)
+            shared_.erase(shared_.begin());
+        found = shared_.insert(shared_.end(), {picture, ToQImage(*picture)});
+    }
+    painter_.drawImage(ToQRect(dest), found->second);
+}
+
 void QtCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)
 {
     if (dest.IsEmpty() || bitmap.IsEmpty() || mask.Width() != bitmap.Width() || mask.Height() != bitmap.Height())

@@ -1,5 +1,6 @@
 #include "platform/testing/fixed_metric_canvas.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -172,6 +173,16 @@ void FixedMetricCanvas::Arc(const Rect& bounds, Point start, Point end)
 void FixedMetricCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
 {
     Record("bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()));
+}
+
+void FixedMetricCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture)
+{
+    // Held, so that a picture drawn once is never taken for another one made where it was.
+    auto found = std::find(sharedPictures_.begin(), sharedPictures_.end(), picture);
+    if (found == sharedPictures_.end())
+        found = sharedPictures_.insert(sharedPictures_.end(), picture);
+    Record("bitmap " + Of(dest) + " " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) +
+           " shared " + std::to_string(found - sharedPictures_.begin() + 1));
 }
 
 void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)

@@ -12,6 +12,7 @@
 #include "../html/gif_writer.h"
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx {
 namespace {
@@ -24,8 +25,6 @@ class RenderImages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::path(VQX_BINARY_DIR) / "render_images" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "doc" / "img");
         // Three frames of 20 × 20, red, green, blue, each 100 ms, playing without end.
         GifDescription description;
@@ -62,7 +61,8 @@ protected:
         QImage image(QString::fromStdString(png.string()));
         return image.isNull() ? QColor() : image.pixelColor(x, y);
     }
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 // The first image's box starts at the page margin (10, 5).

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +19,7 @@
 
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 
@@ -41,15 +41,6 @@ std::string Slurp(const fs::path& path)
 
 class VqxTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("vqx_tool_test_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the built vqx with the words, in the test's folder.
     Result Run(const std::vector<std::string>& words)
     {
@@ -101,7 +92,8 @@ protected:
         writer.Finish();
     }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
@@ -798,4 +790,46 @@ TEST_F(VqxTool, SearchListsTheMatchingPagesBestFirstAndExitsAsGrepDoes)
     EXPECT_EQ(Run({"search", "doc.vqx"}).code, 2);
     EXPECT_EQ(Run({"search", "doc.vqx", "keys", "--limit", "x"}).code, 2);
     EXPECT_EQ(Run({"search", "missing.vqx", "keys"}).code, 1);
+}
+
+TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
+{
+    WriteFile("src/index.html", "<TITLE>Start</TITLE><P>Read about keys.");
+    WriteFile("src/keys.htm", "<TITLE>Keys</TITLE><P>The keys of the viewer.");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    const fs::path home = dir_ / "cache-home";
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string was = before != nullptr ? before : "";
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    auto kept = [&] {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(home / "vqx", error))
+            files.push_back(entry.path());
+        return files;
+    };
+
+    const Result bare = Run({"search", "doc.vqx", "keys", "--no-cache"});
+    ASSERT_EQ(bare.code, 0) << bare.err;
+    EXPECT_FALSE(fs::exists(home));
+    const Result first = Run({"search", "doc.vqx", "keys"});
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(kept()[0].extension(), ".index");
+    const Result again = Run({"search", "doc.vqx", "keys"});
+    EXPECT_EQ(first.out, bare.out);
+    EXPECT_EQ(again.out, bare.out);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "nowhere"}).code, 1);
+
+    // The document made again with other text answers with its new text, from one file still.
+    WriteFile("src/keys.htm", "<TITLE>Locks</TITLE><P>Nothing of that any more.");
+    fs::remove(dir_ / "doc.vqx");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "keys"}).out.substr(0, 12), "1\tindex.html");
+    EXPECT_EQ(kept().size(), 1u);
+    // A damaged file is built again, and the answer is the document's.
+    fs::resize_file(kept()[0], 100);
+    EXPECT_EQ(Run({"search", "doc.vqx", "viewer"}).code, 1);
+    EXPECT_GT(fs::file_size(kept()[0]), 100u);
+    setenv("XDG_CACHE_HOME", was.c_str(), 1);
 }

@@ -16,6 +16,7 @@
 #include "html/parser/parse_error.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/testing/fixed_metric_canvas.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::html {
 namespace {
@@ -508,17 +509,9 @@ class FileTest : public BuilderTest {
 protected:
     std::string Write(const std::string& name, const std::string& content)
     {
-        std::string path = std::string(VQX_BINARY_DIR) + "/builder_test_" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        paths_.push_back(path);
-        return path;
+        return scratch_.Write(name, content).string();
     }
-    void TearDown() override
-    {
-        for (const std::string& p : paths_)
-            std::remove(p.c_str());
-    }
-    std::vector<std::string> paths_;
+    vqx::test_support::ScratchFolder scratch_;
 };
 
 TEST_F(FileTest, AFileThatEndsInACommentKeepsWhatWasBuilt)
@@ -529,8 +522,10 @@ TEST_F(FileTest, AFileThatEndsInACommentKeepsWhatWasBuilt)
 
 TEST_F(FileTest, AMissingFileRaises)
 {
-    EXPECT_ANY_THROW(ParseFile(document, anchors, std::string(VQX_BINARY_DIR) + "/no/such/file.htm"));
-    EXPECT_ANY_THROW(ParseTextFile(document, anchors, std::string(VQX_BINARY_DIR) + "/no/such/file.txt"));
+    const std::string page = (scratch_ / "no" / "such" / "file.htm").string();
+    const std::string text = (scratch_ / "no" / "such" / "file.txt").string();
+    EXPECT_THROW(ParseFile(document, anchors, page), base::FileOpenError);
+    EXPECT_THROW(ParseTextFile(document, anchors, text), base::FileOpenError);
 }
 
 TEST_F(FileTest, APlainTextFileIsPreformattedWithItsTagsAsText)
