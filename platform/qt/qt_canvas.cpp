@@ -20,6 +20,7 @@
 
 #include "platform/qt/font_advance_cache.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_font_faces.h"
 
 namespace vqx::platform::qt {
 
@@ -472,7 +473,7 @@ static int SizeMagnitude(int size)
 
 QFont QtCanvas::ToQFont(const FontDescription& font) const
 {
-    QFont q(ToQString(font.face));
+    QFont q(InstalledFace(font.face));
     int pixels = PointsToPixels(SizeMagnitude(font.size), FontPixelsPerInch());
     q.setPixelSize(pixels < 1 ? 1 : pixels);
     q.setBold(font.style.Has(FontStyle::Bold));
@@ -762,6 +763,19 @@ void QtCanvas::SetClipRect(std::optional<Rect> clip)
         painter_.setClipRect(ToQRect(*clip), Qt::ReplaceClip);
     else
         painter_.setClipping(false);
+    if (deviceClip_) {
+        // Qt takes a clip in the coordinates of the moment; without a transform those are device pixels.
+        const QTransform logical = painter_.worldTransform();
+        painter_.setWorldTransform(QTransform());
+        painter_.setClipRect(ToQRect(*deviceClip_), clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_.setWorldTransform(logical);
+    }
+}
+
+void QtCanvas::SetDeviceClipLimit(std::optional<Rect> device)
+{
+    deviceClip_ = device;
+    SetClipRect(clip_);
 }
 
 void QtCanvas::IntersectClipRect(const Rect& r) { SetClipRect(clip_ ? r.Intersected(*clip_) : r); }

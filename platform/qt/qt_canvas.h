@@ -60,6 +60,7 @@ public:
     void SetClipRect(std::optional<Rect> clip) override;
     void IntersectClipRect(const Rect& r) override;
     std::optional<Rect> ClipRect() const override { return clip_; }
+    void SetDeviceClipLimit(std::optional<Rect> device) override;
 
     void SetLogicalResolution(int ppi) override;
     void SetOrigin(Point logical) override;
@@ -112,6 +113,7 @@ private:
     Pen pen_;
     Brush brush_;
     std::optional<Rect> clip_;
+    std::optional<Rect> deviceClip_;
     int logicalPpi_ = 0;
     Point origin_;
     // The images handed to the painter for shared pictures, one each: a PDF writes an image it has

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/mul_div.h"
 #include "base/short_text.h"
 
 namespace vqx::platform::testing {
@@ -128,7 +129,11 @@ Size FixedMetricCanvas::TextExtent(std::string_view latin1)
 
 void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
 {
-    TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip};
+    auto toDevice = [this](int logical, int origin, int ppi) {
+        return logicalPpi_ > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi_) : logical - origin;
+    };
+    const Point deviceAt{toDevice(p.x, origin_.x, device_.pixelsPerInchX), toDevice(p.y, origin_.y, device_.pixelsPerInchY)};
+    TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip, deviceClip_, deviceAt};
     std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(font_) + "] " +
                        (align_ == TextAlign::Baseline ? "baseline" : "top");
     line += mode_ == BackgroundMode::Opaque ? " opaque " + Hex(background_) : " transparent";
@@ -200,6 +205,12 @@ void FixedMetricCanvas::SetClipRect(std::optional<Rect> clip)
 void FixedMetricCanvas::IntersectClipRect(const Rect& r)
 {
     SetClipRect(clip_ ? r.Intersected(*clip_) : r);
+}
+
+void FixedMetricCanvas::SetDeviceClipLimit(std::optional<Rect> device)
+{
+    deviceClip_ = device;
+    Record(device ? "device clip " + Of(*device) : std::string("device clip none"));
 }
 
 std::string FixedMetricCanvas::Dump() const

@@ -32,6 +32,12 @@ public:
         BackgroundMode mode;
         Color background;
         std::optional<Rect> clip;  // of TextOutClipped, intersected with the canvas's clip
+        // The device clip limit in force, and where the text was drawn in device pixels.
+        std::optional<Rect> deviceClip;
+        Point deviceAt;
+
+        // Whether the point it was drawn at lies inside both clips.
+        bool Shown() const { return (!clip || clip->Contains(at)) && (!deviceClip || deviceClip->Contains(deviceAt)); }
     };
 
     explicit FixedMetricCanvas(DeviceCaps device = {});
@@ -79,6 +85,7 @@ public:
     void SetClipRect(std::optional<Rect> clip) override;
     void IntersectClipRect(const Rect& r) override;
     std::optional<Rect> ClipRect() const override { return clip_; }
+    void SetDeviceClipLimit(std::optional<Rect> device) override;
 
     void SetLogicalResolution(int ppi) override { logicalPpi_ = ppi; }
     int LogicalResolution() const override { return logicalPpi_; }
@@ -101,6 +108,7 @@ private:
     Pen pen_;
     Brush brush_;
     std::optional<Rect> clip_;
+    std::optional<Rect> deviceClip_;
     int logicalPpi_ = 0;
     Point origin_;
     std::vector<std::string> operations_;
