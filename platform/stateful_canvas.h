@@ -7,9 +7,10 @@
 namespace vqx::platform {
 
 // What every canvas keeps between its drawing calls: the selected font, pen and brush, how text is
-// aligned and backed, the clip, and the mapping of logical units to device pixels. A canvas built on it
-// writes only its drawing and measuring; one whose device must hear of a change (a painter's clip or
-// transform, a font looked up again) overrides the hook that follows the change.
+// aligned and backed, the clip and its limit in device pixels, and the mapping of logical units to
+// device pixels. A canvas built on it writes only its drawing and measuring; one whose device must hear
+// of a change (a painter's clip or transform, a font looked up again) overrides the hook that follows
+// the change.
 class StatefulCanvas : public Canvas {
 public:
     explicit StatefulCanvas(DeviceCaps device = {}) : device_(device) {}
@@ -40,6 +41,12 @@ public:
     // Narrows the clip; with none, r becomes the clip.
     void IntersectClipRect(const Rect& r) final { SetClipRect(clip_ ? r.Intersected(*clip_) : r); }
     std::optional<Rect> ClipRect() const final { return clip_; }
+    void SetDeviceClipLimit(std::optional<Rect> device) final
+    {
+        deviceClip_ = device;
+        DeviceClipChanged();
+    }
+    std::optional<Rect> DeviceClipLimit() const { return deviceClip_; }
 
     void SetLogicalResolution(int ppi) final
     {
@@ -60,6 +67,7 @@ protected:
     // Each follows the change of its name, the new value already kept.
     virtual void FontChanged() {}
     virtual void ClipChanged() {}
+    virtual void DeviceClipChanged() {}
     virtual void ResolutionChanged() {}
     virtual void OriginChanged() {}
 
@@ -72,6 +80,7 @@ private:
     Pen pen_;
     Brush brush_;
     std::optional<Rect> clip_;
+    std::optional<Rect> deviceClip_;
     int logicalPpi_ = 0;
     Point origin_;
 };

@@ -662,11 +662,21 @@ void QtCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& ma
 
 void QtCanvas::ClipChanged()
 {
-    if (const std::optional<Rect> clip = ClipRect())
+    const std::optional<Rect> clip = ClipRect();
+    if (clip)
         painter_.setClipRect(ToQRect(*clip), Qt::ReplaceClip);
     else
         painter_.setClipping(false);
+    if (const std::optional<Rect> deviceClip = DeviceClipLimit()) {
+        // Qt takes a clip in the coordinates of the moment; without a transform those are device pixels.
+        const QTransform logical = painter_.worldTransform();
+        painter_.setWorldTransform(QTransform());
+        painter_.setClipRect(ToQRect(*deviceClip), clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_.setWorldTransform(logical);
+    }
 }
+
+void QtCanvas::DeviceClipChanged() { ClipChanged(); }
 
 void QtCanvas::ApplyTransform()
 {

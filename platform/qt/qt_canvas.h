@@ -60,6 +60,7 @@ protected:
     // The painter follows the font, clip and mapping the canvas keeps.
     void FontChanged() override;
     void ClipChanged() override;
+    void DeviceClipChanged() override;
     void ResolutionChanged() override;
     void OriginChanged() override;
 

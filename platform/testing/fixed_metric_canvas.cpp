@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/mul_div.h"
 #include "base/short_text.h"
 
 namespace vqx::platform::testing {
@@ -128,7 +129,14 @@ Size FixedMetricCanvas::TextExtent(std::string_view latin1)
 
 void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
 {
-    TextDrawn drawn{p, std::string(text), Font(), GetTextAlign(), GetBackgroundMode(), BackgroundColor(), clip};
+    const int logicalPpi = LogicalResolution();
+    auto toDevice = [logicalPpi](int logical, int origin, int ppi) {
+        return logicalPpi > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi) : logical - origin;
+    };
+    const Point origin = Origin();
+    const Point deviceAt{toDevice(p.x, origin.x, Device().pixelsPerInchX), toDevice(p.y, origin.y, Device().pixelsPerInchY)};
+    TextDrawn drawn{p, std::string(text), Font(), GetTextAlign(), GetBackgroundMode(), BackgroundColor(), clip,
+                    DeviceClipLimit(), deviceAt};
     std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(Font()) + "] " +
                        (GetTextAlign() == TextAlign::Baseline ? "baseline" : "top");
     line += GetBackgroundMode() == BackgroundMode::Opaque ? " opaque " + Hex(BackgroundColor()) : " transparent";
@@ -195,6 +203,12 @@ void FixedMetricCanvas::ClipChanged()
 {
     const std::optional<Rect> clip = ClipRect();
     Record(clip ? "clip " + Of(*clip) : std::string("clip none"));
+}
+
+void FixedMetricCanvas::DeviceClipChanged()
+{
+    const std::optional<Rect> device = DeviceClipLimit();
+    Record(device ? "device clip " + Of(*device) : std::string("device clip none"));
 }
 
 std::string FixedMetricCanvas::Dump() const

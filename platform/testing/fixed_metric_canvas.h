@@ -33,6 +33,12 @@ public:
         BackgroundMode mode;
         Color background;
         std::optional<Rect> clip;  // of TextOutClipped, intersected with the canvas's clip
+        // The device clip limit in force, and where the text was drawn in device pixels.
+        std::optional<Rect> deviceClip;
+        Point deviceAt;
+
+        // Whether the point it was drawn at lies inside both clips.
+        bool Shown() const { return (!clip || clip->Contains(at)) && (!deviceClip || deviceClip->Contains(deviceAt)); }
     };
 
     explicit FixedMetricCanvas(DeviceCaps device = {});
@@ -66,8 +72,9 @@ public:
     void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) override;
 
 protected:
-    // Every change of the clip is recorded as a "clip" line.
+    // Every change of the clip is recorded as a "clip" line, of the device's clip limit as "device clip".
     void ClipChanged() override;
+    void DeviceClipChanged() override;
 
 private:
     int FontPixels() const;

@@ -791,3 +791,45 @@ TEST_F(VqxTool, SearchListsTheMatchingPagesBestFirstAndExitsAsGrepDoes)
     EXPECT_EQ(Run({"search", "doc.vqx", "keys", "--limit", "x"}).code, 2);
     EXPECT_EQ(Run({"search", "missing.vqx", "keys"}).code, 1);
 }
+
+TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
+{
+    WriteFile("src/index.html", "<TITLE>Start</TITLE><P>Read about keys.");
+    WriteFile("src/keys.htm", "<TITLE>Keys</TITLE><P>The keys of the viewer.");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    const fs::path home = dir_ / "cache-home";
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string was = before != nullptr ? before : "";
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    auto kept = [&] {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(home / "vqx", error))
+            files.push_back(entry.path());
+        return files;
+    };
+
+    const Result bare = Run({"search", "doc.vqx", "keys", "--no-cache"});
+    ASSERT_EQ(bare.code, 0) << bare.err;
+    EXPECT_FALSE(fs::exists(home));
+    const Result first = Run({"search", "doc.vqx", "keys"});
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(kept()[0].extension(), ".index");
+    const Result again = Run({"search", "doc.vqx", "keys"});
+    EXPECT_EQ(first.out, bare.out);
+    EXPECT_EQ(again.out, bare.out);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "nowhere"}).code, 1);
+
+    // The document made again with other text answers with its new text, from one file still.
+    WriteFile("src/keys.htm", "<TITLE>Locks</TITLE><P>Nothing of that any more.");
+    fs::remove(dir_ / "doc.vqx");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "keys"}).out.substr(0, 12), "1\tindex.html");
+    EXPECT_EQ(kept().size(), 1u);
+    // A damaged file is built again, and the answer is the document's.
+    fs::resize_file(kept()[0], 100);
+    EXPECT_EQ(Run({"search", "doc.vqx", "viewer"}).code, 1);
+    EXPECT_GT(fs::file_size(kept()[0]), 100u);
+    setenv("XDG_CACHE_HOME", was.c_str(), 1);
+}
