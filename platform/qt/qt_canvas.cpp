@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_font_faces.h"
 
 namespace vqx::platform::qt {
 
@@ -386,7 +387,7 @@ static int SizeMagnitude(int size)
 
 QFont QtCanvas::ToQFont(const FontDescription& font) const
 {
-    QFont q(ToQString(font.face));
+    QFont q(InstalledFace(font.face));
     int pixels = PointsToPixels(SizeMagnitude(font.size), FontPixelsPerInch());
     q.setPixelSize(pixels < 1 ? 1 : pixels);
     q.setBold(font.style.Has(FontStyle::Bold));
