@@ -215,6 +215,8 @@ int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int
     if (timer_)
         timer_->SetEnabled(!AnimatedImages.empty());
     HideControls();
+    // The lines moved: the controls still shown stand where the old lines put them.
+    ControlsMoved = !AllControls.empty();
     return height;
 }
 

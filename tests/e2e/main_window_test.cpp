@@ -9,6 +9,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -258,6 +261,110 @@ TEST_F(MainWindowTest, EveryCaptionIsItsWindowsOwnAndMessageBoxesCarryTheTitleOf
         w.dlgFind->findNext->click();
         ASSERT_EQ(Messages(), std::vector<std::string>{"'nowhere' not found"});
         EXPECT_EQ(notifier_.messages[0].title, step.caption) << "the program's title follows the page";
+    }
+}
+
+// What the desktop shows inside a page's frame (which shows whether the page has the focus), not a
+// drawing made afresh for the picture. Offscreen this is the toolkit's own copy; on a display (the
+// on_display test) it is what the display server holds.
+QImage OnScreen(QWidget& page)
+{
+    const QRect inside = page.rect().adjusted(1, 1, -1, -1);
+    const QPoint at = page.mapTo(page.window(), inside.topLeft());
+    return page.screen()->grabWindow(page.window()->winId(), at.x(), at.y(), inside.width(), inside.height()).toImage();
+}
+
+TEST_F(MainWindowTest, OnScreenFormControlsAreDrawnAfterEveryWayOfScrollingAsAFreshWindowDrawsThem)
+{
+    // Rows of fields and drop-down lists, each showing its row's number, so that a control drawn at
+    // the wrong place, cut or left empty shows in the picture.
+    std::string rows = "<html><head><title>Rows</title></head><body><form>";
+    for (int i = 1; i <= 100; ++i) {
+        const std::string row = std::to_string(i);
+        rows += "<p>Row " + row + " <input name=f" + row + " value=\"Field " + row + "\"> <select name=s" + row +
+                "><option>Choice " + row + "<option>Other</select>\n";
+    }
+    const std::string doc = MakePackage("rows.vqx", {{"index.html", rows + "</form></body></html>"}});
+
+    struct Case {
+        const char* how;
+        std::function<void(MainWindow&, html::qt::PageViewWidget&)> scroll;
+    };
+    auto keys = [](Qt::Key key, int times) {
+        return [key, times](MainWindow&, html::qt::PageViewWidget& page) {
+            for (int i = 0; i < times; ++i) {
+                QTest::keyClick(&page, key);
+                QTest::qWait(10);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"Page Down to the end", keys(Qt::Key_PageDown, 40)},
+        {"End, then Page Up twice",
+         [&](MainWindow& w, html::qt::PageViewWidget& page) {
+             keys(Qt::Key_End, 1)(w, page);
+             keys(Qt::Key_PageUp, 2)(w, page);
+         }},
+        {"lines down", keys(Qt::Key_Down, 45)},
+        {"the bar dragged",
+         [](MainWindow&, html::qt::PageViewWidget& page) {
+             QScrollBar* bar = page.VerticalScrollBar();
+             for (int value = 0; value <= bar->maximum() * 2 / 3; value += 7) {
+                 bar->setSliderPosition(value);
+                 QTest::qWait(10);
+             }
+         }},
+        {"the wheel",
+         [](MainWindow&, html::qt::PageViewWidget& page) {
+             for (int i = 0; i < 25; ++i) {
+                 const QPoint at(300, 200);
+                 QWheelEvent notch(at, page.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                   Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(&page, &notch);
+                 QTest::qWait(10);
+             }
+         }},
+        {"find",
+         [](MainWindow& w, html::qt::PageViewWidget&) {
+             w.mnuFind->trigger();
+             for (const char* text : {"Row 40 ", "Row 77 ", "Row 94 "}) {
+                 w.dlgFind->SetFindText(text);
+                 w.dlgFind->findNext->click();
+                 QTest::qWait(10);
+             }
+             w.dlgFind->hide();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        MainWindow& w = Open(doc);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        PageWidget()->setFocus();
+        c.scroll(w, *PageWidget());
+        QTest::qWait(50);
+        html::PageView& scrolled = *w.Pane().ActiveView();
+        const int position = scrolled.VerticalPosition();
+        const int32_t selFrom = scrolled.Doc().SelFrom, selTo = scrolled.Doc().SelTo;
+        ASSERT_GT(position, 0);
+        const QImage seen = OnScreen(*PageWidget());
+        window_.reset();
+
+        MainWindow& fresh = Open(doc);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        PageWidget()->setFocus();
+        fresh.Pane().ActiveView()->Doc().SelFrom = selFrom;
+        fresh.Pane().ActiveView()->Doc().SelTo = selTo;
+        fresh.Pane().ActiveView()->SetVerticalPosition(position);
+        QTest::qWait(50);
+        const QImage expected = OnScreen(*PageWidget());
+        if (seen != expected) {
+            // Kept beside the test's build for a look: the temporary folder goes with the test.
+            const std::string name = (start_ / "scrolled").string() + std::to_string(&c - cases);
+            seen.save(QString::fromStdString(name + "_seen.png"));
+            expected.save(QString::fromStdString(name + "_fresh.png"));
+        }
+        EXPECT_TRUE(seen == expected) << "at position " << position;
+        window_.reset();
     }
 }
 
