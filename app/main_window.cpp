@@ -69,10 +69,10 @@ protected:
     }
 };
 
-QString DefaultChooseFile(QWidget* parent)
+QString ChooseFileIn(const std::filesystem::path& folder, QWidget* parent)
 {
-    return QFileDialog::getOpenFileName(parent, "Open", QString(), "folionex files (*.vqx)", nullptr,
-                                        QFileDialog::ReadOnly);
+    return QFileDialog::getOpenFileName(parent, "Open", QString::fromStdString(folder.string()), "folionex files (*.vqx)",
+                                        nullptr, QFileDialog::ReadOnly);
 }
 
 bool DefaultChoosePrinter(QPrinter& printer, QWidget* parent)
@@ -86,7 +86,8 @@ bool DefaultChoosePrinter(QPrinter& printer, QWidget* parent)
 MainWindow::MainWindow(const LaunchEnvironment& environment, const WindowServices& services,
                        const std::string& parameter, QWidget* parent)
     : QMainWindow(parent),
-      ChooseFileToOpen(DefaultChooseFile),
+      // The program works in its own folder; the reader looks for documents where they started it.
+      ChooseFileToOpen([folder = environment.StartFolder](QWidget* parent) { return ChooseFileIn(folder, parent); }),
       ChoosePrinter(DefaultChoosePrinter),
       environment_(environment),
       services_(services),
@@ -164,6 +165,7 @@ void MainWindow::FormCreate(const std::string& parameter)
             UpdateButtons();
     });
     resize(740, 580);
+    CentreOnScreen();
     UpdateButtons();
 
     if (environment_.IsWin31) {
@@ -539,10 +541,14 @@ void MainWindow::ApplyWindowLayout()
         setWindowState(Qt::WindowNoState);
         setGeometry(layout.bounds.left, layout.bounds.top, layout.bounds.Width(), layout.bounds.Height());
         break;
-    case Placement::Centred:
-        move(screen.width / 2 - frameGeometry().width() / 2, screen.height / 2 - frameGeometry().height() / 2);
-        break;
+    case Placement::Centred: CentreOnScreen(); break;
     }
+}
+
+void MainWindow::CentreOnScreen()
+{
+    const platform::Size screen = services_.Screen.Resolution();
+    move(screen.width / 2 - frameGeometry().width() / 2, screen.height / 2 - frameGeometry().height() / 2);
 }
 
 void MainWindow::ControlClick(QObject* Sender)

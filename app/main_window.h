@@ -144,6 +144,7 @@ private:
     void ConnectPane();
     void ShowLogo(const QPixmap& picture);
     void ApplyWindowLayout();
+    void CentreOnScreen();
     // Runs an event's work; an exception that leaves it is shown, as the platform showed errors of
     // event handlers, and the window goes on.
     void Guard(const std::function<void()>& work);

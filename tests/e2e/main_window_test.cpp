@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -400,6 +401,57 @@ TEST_F(MainWindowTest, APlainViewerAsksForADocumentAndDoesNotTakeItsWindowSettin
     EXPECT_EQ(Caption(), "Home page");
     EXPECT_TRUE(window_->menuBar()->isVisible()) << "a document opened from the dialog leaves the window alone";
     EXPECT_FALSE(window_->ApplyWindowSettings());
+}
+
+TEST_F(MainWindowTest, EveryStartUpPathPutsTheWindowAtTheScreensCentreAndOpenLooksWhereTheReaderStarted)
+{
+    // An installed viewer in a folder of its own, started from the reader's folder.
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "reader");
+    const std::string code = std::string("viewer code") + std::string(4, '\0');
+    std::ofstream(dir_ / "bin" / "vqxview", std::ios::binary).write(code.data(), static_cast<std::streamsize>(code.size()));
+    const std::string doc = MakePackage("doc.vqx", ThreePages());
+    std::ofstream(dir_ / "bad.vqx") << "no package";
+
+    struct Case {
+        const char* how;
+        std::string parameter;
+    };
+    const Case cases[] = {
+        {"a document on the command line", doc},
+        {"a file that is no document", (dir_ / "bad.vqx").string()},
+        {"no document: the Open dialog at once", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::current_path(dir_ / "reader");
+        environment_ = DetectEnvironment(dir_ / "bin" / "vqxview");
+        EnterProgramFolder(environment_);
+        // The real dialog, closed as soon as it shows: where does it look?
+        QString looked;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                looked = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        closer.start();
+        window_ = std::make_unique<MainWindow>(environment_, WindowServices{shell_, notifier_, sound_, screen_},
+                                               c.parameter);
+        window_->show();
+        QApplication::processEvents();
+        EXPECT_EQ(window_->pos(), QPoint((1280 - 740) / 2, (1024 - 580) / 2));
+        if (c.parameter.empty()) {
+            EXPECT_EQ(looked.toStdString(), (dir_ / "reader").string());
+        } else {
+            looked.clear();
+            window_->mnuOpen->trigger();
+            EXPECT_EQ(looked.toStdString(), (dir_ / "reader").string());
+        }
+        window_.reset();
+    }
 }
 
 TEST_F(MainWindowTest, PasswordAtOpeningWrongThenRightOpensAndCancelEndsTheProgram)
