@@ -59,4 +59,36 @@ std::string Windows1252ToUtf8(std::string_view text)
     return out;
 }
 
+std::string Utf8ToWindows1252(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // The length a lead byte announces, and the smallest character of that length (a longer
+        // form of a smaller one is broken).
+        const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                              : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                              : 0;
+        static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        char32_t c = length ? lead & (0x7F >> length) : 0;
+        size_t n = 1;
+        while (n < length && i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + n++]) & 0x3F);
+        if (length == 0 || n < length || c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out += static_cast<char>(UnicodeToWindows1252(c).value_or('?'));
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace vqx::base

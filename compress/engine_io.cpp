@@ -64,13 +64,24 @@ bool ByteSource::NextChunk(std::span<const uint8_t>& chunk)
     return true;
 }
 
-ByteSink::ByteSink(base::Stream& dest, std::vector<uint8_t>& buffer) : dest_(dest), buffer_(buffer)
+ByteSink::ByteSink(base::Stream& dest, std::vector<uint8_t>& buffer)
+    : dest_(dest), memory_(dynamic_cast<base::MemoryStream*>(&dest)), buffer_(buffer)
 {
     buffer_.resize(std::max(buffer_.size(), kEngineChunkSize));
 }
 
 void ByteSink::WriteChunk(const uint8_t* data, size_t size)
 {
+    // A memory destination made large enough beforehand, as an item's is, takes the bytes as they are
+    // summed.
+    if (memory_) {
+        const int64_t at = memory_->Position();
+        if (at <= memory_->Size() && memory_->Size() - at >= static_cast<int64_t>(size)) {
+            sum_ = CopyWithByteSum(memory_->Memory() + at, data, size, sum_);
+            memory_->Seek(static_cast<int64_t>(size), base::SeekOrigin::Current);
+            return;
+        }
+    }
     sum_ = ByteSum(data, size, sum_);
     dest_.WriteBuffer(data, size);
 }

@@ -74,6 +74,7 @@ private:
     void WriteChunk(const uint8_t* data, size_t size);
 
     base::Stream& dest_;
+    base::MemoryStream* memory_;  // dest_, when it is one
     std::vector<uint8_t>& buffer_;
     size_t count_ = 0;
     uint32_t sum_ = 0;

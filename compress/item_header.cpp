@@ -53,7 +53,11 @@ void ItemHeader::Write(base::Stream& dest) const
     dest.WriteBuffer(bytes, kSize);
 }
 
-uint32_t ByteSum(const uint8_t* data, size_t size, uint32_t sum)
+namespace {
+
+// Sums data, and copies it to dst when Copy says so; one loop for both so that they cannot differ.
+template <bool Copy>
+uint32_t SumBytes(uint8_t* dst, const uint8_t* data, size_t size, uint32_t sum)
 {
 #if defined(__SSE2__)
     // Every expanded byte passes through here; sums of absolute differences from zero add 16 bytes
@@ -62,14 +66,30 @@ uint32_t ByteSum(const uint8_t* data, size_t size, uint32_t sum)
     const __m128i zero = _mm_setzero_si128();
     for (; size >= 16; data += 16, size -= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+        if constexpr (Copy) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
+            dst += 16;
+        }
         lanes = _mm_add_epi64(lanes, _mm_sad_epu8(bytes, zero));
     }
     sum += static_cast<uint32_t>(_mm_cvtsi128_si64(lanes)) +
            static_cast<uint32_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
 #endif
-    for (size_t i = 0; i < size; ++i)
+    for (size_t i = 0; i < size; ++i) {
+        if constexpr (Copy)
+            dst[i] = data[i];
         sum += data[i];
+    }
     return sum;
+}
+
+}  // namespace
+
+uint32_t ByteSum(const uint8_t* data, size_t size, uint32_t sum) { return SumBytes<false>(nullptr, data, size, sum); }
+
+uint32_t CopyWithByteSum(uint8_t* dst, const uint8_t* data, size_t size, uint32_t sum)
+{
+    return SumBytes<true>(dst, data, size, sum);
 }
 
 void ApplyKeyLock(uint8_t* data, size_t size, int32_t key, size_t firstPosition)

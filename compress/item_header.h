@@ -41,6 +41,9 @@ struct ItemHeader {
 
 // The sum of all bytes as unsigned values, wrapping in 32 bits: the CheckSum of an item.
 uint32_t ByteSum(const uint8_t* data, size_t size, uint32_t sum = 0);
+// The same while copying the bytes to dst (not overlapping data): expanded bytes are summed on
+// their way to the destination rather than read a second time.
+uint32_t CopyWithByteSum(uint8_t* dst, const uint8_t* data, size_t size, uint32_t sum = 0);
 
 // The key lock: the n-th stored byte (n from 0 within one item) is combined with byte n mod 4 of the
 // key, least significant first, by exclusive or. The same call scrambles and unscrambles.

@@ -22,6 +22,25 @@ constexpr size_t kOvercopy = 16;  // a match copy may write this much past its e
     throw BadDecodeTable("Bad decode table in archive!");
 }
 
+// Fills the n entries of one code in a lookup: n is a power of two and at a multiple of n entries from
+// the table's start, and most runs are a few entries long, which a general fill spends more on
+// setting up than on writing.
+void FillRun(uint16_t* at, unsigned n, uint16_t value)
+{
+    if (n == 1) {
+        *at = value;
+        return;
+    }
+    const uint64_t four = 0x0001000100010001ull * value;
+    if (n == 2) {
+        const auto two = static_cast<uint32_t>(four);
+        std::memcpy(at, &two, 4);
+        return;
+    }
+    for (unsigned k = 0; k < n; k += 4)
+        std::memcpy(at + k, &four, 8);
+}
+
 }  // namespace
 
 void Lh5Decoder::Settle()
@@ -67,8 +86,8 @@ void Lh5Decoder::ReadBlockHeader()
 uint32_t Lh5Decoder::CharEntry(unsigned symbol, unsigned length)
 {
     if (symbol < 256)
-        return length | kLiteral | symbol << 8;
-    return length | kMatch | (symbol - kLengthOffset) << 16;
+        return length | symbol << 16;
+    return length | kIsMatch | kSpecial | (symbol - kLengthOffset - 1) << 8;
 }
 
 uint32_t Lh5Decoder::PositionEntry(unsigned symbol, unsigned length)
@@ -90,19 +109,19 @@ uint32_t Lh5Decoder::FastEntry(unsigned i) const
     const unsigned c = cTable_[i << (12 - kFastBits)];
     const unsigned len = c < NC ? cLen_[c] : 16;
     if (len > kFastBits)
-        return kLongCode;
+        return kSpecial;
     const unsigned rest = (i << len) & kFastMask;
     const unsigned room = kFastBits - len;
     uint32_t entry = CharEntry(c, len);
     if (c < 256) {
         const unsigned c2 = cTable_[rest << (12 - kFastBits)];
         if (c2 < 256 && cLen_[c2] <= room)
-            entry = (len + cLen_[c2]) | kTwoLiterals | c << 8 | c2 << 16;
+            entry = (len + cLen_[c2]) | kSecondLiteral | 1u << 8 | c << 16 | c2 << 24;
     } else {
         const unsigned p = ptTable_[rest >> (kFastBits - 8)];
         if (p < NP && ptLen_[p] <= room) {
             const unsigned extra = p > 1 ? p - 1 : 0;
-            entry = (len + ptLen_[p] + extra) | kMatchAndPosition | extra << 8 | p << 12 | (c - kLengthOffset) << 16;
+            entry = (len + ptLen_[p] + extra) | kIsMatch | (c - kLengthOffset - 1) << 8 | extra << 16 | p << 20;
         }
     }
     return entry;
@@ -139,11 +158,11 @@ void Lh5Decoder::MakeFastTables()
             for (unsigned r = 0; r < n; ++r) {
                 const unsigned rest = r << len;
                 const unsigned c2 = cTable_[rest << (12 - kFastBits)];
-                literalFollow[r] = c2 < 256 && cLen_[c2] <= room ? cLen_[c2] | kTwoLiterals | c2 << 16 : 0;
+                literalFollow[r] = c2 < 256 && cLen_[c2] <= room ? cLen_[c2] | kSecondLiteral | 1u << 8 | c2 << 24 : 0;
                 const unsigned p = ptTable_[rest >> (kFastBits - 8)];
                 const unsigned extra = p > 1 ? p - 1 : 0;
                 matchFollow[r] = p < NP && ptLen_[p] <= room
-                                     ? (ptLen_[p] + extra) | (kMatchAndPosition - kMatch) | extra << 8 | p << 12
+                                     ? ((ptLen_[p] + extra) | extra << 16 | p << 20) - kSpecial
                                      : 0;
             }
         }
@@ -289,7 +308,7 @@ void Lh5Decoder::MakeTable(unsigned nchar, const uint8_t* bitlen, const UsedLeng
         const unsigned len = bitlen[ch];
         const unsigned next = start[len] + weight[len];
         if (len <= tablebits) {
-            std::fill(table + start[len], table + next, static_cast<uint16_t>(ch));
+            FillRun(table + start[len], weight[len], static_cast<uint16_t>(ch));
         } else {
             unsigned k = start[len];
             uint16_t* entry = &table[k >> jutbits];
@@ -402,81 +421,105 @@ void Lh5Decoder::DecodeSlow()
     outPos_ = CopyMatch(outPos_, length, distance);
 }
 
-// Stores the one or two literals of a cFast_ entry of kind kLiteral or kTwoLiterals. Both bytes are
-// stored; the second is overwritten later when it is not one of the symbols.
-[[gnu::always_inline]] inline uint8_t* Lh5Decoder::PutLiterals(uint8_t* out, uint32_t e, uint32_t& blockLeft,
-                                                               BitReader& bits)
-{
-    const auto two = static_cast<uint16_t>(e >> 8);
-    std::memcpy(out, &two, 2);
-    const unsigned n = 1 + ((e & kKindMask) >> 5);
-    blockLeft -= n;
-    bits.Skip(e & 31);
-    return out + n;
-}
-
 // Decodes while the chunk holds at least 16 more bytes, the block at least two more symbols and
-// outPos_ is below limit. A lookup gives one symbol or two, at most 16 + 16 + 12 = 44 bits, and a
-// refill leaves at least 56 in the buffer, so nothing needs a check of its own; at least 12 bits are
-// left between lookups (and 16 on entry), enough for the next lookup before the refill, which only
-// adds bits below them. Literals found in the index take at most kFastBits, so after them the next
-// symbol is decoded without a refill, which spares a refill and a round of the loop's checks for
-// every other literal (binaries are mostly literals). With 9 or more bytes still in the chunk after the
-// refill, the byte-at-a-time decoder would not have read a new chunk meanwhile either. limit leaves
-// room for a whole match and its overcopy, and is below Destsize by one so that two literals never
-// pass it.
+// outPos_ is below limit. limit leaves room for a whole match and its overcopy, and is below Destsize
+// by one so that two literals never pass it. With 9 or more bytes still in the chunk after a refill,
+// the byte-at-a-time decoder would not have read a new chunk meanwhile either.
+//
+// Bits: a refill leaves at least 56 counted in the buffer and all 64 of it filled with input. An
+// entry off the special path takes at most 11 + 12 = 23 bits (the index, then extra distance bits),
+// so two of them leave 18 bits for the next lookup; one refill serves two symbols, which keeps the
+// refill's chain of loads from setting the pace. A special entry takes up to 16 + 16 + 12 = 44 bits
+// and gets a refill of its own. At least 12 bits are left between lookups (and 16 on entry), enough
+// for the next lookup before the refill, which only adds bits below them.
+//
+// Literals and matches share one path: both copy 16 bytes, a literal from far back in the history
+// (harmless: what it writes past its own byte is written again before anything reads it), and then
+// store their two literal bytes either at the output or, for a match, into a scratch word. Which of
+// the two a symbol is decides only values, never a branch: in text and HTML they alternate with no
+// pattern a predictor could learn.
 void Lh5Decoder::DecodeFast(uint8_t* limit)
 {
-    static_assert(56 - kFastBits >= 44, "a symbol after literals must find its bits without a refill");
     uint8_t* out = outPos_;
     BitReader bits = bits_;
     uint32_t blockLeft = blockLeft_;
+    uint16_t scratch;
+
+    // A literal, two literals, or a match with its position, from an entry without kSpecial.
+    auto common = [&](uint32_t e) __attribute__((always_inline)) {
+        // The extra bits are the last of those taken; two shifts so that taking none stays below 64.
+        // A literal's entry has no extra bits and no position: what this works out for it is dropped.
+        const unsigned taken = e & 31;
+        const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
+        bits.Skip(taken);
+        const unsigned p = (e >> 20) & 15;
+        const unsigned matchDistance = ((1u << p) >> 1) + (codes & ((1u << ((e >> 16) & 15)) - 1));
+        const uint32_t isMatch = 0u - ((e >> 6) & 1);  // all ones for a match
+        const unsigned distance = (matchDistance & isMatch) | ((kHistory - 1) & ~isMatch);
+        const unsigned length = ((e >> 8) & 255) + 1;
+        blockLeft -= 1 + ((e >> 5) & 1);
+        if (distance < 15) [[unlikely]] {
+            out = CopyMatch(out, length, distance);
+            return;
+        }
+        const uint8_t* src = out - distance - 1;
+        std::memcpy(out, src, 16);
+        if (length > 16) [[unlikely]] {
+            for (unsigned k = 16; k < length; k += 16)
+                std::memcpy(out + k, src + k, 16);
+        }
+        const auto literals = static_cast<uint16_t>(e >> 16);
+        const auto toOut = ~static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(isMatch)));
+        auto* literalsAt = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(out) & toOut) |
+                                                      (reinterpret_cast<uintptr_t>(&scratch) & ~toOut));
+        std::memcpy(literalsAt, &literals, 2);
+        out += length;
+    };
+    // A code longer than the index, or a match whose position code follows outside it.
+    auto special = [&](uint32_t e) {
+        outPos_ = out;  // what is done stays done if a tree walk fails
+        if (!(e & kIsMatch)) {
+            e = LongCharEntry(bits.buf);
+            if (!(e & kIsMatch)) {
+                *out++ = static_cast<uint8_t>(e >> 16);
+                --blockLeft;
+                bits.Skip(e & 31);
+                return;
+            }
+        }
+        bits.Skip(e & 31);
+        uint32_t p = pFast_[bits.Peek(8)];
+        if (p & kTreeNode) [[unlikely]] {
+            const unsigned j = WalkTree(p >> 16, bits.Peek(16), 8, NP);
+            if (ptLen_[j] < 8)
+                BadTable();
+            p = PositionEntry(j, ptLen_[j]);
+        }
+        const unsigned taken = p & 63;
+        const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
+        const unsigned distance = (p >> 16) + (codes & ((1u << ((p >> 8) & 31)) - 1));
+        bits.Skip(taken);
+        --blockLeft;
+        out = CopyMatch(out, ((e >> 8) & 255) + 1, distance);
+    };
+
     while (out < limit && blockLeft >= 2 && bits.BytesLeft() >= 16) {
         uint32_t e = cFast_[bits.Peek(kFastBits)];
         bits.RefillFast();
-        if ((e & kKindMask) <= kTwoLiterals) {
-            out = PutLiterals(out, e, blockLeft, bits);
-            if (out >= limit || blockLeft < 2)
-                break;
-            e = cFast_[bits.Peek(kFastBits)];
-            if ((e & kKindMask) <= kTwoLiterals) {
-                out = PutLiterals(out, e, blockLeft, bits);
-                continue;
-            }
+        if (e & kSpecial) [[unlikely]] {
+            special(e);
+            continue;
         }
-        if ((e & kKindMask) == kLongCode) [[unlikely]] {
-            outPos_ = out;  // what is done stays done if the tree walk fails
-            e = LongCharEntry(bits.buf);
-            if ((e & kKindMask) == kLiteral) {
-                out = PutLiterals(out, e, blockLeft, bits);
-                continue;
-            }
+        common(e);
+        if (out >= limit || blockLeft < 2)
+            break;
+        e = cFast_[bits.Peek(kFastBits)];
+        if (e & kSpecial) [[unlikely]] {
+            bits.RefillFast();
+            special(e);
+            continue;
         }
-        --blockLeft;
-        unsigned distance;
-        if ((e & kKindMask) == kMatchAndPosition) {
-            // The extra bits are the last of those taken; two shifts so that taking none stays below 64.
-            const unsigned taken = e & 31;
-            const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
-            const unsigned p = (e >> 12) & 15;
-            distance = ((1u << p) >> 1) + (codes & ((1u << ((e >> 8) & 15)) - 1));
-            bits.Skip(taken);
-        } else {
-            bits.Skip(e & 31);
-            uint32_t p = pFast_[bits.Peek(8)];
-            if (p & kTreeNode) [[unlikely]] {
-                outPos_ = out;
-                const unsigned j = WalkTree(p >> 16, bits.Peek(16), 8, NP);
-                if (ptLen_[j] < 8)
-                    BadTable();
-                p = PositionEntry(j, ptLen_[j]);
-            }
-            const unsigned taken = p & 63;
-            const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
-            distance = (p >> 16) + (codes & ((1u << ((p >> 8) & 31)) - 1));
-            bits.Skip(taken);
-        }
-        out = CopyMatch(out, (e >> 16) & 511, distance);
+        common(e);
     }
     outPos_ = out;
     bits_ = bits;

@@ -150,7 +150,6 @@ private:
     void Run(int32_t Destsize, int64_t& count);  // the main loop
     void DecodeSlow();  // one symbol with every input point exact
     void DecodeFast(uint8_t* limit);
-    static uint8_t* PutLiterals(uint8_t* out, uint32_t e, uint32_t& blockLeft, BitReader& bits);
 
     ByteSource* source_ = nullptr;
     ByteSink* sink_ = nullptr;
@@ -173,26 +172,26 @@ private:
     std::array<uint16_t, kNodes> right_{};
     // The lookups of the fast loop, each entry all the loop needs in one load.
     //
-    // cFast_ is indexed by the next kFastBits bits. Bits 0-4 of an entry: the bits it takes; bits 5-7:
-    // its kind. kLiteral: the byte in bits 8-15. kTwoLiterals: two codes that both fit in the index,
-    // the bytes in bits 8-15 and 16-23. kMatch: the length in bits 16-24, the position code follows.
-    // kMatchAndPosition: a match and its position code both fit in the index; the bits taken include
-    // the extra distance bits, their number is in bits 8-11 and the position symbol in bits 12-15.
-    // kLongCode: the code is longer than the index, LongCharEntry finds it.
+    // cFast_ is indexed by the next kFastBits bits. Bits 0-4 of an entry: the bits it takes. Literals and
+    // matches whose position code fits in the index too take the same path, without a branch on which
+    // they are, since in text and HTML the two alternate with no pattern a predictor could learn:
+    // bits 8-15 hold how far the output advances, less one. A literal entry holds one byte in bits 16-23,
+    // or two codes that both fit in the index (kSecondLiteral), the second byte in bits 24-31. A match
+    // entry (kIsMatch) takes its extra distance bits with it: their number is in bits 16-19 and the
+    // position symbol in bits 20-23. kSpecial marks what the loop leaves the common path for: with
+    // kIsMatch, a match whose position code follows outside the index; without, a code longer than
+    // the index, which LongCharEntry finds.
     static constexpr unsigned kFastBits = 11;
-    static constexpr uint32_t kLiteral = 0 << 5;
-    static constexpr uint32_t kTwoLiterals = 1 << 5;
-    static constexpr uint32_t kMatch = 2 << 5;
-    static constexpr uint32_t kMatchAndPosition = 3 << 5;
-    static constexpr uint32_t kLongCode = 4 << 5;
-    static constexpr uint32_t kKindMask = 7 << 5;
+    static constexpr uint32_t kSecondLiteral = 1u << 5;
+    static constexpr uint32_t kIsMatch = 1u << 6;
+    static constexpr uint32_t kSpecial = 1u << 7;
     static constexpr unsigned kFastMask = (1u << kFastBits) - 1;
     std::array<uint32_t, 1u << kFastBits> cFast_{};
     // What a second code adds to the entry of a literal or of a match whose code leaves room bits of
     // the index: for each room, 2^room values from index 2^room - 1 on.
     std::array<uint32_t, 1u << kFastBits> literalFollow_{};
     std::array<uint32_t, 1u << kFastBits> matchFollow_{};
-    // pFast_, indexed by the next 8 bits, for positions after a kMatch. Bits 0-5: the bits taken,
+    // pFast_, indexed by the next 8 bits, for positions that follow outside cFast_. Bits 0-5: the bits taken,
     // extra distance bits included; bit 6: a tree node, in bits 16-31 (the loop walks the tree);
     // otherwise bits 8-12: the number of extra bits, bits 16-31: the distance they add to.
     static constexpr uint32_t kTreeNode = 1u << 6;

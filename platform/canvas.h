@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -111,6 +112,9 @@ public:
 
     // --- pictures
     virtual void StretchDraw(const Rect& dest, const Bitmap& bitmap) = 0;
+    // A picture that does not change while it is shared, drawn as StretchDraw draws it: a device that
+    // keeps what it is given (a PDF) may keep it once for every place it is drawn.
+    virtual void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) { StretchDraw(dest, *picture); }
     // bitmap stretched to dest; destination pixels under 1-bits of mask (stretched alike) stay as they are.
     // Precondition: mask has the bitmap's size.
     virtual void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) = 0;
@@ -119,10 +123,16 @@ public:
     virtual void SetClipRect(std::optional<Rect> clip) = 0;
     virtual void IntersectClipRect(const Rect& r) = 0;
     virtual std::optional<Rect> ClipRect() const = 0;
+    // A clip in device pixels under every clip set in logical units, whatever the mapping: the edge of a
+    // printed page lies between two device pixels, which a rectangle of logical units cannot name. None
+    // lifts it. A canvas that only measures has nothing to clip.
+    virtual void SetDeviceClipLimit(std::optional<Rect> /*device*/) {}
 
     // --- mapping from logical units to device pixels
     // ppi 0 makes logical units device pixels again.
     virtual void SetLogicalResolution(int ppi) = 0;
+    // The ppi last set; 0 while logical units are device pixels.
+    virtual int LogicalResolution() const { return 0; }
     // Logical point that appears at the device's top left.
     virtual void SetOrigin(Point logical) = 0;
     virtual Point Origin() const = 0;

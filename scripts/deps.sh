@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ make pkg-config
   # Qt 6: widgets, printing, multimedia, and the platform plugins (offscreen, xcb)
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6svg6
+  # pictures of pages of any height, written band by band
+  libpng-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # fonts that lay pages out as their authors designed them
   fonts-liberation
@@ -15,9 +17,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libfuzzer-14-dev
   # peers that keep the compression engine honest, and yardsticks for the benchmarks
   lhasa jlha-utils libdeflate-tools libdeflate-dev gzip hyperfine
-  python3
+  python3 ripgrep
   # reading documents as a person would: text dumps and PDF pages
-  w3m poppler-utils
+  w3m lynx poppler-utils
   # animations made and composed by a GIF implementation we did not write
   imagemagick
   # the viewer under a virtual display: screenshots of the real window; the tour's pictures and sound

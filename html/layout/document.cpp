@@ -61,6 +61,29 @@ void Document::Clear()
     SelTo = 0;
     Cell::Clear();
     links_.reset();
+    printedPictures_.clear();
+    printedBytes_ = 0;
+}
+
+std::shared_ptr<const platform::Bitmap> Document::PrintedPicture(const void* source, const void* mask,
+                                                                 platform::Size size,
+                                                                 const std::function<platform::Bitmap()>& make)
+{
+    // Pictures of many sizes on many pages would add up; past this the ones kept so far go, and the
+    // copies of a picture on one page still share the one made for them.
+    constexpr int64_t kMaxKeptBytes = int64_t{64} << 20;
+    const PrintedKey key{source, mask, size.width, size.height};
+    if (auto found = printedPictures_.find(key); found != printedPictures_.end())
+        return found->second;
+    auto picture = std::make_shared<const platform::Bitmap>(make());
+    const int64_t bytes = int64_t{picture->Width()} * picture->Height() * 4;
+    if (printedBytes_ + bytes > kMaxKeptBytes) {
+        printedPictures_.clear();
+        printedBytes_ = 0;
+    }
+    printedPictures_.emplace(key, picture);
+    printedBytes_ += bytes;
+    return picture;
 }
 
 const std::shared_ptr<LinkTargets>& Document::Links()

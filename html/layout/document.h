@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -159,6 +160,11 @@ public:
     // as what the mask was made from; delay tells that the picture is not available yet.
     Picture AcquireImage(const std::string& name, Transparency& transparent, SharedMask& mask, bool& fromCache,
                          bool& delay);
+    // While printing: the paper copy of a picture (source, with mask) at a size, made by make the first
+    // time it is asked for and shared by every image that prints it after, so that a page of copies of
+    // one picture converts it once and hands the printer one picture.
+    std::shared_ptr<const platform::Bitmap> PrintedPicture(const void* source, const void* mask, platform::Size size,
+                                                            const std::function<platform::Bitmap()>& make);
     // Whether a pending answer of an image request is the very PendingImageStream.
     bool IsPendingStream(const base::MemoryStream* stream) const
     {
@@ -196,6 +202,14 @@ private:
     std::shared_ptr<const platform::Bitmap> backgroundImage_;
     std::string backgroundKey_;  // the cache key the background holds a use of
     std::shared_ptr<LinkTargets> links_;
+    struct PrintedKey {
+        const void* source;
+        const void* mask;
+        int width, height;
+        auto operator<=>(const PrintedKey&) const = default;
+    };
+    std::map<PrintedKey, std::shared_ptr<const platform::Bitmap>> printedPictures_;
+    int64_t printedBytes_ = 0;
 };
 
 }  // namespace vqx::html

@@ -404,16 +404,35 @@ int16_t InlineImage::PlaceFloat(int32_t y, IndentMap& indents, bool atLineStart)
 
 namespace {
 
-// A picture with its transparent parts white, as it goes onto paper.
-Bitmap OnWhite(const Bitmap& picture, const platform::Mask* mask)
+// The device pixels that width × height logical units cover on the canvas, but no more than the
+// picture has: paper gets neither a picture larger than it is printed nor one finer than its source.
+platform::Size PrintedSize(const platform::Canvas& canvas, int width, int height, int pictureWidth, int pictureHeight)
 {
-    Bitmap merged = picture;
-    if (mask && mask->Width() == picture.Width() && mask->Height() == picture.Height())
-        for (int y = 0; y < merged.Height(); ++y)
-            for (int x = 0; x < merged.Width(); ++x)
-                if (mask->IsTransparent(x, y))
-                    merged.SetPixel(x, y, platform::kWhite);
-    return merged;
+    const int ppi = canvas.LogicalResolution();
+    const platform::DeviceCaps device = canvas.Device();
+    const int w = ppi > 0 ? base::MulDiv(width, device.pixelsPerInchX, ppi) : width;
+    const int h = ppi > 0 ? base::MulDiv(height, device.pixelsPerInchY, ppi) : height;
+    return {std::clamp(w, 1, std::max(pictureWidth, 1)), std::clamp(h, 1, std::max(pictureHeight, 1))};
+}
+
+// A picture as it looks stretched to size, with its transparent parts white, as it goes onto paper.
+Bitmap ScaledOnWhite(const Bitmap& picture, const platform::Mask* mask, platform::Size size)
+{
+    if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
+        mask = nullptr;
+    Bitmap scaled(size.width, size.height);
+    const auto centre = [](int i, int from, int to) {
+        return static_cast<int>((int64_t{2} * i + 1) * from / (int64_t{2} * to));
+    };
+    for (int y = 0; y < size.height; ++y) {
+        const int sy = centre(y, picture.Height(), size.height);
+        for (int x = 0; x < size.width; ++x) {
+            const int sx = centre(x, picture.Width(), size.width);
+            scaled.Row(y)[x] = mask && mask->IsTransparent(sx, sy) ? Bitmap::ToStored(platform::kWhite)
+                                                                   : picture.Row(sy)[sx];
+        }
+    }
+    return scaled;
 }
 
 }  // namespace
@@ -460,19 +479,28 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
             if (!clip || !clip->Intersected(gif->LastDrawRect).IsEmpty())
                 gif->Drawn = true;
         } else {
-            const Bitmap* bitmap = gif ? gif->FirstBitmap() : BitmapOf(picture);
-            const platform::Mask* mask = gif ? gif->FirstMask() : (document.ShowImages ? Mask.get() : nullptr);
-            const bool masked = mask && (Transparent != Transparency::trNone || gif ||
+            const Bitmap* bitmap = BitmapOf(picture);
+            const platform::Mask* mask = document.ShowImages ? Mask.get() : nullptr;
+            const bool masked = !gif && mask && (Transparent != Transparency::trNone ||
                                          (resources && bitmap == resources->ErrorImage.get()));
-            if (bitmap) {
+            if (bitmap || gif) {
                 const int w = engineBitmap ? bitmap->Width() : PictureWidth;
                 const int h = engineBitmap ? bitmap->Height() : PictureHeight;
                 if (printing) {
-                    // Paper takes a device-independent copy, fitted to the screen's palette when it has one.
+                    // Paper takes a device-independent copy, fitted to the screen's palette when it has
+                    // one, at the size it is printed; an animation prints its first frame.
                     const platform::Palette* palette =
                         resources && resources->EnginePalette ? &*resources->EnginePalette : nullptr;
-                    Dib(masked ? OnWhite(*bitmap, mask) : *bitmap, palette)
-                        .DrawStretched(canvas, {px, py, px + w, py + h});
+                    const platform::Size size = gif ? PrintedSize(canvas, w, h, gif->Width, gif->Height)
+                                                    : PrintedSize(canvas, w, h, bitmap->Width(), bitmap->Height());
+                    const void* source = gif ? static_cast<const void*>(&gif->Frames()) : bitmap;
+                    const std::shared_ptr<const Bitmap> printed =
+                        document.PrintedPicture(source, masked ? mask : nullptr, size, [&] {
+                            Bitmap still = gif ? gif->FirstFrameAt(size.width, size.height, platform::kWhite)
+                                               : ScaledOnWhite(*bitmap, masked ? mask : nullptr, size);
+                            return still.IsEmpty() ? still : Dib(still, palette).ToBitmap();
+                        });
+                    canvas.DrawShared({px, py, px + w, py + h}, printed);
                 } else if (masked) {
                     DrawTransparent(canvas, *bitmap, *mask, px, py, w, h);
                 } else {

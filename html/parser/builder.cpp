@@ -425,6 +425,14 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
 
     NestingScope nested(*this);
     const UrlTarget* link = nullptr;
+    // The LI section while nothing else has taken its place. An item whose content starts with a
+    // division or a heading keeps its marker on a line of its own, as one that starts with a table does;
+    // an empty section would be dropped, and its bullet or number with it.
+    const Section* item = nullptr;
+    const auto keepMarker = [&] {
+        if (CurrentSection && CurrentSection.get() == item)
+            CurrentSection->EnsureNotEmpty();
+    };
     while (!kListEnds.test(Sym()) && Sym() != symEof) {
         if (ConsumeFlattenedEnd())
             continue;
@@ -443,6 +451,7 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
                 if (counter < INT32_MAX)
                     ++counter;
             }
+            item = CurrentSection.get();
             itemLevel = level;
             lexer_.SkipBlanks();
             Next();
@@ -476,7 +485,12 @@ void DocumentBuilder::ParseList(int level, Symbol listSym, const SymbolSet& term
             break;
         case symCenter:
         case symDiv:
+            keepMarker();
             ParseDivision(itemLevel, terms | kListSet | kItemStarts);
+            break;
+        case symH:
+            keepMarker();
+            ParseCommon(itemLevel);
             break;
         case symTable:
             if (CurrentSection)

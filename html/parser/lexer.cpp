@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -10,6 +12,8 @@
 
 #include "base/exception.h"
 #include "base/short_text.h"
+#include "base/windows1252.h"
+#include "html/parser/page_charset.h"
 #include "html/resources/decimal.h"
 #include "html/resources/vocabulary.h"
 
@@ -23,6 +27,21 @@ constexpr uint8_t kLf = 10;
 bool IsLetter(uint8_t upper) { return upper >= 'A' && upper <= 'Z'; }
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The character a numeric reference stands for: a tab is a space; a line feed and the codes 32..255
+// are their bytes, as pages of the era meant them; a character beyond Latin-1 that the Windows
+// character set holds is its byte there. Nothing for any other code, which stays as written.
+std::optional<char> ReferencedCharacter(int code)
+{
+    if (code == 9)
+        return ' ';
+    if (code == 10 || (code >= 32 && code <= 255))
+        return static_cast<char>(code);
+    if (code > 255)
+        if (std::optional<unsigned char> byte = base::UnicodeToWindows1252(static_cast<char32_t>(code)))
+            return static_cast<char>(*byte);
+    return std::nullopt;
+}
 
 // The symbols that put something on the page end a pending paragraph: a paragraph tag followed only by
 // other tags gives one paragraph space.
@@ -116,16 +135,62 @@ void Lexer::StartSource(LexerSource kind)
     nextLine_ = 0;
 }
 
+namespace {
+
+// count bytes from the stream's position, fewer at its end.
+std::string ReadBytes(base::Stream& stream, size_t count)
+{
+    std::string bytes;
+    if (count == SIZE_MAX)
+        bytes.reserve(static_cast<size_t>(std::max<int64_t>(stream.Size() - stream.Position(), 0)));
+    char chunk[4096];
+    while (bytes.size() < count) {
+        const size_t n = stream.Read(chunk, std::min(sizeof chunk, count - bytes.size()));
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    return bytes;
+}
+
+// A page that declares UTF-8 is read whole from the stream, decoded; any other leaves the stream at 0.
+bool DecodeDeclaredStream(base::Stream& stream, std::string& decoded)
+{
+    stream.SetPosition(0);
+    const bool utf8 = DeclaresUtf8(ReadBytes(stream, kCharsetDeclarationReach));
+    stream.SetPosition(0);
+    if (utf8)
+        decoded = DecodeUtf8Page(ReadBytes(stream, SIZE_MAX));
+    return utf8;
+}
+
+}  // namespace
+
+void Lexer::ReadDecoded()
+{
+    pos_ = reinterpret_cast<const uint8_t*>(decoded_.data());
+    end_ = pos_ + decoded_.size();
+}
+
 void Lexer::SetFileSource(const std::string& path)
 {
     auto file = std::make_unique<base::FileStream>(path, base::FileMode::OpenRead);
     StartSource(skFile);
-    file_ = std::move(file);
+    if (DecodeDeclaredStream(*file, decoded_))
+        ReadDecoded();  // the file is used up
+    else
+        file_ = std::move(file);
 }
 
 void Lexer::SetBufferSource(const char* first, const char* last)
 {
     StartSource(skBuffer);
+    const std::string_view page(first, static_cast<size_t>(last - first));
+    if (DeclaresUtf8(page.substr(0, kCharsetDeclarationReach))) {
+        decoded_ = DecodeUtf8Page(page);
+        ReadDecoded();
+        return;
+    }
     pos_ = reinterpret_cast<const uint8_t*>(first);
     end_ = reinterpret_cast<const uint8_t*>(last);
 }
@@ -134,13 +199,24 @@ void Lexer::SetStringsSource(const base::StringList<>& lines)
 {
     StartSource(skStrings);
     lines_ = &lines;
+    std::string head;
+    for (size_t i = 0; i < lines.Count() && head.size() < kCharsetDeclarationReach; ++i)
+        head.append(lines[i]).push_back(static_cast<char>(kCr));
+    if (DeclaresUtf8(head.substr(0, kCharsetDeclarationReach))) {
+        decodedLines_.Clear();
+        for (size_t i = 0; i < lines.Count(); ++i)
+            decodedLines_.Add(DecodeUtf8Page(lines[i]));
+        lines_ = &decodedLines_;
+    }
 }
 
 void Lexer::SetStreamSource(base::Stream& stream)
 {
     StartSource(skStream);
-    stream_ = &stream;
-    stream.SetPosition(0);
+    if (DecodeDeclaredStream(stream, decoded_))
+        ReadDecoded();  // the stream is used up
+    else
+        stream_ = &stream;
 }
 
 // Called when the current buffer is used up: fills the next one from the source, or gives the end marker.
@@ -376,6 +452,7 @@ void Lexer::ReadTag()
     });
     if (const TagEntry* entry = fits ? FindTag(std::string_view(name.data(), length)) : nullptr)
         curSym_ = endTag ? entry->EndSymbol : entry->StartSymbol;
+    const bool styleSheet = !endTag && fits && std::string_view(name.data(), length) == "STYLE";
 
     // H1 to H6 are one tag with a level; any other digit is dropped with the rest of the tag.
     SkipBlanks();
@@ -394,8 +471,42 @@ void Lexer::ReadTag()
 
     while (curChar_ != '>' && curChar_ != kEndMarker)
         NextChar();
+    if (styleSheet && curChar_ == '>')
+        SkipStyleSheet();
     if (curChar_ == '>')
         NextChar();
+}
+
+// Starts on the ">" of a STYLE tag and ends on the ">" of its end tag (or at the end of the source): a
+// style sheet, which pages began to carry in their HEAD, is no page text. The whole element is one
+// unknown tag. As in a script, "<!--" there opens no comment, so a sheet hidden in one ends at its
+// end tag all the same.
+void Lexer::SkipStyleSheet()
+{
+    const bool script = ScriptMode;
+    ScriptMode = true;
+    NextChar();
+    while (curChar_ != kEndMarker) {
+        if (curChar_ != '<') {
+            NextChar();
+            continue;
+        }
+        NextChar();
+        if (curChar_ != '/')
+            continue;
+        NextChar();
+        std::string name;
+        ReadLetters(false, [&](uint8_t upper) {
+            if (name.size() < 6)
+                name.push_back(static_cast<char>(upper));
+        });
+        if (name == "STYLE") {
+            SkipBlanks();
+            if (curChar_ == '>')
+                break;
+        }
+    }
+    ScriptMode = script;
 }
 
 // Letters and hyphens are never changed by GetChar and open no markup, so those that follow in the
@@ -560,13 +671,28 @@ void Lexer::ReadEntity()
     NextChar();
     if (curChar_ == '#') {
         NextChar();
+        // "&#x" starts a hexadecimal reference; the x keeps its case should the reference stay text.
+        tokenText_.assign(1, '&').append(1, '#');
+        const bool hex = curUpper_ == 'X';
+        if (hex) {
+            tokenText_.push_back(static_cast<char>(curChar_));
+            NextChar();
+        }
+        const auto digitValue = [hex](uint8_t c) -> int {
+            if (IsDigit(c))
+                return c - '0';
+            const uint8_t upper = Upper(c);
+            return hex && upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+        };
         char digits[6];
         size_t count = 0;
-        while (IsDigit(curChar_)) {
+        int code = 0;
+        while (digitValue(curChar_) >= 0) {
             if (count == sizeof digits) {  // a seventh digit: no reference; it stays current
-                tokenText_.assign(1, '&').append(1, '#').append(digits, count);
+                tokenText_.append(digits, count);
                 return;
             }
+            code = code * (hex ? 16 : 10) + digitValue(curChar_);
             digits[count++] = static_cast<char>(curChar_);
             NextChar();
         }
@@ -574,19 +700,12 @@ void Lexer::ReadEntity()
         if (semicolon)
             NextChar();
         if (count > 0) {
-            int code = 0;
-            for (size_t i = 0; i < count; ++i)
-                code = code * 10 + (digits[i] - '0');
-            if (code == 9) {
-                tokenText_.assign(1, ' ');
-                return;
-            }
-            if (code == 10 || (code >= 32 && code <= 255)) {
-                tokenText_.assign(1, static_cast<char>(code));
+            if (std::optional<char> c = ReferencedCharacter(code)) {
+                tokenText_.assign(1, *c);
                 return;
             }
         }
-        tokenText_.assign(1, '&').append(1, '#').append(digits, count);
+        tokenText_.append(digits, count);
         if (semicolon)
             tokenText_.push_back(';');
         return;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "base/mul_div.h"
 #include "html/resources/engine_images.h"
@@ -267,6 +268,250 @@ void DecodeRaster(int codeSize, std::span<const uint8_t> data, std::vector<uint8
     }
 }
 
+// The byte that introduces each block after the screen descriptor.
+enum class BlockKind : uint8_t {
+    Extension = 0x21,
+    Image = 0x2C,
+    Trailer = 0x3B,
+};
+
+// The byte after an extension's introducer, which says what the extension holds.
+enum class ExtensionLabel : uint8_t {
+    PlainText = 0x01,
+    GraphicControl = 0xF9,
+    Comment = 0xFE,
+    Application = 0xFF,
+};
+
+// The packed byte of the screen descriptor and of an image descriptor.
+constexpr uint8_t kHasColorTable = 0x80;
+constexpr uint8_t kInterlaced = 0x40;      // of an image only
+constexpr uint8_t kColorTableBits = 0x07;  // the table holds 2^(n+1) colours
+// The packed byte of a graphic control extension.
+constexpr uint8_t kHasTransparentIndex = 0x01;
+constexpr int kDisposalShift = 2;
+constexpr uint8_t kDisposalBits = 0x07;
+
+// Signature, version and the screen descriptor: the least a GIF holds.
+constexpr size_t kHeaderSize = 13;
+constexpr size_t kSignatureSize = 6;  // "GIF" and the version, "87a" or "89a"
+constexpr size_t kGraphicControlSize = 4;
+constexpr std::string_view kLoopApplication = "NETSCAPE2.0";
+
+// What the reader does after a block: the next one, or stop, keeping what it has read. A damaged,
+// truncated or unknown block stops it as the trailer does, so that a file cut short still shows the
+// frames it holds.
+enum class Reading { GoOn, Stop };
+
+// Reads a GIF block by block into its frames. What a graphic control extension or a comment says
+// waits here until the image it belongs to takes it.
+class GifReader {
+public:
+    GifReader(std::span<const uint8_t> bytes, bool headerOnly, const platform::Palette* palette)
+        : in_(bytes), headerOnly_(headerOnly), palette_(palette)
+    {
+    }
+
+    // The signature and the screen descriptor with its colour table; false when the bytes are no GIF.
+    bool ReadScreen();
+    // The blocks up to the trailer, or up to the first one that stops the reading.
+    void ReadBlocks();
+
+    std::vector<GifFrame> Frames;
+    int ScreenWidth = 0, ScreenHeight = 0;
+    int ColorBits = 0;
+    int Iterations = 1;
+    bool Transparent = false;
+
+private:
+    Reading ReadBlock();
+    Reading ReadExtension();
+    Reading ReadApplication();
+    Reading ReadGraphicControl();
+    Reading ReadComment();
+    Reading ReadImage();
+    // The frame's pixels, or with headerOnly_ just their sub-blocks passed over.
+    Reading ReadRaster(GifFrame& frame);
+    void TakeControl(GifFrame& frame);
+
+    ByteReader in_;
+    bool headerOnly_;
+    const platform::Palette* palette_;
+    std::array<Color, 256> globalColors_{};
+    // The last graphic control extension: packed flags, delay (2 bytes), transparent index.
+    uint8_t control_[kGraphicControlSize] = {};
+    bool haveControl_ = false;
+    std::string comment_;
+    int64_t rasterBytes_ = 0;
+    std::vector<uint8_t> data_;
+};
+
+bool GifReader::ReadScreen()
+{
+    if (in_.Left() < kHeaderSize || std::memcmp(in_.At(), "GIF", 3) != 0)
+        return false;
+    in_.Skip(kSignatureSize);
+    ScreenWidth = in_.Word();
+    ScreenHeight = in_.Word();
+    const uint8_t flags = in_.Byte();
+    in_.Skip(2);  // background index and aspect ratio play no part
+    if (flags & kHasColorTable) {
+        ColorBits = (flags & kColorTableBits) + 1;
+        ReadColorTable(in_, ColorBits, globalColors_);
+    }
+    return true;
+}
+
+void GifReader::ReadBlocks()
+{
+    while (ReadBlock() == Reading::GoOn) {
+    }
+}
+
+Reading GifReader::ReadBlock()
+{
+    if (!in_.Has(1))
+        return Reading::Stop;
+    const size_t start = in_.Position();
+    Reading next = Reading::Stop;  // the trailer, or a stray byte: what was read stays
+    switch (static_cast<BlockKind>(in_.Byte())) {
+    case BlockKind::Extension:
+        next = ReadExtension();
+        break;
+    case BlockKind::Image:
+        next = ReadImage();
+        break;
+    case BlockKind::Trailer:
+        break;
+    }
+    // A block that read nothing would be read again for ever.
+    return in_.Position() <= start ? Reading::Stop : next;
+}
+
+Reading GifReader::ReadExtension()
+{
+    if (!in_.Has(1))
+        return Reading::Stop;
+    switch (static_cast<ExtensionLabel>(in_.Byte())) {
+    case ExtensionLabel::Application:
+        return ReadApplication();
+    case ExtensionLabel::GraphicControl:
+        return ReadGraphicControl();
+    case ExtensionLabel::Comment:
+        return ReadComment();
+    case ExtensionLabel::PlainText:
+        // Its header and its text, neither of which is drawn.
+        return in_.SkipSubBlocks() && in_.SkipSubBlocks() ? Reading::GoOn : Reading::Stop;
+    }
+    return Reading::Stop;
+}
+
+Reading GifReader::ReadApplication()
+{
+    const uint8_t n = in_.Byte();
+    if (!in_.Has(n))
+        return Reading::Stop;
+    const bool loops = n == kLoopApplication.size() && std::memcmp(in_.At(), kLoopApplication.data(), n) == 0;
+    in_.Skip(n);
+    // The loop's sub-block: its size (3 or more), 1, and the number of plays.
+    if (loops && in_.Has(4) && in_.At()[0] >= 3)
+        Iterations = in_.At()[2] | in_.At()[3] << 8;
+    return in_.SkipSubBlocks() ? Reading::GoOn : Reading::Stop;
+}
+
+Reading GifReader::ReadGraphicControl()
+{
+    const uint8_t n = in_.Byte();
+    if (!in_.Has(n) || n < kGraphicControlSize)
+        return Reading::Stop;
+    std::memcpy(control_, in_.At(), kGraphicControlSize);
+    haveControl_ = true;
+    in_.Skip(n);
+    return in_.SkipSubBlocks() ? Reading::GoOn : Reading::Stop;
+}
+
+Reading GifReader::ReadComment()
+{
+    std::vector<uint8_t> text;
+    const bool whole = in_.ReadSubBlocks(text);
+    const size_t room = 255 - std::min<size_t>(comment_.size(), 255);
+    comment_.append(reinterpret_cast<const char*>(text.data()), std::min(text.size(), room));
+    return whole ? Reading::GoOn : Reading::Stop;
+}
+
+void GifReader::TakeControl(GifFrame& frame)
+{
+    if (!haveControl_)
+        return;
+    frame.HasControl = true;
+    // The disposals 4 to 7 are not defined; they restore to the background as 2 does.
+    const int disposal = (control_[0] >> kDisposalShift) & kDisposalBits;
+    frame.Disposal = static_cast<uint8_t>(disposal == 0 || disposal == 1 || disposal == 3 ? disposal : 2);
+    frame.Delay = (control_[1] | control_[2] << 8) * 10;  // hundredths of a second
+    frame.Transparent = (control_[0] & kHasTransparentIndex) != 0;
+    frame.TransparentIndex = control_[3];
+}
+
+Reading GifReader::ReadImage()
+{
+    if (static_cast<int>(Frames.size()) >= GifImage::kMaxFrames || !in_.Has(9))
+        return Reading::Stop;
+    GifFrame frame;
+    frame.Left = in_.Word();
+    frame.Top = in_.Word();
+    frame.Width = in_.Word();
+    frame.Height = in_.Word();
+    const uint8_t flags = in_.Byte();
+    frame.Colors = globalColors_;
+    if (flags & kHasColorTable) {
+        frame.HasLocalColors = true;
+        frame.ColorBits = (flags & kColorTableBits) + 1;
+        ReadColorTable(in_, frame.ColorBits, frame.Colors);
+    }
+    frame.Interlaced = (flags & kInterlaced) != 0;
+    TakeControl(frame);
+    frame.TransparentColor = frame.Colors[frame.TransparentIndex];
+    if (palette_)
+        for (Color& c : frame.Colors)
+            c = (*palette_)[NearestPaletteIndex(*palette_, c)];
+    if (!in_.Has(1))
+        return Reading::Stop;
+    const Reading next = ReadRaster(frame);
+    if (!headerOnly_ && !frame.Raster)
+        return Reading::Stop;
+    ColorBits = std::max(ColorBits, frame.ColorBits);
+    Transparent = Transparent || frame.Transparent;
+    frame.Comment = std::move(comment_);
+    comment_.clear();
+    haveControl_ = false;
+    Frames.push_back(std::move(frame));
+    return next;
+}
+
+Reading GifReader::ReadRaster(GifFrame& frame)
+{
+    const int codeSize = in_.Byte();
+    if (headerOnly_) {
+        const bool whole = in_.SkipSubBlocks();
+        // Some writers pad between blocks with zeros.
+        while (in_.Has(1) && *in_.At() == 0)
+            in_.Skip(1);
+        return whole ? Reading::GoOn : Reading::Stop;
+    }
+    if (codeSize < 2 || codeSize > 11)
+        return Reading::Stop;
+    const int64_t pixels = int64_t{frame.Width} * frame.Height;
+    rasterBytes_ += pixels;
+    if (rasterBytes_ > GifImage::kMaxRasterBytes)
+        return Reading::Stop;
+    data_.clear();
+    const bool whole = in_.ReadSubBlocks(data_);
+    auto raster = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(pixels), uint8_t{0});
+    DecodeRaster(codeSize, data_, *raster, frame.Width, frame.Height, frame.Interlaced);
+    frame.Raster = std::move(raster);
+    return whole ? Reading::GoOn : Reading::Stop;
+}
+
 }  // namespace
 
 // The decoded image that a GIF image and all its copies hold.
@@ -476,153 +721,26 @@ bool GifImage::LoadFromFile(const std::string& hostPath, bool headerOnly, const 
 bool GifImage::Parse(std::span<const uint8_t> bytes, const platform::Palette* palette)
 {
     Clear();
-    auto shared = std::make_shared<GifShared>();
-    std::vector<GifFrame>& frames = shared->frames;
-    ByteReader in(bytes);
-    if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0)
+    GifReader reader(bytes, HeaderOnly, palette);
+    if (!reader.ReadScreen())
         return false;
-    in.Skip(6);
-    const int screenWidth = in.Word();
-    const int screenHeight = in.Word();
-    const uint8_t flags = in.Byte();
-    in.Skip(2);  // background index and aspect ratio play no part
-    std::array<Color, 256> globalColors{};
-    if (flags & 0x80) {
-        ColorBits = (flags & 7) + 1;
-        ReadColorTable(in, ColorBits, globalColors);
-    }
+    reader.ReadBlocks();
 
-    uint8_t control[4] = {};  // packed flags, delay (2 bytes), transparent index
-    bool haveControl = false;
-    std::string comment;
-    int64_t rasterBytes = 0;
-    std::vector<uint8_t> data;
-
-    for (bool more = true; more && in.Has(1);) {
-        const size_t start = in.Position();
-        switch (in.Byte()) {
-        case 0x21: {
-            if (!in.Has(1)) {
-                more = false;
-                break;
-            }
-            uint8_t label = in.Byte();
-            if (label == 0xFF) {
-                uint8_t n = in.Byte();
-                if (!in.Has(n)) {
-                    more = false;
-                    break;
-                }
-                bool loops = n == 11 && std::memcmp(in.At(), "NETSCAPE2.0", 11) == 0;
-                in.Skip(n);
-                if (loops && in.Has(4) && in.At()[0] >= 3) {
-                    Iterations = in.At()[2] | in.At()[3] << 8;
-                }
-                more = in.SkipSubBlocks();
-            } else if (label == 0xF9) {
-                uint8_t n = in.Byte();
-                if (!in.Has(n) || n < 4) {
-                    more = false;
-                    break;
-                }
-                std::memcpy(control, in.At(), 4);
-                haveControl = true;
-                in.Skip(n);
-                more = in.SkipSubBlocks();
-            } else if (label == 0xFE) {
-                std::vector<uint8_t> text;
-                more = in.ReadSubBlocks(text);
-                size_t room = 255 - std::min<size_t>(comment.size(), 255);
-                comment.append(reinterpret_cast<const char*>(text.data()), std::min(text.size(), room));
-            } else if (label == 0x01) {
-                more = in.SkipSubBlocks() && in.SkipSubBlocks();
-            } else {
-                more = false;
-            }
-            break;
-        }
-        case 0x2C: {
-            if (static_cast<int>(frames.size()) >= kMaxFrames || !in.Has(9)) {
-                more = false;
-                break;
-            }
-            GifFrame frame;
-            frame.Left = in.Word();
-            frame.Top = in.Word();
-            frame.Width = in.Word();
-            frame.Height = in.Word();
-            uint8_t imageFlags = in.Byte();
-            frame.Colors = globalColors;
-            if (imageFlags & 0x80) {
-                frame.HasLocalColors = true;
-                frame.ColorBits = (imageFlags & 7) + 1;
-                ReadColorTable(in, frame.ColorBits, frame.Colors);
-            }
-            frame.Interlaced = (imageFlags & 0x40) != 0;
-            if (haveControl) {
-                frame.HasControl = true;
-                int disposal = (control[0] >> 2) & 7;
-                frame.Disposal = static_cast<uint8_t>(disposal == 0 || disposal == 1 || disposal == 3 ? disposal : 2);
-                frame.Delay = (control[1] | control[2] << 8) * 10;
-                frame.Transparent = (control[0] & 1) != 0;
-                frame.TransparentIndex = control[3];
-            }
-            frame.TransparentColor = frame.Colors[frame.TransparentIndex];
-            if (palette)
-                for (Color& c : frame.Colors)
-                    c = (*palette)[NearestPaletteIndex(*palette, c)];
-            if (!in.Has(1)) {
-                more = false;
-                break;
-            }
-            const int codeSize = in.Byte();
-            if (HeaderOnly) {
-                more = in.SkipSubBlocks();
-                while (in.Has(1) && *in.At() == 0)
-                    in.Skip(1);
-            } else {
-                if (codeSize < 2 || codeSize > 11) {
-                    more = false;
-                    break;
-                }
-                const int64_t pixels = int64_t{frame.Width} * frame.Height;
-                rasterBytes += pixels;
-                if (rasterBytes > kMaxRasterBytes) {
-                    more = false;
-                    break;
-                }
-                data.clear();
-                more = in.ReadSubBlocks(data);
-                auto raster = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(pixels), uint8_t{0});
-                DecodeRaster(codeSize, data, *raster, frame.Width, frame.Height, frame.Interlaced);
-                frame.Raster = std::move(raster);
-            }
-            ColorBits = std::max(ColorBits, frame.ColorBits);
-            Transparent = Transparent || frame.Transparent;
-            frame.Comment = std::move(comment);
-            comment.clear();
-            haveControl = false;
-            frames.push_back(std::move(frame));
-            break;
-        }
-        default:  // the trailer, or a stray byte: what was read stays
-            more = false;
-            break;
-        }
-        if (in.Position() <= start)
-            break;
-    }
-
-    Width = screenWidth;
-    Height = screenHeight;
-    for (const GifFrame& f : frames) {
+    auto shared = std::make_shared<GifShared>();
+    shared->frames = std::move(reader.Frames);
+    Iterations = reader.Iterations;
+    ColorBits = reader.ColorBits;
+    Transparent = reader.Transparent;
+    Width = reader.ScreenWidth;
+    Height = reader.ScreenHeight;
+    for (const GifFrame& f : shared->frames) {
         Width = std::max(Width, f.Left + f.Width);
         Height = std::max(Height, f.Top + f.Height);
     }
     // The canvas is taken when the image is first drawn, but one it could never take fails the load.
     if (!HeaderOnly)
         platform::CheckBitmapSize(Width, Height);
-    Animated = frames.size() > 1;
+    Animated = shared->frames.size() > 1;
     Empty = false;
     shared_ = std::move(shared);
     return true;
@@ -930,6 +1048,37 @@ const Bitmap* GifImage::FirstBitmap()
         }
     }
     return shared.firstBitmap.get();
+}
+
+Bitmap GifImage::FirstFrameAt(int width, int height, Color background) const
+{
+    if (!Composable() || Frames().empty() || width < 1 || height < 1 || Width < 1 || Height < 1)
+        return Bitmap();
+    const GifFrame& f = Frames()[0];
+    // Outside the first frame the canvas is black, or transparent when that frame is.
+    const uint32_t outside = Bitmap::ToStored(f.Transparent ? background : platform::kBlack);
+    uint32_t stored[256];
+    for (size_t i = 0; i < 256; ++i)
+        stored[i] = Bitmap::ToStored(f.Transparent && i == f.TransparentIndex ? background : f.Colors[i]);
+    // Each pixel takes the canvas pixel under its centre, as a stretched copy does.
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>((int64_t{2} * x + 1) * Width / (int64_t{2} * width)) - f.Left;
+    Bitmap picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* to = picture.Row(y);
+        const int row = static_cast<int>((int64_t{2} * y + 1) * Height / (int64_t{2} * height)) - f.Top;
+        if (!f.Raster || row < 0 || row >= f.Height) {
+            std::fill(to, to + width, outside);
+            continue;
+        }
+        const uint8_t* from = f.Raster->data() + static_cast<size_t>(row) * static_cast<size_t>(f.Width);
+        for (int x = 0; x < width; ++x) {
+            const int column = columns[static_cast<size_t>(x)];
+            to[x] = column >= 0 && column < f.Width ? stored[from[column]] : outside;
+        }
+    }
+    return picture;
 }
 
 const Mask* GifImage::FirstMask()

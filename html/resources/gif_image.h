@@ -96,6 +96,10 @@ public:
     // Frame 1 alone on the canvas, for printing and still pictures; none before a full load.
     const platform::Bitmap* FirstBitmap();
     const platform::Mask* FirstMask();
+    // Frame 1 alone on the canvas as it looks stretched to width × height, read from the frame's own
+    // pixels, with what is transparent in background: paper gets a picture of the size it is printed
+    // at, however large a canvas the file claims. Empty before a full load.
+    platform::Bitmap FirstFrameAt(int width, int height, platform::Color background) const;
 
     const std::vector<GifFrame>& Frames() const;
     int FrameCount() const { return static_cast<int>(Frames().size()); }

@@ -188,6 +188,16 @@ constexpr std::array<EntityEntry, 100> MakeEntities()
 constexpr std::array<EntityEntry, 100> kEntities = MakeEntities();
 static_assert(kEntities[4].Code == 160 && kEntities[99].Code == 255);
 
+// The characters beyond Latin-1 that the Windows character set holds at 128..159, by their names: pages
+// wrote them so once editors offered curly quotes and dashes, and the engine draws and copies the bytes.
+constexpr std::array<EntityEntry, 25> kWindowsEntities{{
+    {"euro", 0x80},   {"sbquo", 0x82},  {"fnof", 0x83},  {"bdquo", 0x84},  {"hellip", 0x85},
+    {"dagger", 0x86}, {"Dagger", 0x87}, {"circ", 0x88},  {"permil", 0x89}, {"Scaron", 0x8A},
+    {"lsaquo", 0x8B}, {"OElig", 0x8C},  {"lsquo", 0x91}, {"rsquo", 0x92},  {"ldquo", 0x93},
+    {"rdquo", 0x94},  {"bull", 0x95},   {"ndash", 0x96}, {"mdash", 0x97},  {"tilde", 0x98},
+    {"trade", 0x99},  {"scaron", 0x9A}, {"rsaquo", 0x9B}, {"oelig", 0x9C}, {"Yuml", 0x9F},
+}};
+
 // Each table's names by a hash of the name, computed by the compiler: a lexer looks up the name of
 // every tag and attribute it reads, and one or two probes cost less than a search through sorted names.
 constexpr uint32_t NameHash(std::string_view name)
@@ -220,6 +230,7 @@ constexpr std::array<uint8_t, Slots> NameSlots(const std::array<Entry, N>& table
 constexpr auto kTagSlots = NameSlots<256>(kTags);
 constexpr auto kAttributeSlots = NameSlots<256>(kAttributes);
 constexpr auto kEntitySlots = NameSlots<256>(kEntities);
+constexpr auto kWindowsEntitySlots = NameSlots<64>(kWindowsEntities);
 
 template <typename Entry, size_t N, size_t Slots>
 const Entry* FindByName(const std::array<Entry, N>& table, const std::array<uint8_t, Slots>& slots,
@@ -281,6 +292,8 @@ Symbol FindAttribute(std::string_view upperName)
 int FindEntity(std::string_view name)
 {
     const EntityEntry* entry = FindByName(kEntities, kEntitySlots, name);
+    if (!entry)
+        entry = FindByName(kWindowsEntities, kWindowsEntitySlots, name);
     return entry ? entry->Code : -1;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_font_faces.h"
 
 namespace vqx::platform::qt {
 
@@ -386,7 +387,7 @@ static int SizeMagnitude(int size)
 
 QFont QtCanvas::ToQFont(const FontDescription& font) const
 {
-    QFont q(ToQString(font.face));
+    QFont q(InstalledFace(font.face));
     int pixels = PointsToPixels(SizeMagnitude(font.size), FontPixelsPerInch());
     q.setPixelSize(pixels < 1 ? 1 : pixels);
     q.setBold(font.style.Has(FontStyle::Bold));
@@ -637,6 +638,23 @@ void QtCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
     painter_.drawImage(ToQRect(dest), ToQImage(bitmap));
 }
 
+void QtCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture)
+{
+    if (dest.IsEmpty() || !picture || picture->IsEmpty())
+        return;
+    // The images borrow the pictures' pixels: one whose picture has gone is never drawn again.
+    std::erase_if(shared_, [](const auto& entry) { return entry.first.expired(); });
+    auto found = std::find_if(shared_.begin(), shared_.end(),
+                              [&](const auto& entry) { return entry.first.lock() == picture; });
+    if (found == shared_.end()) {
+        constexpr size_t kKept = 64;
+        if (shared_.size() >= kKept)
+            shared_.erase(shared_.begin());
+        found = shared_.insert(shared_.end(), {picture, ToQImage(*picture)});
+    }
+    painter_.drawImage(ToQRect(dest), found->second);
+}
+
 void QtCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)
 {
     if (dest.IsEmpty() || bitmap.IsEmpty() || mask.Width() != bitmap.Width() || mask.Height() != bitmap.Height())
@@ -651,6 +669,19 @@ void QtCanvas::SetClipRect(std::optional<Rect> clip)
         painter_.setClipRect(ToQRect(*clip), Qt::ReplaceClip);
     else
         painter_.setClipping(false);
+    if (deviceClip_) {
+        // Qt takes a clip in the coordinates of the moment; without a transform those are device pixels.
+        const QTransform logical = painter_.worldTransform();
+        painter_.setWorldTransform(QTransform());
+        painter_.setClipRect(ToQRect(*deviceClip_), clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_.setWorldTransform(logical);
+    }
+}
+
+void QtCanvas::SetDeviceClipLimit(std::optional<Rect> device)
+{
+    deviceClip_ = device;
+    SetClipRect(clip_);
 }
 
 void QtCanvas::IntersectClipRect(const Rect& r) { SetClipRect(clip_ ? r.Intersected(*clip_) : r); }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/color.h"
@@ -50,17 +52,20 @@ public:
     void Arc(const Rect& bounds, Point start, Point end) override;
 
     void StretchDraw(const Rect& dest, const Bitmap& bitmap) override;
+    void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) override;
     void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) override;
 
     void SetClipRect(std::optional<Rect> clip) override;
     void IntersectClipRect(const Rect& r) override;
     std::optional<Rect> ClipRect() const override { return clip_; }
+    void SetDeviceClipLimit(std::optional<Rect> device) override;
 
     void SetLogicalResolution(int ppi) override;
     void SetOrigin(Point logical) override;
     Point Origin() const override { return origin_; }
 
     DeviceCaps Device() const override { return device_; }
+    int LogicalResolution() const override { return logicalPpi_; }
 
     // How many fonts the cache that every canvas shares holds before it is emptied (256); a test lowers it
     // to see a canvas through the emptying.
@@ -102,8 +107,12 @@ private:
     Pen pen_;
     Brush brush_;
     std::optional<Rect> clip_;
+    std::optional<Rect> deviceClip_;
     int logicalPpi_ = 0;
     Point origin_;
+    // The images handed to the painter for shared pictures, one each: a PDF writes an image it has
+    // been given before as a reference to it.
+    std::vector<std::pair<std::weak_ptr<const Bitmap>, QImage>> shared_;
 };
 
 // A picture in memory with a canvas on it, for drawing without a window (rendering pages to PNG, tests).

@@ -1,9 +1,11 @@
 #include "platform/testing/fixed_metric_canvas.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "base/mul_div.h"
 #include "base/short_text.h"
 
 namespace vqx::platform::testing {
@@ -127,7 +129,11 @@ Size FixedMetricCanvas::TextExtent(std::string_view latin1)
 
 void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
 {
-    TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip};
+    auto toDevice = [this](int logical, int origin, int ppi) {
+        return logicalPpi_ > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi_) : logical - origin;
+    };
+    const Point deviceAt{toDevice(p.x, origin_.x, device_.pixelsPerInchX), toDevice(p.y, origin_.y, device_.pixelsPerInchY)};
+    TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip, deviceClip_, deviceAt};
     std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(font_) + "] " +
                        (align_ == TextAlign::Baseline ? "baseline" : "top");
     line += mode_ == BackgroundMode::Opaque ? " opaque " + Hex(background_) : " transparent";
@@ -174,6 +180,16 @@ void FixedMetricCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
     Record("bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()));
 }
 
+void FixedMetricCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture)
+{
+    // Held, so that a picture drawn once is never taken for another one made where it was.
+    auto found = std::find(sharedPictures_.begin(), sharedPictures_.end(), picture);
+    if (found == sharedPictures_.end())
+        found = sharedPictures_.insert(sharedPictures_.end(), picture);
+    Record("bitmap " + Of(dest) + " " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) +
+           " shared " + std::to_string(found - sharedPictures_.begin() + 1));
+}
+
 void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)
 {
     Record("masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
@@ -189,6 +205,12 @@ void FixedMetricCanvas::SetClipRect(std::optional<Rect> clip)
 void FixedMetricCanvas::IntersectClipRect(const Rect& r)
 {
     SetClipRect(clip_ ? r.Intersected(*clip_) : r);
+}
+
+void FixedMetricCanvas::SetDeviceClipLimit(std::optional<Rect> device)
+{
+    deviceClip_ = device;
+    Record(device ? "device clip " + Of(*device) : std::string("device clip none"));
 }
 
 std::string FixedMetricCanvas::Dump() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ public:
         BackgroundMode mode;
         Color background;
         std::optional<Rect> clip;  // of TextOutClipped, intersected with the canvas's clip
+        // The device clip limit in force, and where the text was drawn in device pixels.
+        std::optional<Rect> deviceClip;
+        Point deviceAt;
+
+        // Whether the point it was drawn at lies inside both clips.
+        bool Shown() const { return (!clip || clip->Contains(at)) && (!deviceClip || deviceClip->Contains(deviceAt)); }
     };
 
     explicit FixedMetricCanvas(DeviceCaps device = {});
@@ -72,12 +79,16 @@ public:
 
     void StretchDraw(const Rect& dest, const Bitmap& bitmap) override;
     void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) override;
+    // Recorded as a bitmap with the number of the shared picture, counted from 1 in the order first drawn.
+    void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) override;
 
     void SetClipRect(std::optional<Rect> clip) override;
     void IntersectClipRect(const Rect& r) override;
     std::optional<Rect> ClipRect() const override { return clip_; }
+    void SetDeviceClipLimit(std::optional<Rect> device) override;
 
     void SetLogicalResolution(int ppi) override { logicalPpi_ = ppi; }
+    int LogicalResolution() const override { return logicalPpi_; }
     void SetOrigin(Point logical) override { origin_ = logical; }
     Point Origin() const override { return origin_; }
 
@@ -87,6 +98,7 @@ private:
     int FontPixels() const;
     void DrawText(std::optional<Rect> clip, Point p, std::string_view text);
     void Record(std::string line) { operations_.push_back(std::move(line)); }
+    std::vector<std::shared_ptr<const Bitmap>> sharedPictures_;
 
     DeviceCaps device_;
     FontDescription font_;
@@ -96,6 +108,7 @@ private:
     Pen pen_;
     Brush brush_;
     std::optional<Rect> clip_;
+    std::optional<Rect> deviceClip_;
     int logicalPpi_ = 0;
     Point origin_;
     std::vector<std::string> operations_;

@@ -471,6 +471,46 @@ TEST(Lh5Decoder, CodesShortEnoughToShareALookupStopWhereTheyMust)
     }
 }
 
+TEST(Lh5Decoder, SymbolsThatTakeTheMostBitsFollowOneAnother)
+{
+    // A match whose code, position code and extra bits take 23 bits, the most a lookup covers, then one
+    // whose code (16 bits) and position code (13) are both longer than a lookup, with 11 extra bits:
+    // together more bits than one refill of the buffer holds. Literals of 1 to 15 bits in between
+    // move the pairs across every alignment of the buffer.
+    std::vector<unsigned> c(510, 0);
+    c['a'] = 1;
+    c['b'] = 2;
+    c[5 + 253] = 3;
+    for (unsigned k = 0; k < 12; ++k)
+        c['c' + k] = k + 4;
+    c[6 + 253] = 16;
+    c['z'] = 16;
+    // Position 13 (12 extra bits) with the longest code a lookup holds, 12 (11 extra bits) with 13 bits.
+    std::vector<unsigned> p = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 13, 8};
+    std::mt19937 random(12);
+    Lh5Writer w;
+    const unsigned count = 20000;
+    w.Block(count, c, p);
+    int32_t size = 0;
+    for (unsigned s = 0; s < count;) {
+        if (random() % 4 == 0 || s + 1 == count) {
+            w.Literal(static_cast<uint8_t>('a' + random() % 14));
+            ++size;
+            ++s;
+            continue;
+        }
+        w.Match(5, 4096 + random() % 4096);
+        w.Match(6, 2048 + random() % 2048);
+        size += 11;
+        s += 2;
+    }
+    const Outcome outcome = Decode(w.Bytes(), size);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.bytes.size(), static_cast<size_t>(size));
+    ExpectSameAsReference(w.Bytes(), size, {});
+    ExpectSameAsReference(w.Bytes(), size, {true});
+}
+
 TEST(Lh5Decoder, BehavesExactlyLikeTheByteAtATimeDecoder)
 {
     // Codes of the encoder's making are short, as in real streams: two literals or a match and its

@@ -21,7 +21,6 @@
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "app/find_dialog.h"
 #include "app/main_window.h"
@@ -34,6 +33,7 @@
 #include "html/viewer/qt/page_view_widget.h"
 #include "package/package_writer.h"
 #include "platform/testing/recording_services.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
 namespace {
@@ -80,17 +80,12 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("vqx_e2e_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         start_ = fs::current_path();
     }
     void TearDown() override
     {
         window_.reset();
         fs::current_path(start_);
-        fs::remove_all(dir_);
     }
 
     // A package with the pages given (name, text) and settings changed by adjust.
@@ -191,7 +186,8 @@ protected:
         timers_.push_back(std::move(timer));
     }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
     fs::path start_;
     LaunchEnvironment environment_;
     RecordingShell shell_;

@@ -2,7 +2,6 @@
 // temporary file could be.
 #include "tools/vqx/output_file.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/exception.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace vqx;
@@ -29,15 +29,12 @@ class OutputFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("vqx_output_file_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "folder");
         fs::create_directories(dir_ / "outside");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(OutputFile, LinksPlantedUnderEveryTemporaryNameLeaveEverythingOutsideAlone)
@@ -91,6 +88,36 @@ TEST_F(OutputFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile)
     EXPECT_EQ(fs::status(dir_ / "folder/fresh").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     EXPECT_LE(tool::RandomTemporaryName().size(), 12u);
+}
+
+TEST_F(OutputFile, ANameTakenIsKeptOrReplacedButNeverWrittenThrough)
+{
+    // The name is taken by a link out of the folder, planted while the new file was being written, after
+    // any look the caller took. Only Keep leaves it; no mode writes through it.
+    struct Case {
+        tool::Existing existing;
+        bool written;
+    };
+    const Case cases[] = {{tool::Existing::Keep, false}, {tool::Existing::Replace, true},
+                          {tool::Existing::RemoveFirst, true}};
+    std::ofstream(dir_ / "outside/victim") << "keep";
+    const tool::Folder folder = tool::Folder::Open(dir_ / "folder", false);
+    for (const Case& c : cases) {
+        const int mode = static_cast<int>(c.existing);
+        fs::remove(dir_ / "folder/target");
+        const bool written = tool::WriteFileAtomically(
+            folder, "target",
+            [&](base::Stream& file) {
+                fs::create_symlink(dir_ / "outside/victim", dir_ / "folder/target");
+                file.WriteBuffer("new", 3);
+            },
+            c.existing);
+        EXPECT_EQ(written, c.written) << mode;
+        EXPECT_EQ(fs::is_symlink(dir_ / "folder/target"), !c.written) << mode;
+        EXPECT_EQ(Slurp(dir_ / "folder/target"), c.written ? "new" : "keep") << mode;
+        EXPECT_EQ(Slurp(dir_ / "outside/victim"), "keep") << mode;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "folder"), fs::directory_iterator()), 1) << mode;
+    }
 }
 
 }  // namespace

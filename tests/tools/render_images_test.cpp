@@ -12,6 +12,7 @@
 #include "../html/gif_writer.h"
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx {
 namespace {
@@ -24,8 +25,6 @@ class RenderImages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::path(VQX_BINARY_DIR) / "render_images" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "doc" / "img");
         // Three frames of 20 × 20, red, green, blue, each 100 ms, playing without end.
         GifDescription description;
@@ -62,7 +61,8 @@ protected:
         QImage image(QString::fromStdString(png.string()));
         return image.isNull() ? QColor() : image.pixelColor(x, y);
     }
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 // The first image's box starts at the page margin (10, 5).
@@ -156,6 +156,30 @@ TEST_F(RenderImages, FormControlsAppearAsTheirPictures)
     Write("form.html", std::vector<uint8_t>(page.begin(), page.end()));
     EXPECT_EQ(Render("form.html", "", 50, 15), QColor(255, 255, 255));
     EXPECT_EQ(Render("form.html", "", 180, 15), QColor(0, 255, 0));
+}
+
+// A page taller than any picture drawn at once is drawn whole, to its last line.
+TEST_F(RenderImages, ATallPageIsDrawnToItsEnd)
+{
+    std::string page = "<body><pre>";
+    for (int i = 0; i < 2600; ++i)
+        page += "line " + std::to_string(i) + "\n";
+    page += "</pre><table bgcolor=#ff0000 width=100%><tr><td>The end</td></tr></table>";
+    Write("tall.html", std::vector<uint8_t>(page.begin(), page.end()));
+    const std::string vqx = VQX_BINARY_DIR "/tools/vqx/vqx";
+    const fs::path png = dir_ / "tall.png";
+    ASSERT_EQ(std::system(("'" + vqx + "' render '" + (dir_ / "tall.html").string() + "' -o '" + png.string() +
+                           "' --width 200")
+                              .c_str()),
+              0);
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_GT(image.height(), 36000);
+    // The table ends a margin and the three rows to spare above the picture's bottom.
+    int red = -1;
+    for (int y = image.height() - 1; y > image.height() - 60 && red < 0; --y)
+        if (image.pixelColor(100, y) == QColor(255, 0, 0))
+            red = y;
+    EXPECT_GT(red, image.height() - 60);
 }
 
 }  // namespace

@@ -2,20 +2,24 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 
@@ -37,15 +41,6 @@ std::string Slurp(const fs::path& path)
 
 class VqxTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("vqx_tool_test_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the built vqx with the words, in the test's folder.
     Result Run(const std::vector<std::string>& words)
     {
@@ -97,7 +92,8 @@ protected:
         writer.Finish();
     }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
@@ -269,6 +265,81 @@ TEST_F(VqxTool, ExtractReplacesFilesOnlyWithForce)
     r = Run({"extract", "doc.vqx", "-C", "out", "NOPE.TXT"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("NOPE.TXT"), std::string::npos);
+}
+
+TEST_F(VqxTool, ExtractGoesThroughNoLinkOnTheWayAndNoFileWhereAFolderMustBe)
+{
+    MakePackage("doc.vqx", {"LINKED\\A.TXT", "DEEP\\LINKED\\B.TXT", "PLAIN\\C.TXT", "OK.TXT"});
+    WriteFile("outside/keep", "keep");
+    fs::create_directories(dir_ / "out/DEEP");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/LINKED");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/DEEP/LINKED");
+    WriteFile("out/PLAIN", "a file");
+    // Even --force replaces no link on the way: it only lets files of the member's own name go.
+    const Result r = Run({"extract", "doc.vqx", "-C", "out", "--force"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("LINKED\\A.TXT: refused, \"out/LINKED\" is a symbolic link"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DEEP\\LINKED\\B.TXT: refused, \"out/DEEP/LINKED\" is a symbolic link"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("PLAIN\\C.TXT: refused, \"out/PLAIN\" is no folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("extracted 1 of 4 members"), std::string::npos) << r.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadFile("out/PLAIN"), "a file");
+    EXPECT_EQ(ReadFile("out/OK.TXT"), "content of OK.TXT");
+}
+
+TEST_F(VqxTool, AFolderSwappedForALinkWhileExtractingLeadsNothingOutside)
+{
+    // Thousands of members under one folder, which a second thread keeps exchanging with a link to a
+    // folder outside holding files of the same names. Whatever the timing, nothing outside may change,
+    // with or without --force, and no temporary file may be left there.
+    constexpr int kMembers = 3000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kMembers; ++i) {
+        names.push_back("SUB\\F" + std::to_string(i) + ".TXT");
+        WriteFile("outside/F" + std::to_string(i) + ".TXT", "keep");
+    }
+    MakePackage("doc.vqx", names);
+    fs::create_directories(dir_ / "out/SUB");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "out/LINK");
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const std::string folder = (dir_ / "out/SUB").string(), link = (dir_ / "out/LINK").string();
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    // What is outside that should not be: files changed and names added.
+    auto changedOutside = [&] {
+        std::vector<std::string> changed;
+        for (const auto& entry : fs::directory_iterator(dir_ / "outside"))
+            if (Slurp(entry.path()) != "keep")
+                changed.push_back(entry.path().filename().string());
+        return changed;
+    };
+    std::vector<Result> results;
+    for (bool force : {false, true}) {
+        std::vector<std::string> words = {"extract", "doc.vqx", "-C", "out"};
+        if (force)
+            words.push_back("--force");
+        results.push_back(Run(words));
+        const std::vector<std::string> changed = changedOutside();
+        EXPECT_TRUE(changed.empty()) << changed.size() << " files outside changed or added "
+                                     << (force ? "with" : "without") << " --force, " << changed.front();
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps, 10);  // the swaps ran during the extractions, or the test shows nothing
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), kMembers);
+    // Links met on the way refuse their members by name, and the run goes on with the others.
+    for (const Result& r : results) {
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(line.find(": refused, \"out/SUB\" "), std::string::npos) << line;
+        EXPECT_NE(r.out.find("extracted "), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(VqxTool, VerifyNamesDamagedMembers)
@@ -719,4 +790,46 @@ TEST_F(VqxTool, SearchListsTheMatchingPagesBestFirstAndExitsAsGrepDoes)
     EXPECT_EQ(Run({"search", "doc.vqx"}).code, 2);
     EXPECT_EQ(Run({"search", "doc.vqx", "keys", "--limit", "x"}).code, 2);
     EXPECT_EQ(Run({"search", "missing.vqx", "keys"}).code, 1);
+}
+
+TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
+{
+    WriteFile("src/index.html", "<TITLE>Start</TITLE><P>Read about keys.");
+    WriteFile("src/keys.htm", "<TITLE>Keys</TITLE><P>The keys of the viewer.");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    const fs::path home = dir_ / "cache-home";
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string was = before != nullptr ? before : "";
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    auto kept = [&] {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(home / "vqx", error))
+            files.push_back(entry.path());
+        return files;
+    };
+
+    const Result bare = Run({"search", "doc.vqx", "keys", "--no-cache"});
+    ASSERT_EQ(bare.code, 0) << bare.err;
+    EXPECT_FALSE(fs::exists(home));
+    const Result first = Run({"search", "doc.vqx", "keys"});
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(kept()[0].extension(), ".index");
+    const Result again = Run({"search", "doc.vqx", "keys"});
+    EXPECT_EQ(first.out, bare.out);
+    EXPECT_EQ(again.out, bare.out);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "nowhere"}).code, 1);
+
+    // The document made again with other text answers with its new text, from one file still.
+    WriteFile("src/keys.htm", "<TITLE>Locks</TITLE><P>Nothing of that any more.");
+    fs::remove(dir_ / "doc.vqx");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "keys"}).out.substr(0, 12), "1\tindex.html");
+    EXPECT_EQ(kept().size(), 1u);
+    // A damaged file is built again, and the answer is the document's.
+    fs::resize_file(kept()[0], 100);
+    EXPECT_EQ(Run({"search", "doc.vqx", "viewer"}).code, 1);
+    EXPECT_GT(fs::file_size(kept()[0]), 100u);
+    setenv("XDG_CACHE_HOME", was.c_str(), 1);
 }

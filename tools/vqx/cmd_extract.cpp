@@ -1,8 +1,12 @@
 // vqx extract PKG [-C DIR] [NAME...]: members to files under DIR. A name that would land outside DIR is
 // refused and the rest goes on; an existing file is replaced only with --force.
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
-#include <system_error>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "base/exception.h"
@@ -18,23 +22,35 @@ namespace vqx::tool {
 
 namespace {
 
-// A symbolic link on the way would lead the file somewhere else than DIR; the folders between DIR and the
-// file must be real folders.
-bool LeavesThroughLink(const fs::path& dir, const fs::path& relative)
-{
-    fs::path at = dir;
-    const fs::path parent = relative.parent_path();
-    for (const auto& part : parent) {
-        at /= part;
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(at, ec);
-        if (ec || status.type() == fs::file_type::not_found)
-            return false;  // nothing further exists yet
-        if (status.type() == fs::file_type::symlink)
-            return true;
+// The folders that hold the member extracted last, each open, so that the next member of the same folder
+// (packages list a folder's members together) is reached without walking its path again. A folder held
+// here stays the folder it was when it was reached, whatever is renamed or linked in its place later.
+class FolderWalk {
+public:
+    explicit FolderWalk(Folder root) : root_(std::move(root)) {}
+
+    // The folder of relative's file, reached from the root one name at a time; NotAFolder when a link or
+    // a file stands where a folder must be.
+    const Folder& FolderOf(const fs::path& relative)
+    {
+        std::vector<std::string> parts;
+        for (const auto& part : relative.parent_path())
+            parts.push_back(part.string());
+        size_t same = 0;
+        while (same < held_.size() && same < parts.size() && held_[same].first == parts[same])
+            ++same;
+        held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(same), held_.end());
+        for (size_t i = same; i < parts.size(); ++i)
+            held_.emplace_back(parts[i], Innermost().Sub(parts[i]));
+        return Innermost();
     }
-    return false;
-}
+
+private:
+    const Folder& Innermost() const { return held_.empty() ? root_ : held_.back().second; }
+
+    Folder root_;
+    std::vector<std::pair<std::string, Folder>> held_;
+};
 
 }  // namespace
 
@@ -69,10 +85,11 @@ int RunExtract(const CommandArgs& words)
             entries.push_back(i);
     }
 
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "vqx extract: cannot create the folder %s: %s\n", dir.c_str(), ec.message().c_str());
+    std::optional<FolderWalk> walk;
+    try {
+        walk.emplace(Folder::Open(dir, true));
+    } catch (const base::FileOpenError& e) {
+        std::fprintf(stderr, "vqx extract: %s\n", e.what());
         return 1;
     }
 
@@ -87,36 +104,41 @@ int RunExtract(const CommandArgs& words)
             ++failed;
             continue;
         }
-        if (LeavesThroughLink(dir, *relative)) {
-            std::fprintf(stderr, "vqx extract: %s: refused, a folder on its way is a symbolic link\n",
-                         shown.c_str());
-            ++failed;
-            continue;
-        }
-        const fs::path target = dir / *relative;
-        const fs::file_status status = fs::symlink_status(target, ec);
-        if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::none) {
-            if (!force) {
+        try {
+            const Folder& folder = walk->FolderOf(*relative);
+            const std::string file = relative->filename().string();
+            const std::string target = (folder.Path() / file).string();
+            struct stat info {};
+            const bool exists = ::fstatat(folder.Descriptor(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            if (exists && S_ISDIR(info.st_mode)) {
+                std::fprintf(stderr, "vqx extract: %s: %s is a folder\n", shown.c_str(), target.c_str());
+                ++failed;
+                continue;
+            }
+            // Asked here to spare the expansion; the naming decides again, for a file made meanwhile.
+            bool written = !exists || force;
+            if (written) {
+                pkg.ExpandMemberAt(index, member);
+                // Without --force nothing that is there goes, also if it was made after the look above.
+                // With it, the old file (or a link in its place, never what it points to) goes first.
+                written = WriteFileAtomically(
+                    folder, file,
+                    [&member](base::Stream& out) {
+                        if (!member.Bytes().empty())
+                            out.WriteBuffer(member.Memory(), member.Bytes().size());
+                    },
+                    force ? Existing::RemoveFirst : Existing::Keep);
+            }
+            if (!written) {
                 std::fprintf(stderr, "vqx extract: %s: %s exists (use --force to replace it)\n", shown.c_str(),
                              target.c_str());
                 ++failed;
                 continue;
             }
-            if (status.type() == fs::file_type::directory) {
-                std::fprintf(stderr, "vqx extract: %s: %s is a folder\n", shown.c_str(), target.c_str());
-                ++failed;
-                continue;
-            }
-        }
-        try {
-            pkg.ExpandMemberAt(index, member);
-            fs::create_directories(target.parent_path());
-            // Replaces a link at target itself rather than writing through it.
-            WriteFileAtomically(target, [&member](base::Stream& file) {
-                if (!member.Bytes().empty())
-                    file.WriteBuffer(member.Memory(), member.Bytes().size());
-            });
             ++extracted;
+        } catch (const NotAFolder& e) {
+            std::fprintf(stderr, "vqx extract: %s: refused, %s\n", shown.c_str(), e.what());
+            ++failed;
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "vqx extract: %s: out of memory\n", shown.c_str());
             ++failed;

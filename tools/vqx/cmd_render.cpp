@@ -1,22 +1,14 @@
 // vqx render PKG [PAGE] -o OUT.png: a page laid out and drawn as the viewer shows it, whole, headless,
 // with its images; --frame N or --at MS shows the animations at a later moment.
-#include <cstdio>
 #include <optional>
 
-#include "platform/qt/qt_canvas.h"
+#include "tools/vqx/output_file.h"
 #include "tools/vqx/package_input.h"
 #include "tools/vqx/page_commands.h"
 #include "tools/vqx/page_input.h"
 #include "tools/vqx/png_output.h"
 
 namespace vqx::tool {
-
-namespace {
-
-// A picture taller than this is cut there rather than allocated.
-constexpr int kMaxHeight = 32000;
-
-}  // namespace
 
 int RunRender(const CommandArgs& words)
 {
@@ -48,25 +40,23 @@ int RunRender(const CommandArgs& words)
         const int height = static_cast<int>(args.Number("--height", width * 3 / 4, 64, 8000));
         HeadlessFrames frames(screen, platform::Size{width, height}, fontSize);
         input.LoadFrames(frames.Frames(), page);
-        platform::qt::ImageCanvas picture(width, height);
-        frames.Paint(picture.GetCanvas());
-        if (!WritePng(picture, out)) {
-            std::fprintf(stderr, "vqx render: cannot write %s\n", out.c_str());
-            return 1;
-        }
+        WriteFileAtomically(out, [&](base::Stream& file) {
+            WritePngInBands(file, width, height, [&](platform::Canvas& canvas, const platform::Rect&) {
+                frames.Paint(canvas);
+            }, height);
+        });
         return 0;
     }
     HeadlessViewer viewer(screen, width, fontSize);
     input.Load(viewer.View(), page);
-    int height = viewer.FitHeight(kMaxHeight);
+    // However tall the page, it is drawn whole: a band at a time, each written before the next is drawn.
+    const int height = viewer.FitHeight();
     ShowAnimationsAt(viewer.View().Doc(), frame, at);
-
-    platform::qt::ImageCanvas picture(width, height);
-    viewer.Paint(picture.GetCanvas());
-    if (!WritePng(picture, out)) {
-        std::fprintf(stderr, "vqx render: cannot write %s\n", out.c_str());
-        return 1;
-    }
+    WriteFileAtomically(out, [&](base::Stream& file) {
+        WritePngInBands(file, width, height, [&](platform::Canvas& canvas, const platform::Rect& band) {
+            viewer.View().Paint(canvas, band);
+        });
+    });
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "base/exception.h"
@@ -50,18 +51,14 @@ HeadlessViewer::HeadlessViewer(const HeadlessServices& services, int width, int 
     view_.Resized();
 }
 
-int HeadlessViewer::FitHeight(int maxHeight)
+int HeadlessViewer::FitHeight()
 {
     // Three more than the document: the vertical bar shows from the height less two on.
-    int height = std::clamp<int32_t>(view_.DocHeight() + 3, 1, maxHeight);
+    const auto height = static_cast<int>(
+        std::clamp<int64_t>(int64_t{view_.DocHeight()} + 3, 1, std::numeric_limits<int32_t>::max()));
     host_.client.height = height;
     view_.Resized();
     return height;
-}
-
-void HeadlessViewer::Paint(platform::Canvas& canvas)
-{
-    view_.Paint(canvas, platform::Rect{0, 0, host_.client.width, host_.client.height});
 }
 
 std::string HeadlessViewer::Text()

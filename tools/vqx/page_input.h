@@ -59,10 +59,8 @@ public:
     HeadlessViewer(const HeadlessServices& services, int width, int fontSize);
 
     html::PageView& View() { return view_; }
-    // Makes the client as tall as the document (at most maxHeight), so that one paint shows it whole;
-    // the height set.
-    int FitHeight(int maxHeight);
-    void Paint(platform::Canvas& canvas);
+    // Makes the client as tall as the document, so that it shows whole without scrolling; the height set.
+    int FitHeight();
     // What Select All and Copy would put on the clipboard.
     std::string Text();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "../gif_writer.h"
+#include "base/mul_div.h"
 #include "layout_fixture.h"
 
 namespace vqx::html {
@@ -405,6 +407,46 @@ TEST(InlineImagePrinting, PicturesGoOnPaperWithoutMasks)
         pictures += call.find("bitmap ") != std::string::npos;
     }
     EXPECT_EQ(pictures, 1);
+}
+
+TEST(InlineImagePrinting, CopiesOfAPicturePrintOnePictureOfThePrintedSize)
+{
+    // An animation that claims a 1000 x 1000 canvas shown 30 times at 20 x 20, and a missing picture
+    // (the error picture, 16 x 16) 3 times, printed at 300 pixels per inch.
+    testing::GifDescription description;
+    description.width = description.height = 1000;
+    description.loops = 0;
+    description.frames.resize(2);
+    description.frames[0].pixels = {1};
+    description.frames[1].pixels = {0};
+    const std::vector<uint8_t> gif = testing::WriteGif(description);
+    base::MemoryStream answer;
+    Page page;
+    page.doc.OnImageRequest = [&](PageView*, const std::string& src, base::MemoryStream*& stream) {
+        answer = base::MemoryStream(gif);
+        stream = src == "anim.gif" ? &answer : nullptr;
+    };
+    TextSection& s = page.Text("");
+    for (int i = 0; i < 30; ++i)
+        s.AddImageObject(MakeImage({{symSrc, "anim.gif"}, {symWidth, "20"}, {symHeight, "20"}}));
+    for (int i = 0; i < 3; ++i)
+        s.AddImageObject(MakeImage({{symSrc, "missing.gif"}}));
+    page.Layout(600);
+
+    platform::testing::FixedMetricCanvas printer(platform::DeviceCaps{platform::DeviceKind::Printer, 24, 300, 300});
+    printer.SetLogicalResolution(96);
+    std::unique_ptr<Document> printed = page.doc.Clone();
+    int16_t maxWidth = 0;
+    int32_t curs = 0;
+    printed->Layout(printer, 0, 600, maxWidth, curs);
+    printed->Draw(printer, {0, 0, 600, 2000}, 600, 0, 0);
+    std::map<std::string, int> pictures;  // size and shared picture: how many times drawn
+    for (const std::string& call : printer.Operations())
+        if (call.starts_with("bitmap "))
+            ++pictures[call.substr(call.find(' ', call.find(')')) + 1)];
+    const std::string printedSize = std::to_string(base::MulDiv(20, 300, 96));
+    EXPECT_EQ(pictures, (std::map<std::string, int>{{printedSize + "x" + printedSize + " shared 1", 30},
+                                                    {"16x16 shared 2", 3}}));
 }
 
 TEST(BodyBackground, ComesThroughTheImageRequestOnce)

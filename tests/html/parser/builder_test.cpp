@@ -16,6 +16,7 @@
 #include "html/parser/parse_error.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/testing/fixed_metric_canvas.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::html {
 namespace {
@@ -172,6 +173,11 @@ const DumpCase kBlockCases[] = {
      "<ul><li>a<div align=center>b</div>c<li>d<center>e<li>f</ul>g<dl><dt>t<div>u<dd>v</dl>",
      "LI1L [12]a\nT1C [12]b\nT1L [12]c\nLI1L [12]d\nT1C [12]e\nLI1L [12]f\nT0L [12]g\n"
      "DD0L [12]t\nT0L [12]u\nDD1L [12]v\n"},
+    // An item that starts with a block keeps its marker line, the single space of an empty line.
+    {"AnItemStartingWithABlockKeepsItsMarker",
+     "<ul><li><div>a</div><li><center>b</center><li><h3>c</h3></ul><ol><li><h2>d</h2><li>e<div>f</div></ol>",
+     "LI1L [12] \nT1L [12]a\nLI1L [12] \nT1C [12]b\nLI1L [12] \nH3\nT1L [15B]c\nH3\n"
+     "OL(11)1L [12] \nH2\nT1L [18B]d\nH2\nOL(21)1L [12]e\nT1L [12]f\n"},
     {"TextBeforeTheBodyTagIsKept", "<head>before</head><body text=red>after", "T0L [12]before\nT0L [12]after\n"},
     {"AStartAtTheTopOfTheRangeDoesNotOverflow", "<ol start=2147483646><li>a<li>b<li>c</ol>",
      "OL(21474836461)1L [12]a\nOL(21474836471)1L [12]b\nOL(21474836471)1L [12]c\n"},
@@ -212,6 +218,12 @@ const DumpCase kInlineCases[] = {
     {"AnEmptyHrefEndsTheOpenLinkAndStartsNone", "<a href=one>1<a href=\"\">2", "T0L [12U @one]1[12]2\n"},
     {"TitleIsNotShown", "<title>The &amp; title</title>body", "T0L [12]body\n"},
     {"AScriptWithoutAHandlerIsRemovedWholly", "a<script>if (a<b) x();<!-- </script> --></script>b", "T0L [12]ab\n"},
+    // A style sheet is no text, in the head or the body, inside a comment or preformatted text or not.
+    {"AStyleSheetIsRemovedWholly",
+     "<head><style type=\"text/css\"><!-- p > b { color: red } </styles> --></STYLE >a</head>"
+     "<style>b</style>b<pre>c<style>d</style>e</pre></style>f",
+     "T0L [12]ab\nPRE0L [10F]ce\nT0L [12]f\n"},
+    {"AStyleSheetRunsToTheEndOfAPageWithoutItsEndTag", "a<style>b<p>c", "T0L [12]a\n"},
 };
 
 class InlineContent : public BuilderTest, public ::testing::WithParamInterface<DumpCase> {};
@@ -497,17 +509,9 @@ class FileTest : public BuilderTest {
 protected:
     std::string Write(const std::string& name, const std::string& content)
     {
-        std::string path = std::string(VQX_BINARY_DIR) + "/builder_test_" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        paths_.push_back(path);
-        return path;
+        return scratch_.Write(name, content).string();
     }
-    void TearDown() override
-    {
-        for (const std::string& p : paths_)
-            std::remove(p.c_str());
-    }
-    std::vector<std::string> paths_;
+    vqx::test_support::ScratchFolder scratch_;
 };
 
 TEST_F(FileTest, AFileThatEndsInACommentKeepsWhatWasBuilt)
@@ -518,8 +522,10 @@ TEST_F(FileTest, AFileThatEndsInACommentKeepsWhatWasBuilt)
 
 TEST_F(FileTest, AMissingFileRaises)
 {
-    EXPECT_ANY_THROW(ParseFile(document, anchors, std::string(VQX_BINARY_DIR) + "/no/such/file.htm"));
-    EXPECT_ANY_THROW(ParseTextFile(document, anchors, std::string(VQX_BINARY_DIR) + "/no/such/file.txt"));
+    const std::string page = (scratch_ / "no" / "such" / "file.htm").string();
+    const std::string text = (scratch_ / "no" / "such" / "file.txt").string();
+    EXPECT_THROW(ParseFile(document, anchors, page), base::FileOpenError);
+    EXPECT_THROW(ParseTextFile(document, anchors, text), base::FileOpenError);
 }
 
 TEST_F(FileTest, APlainTextFileIsPreformattedWithItsTagsAsText)

@@ -287,6 +287,36 @@ TEST(GifAnimation, PlannedTicksShowWhatTickingShows)
     }
 }
 
+TEST(GifStructure, TheFirstFrameAtAnySizeIsTheStillPictureStretchedOntoWhite)
+{
+    // A first frame that covers part of the canvas, transparent or not, with a later frame that must
+    // not show.
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "transparent" : "opaque");
+        auto description = Describe(5, 3, {Frame(3, 2, {0, 1, 2, 2, 1, 0}, 10, 0, transparent ? 0 : -1),
+                                           Frame(5, 3, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2})});
+        description.frames[0].left = 1;
+        description.frames[0].top = 1;
+        GifImage gif;
+        ASSERT_TRUE(gif.LoadFromBytes(WriteGif(description), false));
+        gif.SetCurrentFrame(2);
+        ASSERT_NE(gif.FirstBitmap(), nullptr);
+        platform::Bitmap still = *gif.FirstBitmap();
+        if (const platform::Mask* mask = gif.FirstMask())
+            for (int y = 0; y < still.Height(); ++y)
+                for (int x = 0; x < still.Width(); ++x)
+                    if (mask->IsTransparent(x, y))
+                        still.SetPixel(x, y, platform::kWhite);
+        for (auto [w, h] : {std::pair{5, 3}, {1, 1}, {2, 3}, {10, 6}, {7, 2}}) {
+            platform::Bitmap stretched(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    stretched.SetPixel(x, y, still.Pixel((2 * x + 1) * 5 / (2 * w), (2 * y + 1) * 3 / (2 * h)));
+            EXPECT_EQ(gif.FirstFrameAt(w, h, platform::kWhite), stretched) << w << "x" << h;
+        }
+    }
+}
+
 TEST(GifStructure, FramesCommentsAndTheCanvas)
 {
     auto description = Describe(2, 2, {Frame(1, 1, {1}), Frame(3, 1, {2, 2, 2})});
