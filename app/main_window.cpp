@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -338,6 +339,8 @@ void MainWindow::BuildSearchPanel()
     addAction(pnlSearch->mnuSearchAll);
     pnlSearch->MayRead = [this] { return ContentMayBeShown(); };
     pnlSearch->ShowPage = [this](const std::string& member) { Pane().RequestPage(member); };
+    connect(pnlSearch, &QDockWidget::visibilityChanged, this, [this] { MakeRoomForSearchPanel(); });
+    connect(pnlSearch, &QDockWidget::topLevelChanged, this, [this] { MakeRoomForSearchPanel(); });
     pnlSearch->FindInPage = [this](const std::string& text, bool fromTop) {
         html::PageView* view = Pane().ActiveView();
         if (!view)
@@ -346,6 +349,32 @@ void MainWindow::BuildSearchPanel()
             view->SetCaretIndex(0);
         return Pane().SearchText(text, false);
     };
+}
+
+void MainWindow::MakeRoomForSearchPanel()
+{
+    const bool beside = pnlSearch->isVisible() && !pnlSearch->isFloating();
+    if (beside && searchRoom_ == 0) {
+        // The panel is a side area: the window grows by its width as far as the screen allows, so
+        // that the page keeps the width it was laid out for; a maximised window has no room to give.
+        const int panel = std::max(pnlSearch->minimumWidth(), pnlSearch->sizeHint().width());
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            const platform::Size screen = services_.Screen.Resolution();
+            const QRect frame = frameGeometry();
+            const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+            const int room = std::clamp(panel + separator, 0, std::max(screen.width - frame.width(), 0));
+            if (room > 0) {
+                const int left = std::clamp(frame.left(), 0, std::max(screen.width - frame.width() - room, 0));
+                resize(width() + room, height());
+                move(left, frame.top());
+                searchRoom_ = room;
+            }
+        }
+        resizeDocks({pnlSearch}, {panel}, Qt::Horizontal);
+    } else if (!beside && searchRoom_ > 0) {
+        resize(width() - searchRoom_, height());
+        searchRoom_ = 0;
+    }
 }
 
 bool MainWindow::ContentMayBeShown()

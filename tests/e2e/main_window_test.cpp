@@ -863,6 +863,45 @@ TEST_F(MainWindowTest, SearchAllPagesListsTheMatchingPagesAndStepsThroughTheirMa
     EXPECT_TRUE(panel.lblStatus->text().startsWith("No page holds"));
 }
 
+TEST_F(MainWindowTest, TheSearchPanelIsASideAreaThatLeavesThePageItsWidthWhereTheScreenHasRoom)
+{
+    struct Case {
+        const char* how;
+        platform::Size screen;
+        bool pageKeepsWidth;
+    };
+    const Case cases[] = {
+        {"room on the screen", {1280, 1024}, true},
+        {"a screen the window nearly fills", {800, 1024}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        screen_ = platform::testing::FixedScreen{{}, c.screen};
+        // A table as wide as the page, which a narrower page shows only with a horizontal bar.
+        MainWindow& w = Open(MakePackage("doc.vqx", {{"index.html", "<title>Wide</title><table width=100%><tr><td>"
+                                                                    "A wide table</td></tr></table>"}}));
+        QApplication::processEvents();
+        const int windowWidth = w.width();
+        const int pageWidth = PageWidget()->width();
+        w.pnlSearch->mnuSearchAll->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.pnlSearch->isVisible());
+        EXPECT_GE(w.pnlSearch->width(), w.pnlSearch->minimumWidth());
+        EXPECT_LE(w.frameGeometry().right(), c.screen.width) << "the window stays on the screen";
+        if (c.pageKeepsWidth) {
+            EXPECT_EQ(PageWidget()->width(), pageWidth);
+            EXPECT_FALSE(PageWidget()->HorizontalScrollBar()->isVisible());
+        }
+        EXPECT_TRUE(w.pnlSearch->features() & QDockWidget::DockWidgetClosable);
+
+        w.pnlSearch->close();  // its close button
+        QApplication::processEvents();
+        EXPECT_EQ(w.width(), windowWidth) << "the width goes back with the panel";
+        EXPECT_EQ(PageWidget()->width(), pageWidth);
+        window_.reset();
+    }
+}
+
 TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)
 {
     Open(MakePackage("bare.vqx", ThreePages(), [](package::DocSettings& s) {
