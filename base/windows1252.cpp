@@ -59,7 +59,11 @@ std::string Windows1252ToUtf8(std::string_view text)
     return out;
 }
 
-std::string Utf8ToWindows1252(std::string_view utf8)
+namespace {
+
+// UTF-8 into the character set; a character it lacks, and every byte of a broken sequence, become
+// replacement, or without one end the decoding with nothing.
+std::optional<std::string> Decode(std::string_view utf8, std::optional<char> replacement)
 {
     std::string out;
     out.reserve(utf8.size());
@@ -80,15 +84,21 @@ std::string Utf8ToWindows1252(std::string_view utf8)
         size_t n = 1;
         while (n < length && i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80)
             c = (c << 6) | (static_cast<unsigned char>(utf8[i + n++]) & 0x3F);
-        if (length == 0 || n < length || c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += static_cast<char>(UnicodeToWindows1252(c).value_or('?'));
-        i += length;
+        const bool broken =
+            length == 0 || n < length || c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+        const auto byte = broken ? std::nullopt : UnicodeToWindows1252(c);
+        if (!byte && !replacement)
+            return std::nullopt;
+        out += static_cast<char>(byte ? *byte : *replacement);
+        i += broken ? 1 : length;
     }
     return out;
 }
+
+}  // namespace
+
+std::string Utf8ToWindows1252(std::string_view utf8) { return *Decode(utf8, '?'); }
+
+std::optional<std::string> Utf8ToWindows1252Exactly(std::string_view utf8) { return Decode(utf8, std::nullopt); }
 
 }  // namespace vqx::base

@@ -26,4 +26,7 @@ std::string Windows1252ToUtf8(std::string_view text);
 // becomes "?".
 std::string Utf8ToWindows1252(std::string_view utf8);
 
+// The same where a name must come through whole: nothing when any character would become "?".
+std::optional<std::string> Utf8ToWindows1252Exactly(std::string_view utf8);
+
 }  // namespace vqx::base

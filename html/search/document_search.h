@@ -53,6 +53,10 @@ public:
     DocumentSearch(const DocumentSearch&) = delete;
     DocumentSearch& operator=(const DocumentSearch&) = delete;
 
+    // Leaves what building the index took in memory until the search is destroyed, instead of freeing
+    // it once the index is made: for a process that ends after one query, where freeing it piece by
+    // piece would cost more than the query. Called before Start.
+    void KeepBuildState() { keepBuildState_ = true; }
     // Starts building the index; nothing happens when it is built or being built.
     void Start();
     // Waits for the build to end.
@@ -82,6 +86,7 @@ private:
     PackageOpener open_;
     std::shared_ptr<IndexKeeper> keeper_;
     bool fromKeeper_ = false;
+    bool keepBuildState_ = false;
     SearchIndex index_;
     std::thread worker_;
     bool started_ = false;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -900,6 +901,32 @@ TEST_F(MainWindowTest, TheSearchPanelIsASideAreaThatLeavesThePageItsWidthWhereTh
         EXPECT_EQ(PageWidget()->width(), pageWidth);
         window_.reset();
     }
+}
+
+TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)
+{
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string was = before != nullptr ? before : "";
+    setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+    const std::string path = MakePackage("doc.vqx", {
+        {"index.html", LinkPage("Home page", "b.html", "a chime once")},
+        {"b.html", "<title>Sounds</title><p>The chime plays. Another chime, and a third chime.</p>"},
+    });
+    std::vector<std::string> members[2];
+    for (int opening = 0; opening < 2; ++opening) {
+        MainWindow& w = Open(path);
+        SearchPanel& panel = *w.pnlSearch;
+        panel.OpenPanel();
+        panel.edtQuery->setText("chime");
+        QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+        panel.WaitForIndex();
+        EXPECT_EQ(panel.IndexWasKept(), opening == 1);
+        for (const search::SearchResult& result : panel.Results())
+            members[opening].push_back(result.Member);
+    }
+    EXPECT_EQ(members[0], (std::vector<std::string>{"b.html", "index.html"}));
+    EXPECT_EQ(members[1], members[0]);
+    setenv("XDG_CACHE_HOME", was.c_str(), 1);
 }
 
 TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)

@@ -66,6 +66,7 @@ int RunSearch(const CommandArgs& words)
         return more;
     }, keeper);
     search::DocumentSearch& documentSearch = *kept;
+    documentSearch.KeepBuildState();
     documentSearch.Start();
     documentSearch.Wait();
     if (!documentSearch.Error().empty()) {
