@@ -102,6 +102,8 @@ MainWindow::MainWindow(const LaunchEnvironment& environment, const WindowService
 
 MainWindow::~MainWindow()
 {
+    // The panel hides as the window's widgets go; the window is no longer there to make room for it.
+    disconnect(pnlSearch, nullptr, this, nullptr);
     // The sound stops before its output and its temporary folder go.
     soundPlayer_.reset();
     qApp->removeEventFilter(this);
