@@ -213,7 +213,7 @@ void Document::CopyToClipboard()
 {
     if (SelTo <= SelFrom || !services_.Clipboard)
         return;
-    ClipboardCollector collector(*services_.Clipboard);
+    ClipboardCollector collector(*services_.Clipboard, SelectionLength());
     CollectSelection(collector);
     collector.Finish();
 }

@@ -667,6 +667,8 @@ TEST_F(MainWindowTest, FindThroughTheDialogThatStaysOpenAndCopyTheSelection)
     w.mnuCopyText->trigger();
     EXPECT_NE(QApplication::clipboard()->text().toStdString().find("Home page text needle"), std::string::npos)
         << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains('\n'));
+    EXPECT_FALSE(QApplication::clipboard()->text().contains('\r')) << "lines end as the desktop ends them";
 }
 
 TEST_F(MainWindowTest, PrintingGoesThroughThePrintDialogIntoAPdf)
