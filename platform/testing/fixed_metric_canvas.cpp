@@ -62,7 +62,7 @@ std::string Of(const FontDescription& font)
 
 }  // namespace
 
-FixedMetricCanvas::FixedMetricCanvas(DeviceCaps device) : device_(device) {}
+FixedMetricCanvas::FixedMetricCanvas(DeviceCaps device) : StatefulCanvas(device) {}
 
 bool FixedMetricCanvas::IsFixedPitchFace(const std::string& face)
 {
@@ -103,7 +103,7 @@ int FixedMetricCanvas::GlyphWidth(const FontDescription& font, int ppi, char c)
 
 int FixedMetricCanvas::FontPixels() const
 {
-    return PixelsOf(font_, logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY);
+    return PixelsOf(Font(), LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY);
 }
 
 TextMetrics FixedMetricCanvas::Metrics()
@@ -114,47 +114,50 @@ TextMetrics FixedMetricCanvas::Metrics()
     m.descent = h / 5;
     m.ascent = h - m.descent;
     m.externalLeading = h / 8;
-    m.overhang = font_.style.Has(FontStyle::Italic) ? (h / 8 < 1 ? 1 : h / 8) : 0;
+    m.overhang = Font().style.Has(FontStyle::Italic) ? (h / 8 < 1 ? 1 : h / 8) : 0;
     return m;
 }
 
 Size FixedMetricCanvas::TextExtent(std::string_view latin1)
 {
-    int ppi = logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY;
+    int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
     int width = 0;
     for (char c : latin1)
-        width += GlyphWidth(font_, ppi, c);
+        width += GlyphWidth(Font(), ppi, c);
     return Size{width + Metrics().overhang, FontPixels()};
 }
 
 void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
 {
-    auto toDevice = [this](int logical, int origin, int ppi) {
-        return logicalPpi_ > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi_) : logical - origin;
+    const int logicalPpi = LogicalResolution();
+    auto toDevice = [logicalPpi](int logical, int origin, int ppi) {
+        return logicalPpi > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi) : logical - origin;
     };
-    const Point deviceAt{toDevice(p.x, origin_.x, device_.pixelsPerInchX), toDevice(p.y, origin_.y, device_.pixelsPerInchY)};
-    TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip, deviceClip_, deviceAt};
-    std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(font_) + "] " +
-                       (align_ == TextAlign::Baseline ? "baseline" : "top");
-    line += mode_ == BackgroundMode::Opaque ? " opaque " + Hex(background_) : " transparent";
+    const Point origin = Origin();
+    const Point deviceAt{toDevice(p.x, origin.x, Device().pixelsPerInchX), toDevice(p.y, origin.y, Device().pixelsPerInchY)};
+    TextDrawn drawn{p, std::string(text), Font(), GetTextAlign(), GetBackgroundMode(), BackgroundColor(), clip,
+                    DeviceClipLimit(), deviceAt};
+    std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(Font()) + "] " +
+                       (GetTextAlign() == TextAlign::Baseline ? "baseline" : "top");
+    line += GetBackgroundMode() == BackgroundMode::Opaque ? " opaque " + Hex(BackgroundColor()) : " transparent";
     if (clip)
         line += " clip " + Of(*clip);
     Record(std::move(line));
     texts_.push_back(std::move(drawn));
 }
 
-void FixedMetricCanvas::TextOut(Point p, std::string_view latin1) { DrawText(clip_, p, latin1); }
+void FixedMetricCanvas::TextOut(Point p, std::string_view latin1) { DrawText(ClipRect(), p, latin1); }
 
 void FixedMetricCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
 {
-    DrawText(clip_ ? clip.Intersected(*clip_) : clip, p, latin1);
+    DrawText(ClipRect() ? clip.Intersected(*ClipRect()) : clip, p, latin1);
 }
 
-void FixedMetricCanvas::Rectangle(const Rect& r) { Record("rect " + Of(r) + " " + Of(pen_) + " " + Of(brush_)); }
+void FixedMetricCanvas::Rectangle(const Rect& r) { Record("rect " + Of(r) + " " + Of(GetPen()) + " " + Of(GetBrush())); }
 
-void FixedMetricCanvas::FillRect(const Rect& r) { Record("fill " + Of(r) + " " + Of(brush_)); }
+void FixedMetricCanvas::FillRect(const Rect& r) { Record("fill " + Of(r) + " " + Of(GetBrush())); }
 
-void FixedMetricCanvas::Line(Point from, Point to) { Record("line " + Of(from) + "-" + Of(to) + " " + Of(pen_)); }
+void FixedMetricCanvas::Line(Point from, Point to) { Record("line " + Of(from) + "-" + Of(to) + " " + Of(GetPen())); }
 
 void FixedMetricCanvas::Polyline(std::span<const Point> points)
 {
@@ -164,15 +167,15 @@ void FixedMetricCanvas::Polyline(std::span<const Point> points)
         line += Of(p);
     }
     line += ' ';
-    line += Of(pen_);
+    line += Of(GetPen());
     Record(std::move(line));
 }
 
-void FixedMetricCanvas::Ellipse(const Rect& bounds) { Record("ellipse " + Of(bounds) + " " + Of(pen_) + " " + Of(brush_)); }
+void FixedMetricCanvas::Ellipse(const Rect& bounds) { Record("ellipse " + Of(bounds) + " " + Of(GetPen()) + " " + Of(GetBrush())); }
 
 void FixedMetricCanvas::Arc(const Rect& bounds, Point start, Point end)
 {
-    Record("arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(pen_));
+    Record("arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(GetPen()));
 }
 
 void FixedMetricCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
@@ -196,20 +199,15 @@ void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const
            " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height()));
 }
 
-void FixedMetricCanvas::SetClipRect(std::optional<Rect> clip)
+void FixedMetricCanvas::ClipChanged()
 {
-    clip_ = clip;
+    const std::optional<Rect> clip = ClipRect();
     Record(clip ? "clip " + Of(*clip) : std::string("clip none"));
 }
 
-void FixedMetricCanvas::IntersectClipRect(const Rect& r)
+void FixedMetricCanvas::DeviceClipChanged()
 {
-    SetClipRect(clip_ ? r.Intersected(*clip_) : r);
-}
-
-void FixedMetricCanvas::SetDeviceClipLimit(std::optional<Rect> device)
-{
-    deviceClip_ = device;
+    const std::optional<Rect> device = DeviceClipLimit();
     Record(device ? "device clip " + Of(*device) : std::string("device clip none"));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/stateful_canvas.h"
 
 namespace vqx::platform::testing {
 
@@ -21,7 +22,7 @@ namespace vqx::platform::testing {
 //   bold adds one pixel to every glyph;
 //   the extent of a string is the sum of its glyph widths plus the overhang, its height h.
 // Fixed-pitch faces: "Courier New", "Courier", "Liberation Mono", "Lucida Console" (any letter case).
-class FixedMetricCanvas : public Canvas {
+class FixedMetricCanvas : public StatefulCanvas {
 public:
     // Something drawn with text: where, what, and the state it was drawn in.
     struct TextDrawn {
@@ -53,23 +54,11 @@ public:
     std::string Dump() const;
     void ClearRecord();
 
-    void SetFont(const FontDescription& font) override { font_ = font; }
-    const FontDescription& Font() const override { return font_; }
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view latin1) override;
-    void SetTextAlign(TextAlign align) override { align_ = align; }
-    TextAlign GetTextAlign() const override { return align_; }
-    void SetBackgroundMode(BackgroundMode mode) override { mode_ = mode; }
-    BackgroundMode GetBackgroundMode() const override { return mode_; }
-    void SetBackgroundColor(Color color) override { background_ = color; }
-    Color BackgroundColor() const override { return background_; }
     void TextOut(Point p, std::string_view latin1) override;
     void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
 
-    void SetPen(const Pen& pen) override { pen_ = pen; }
-    const Pen& GetPen() const override { return pen_; }
-    void SetBrush(const Brush& brush) override { brush_ = brush; }
-    const Brush& GetBrush() const override { return brush_; }
     void Rectangle(const Rect& r) override;
     void FillRect(const Rect& r) override;
     void Line(Point from, Point to) override;
@@ -82,17 +71,10 @@ public:
     // Recorded as a bitmap with the number of the shared picture, counted from 1 in the order first drawn.
     void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) override;
 
-    void SetClipRect(std::optional<Rect> clip) override;
-    void IntersectClipRect(const Rect& r) override;
-    std::optional<Rect> ClipRect() const override { return clip_; }
-    void SetDeviceClipLimit(std::optional<Rect> device) override;
-
-    void SetLogicalResolution(int ppi) override { logicalPpi_ = ppi; }
-    int LogicalResolution() const override { return logicalPpi_; }
-    void SetOrigin(Point logical) override { origin_ = logical; }
-    Point Origin() const override { return origin_; }
-
-    DeviceCaps Device() const override { return device_; }
+protected:
+    // Every change of the clip is recorded as a "clip" line, of the device's clip limit as "device clip".
+    void ClipChanged() override;
+    void DeviceClipChanged() override;
 
 private:
     int FontPixels() const;
@@ -100,17 +82,6 @@ private:
     void Record(std::string line) { operations_.push_back(std::move(line)); }
     std::vector<std::shared_ptr<const Bitmap>> sharedPictures_;
 
-    DeviceCaps device_;
-    FontDescription font_;
-    TextAlign align_ = TextAlign::Top;
-    BackgroundMode mode_ = BackgroundMode::Opaque;
-    Color background_ = kWhite;
-    Pen pen_;
-    Brush brush_;
-    std::optional<Rect> clip_;
-    std::optional<Rect> deviceClip_;
-    int logicalPpi_ = 0;
-    Point origin_;
     std::vector<std::string> operations_;
     std::vector<TextDrawn> texts_;
 };

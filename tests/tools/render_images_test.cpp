@@ -149,6 +149,23 @@ TEST_F(RenderImages, ADamagedPictureLeavesThePageAndShowsTheErrorPicture)
     EXPECT_NE(out.find("Words stay"), std::string::npos) << out;
 }
 
+// Names that reach the host's file system keep their capitals: a picture named from the page's folder
+// or by an absolute path, and a frame that shows a picture file (through an IMG of its absolute path).
+TEST_F(RenderImages, PicturesOfFilesAreFoundByTheirNamesWithCapitals)
+{
+    fs::create_directories(dir_ / "doc" / "Pictures");
+    fs::copy_file(dir_ / "doc" / "img" / "anim.gif", dir_ / "doc" / "Pictures" / "Red.gif");
+    const std::string absolute = (dir_ / "doc" / "Pictures" / "Red.gif").string();
+    ASSERT_NE(absolute.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
+    const std::string page = "<body bgcolor=white><img src=\"Pictures/Red.gif\"><img src=\"" + absolute + "\">";
+    Write("doc/caps.html", std::vector<uint8_t>(page.begin(), page.end()));
+    const std::string frames = "<frameset cols='50%,*'><frame src=\"Pictures/Red.gif\"><frame src=caps.html></frameset>";
+    Write("doc/frames.html", std::vector<uint8_t>(frames.begin(), frames.end()));
+    EXPECT_EQ(Render("doc/caps.html", "", kX, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc/caps.html", "", kX + 20, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc/frames.html", "--height 100", kX, kY), QColor(255, 0, 0));
+}
+
 // A page drawn without a window shows its form controls as they are printed: an edit is a white box.
 TEST_F(RenderImages, FormControlsAppearAsTheirPictures)
 {
