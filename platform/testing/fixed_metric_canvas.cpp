@@ -83,21 +83,32 @@ int PixelsOf(const FontDescription& font, int ppi)
 
 int FixedMetricCanvas::GlyphWidth(const FontDescription& font, int ppi, char c)
 {
-    int h = PixelsOf(font, ppi);
-    int width;
-    if (IsFixedPitchFace(font.face))
-        width = h * 3 / 5;
-    else if (std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
-        width = h / 4;
-    else if (std::string_view("MWmw").find(c) != std::string_view::npos)
-        width = h * 3 / 4;
-    else
-        width = h / 2;
-    if (width < 1)
-        width = 1;
-    if (font.style.Has(FontStyle::Bold))
-        ++width;
-    return width;
+    return GlyphWidths(font, ppi)[static_cast<uint8_t>(c)];
+}
+
+std::array<int, 256> FixedMetricCanvas::GlyphWidths(const FontDescription& font, int ppi)
+{
+    const int h = PixelsOf(font, ppi);
+    const bool fixed = IsFixedPitchFace(font.face);
+    std::array<int, 256> widths{};
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const char c = static_cast<char>(i);
+        int width;
+        if (fixed)
+            width = h * 3 / 5;
+        else if (std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
+            width = h / 4;
+        else if (std::string_view("MWmw").find(c) != std::string_view::npos)
+            width = h * 3 / 4;
+        else
+            width = h / 2;
+        if (width < 1)
+            width = 1;
+        if (font.style.Has(FontStyle::Bold))
+            ++width;
+        widths[i] = width;
+    }
+    return widths;
 }
 
 int FixedMetricCanvas::FontPixels() const
@@ -117,17 +128,47 @@ TextMetrics FixedMetricCanvas::Metrics()
     return m;
 }
 
+const std::array<int, 256>& FixedMetricCanvas::Widths()
+{
+    const int ppi = logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY;
+    const bool bold = font_.style.Has(FontStyle::Bold);
+    for (auto& [key, widths] : widths_)
+        if (key.size == font_.size && key.bold == bold && key.ppi == ppi && key.face == font_.face)
+            return widths;
+    constexpr size_t kKept = 16;
+    if (widths_.size() >= kKept)
+        widths_.erase(widths_.begin());
+    widths_.emplace_back(WidthsKey{font_.face, font_.size, bold, ppi}, GlyphWidths(font_, ppi));
+    return widths_.back().second;
+}
+
 Size FixedMetricCanvas::TextExtent(std::string_view latin1)
 {
-    int ppi = logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY;
+    const std::array<int, 256>& widths = Widths();
     int width = 0;
     for (char c : latin1)
-        width += GlyphWidth(font_, ppi, c);
+        width += widths[static_cast<uint8_t>(c)];
     return Size{width + Metrics().overhang, FontPixels()};
+}
+
+size_t FixedMetricCanvas::FitText(std::string_view latin1, int width)
+{
+    // Every character adds its width, so the prefixes that fit are the ones before the first that
+    // does not.
+    const std::array<int, 256>& widths = Widths();
+    int extent = Metrics().overhang;
+    for (size_t n = 0; n < latin1.size(); ++n) {
+        extent += widths[static_cast<uint8_t>(latin1[n])];
+        if (extent > width)
+            return n;
+    }
+    return latin1.size();
 }
 
 void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
 {
+    if (!recording_)
+        return;
     TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip};
     std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(font_) + "] " +
                        (align_ == TextAlign::Baseline ? "baseline" : "top");
@@ -145,14 +186,28 @@ void FixedMetricCanvas::TextOutClipped(const Rect& clip, Point p, std::string_vi
     DrawText(clip_ ? clip.Intersected(*clip_) : clip, p, latin1);
 }
 
-void FixedMetricCanvas::Rectangle(const Rect& r) { Record("rect " + Of(r) + " " + Of(pen_) + " " + Of(brush_)); }
+void FixedMetricCanvas::Rectangle(const Rect& r)
+{
+    if (recording_)
+        Record("rect " + Of(r) + " " + Of(pen_) + " " + Of(brush_));
+}
 
-void FixedMetricCanvas::FillRect(const Rect& r) { Record("fill " + Of(r) + " " + Of(brush_)); }
+void FixedMetricCanvas::FillRect(const Rect& r)
+{
+    if (recording_)
+        Record("fill " + Of(r) + " " + Of(brush_));
+}
 
-void FixedMetricCanvas::Line(Point from, Point to) { Record("line " + Of(from) + "-" + Of(to) + " " + Of(pen_)); }
+void FixedMetricCanvas::Line(Point from, Point to)
+{
+    if (recording_)
+        Record("line " + Of(from) + "-" + Of(to) + " " + Of(pen_));
+}
 
 void FixedMetricCanvas::Polyline(std::span<const Point> points)
 {
+    if (!recording_)
+        return;
     std::string line = "polyline";
     for (Point p : points) {
         line += ' ';
@@ -163,20 +218,30 @@ void FixedMetricCanvas::Polyline(std::span<const Point> points)
     Record(std::move(line));
 }
 
-void FixedMetricCanvas::Ellipse(const Rect& bounds) { Record("ellipse " + Of(bounds) + " " + Of(pen_) + " " + Of(brush_)); }
+void FixedMetricCanvas::Ellipse(const Rect& bounds)
+{
+    if (recording_)
+        Record("ellipse " + Of(bounds) + " " + Of(pen_) + " " + Of(brush_));
+}
 
 void FixedMetricCanvas::Arc(const Rect& bounds, Point start, Point end)
 {
+    if (!recording_)
+        return;
     Record("arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(pen_));
 }
 
 void FixedMetricCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
 {
+    if (!recording_)
+        return;
     Record("bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()));
 }
 
 void FixedMetricCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture)
 {
+    if (!recording_)
+        return;
     // Held, so that a picture drawn once is never taken for another one made where it was.
     auto found = std::find(sharedPictures_.begin(), sharedPictures_.end(), picture);
     if (found == sharedPictures_.end())
@@ -187,6 +252,8 @@ void FixedMetricCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const
 
 void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)
 {
+    if (!recording_)
+        return;
     Record("masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
            " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height()));
 }
@@ -194,7 +261,8 @@ void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const
 void FixedMetricCanvas::SetClipRect(std::optional<Rect> clip)
 {
     clip_ = clip;
-    Record(clip ? "clip " + Of(*clip) : std::string("clip none"));
+    if (recording_)
+        Record(clip ? "clip " + Of(*clip) : std::string("clip none"));
 }
 
 void FixedMetricCanvas::IntersectClipRect(const Rect& r)
