@@ -28,6 +28,7 @@
 #include "app/window_layout.h"
 #include "base/exception.h"
 #include "base/short_text.h"
+#include "cache/search_cache.h"
 #include "html/viewer/html_pane.h"
 #include "html/viewer/qt/html_pane_widget.h"
 #include "platform/qt/qt_conversions.h"
@@ -457,7 +458,9 @@ void MainWindow::OpenDocument(const std::string& FileName, bool AtStartup)
             copy->Open(FileName, embedded, {});
             return copy;
         },
-        settings_.ShowMenu || hasToolbar);
+        settings_.ShowMenu || hasToolbar,
+        // The window reads many queries from one index: it is checked whole, once, as it is opened.
+        std::make_shared<cache::SearchCache>(cache::CacheFolder(), FileName, search::ImageCheck::Whole));
 }
 
 void MainWindow::ApplySettings()

@@ -86,11 +86,13 @@ SearchPanel::~SearchPanel()
         qApp->removeEventFilter(this);
 }
 
-void SearchPanel::SetDocument(search::DocumentSearch::PackageOpener open, bool available)
+void SearchPanel::SetDocument(search::DocumentSearch::PackageOpener open, bool available,
+                              std::shared_ptr<search::IndexKeeper> keeper)
 {
     poll_.stop();
     search_.reset();
     open_ = std::move(open);
+    keeper_ = std::move(keeper);
     available_ = available && open_;
     queryWaiting_ = false;
     results_.clear();
@@ -127,7 +129,7 @@ void SearchPanel::Search()
     if (!search_) {
         if (MayRead && !MayRead())
             return;
-        search_ = std::make_unique<search::DocumentSearch>(open_);
+        search_ = std::make_unique<search::DocumentSearch>(open_, keeper_);
         search_->Start();
     }
     queryWaiting_ = true;
@@ -167,7 +169,7 @@ void SearchPanel::ShowResults()
     options.AnyWord = chkAnyWord->isChecked();
     options.IgnoreAccents = chkAccents->isChecked();
     options.Limit = kListedResults;
-    results_ = search_->Index().Search(platform::qt::ToEngineText(edtQuery->text()), options);
+    results_ = search_->Search(platform::qt::ToEngineText(edtQuery->text()), options);
     current_ = -1;
     lstResults->clear();
     for (const search::SearchResult& result : results_) {

@@ -41,8 +41,10 @@ public:
     std::function<bool(const std::string& text, bool fromTop)> FindInPage;
 
     // A new document: open makes the worker's own copy of it, or is empty when no document is open.
-    // available says whether the document lets the panel be there (it has a menu or a toolbar).
-    void SetDocument(search::DocumentSearch::PackageOpener open, bool available);
+    // available says whether the document lets the panel be there (it has a menu or a toolbar). keeper,
+    // when given, keeps the document's index from one opening to the next.
+    void SetDocument(search::DocumentSearch::PackageOpener open, bool available,
+                     std::shared_ptr<search::IndexKeeper> keeper = nullptr);
     // The menu command: shows the panel with the query box focused.
     void OpenPanel();
     // The next (or previous) match; false when there is none to go to.
@@ -59,6 +61,8 @@ public:
     int CurrentResult() const { return current_; }
     // Blocks until the index is built (for tests and for a query typed before it is ready).
     void WaitForIndex();
+    // Whether the index was the one kept from an earlier opening of the document.
+    bool IndexWasKept() const { return search_ && search_->FromKeeper(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +74,7 @@ private:
     void Choose(int row);
 
     search::DocumentSearch::PackageOpener open_;
+    std::shared_ptr<search::IndexKeeper> keeper_;
     std::unique_ptr<search::DocumentSearch> search_;
     bool available_ = false;
     bool queryWaiting_ = false;

@@ -59,4 +59,46 @@ std::string Windows1252ToUtf8(std::string_view text)
     return out;
 }
 
+namespace {
+
+// UTF-8 into the character set; a character it lacks, and every byte of a broken sequence, become
+// replacement, or without one end the decoding with nothing.
+std::optional<std::string> Decode(std::string_view utf8, std::optional<char> replacement)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // The length a lead byte announces, and the smallest character of that length (a longer
+        // form of a smaller one is broken).
+        const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                              : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                              : 0;
+        static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        char32_t c = length ? lead & (0x7F >> length) : 0;
+        size_t n = 1;
+        while (n < length && i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + n++]) & 0x3F);
+        const bool broken =
+            length == 0 || n < length || c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+        const auto byte = broken ? std::nullopt : UnicodeToWindows1252(c);
+        if (!byte && !replacement)
+            return std::nullopt;
+        out += static_cast<char>(byte ? *byte : *replacement);
+        i += broken ? 1 : length;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Utf8ToWindows1252(std::string_view utf8) { return *Decode(utf8, '?'); }
+
+std::optional<std::string> Utf8ToWindows1252Exactly(std::string_view utf8) { return Decode(utf8, std::nullopt); }
+
 }  // namespace vqx::base

@@ -22,4 +22,11 @@ bool IsUnassignedWindows1252(unsigned char byte);
 
 std::string Windows1252ToUtf8(std::string_view text);
 
+// UTF-8 turned into the character set: a character it lacks, and every byte of a broken sequence,
+// becomes "?".
+std::string Utf8ToWindows1252(std::string_view utf8);
+
+// The same where a name must come through whole: nothing when any character would become "?".
+std::optional<std::string> Utf8ToWindows1252Exactly(std::string_view utf8);
+
 }  // namespace vqx::base

@@ -1,7 +1,11 @@
 // The search of a whole document, on a document made here: 5,000 pages of about 10 KB of HTML each.
 //   bench_search make DIR      writes DIR/pages/PAGEnnnn.HTM and DIR/doc.vqx (the same pages packed)
-//   bench_search query PKG     builds the index of PKG once, then times later queries
-// The whole first query is timed against grep by bench/compare_search.sh, process against process.
+//   bench_search query PKG     builds the index of PKG once, then times later queries; then the same
+//                              through the user's cache, opened as the window opens it
+//   bench_search texts PKG DIR writes the text of each page as the index holds it, in UTF-8, to
+//                              DIR/NAME.txt (its title on the first line), for peers that index text
+// Whole queries are timed against grep, ripgrep and SQLite by bench/compare_search.sh, process against
+// process.
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "base/windows1252.h"
+#include "cache/search_cache.h"
 #include "html/search/document_search.h"
 #include "package/package.h"
 #include "package/package_writer.h"
@@ -103,32 +109,20 @@ int Make(const fs::path& dir)
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-int Query(const std::string& path)
+search::DocumentSearch::PackageOpener OpenerOf(const std::string& path)
 {
-    search::DocumentSearch documentSearch([path] {
+    return [path] {
         auto pkg = std::make_unique<package::Package>();
         pkg->Open(path, false, {});
         return pkg;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    documentSearch.Start();
-    documentSearch.Wait();
-    const double build = Seconds(std::chrono::steady_clock::now() - start);
-    if (!documentSearch.Error().empty()) {
-        std::fprintf(stderr, "bench_search: %s\n", documentSearch.Error().c_str());
-        return 1;
-    }
-    const search::SearchIndex& index = documentSearch.Index();
-    size_t text = 0;
-    for (size_t i = 0; i < index.PageCount(); ++i)
-        text += index.Page(i).Text.size();
-    std::printf("index: %zu pages, %.1f MB of text, built in %.3f s, holds %.1f MB (%.2f bytes per byte of text)\n",
-                index.PageCount(), static_cast<double>(text) / 1e6, build,
-                static_cast<double>(index.MemoryUsed()) / 1e6,
-                static_cast<double>(index.MemoryUsed()) / static_cast<double>(text));
+    };
+}
+
+// Each query 25 times, every result and the first 500 as the window's panel lists them.
+void TimeQueries(const search::SearchIndex& index)
+{
     const std::vector<std::string> queries = {"viewer", "kalo", "print window", "\"the document\"", "tenvo sura",
                                               "quidan", "zzzz"};
-    // Every result, and the first 500 as the window's panel lists them.
     for (size_t limit : {size_t{0}, size_t{500}}) {
         search::SearchOptions options;
         options.Limit = limit;
@@ -145,6 +139,66 @@ int Query(const std::string& path)
                         found, times[times.size() / 2] * 1e3, times.back() * 1e3);
         }
     }
+}
+
+int Texts(const std::string& path, const fs::path& dir)
+{
+    search::DocumentSearch documentSearch(OpenerOf(path));
+    documentSearch.Start();
+    documentSearch.Wait();
+    if (!documentSearch.Error().empty()) {
+        std::fprintf(stderr, "bench_search: %s\n", documentSearch.Error().c_str());
+        return 1;
+    }
+    fs::create_directories(dir);
+    const search::SearchIndex& index = documentSearch.Index();
+    for (size_t i = 0; i < index.PageCount(); ++i) {
+        const search::PageView page = index.Page(i);
+        std::ofstream(dir / (std::string(page.Member) + ".txt"), std::ios::binary)
+            << base::Windows1252ToUtf8(page.Title) << '\n' << base::Windows1252ToUtf8(page.Text);
+    }
+    std::printf("wrote the text of %zu pages to %s\n", index.PageCount(), dir.c_str());
+    return 0;
+}
+
+int Query(const std::string& path)
+{
+    search::DocumentSearch documentSearch(OpenerOf(path));
+    const auto start = std::chrono::steady_clock::now();
+    documentSearch.Start();
+    documentSearch.Wait();
+    const double build = Seconds(std::chrono::steady_clock::now() - start);
+    if (!documentSearch.Error().empty()) {
+        std::fprintf(stderr, "bench_search: %s\n", documentSearch.Error().c_str());
+        return 1;
+    }
+    const search::SearchIndex& index = documentSearch.Index();
+    size_t text = 0;
+    for (size_t i = 0; i < index.PageCount(); ++i)
+        text += index.Page(i).Text.size();
+    std::printf("index: %zu pages, %.1f MB of text, built in %.3f s, holds %.1f MB (%.2f bytes per byte of text)\n",
+                index.PageCount(), static_cast<double>(text) / 1e6, build,
+                static_cast<double>(index.MemoryUsed()) / 1e6,
+                static_cast<double>(index.MemoryUsed()) / static_cast<double>(text));
+    TimeQueries(index);
+
+    // The same index kept in the cache and read back as the window reads it: mapped, checked whole.
+    const fs::path folder = cache::CacheFolder();
+    auto keeper = std::make_shared<cache::SearchCache>(folder, path, search::ImageCheck::Whole);
+    search::DocumentSearch written(OpenerOf(path), keeper);
+    written.Start();
+    written.Wait();
+    const auto t0 = std::chrono::steady_clock::now();
+    search::DocumentSearch kept(OpenerOf(path), keeper);
+    kept.Start();
+    kept.Wait();
+    const double open = Seconds(std::chrono::steady_clock::now() - t0);
+    if (!kept.FromKeeper()) {
+        std::fprintf(stderr, "bench_search: the index was not kept in %s\n", folder.c_str());
+        return 1;
+    }
+    std::printf("kept index: %s, opened and checked whole in %.1f ms\n", keeper->FileOf().c_str(), open * 1e3);
+    TimeQueries(kept.Index());
     return 0;
 }
 
@@ -157,6 +211,8 @@ int main(int argc, char** argv)
         return Make(argv[2]);
     if (argc == 3 && mode == "query")
         return Query(argv[2]);
-    std::fprintf(stderr, "usage: bench_search make DIR | bench_search query PKG\n");
+    if (argc == 4 && mode == "texts")
+        return Texts(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: bench_search make DIR | bench_search query PKG | bench_search texts PKG DIR\n");
     return 2;
 }

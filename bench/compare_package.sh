@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# vqx list and vqx verify of a package of many small members, against lhasa listing and testing an LHA
-# archive of the same files: whole process against whole process, run in pairs (A B A B ...), and the
-# median of the pair ratios reported, so that the machine's drift moves both sides alike.
+# vqx list, verify and extract of a package of many small members, against lhasa listing, testing and
+# extracting an LHA archive of the same files: whole process against whole process, run in pairs
+# (A B A B ...), and the median of the pair ratios reported, so that the machine's drift moves both sides
+# alike. Extraction runs twice: into empty folders, and over the files the runs before left (vqx extract
+# --force, lhasa -xf), where a tool that renames over each file makes the file system write it out first.
 #
 # usage: bench/compare_package.sh [BUILD] [DATA]   BUILD: a release build with tools/vqx built;
 #        DATA: where the inputs are made (default BUILD/bench/data). MEMBERS (default 20000) and
@@ -39,7 +41,7 @@ fi
 
 # Each side's median wall time and the median of the pair ratios, from bench/paired.py.
 paired() {
-  python3 "$root/bench/paired.py" --runs "$pairs" -- "$1" "$2" | python3 -c '
+  python3 "$root/bench/paired.py" --runs "$pairs" ${3:+--prepare "$3"} -- "$1" "$2" | python3 -c '
 import json, sys
 r = json.load(sys.stdin)
 print("%8.1f ms %8.1f ms %8.2fx" % (r["a_wall"] * 1e3, r["b_wall"] * 1e3, r["ratio_wall"]))'
@@ -49,3 +51,8 @@ echo "== $members members: vqx against lhasa, whole processes, median of $pairs 
 printf '%-30s %11s %11s %9s\n' "work" "vqx" "lhasa" "vqx/lhasa"
 printf '%-30s %s\n' "list (vqx list, lhasa -l)" "$(paired "$vqx list $work/many.vqx" "lhasa -l $work/many.lzh")"
 printf '%-30s %s\n' "verify (vqx verify, lhasa -t)" "$(paired "$vqx verify $work/many.vqx" "lhasa -tq $work/many.lzh")"
+out_vqx=$work/out_vqx out_lhasa=$work/out_lhasa
+printf '%-30s %s\n' "extract into empty folders" \
+  "$(paired "$vqx extract $work/many.vqx -C $out_vqx" "lhasa -xqw=$out_lhasa $work/many.lzh" "rm -rf $out_vqx $out_lhasa")"
+printf '%-30s %s\n' "extract over existing files" \
+  "$(paired "$vqx extract $work/many.vqx -C $out_vqx --force" "lhasa -xfqw=$out_lhasa $work/many.lzh")"

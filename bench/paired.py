@@ -3,8 +3,9 @@
 of the machine's speed during the runs moves both sides alike. Prints one line of JSON with the median
 wall seconds of each side and the median of the pair ratios A/B (wall, and user + system CPU).
 
-usage: paired.py [--runs N] [--warmup W] [--stdin FILE] -- 'COMMAND A' 'COMMAND B'
-Each command is split as a shell splits words and run without a shell; what it writes is thrown away."""
+usage: paired.py [--runs N] [--warmup W] [--stdin FILE] [--prepare 'COMMAND'] -- 'COMMAND A' 'COMMAND B'
+Each command is split as a shell splits words and run without a shell; what it writes is thrown away.
+--prepare runs before every run of A or B, untimed (to empty a folder that both write into, say)."""
 import argparse
 import json
 import os
@@ -16,8 +17,10 @@ import sys
 import time
 
 
-def run(argv, stdin_path):
+def run(argv, stdin_path, prepare=None):
     """Wall and CPU seconds of one run; a failing command stops the measurement."""
+    if prepare:
+        subprocess.run(prepare, check=True)
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     with open(stdin_path or os.devnull, "rb") as stdin:
@@ -35,13 +38,15 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--warmup", type=int, default=1)
     parser.add_argument("--stdin")
+    parser.add_argument("--prepare")
     parser.add_argument("commands", nargs=2)
     args = parser.parse_args()
     a, b = (shlex.split(c) for c in args.commands)
+    prepare = shlex.split(args.prepare) if args.prepare else None
     for _ in range(args.warmup):
-        run(a, args.stdin)
-        run(b, args.stdin)
-    pairs = [(run(a, args.stdin), run(b, args.stdin)) for _ in range(args.runs)]
+        run(a, args.stdin, prepare)
+        run(b, args.stdin, prepare)
+    pairs = [(run(a, args.stdin, prepare), run(b, args.stdin, prepare)) for _ in range(args.runs)]
     med = statistics.median
     print(json.dumps({
         "a_wall": med(pa[0] for pa, _ in pairs),

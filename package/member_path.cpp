@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "base/latin1.h"
+#include "base/windows1252.h"
 #include "base/short_text.h"
 
 namespace vqx::package {
@@ -14,11 +14,25 @@ static std::optional<std::filesystem::path> Refuse(std::string* why, const char*
     return std::nullopt;
 }
 
+// The bytes that stand for control characters: below 32, DEL, and the five places of 128..159 that the
+// character set leaves open (the others are letters and signs there, as the pages show them).
+static bool IsControl(unsigned char byte)
+{
+    return byte < 32 || byte == 0x7F || base::IsUnassignedWindows1252(byte);
+}
+
+static bool HoldsControls(std::string_view text)
+{
+    for (char ch : text)
+        if (IsControl(static_cast<unsigned char>(ch)))
+            return true;
+    return false;
+}
+
 std::optional<std::filesystem::path> HostPathOf(std::string_view memberName, std::string* why)
 {
-    for (char ch : memberName)
-        if (static_cast<unsigned char>(ch) < 32)
-            return Refuse(why, "its name holds control characters");
+    if (HoldsControls(memberName))
+        return Refuse(why, "its name holds control characters");
     if (memberName.find(':') != std::string_view::npos)
         return Refuse(why, "its name has a drive letter");
     if (!memberName.empty() && (memberName[0] == '\\' || memberName[0] == '/'))
@@ -40,7 +54,7 @@ std::optional<std::filesystem::path> HostPathOf(std::string_view memberName, std
             parts.pop_back();
             continue;
         }
-        parts.push_back(base::Latin1ToUtf8(part));
+        parts.push_back(base::Windows1252ToUtf8(part));
     }
     if (parts.empty())
         return Refuse(why, "its name names no file");
@@ -68,15 +82,16 @@ std::optional<std::string> MemberNameOf(const std::filesystem::path& relative, s
                 *why = "the path " + Quoted(relative) + " is not plainly inside the folder";
             return std::nullopt;
         }
-        auto latin1 = base::Utf8ToLatin1(text);
-        if (!latin1) {
+        // Controls are refused as extracting refuses them, so that every name packed can be extracted.
+        auto bytes = base::Utf8ToWindows1252Exactly(text);
+        if (!bytes || HoldsControls(*bytes)) {
             if (why)
                 *why = Quoted(relative) + " has characters that a member name cannot hold";
             return std::nullopt;
         }
         if (!name.empty())
             name += '\\';
-        name += *latin1;
+        name += *bytes;
     }
     if (name.size() > base::kShortTextMax) {
         if (why)

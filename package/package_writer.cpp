@@ -34,6 +34,12 @@ uint32_t DosFileStamp(int64_t unixTime)
     return date << 16 | time;
 }
 
+void CheckMemberSize(const std::string& name, uint64_t size)
+{
+    if (size > static_cast<uint64_t>(compress::kMaxExpandedSize))
+        throw base::Exception("\"" + name + "\" is too large to be a member (" + std::to_string(size) + " bytes)");
+}
+
 PackageWriter::PackageWriter(base::Stream& dest, int32_t key) : dest_(dest), key_(key), start_(dest.Position())
 {
     // The archive header describes no data of its own; the viewer never reads it.
@@ -60,8 +66,7 @@ void PackageWriter::AddMember(const std::string& name, const uint8_t* data, size
         name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
         throw base::Exception("\"" + name + "\" cannot be a member name: it must be 1 to 255 characters "
                               "without line breaks or zero bytes");
-    if (size > static_cast<size_t>(compress::kMaxExpandedSize))
-        throw base::Exception("\"" + name + "\" is too large to be a member (" + std::to_string(size) + " bytes)");
+    CheckMemberSize(name, size);
 
     const CompressionMethod method =
         options.method.value_or(IsStoredMember(name) ? CompressionMethod::coNone : CompressionMethod::coLZH5);

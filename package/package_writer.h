@@ -68,6 +68,10 @@ private:
     bool finished_ = false;
 };
 
+// Raises the error AddMember gives for a member of size bytes that the viewer would refuse to expand, so
+// that a source can be turned away before it is read.
+void CheckMemberSize(const std::string& name, uint64_t size);
+
 // Whether a member of this name is stored rather than compressed: GIF images are compressed already.
 bool IsStoredMember(const std::string& name);
 

@@ -123,6 +123,10 @@ public:
     virtual void SetClipRect(std::optional<Rect> clip) = 0;
     virtual void IntersectClipRect(const Rect& r) = 0;
     virtual std::optional<Rect> ClipRect() const = 0;
+    // A clip in device pixels under every clip set in logical units, whatever the mapping: the edge of a
+    // printed page lies between two device pixels, which a rectangle of logical units cannot name. None
+    // lifts it. A canvas that only measures has nothing to clip.
+    virtual void SetDeviceClipLimit(std::optional<Rect> /*device*/) {}
 
     // --- mapping from logical units to device pixels
     // ppi 0 makes logical units device pixels again.

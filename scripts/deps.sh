@@ -17,7 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libfuzzer-14-dev
   # peers that keep the compression engine honest, and yardsticks for the benchmarks
   lhasa jlha-utils libdeflate-tools libdeflate-dev gzip hyperfine
-  python3
+  python3 ripgrep
   # reading documents as a person would: text dumps and PDF pages
   w3m lynx poppler-utils
   # animations made and composed by a GIF implementation we did not write

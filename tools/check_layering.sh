@@ -23,8 +23,9 @@ allowed() {
     html/search) echo "html/search $engine package compress" ;;
     html/viewer) echo "html/viewer html/search $engine package compress" ;;
     html/viewer/qt) echo "html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
-    app|app/*) echo "app app/* html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
-    tools/vqx) echo "tools/vqx html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
+    cache) echo "cache html/search $engine package compress" ;;
+    app|app/*) echo "app app/* cache html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
+    tools/vqx) echo "tools/vqx cache html/viewer/qt html/viewer html/search $engine package compress platform/qt" ;;
     *) return 1 ;;
   esac
 }
@@ -60,6 +61,6 @@ while IFS= read -r folder; do
       status=1
     fi
   done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
-done < <(find base compress package platform html app tools -type f \( -name '*.h' -o -name '*.cpp' \) \
+done < <(find base compress package platform html cache app tools -type f \( -name '*.h' -o -name '*.cpp' \) \
            -printf '%h\n' 2>/dev/null | sort -u)
 exit $status

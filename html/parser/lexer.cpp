@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "base/exception.h"
 #include "base/short_text.h"
 #include "base/windows1252.h"
+#include "html/parser/page_charset.h"
 #include "html/resources/decimal.h"
 #include "html/resources/vocabulary.h"
 
@@ -133,16 +135,62 @@ void Lexer::StartSource(LexerSource kind)
     nextLine_ = 0;
 }
 
+namespace {
+
+// count bytes from the stream's position, fewer at its end.
+std::string ReadBytes(base::Stream& stream, size_t count)
+{
+    std::string bytes;
+    if (count == SIZE_MAX)
+        bytes.reserve(static_cast<size_t>(std::max<int64_t>(stream.Size() - stream.Position(), 0)));
+    char chunk[4096];
+    while (bytes.size() < count) {
+        const size_t n = stream.Read(chunk, std::min(sizeof chunk, count - bytes.size()));
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    return bytes;
+}
+
+// A page that declares UTF-8 is read whole from the stream, decoded; any other leaves the stream at 0.
+bool DecodeDeclaredStream(base::Stream& stream, std::string& decoded)
+{
+    stream.SetPosition(0);
+    const bool utf8 = DeclaresUtf8(ReadBytes(stream, kCharsetDeclarationReach));
+    stream.SetPosition(0);
+    if (utf8)
+        decoded = DecodeUtf8Page(ReadBytes(stream, SIZE_MAX));
+    return utf8;
+}
+
+}  // namespace
+
+void Lexer::ReadDecoded()
+{
+    pos_ = reinterpret_cast<const uint8_t*>(decoded_.data());
+    end_ = pos_ + decoded_.size();
+}
+
 void Lexer::SetFileSource(const std::string& path)
 {
     auto file = std::make_unique<base::FileStream>(path, base::FileMode::OpenRead);
     StartSource(skFile);
-    file_ = std::move(file);
+    if (DecodeDeclaredStream(*file, decoded_))
+        ReadDecoded();  // the file is used up
+    else
+        file_ = std::move(file);
 }
 
 void Lexer::SetBufferSource(const char* first, const char* last)
 {
     StartSource(skBuffer);
+    const std::string_view page(first, static_cast<size_t>(last - first));
+    if (DeclaresUtf8(page.substr(0, kCharsetDeclarationReach))) {
+        decoded_ = DecodeUtf8Page(page);
+        ReadDecoded();
+        return;
+    }
     pos_ = reinterpret_cast<const uint8_t*>(first);
     end_ = reinterpret_cast<const uint8_t*>(last);
 }
@@ -151,13 +199,24 @@ void Lexer::SetStringsSource(const base::StringList<>& lines)
 {
     StartSource(skStrings);
     lines_ = &lines;
+    std::string head;
+    for (size_t i = 0; i < lines.Count() && head.size() < kCharsetDeclarationReach; ++i)
+        head.append(lines[i]).push_back(static_cast<char>(kCr));
+    if (DeclaresUtf8(head.substr(0, kCharsetDeclarationReach))) {
+        decodedLines_.Clear();
+        for (size_t i = 0; i < lines.Count(); ++i)
+            decodedLines_.Add(DecodeUtf8Page(lines[i]));
+        lines_ = &decodedLines_;
+    }
 }
 
 void Lexer::SetStreamSource(base::Stream& stream)
 {
     StartSource(skStream);
-    stream_ = &stream;
-    stream.SetPosition(0);
+    if (DecodeDeclaredStream(stream, decoded_))
+        ReadDecoded();  // the stream is used up
+    else
+        stream_ = &stream;
 }
 
 // Called when the current buffer is used up: fills the next one from the source, or gives the end marker.

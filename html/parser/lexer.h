@@ -31,8 +31,9 @@ using LinkPathHookType = std::function<std::string(const std::string& value)>;
 
 // Turns an HTML source into symbols for the document builder. One lexer belongs to one parse from its
 // start to its end: the builder sets the source and the events, primes it with NextChar and NextSymbol,
-// and reads CurSym, TokenText, HeadingLevel and TagAttributes after each step. Texts are ISO-8859-1
-// bytes. The source is not owned and must outlive the parse.
+// and reads CurSym, TokenText, HeadingLevel and TagAttributes after each step. Texts are Windows-1252
+// bytes; a page that declares UTF-8 is turned into them when its source is set. The source is not
+// owned and must outlive the parse.
 class Lexer {
 public:
     // Every source gives this character when it has no more; one inside a source ends the document.
@@ -128,6 +129,8 @@ private:
     void CheckMarkup();
     void AdvancePlain();
     void StartSource(LexerSource kind);
+    // Reads decoded_, a page that declared UTF-8 in the engine's character set, as the source's bytes.
+    void ReadDecoded();
     void PushBack(uint8_t c)
     {
         pushedBack_ = c;
@@ -192,6 +195,8 @@ private:
     const base::StringList<>* lines_ = nullptr;
     size_t nextLine_ = 0;
     std::string lineBuffer_;
+    std::string decoded_;
+    base::StringList<> decodedLines_;
     std::array<uint8_t, kFileBufferSize> chunk_{};
     std::string includeText_;
 };

@@ -78,7 +78,10 @@ private:
 
 }  // namespace
 
-DocumentSearch::DocumentSearch(PackageOpener open) : open_(std::move(open)) {}
+DocumentSearch::DocumentSearch(PackageOpener open, std::shared_ptr<IndexKeeper> keeper)
+    : open_(std::move(open)), keeper_(std::move(keeper))
+{
+}
 
 DocumentSearch::~DocumentSearch()
 {
@@ -92,7 +95,7 @@ void DocumentSearch::Start()
     if (started_)
         return;
     started_ = true;
-    worker_ = std::thread([this] { Build(); });
+    worker_ = std::thread([this] { Build(true); });
 }
 
 void DocumentSearch::Wait()
@@ -107,10 +110,40 @@ std::string DocumentSearch::Error() const
     return error_;
 }
 
-void DocumentSearch::Build()
+std::vector<SearchResult> DocumentSearch::Search(std::string_view query, const SearchOptions& options)
 {
     try {
+        return index_.Search(query, options);
+    } catch (const DamagedIndex&) {
+        if (!fromKeeper_)
+            throw;
+    }
+    keeper_->Forget();
+    Wait();
+    index_ = SearchIndex();
+    ready_ = false;
+    done_ = 0;
+    skipped_ = 0;
+    Build(false);
+    if (!Error().empty())
+        throw base::Exception(Error());
+    return index_.Search(query, options);
+}
+
+void DocumentSearch::Build(bool askKeeper)
+{
+    fromKeeper_ = false;
+    try {
         std::unique_ptr<package::Package> package = open_();
+        if (keeper_ && askKeeper) {
+            if (std::optional<SearchIndex> kept = keeper_->Find(*package)) {
+                index_ = std::move(*kept);
+                fromKeeper_ = true;
+                total_ = done_ = static_cast<int>(index_.PageCount());
+                ready_.store(true, std::memory_order_release);
+                return;
+            }
+        }
         const std::vector<size_t> pages = PageMembers(*package);
         total_ = static_cast<int>(pages.size());
         // Pages are read and split into words by several workers, each with a package and a partial
@@ -149,7 +182,13 @@ void DocumentSearch::Build()
             thread.join();
         if (stop_)
             return;
-        index_.Merge(parts, static_cast<unsigned>(workers));
+        // An index that lacks damaged pages is not kept: a later search would not say they were left out.
+        const bool keep = keeper_ && skipped_ == 0;
+        index_.Merge(parts, static_cast<unsigned>(workers), keep ? keeper_->Stamp() : IndexStamp{});
+        if (!keepBuildState_)
+            index_.KeepImageOnly();
+        if (keep)
+            keeper_->Keep(index_);
     } catch (const std::exception& error) {
         std::lock_guard<std::mutex> lock(errorLock_);
         error_ = error.what();

@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <thread>
 
 #include "html/search/search_index.h"
@@ -18,7 +21,24 @@
 // called first on the build thread, then once on each further worker's thread, those calls at the same
 // time. The caller opens it with the key and after the
 // password check that showing the document needed: a document is searched only once it may be read.
+//
+// A keeper, when given, is asked for an index kept from an earlier run before any page is read, and is
+// given the index that had to be built. The engine keeps nothing on disk itself:
+// where and how an index is kept is the program's.
 namespace vqx::search {
+
+class IndexKeeper {
+public:
+    virtual ~IndexKeeper() = default;
+    // The index kept for the document that package has open; none when nothing sound is kept for it.
+    virtual std::optional<SearchIndex> Find(const package::Package& package) = 0;
+    // What the document is known by, once Find has been asked.
+    virtual IndexStamp Stamp() const = 0;
+    // Keeps the index just built, stamped with Stamp(), when this document's index is to be kept.
+    virtual void Keep(const SearchIndex& index) = 0;
+    // The index that Find gave turned out damaged: it is not to be given again.
+    virtual void Forget() = 0;
+};
 
 class DocumentSearch {
 public:
@@ -27,12 +47,16 @@ public:
 
     using PackageOpener = std::function<std::unique_ptr<package::Package>()>;
 
-    explicit DocumentSearch(PackageOpener open);
+    explicit DocumentSearch(PackageOpener open, std::shared_ptr<IndexKeeper> keeper = nullptr);
     // Stops a build that is still running at the next page.
     ~DocumentSearch();
     DocumentSearch(const DocumentSearch&) = delete;
     DocumentSearch& operator=(const DocumentSearch&) = delete;
 
+    // Leaves what building the index took in memory until the search is destroyed, instead of freeing
+    // it once the index is made: for a process that ends after one query, where freeing it piece by
+    // piece would cost more than the query. Called before Start.
+    void KeepBuildState() { keepBuildState_ = true; }
     // Starts building the index; nothing happens when it is built or being built.
     void Start();
     // Waits for the build to end.
@@ -50,11 +74,19 @@ public:
 
     // The index, once Ready().
     const SearchIndex& Index() const { return index_; }
+    // Whether the index is one the keeper kept, not one built now.
+    bool FromKeeper() const { return fromKeeper_; }
+    // The index's answer, once Ready(). A kept index found damaged on the way is forgotten and the
+    // index built again, here and now, before it answers.
+    std::vector<SearchResult> Search(std::string_view query, const SearchOptions& options = {});
 
 private:
-    void Build();
+    void Build(bool askKeeper);
 
     PackageOpener open_;
+    std::shared_ptr<IndexKeeper> keeper_;
+    bool fromKeeper_ = false;
+    bool keepBuildState_ = false;
     SearchIndex index_;
     std::thread worker_;
     bool started_ = false;

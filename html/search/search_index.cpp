@@ -5,9 +5,11 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "html/search/parallel_for.h"
 #include "html/search/text_fold.h"
 
 namespace vqx::search {
@@ -193,26 +195,7 @@ void Dictionary::Grow()
         Place(Slot{static_cast<uint32_t>(hashes_[id] >> 32), id, starts_[id], starts_[id + 1] - starts_[id]}, hashes_[id]);
 }
 
-// Runs work(0) .. work(count - 1) on up to `threads` threads, this one included, and on no more
-// threads than have `grain` items each: starting a thread costs more than a little work.
-template <typename F>
-void ParallelFor(unsigned threads, size_t count, F&& work, size_t grain = 1)
-{
-    threads = static_cast<unsigned>(std::min<size_t>(threads, (count + grain - 1) / grain));
-    std::atomic<size_t> next{0};
-    auto run = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < std::min<size_t>(threads, count); ++t)
-        helpers.emplace_back(run);
-    run();
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
-bool StartsWith(const std::string& word, const std::string& prefix)
+bool StartsWith(std::string_view word, std::string_view prefix)
 {
     return word.size() >= prefix.size() && word.compare(0, prefix.size(), prefix) == 0;
 }
@@ -393,6 +376,7 @@ void PartialIndex::Data::CloseRun()
             present.push_back(runTokens[t]);
     SearchIndex::Run& run = runs.back();
     run.wordCount = static_cast<uint32_t>(present.size());
+    run.placeCount = static_cast<uint32_t>(runUsed);
     run.words = blocks.Room(2 * present.size());
     run.places = blocks.Room(runUsed);
     // Each word's count becomes where its places begin, and then where its next place goes.
@@ -599,9 +583,11 @@ std::vector<std::vector<uint32_t>> SearchIndex::JoinWords(const std::vector<Part
     return idOf;
 }
 
-void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
+void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp)
 {
     threads = std::max(1u, threads);
+    if (image_ != nullptr && pages_.size() != view_.pages.size())
+        throw std::logic_error("an index opened from its image, or kept as its image alone, takes no more pages");
     std::vector<size_t> open;
     for (size_t p = 0; p < parts.size(); ++p)
         if (parts[p].data_->runOpen)
@@ -686,6 +672,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads)
                 byMember_[order[k]] = k;
         }
     });
+    Freeze(threads, stamp);
 }
 
 void SearchIndex::CollectPieces(unsigned threads)
@@ -711,14 +698,18 @@ void SearchIndex::CollectPieces(unsigned threads)
             total += std::exchange(at[s][w], total);
     }
     pieceStart_[wordCount] = total;
-    pieces_ = std::make_unique_for_overwrite<Piece[]>(total);
+    pieces_ = std::make_unique_for_overwrite<PieceRecord[]>(total);
+    // The image holds the runs' places one run after the other.
+    std::vector<uint32_t> placesAt(runs_.size() + 1, 0);
+    for (size_t r = 0; r < runs_.size(); ++r)
+        placesAt[r + 1] = placesAt[r] + runs_[r].placeCount;
     ParallelFor(threads, stretches, [&](size_t s) {
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r) {
             const Run& run = runs_[r];
-            const uint32_t* places = run.places;
+            uint32_t places = placesAt[r];
             for (uint32_t w = 0; w < run.wordCount; ++w) {
                 const uint32_t count = run.words[2 * w + 1];
-                pieces_[at[s][run.words[2 * w]]++] = Piece{places, count, run.base};
+                pieces_[at[s][run.words[2 * w]]++] = PieceRecord{places, count, run.base};
                 places += count;
             }
         }
@@ -740,12 +731,13 @@ void SearchIndex::CollectTitlePlaces()
             titlePlaces_[at[pages_[p].titleWords[k]]++] = Place{p, k};
 }
 
-size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
+size_t SearchIndex::TokenStart(const PageRecord& page, uint32_t token) const
 {
-    const std::string& text = page.text.Text;
+    const std::string_view text = TextOf(page);
     const unsigned char* fold = WordFoldTable();
     auto isWord = [&](size_t at) { return at < text.size() && fold[static_cast<unsigned char>(text[at])] != 0; };
-    size_t at = page.marks[token / kMarkStep];
+    // An image read back may hold any number here; one past the text is as far as a word can start.
+    size_t at = std::min<size_t>(MarksOf(page)[token / kMarkStep], text.size());
     for (uint32_t n = token % kMarkStep; n > 0; --n) {
         while (isWord(at))
             ++at;
@@ -757,7 +749,7 @@ size_t SearchIndex::TokenStart(const IndexedPage& page, uint32_t token) const
 
 size_t SearchIndex::MemoryUsed() const
 {
-    size_t bytes = pages_.capacity() * sizeof(IndexedPage) + words_.capacity() * sizeof(Word) +
+    size_t bytes = imageSize_ + pages_.capacity() * sizeof(IndexedPage) + words_.capacity() * sizeof(Word) +
                    (byFolded_.capacity() + byBare_.capacity() + byMember_.capacity() + titleStart_.capacity()) *
                        sizeof(uint32_t) +
                    titlePlaces_.capacity() * sizeof(Place);
@@ -765,7 +757,8 @@ size_t SearchIndex::MemoryUsed() const
         bytes += page.text.Text.capacity() + page.text.Title.capacity() + page.text.Member.capacity();
     for (const Word& word : words_)
         bytes += word.folded.capacity() + word.bare.capacity();
-    return bytes + blocks_.Held() + runs_.capacity() * sizeof(Run) + (pieceStart_.empty() ? 0 : pieceStart_.back()) * sizeof(Piece) +
+    return bytes + blocks_.Held() + runs_.capacity() * sizeof(Run) +
+           (pieces_ && !pieceStart_.empty() ? pieceStart_.back() : 0) * sizeof(PieceRecord) +
            pieceStart_.capacity() * sizeof(uint32_t);
 }
 
@@ -802,10 +795,8 @@ std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view query, b
 
 std::vector<uint32_t> SearchIndex::MatchingWords(const std::string& word, bool accents, bool exact) const
 {
-    const std::vector<uint32_t>& sorted = accents ? byBare_ : byFolded_;
-    auto key = [this, accents](uint32_t id) -> const std::string& {
-        return accents ? words_[id].bare : words_[id].folded;
-    };
+    const std::span<const uint32_t> sorted = accents ? view_.byBare : view_.byFolded;
+    auto key = [this, accents](uint32_t id) { return accents ? BareOf(id) : FoldedOf(id); };
     auto first = std::lower_bound(sorted.begin(), sorted.end(), word,
                                   [&](uint32_t id, const std::string& w) { return key(id) < w; });
     std::vector<uint32_t> ids;
@@ -821,14 +812,20 @@ std::vector<uint32_t> SearchIndex::PlacesOfWords(const std::vector<uint32_t>& id
 {
     size_t total = 0;
     for (uint32_t id : ids)
-        for (const Piece& piece : PiecesOfWord(id))
+        for (const PieceRecord& piece : PiecesOfWord(id)) {
+            if (uint64_t{piece.placesAt} + piece.count > view_.places.size())
+                throw DamagedIndex("a word's places lie outside the index");
             total += piece.count;
+        }
     std::vector<uint32_t> found(total);
     uint32_t* to = found.data();
     for (uint32_t id : ids)
-        for (const Piece& piece : PiecesOfWord(id))
+        for (const PieceRecord& piece : PiecesOfWord(id)) {
+            const uint32_t* places = view_.places.data() + piece.placesAt;
+            Touch(places, piece.count * sizeof(uint32_t));
             for (uint32_t k = 0; k < piece.count; ++k)
-                *to++ = piece.base + piece.places[k];
+                *to++ = piece.base + places[k];
+        }
     // Each word's places are in order already; only several words need merging.
     if (ids.size() > 1)
         SortPlaces(found);
@@ -859,10 +856,13 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Matches& term) const
     std::vector<Place> places;
     places.reserve(found.size());
     uint32_t page = 0;
+    const std::span<const PageRecord> pages = view_.pages;
+    if (pages.empty())
+        return places;
     for (uint32_t at : found) {
-        while (page + 1 < pages_.size() && pages_[page + 1].firstToken <= at)
+        while (page + 1 < pages.size() && pages[page + 1].firstToken <= at)
             ++page;
-        const IndexedPage& indexed = pages_[page];
+        const PageRecord& indexed = pages[page];
         // A phrase never runs on into the next page.
         if (at - indexed.firstToken + (length - 1) >= indexed.tokenCount)
             continue;
@@ -873,23 +873,22 @@ std::vector<SearchIndex::Place> SearchIndex::PlacesOf(const Matches& term) const
 
 std::vector<int> SearchIndex::TitleCounts(const Matches& term) const
 {
-    std::vector<int> counts(pages_.size(), 0);
+    std::vector<int> counts(view_.pages.size(), 0);
     const size_t length = term.ids.size();
     for (uint32_t id : term.ids[0])
-        for (uint32_t k = titleStart_[id]; k < titleStart_[id + 1]; ++k) {
-            const auto [page, at] = titlePlaces_[k];
-            const IndexedPage& indexed = pages_[page];
+        for (uint32_t k = view_.titleStart[id]; k < view_.titleStart[id + 1]; ++k) {
+            const auto [page, at] = view_.titlePlaces[k];
+            const PageRecord& indexed = view_.pages[page];
             bool match = at + length <= indexed.titleCount;
             for (size_t n = 1; n < length && match; ++n)
-                match = term.matches[n][indexed.titleWords[at + n]] != 0;
+                match = term.matches[n][view_.titleWords[indexed.titleWordsAt + at + n]] != 0;
             counts[page] += match;
         }
     return counts;
 }
 
-void SearchIndex::AppendSnippet(std::string& snippet, const IndexedPage& page, size_t start, size_t length) const
+void SearchIndex::AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const
 {
-    const std::string& text = page.text.Text;
     const size_t kBefore = 40;
     const size_t kAfter = 80;
     // Whole words at both ends.
@@ -902,7 +901,7 @@ void SearchIndex::AppendSnippet(std::string& snippet, const IndexedPage& page, s
     snippet.reserve(to - from + 6);
     if (from > 0)
         snippet += "...";
-    AppendOneLine(snippet, std::string_view(text).substr(from, to - from));
+    AppendOneLine(snippet, text.substr(from, to - from));
     if (to < text.size())
         snippet += "...";
 }
@@ -922,7 +921,7 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
         const std::vector<std::string>& words = terms[t].words;
         for (size_t k = 0; k < words.size(); ++k) {
             matches[t].ids.push_back(MatchingWords(words[k], accents, k + 1 < words.size()));
-            std::vector<uint8_t>& is = matches[t].matches.emplace_back(words_.size(), 0);
+            std::vector<uint8_t>& is = matches[t].matches.emplace_back(view_.words.size(), 0);
             for (uint32_t id : matches[t].ids.back())
                 is[id] = 1;
         }
@@ -946,7 +945,7 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
     std::vector<std::pair<size_t, size_t>> span(terms.size());  // this page's places of each term
     std::vector<std::pair<uint32_t, uint32_t>> merged;
     std::vector<int> seen(terms.size());
-    for (uint32_t pageId = 0; pageId < pages_.size(); ++pageId) {
+    for (uint32_t pageId = 0; pageId < view_.pages.size(); ++pageId) {
         Candidate c{pageId, 0, 0, 0, 0, UINT32_MAX, 0};
         size_t inText = 0;
         for (size_t t = 0; t < terms.size(); ++t) {
@@ -1006,7 +1005,7 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
             return a.termsMatched > b.termsMatched;
         if (a.score != b.score)
             return a.score > b.score;
-        return byMember_[a.page] < byMember_[b.page];
+        return view_.byMember[a.page] < view_.byMember[b.page];
     };
     const size_t kept = options.Limit > 0 ? std::min(options.Limit, candidates.size()) : candidates.size();
     if (kept == candidates.size())
@@ -1020,13 +1019,15 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
     auto ahead = [&](size_t r, int step) {
         if (r >= kept || candidates[r].first == UINT32_MAX)
             return;
-        const IndexedPage& page = pages_[candidates[r].page];
+        // A prefetch of any address is harmless: the marks of an image read back need no check here.
+        const PageRecord& page = view_.pages[candidates[r].page];
+        const uint32_t* mark = view_.marks.data() + page.marksAt + candidates[r].first / kMarkStep;
         if (step == 0)
             __builtin_prefetch(&page);
         else if (step == 1)
-            __builtin_prefetch(page.marks + candidates[r].first / kMarkStep);
+            __builtin_prefetch(mark);
         else
-            __builtin_prefetch(page.text.Text.data() + page.marks[candidates[r].first / kMarkStep]);
+            __builtin_prefetch(view_.texts.data() + page.textAt + std::min(*mark, page.textSize));
     };
     std::vector<SearchResult> results(kept);
     for (size_t r = 0; r < kept; ++r) {
@@ -1034,11 +1035,11 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
         ahead(r + 8, 1);
         ahead(r + 4, 2);
         const Candidate& c = candidates[r];
-        const IndexedPage& page = pages_[c.page];
-        const std::string& text = page.text.Text;
+        const PageRecord& page = view_.pages[c.page];
+        const std::string_view text = TextOf(page);
         SearchResult& result = results[r];
-        result.Member = page.text.Member;
-        result.Title = page.text.Title;
+        result.Member = StringAt(page.memberAt, page.memberSize);
+        result.Title = StringAt(page.titleAt, page.titleSize);
         result.MatchCount = c.count;
         result.TitleMatches = c.titleTerms;
         if (c.first != UINT32_MAX) {
@@ -1050,9 +1051,9 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
                 ++end;
             result.FirstMatchPos = static_cast<int32_t>(start);
             result.FirstMatch = text.substr(start, end - start);
-            AppendSnippet(result.Snippet, page, start, end - start);
+            AppendSnippet(result.Snippet, text, start, end - start);
         } else {
-            AppendOneLine(result.Snippet, std::string_view(text).substr(0, 120));
+            AppendOneLine(result.Snippet, text.substr(0, 120));
         }
     }
     return results;

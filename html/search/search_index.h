@@ -1,12 +1,17 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/exception.h"
 #include "html/search/page_text.h"
 
 // A word index over the text of every page of a document, and the queries a reader asks of it.
@@ -22,7 +27,32 @@
 // word once with its accent-free form: about 1.7 bytes for each byte of text a reader sees, which is
 // less than the pages' HTML. While it is built, each worker holds the words of the run it is reading
 // once more (at most a quarter of a million, 4 bytes each).
+//
+// Queries are answered from the index's image: one block of bytes that a program may keep in a file and
+// open again where it lies, mapped, without reading it into memory first. A built index writes its image
+// once it is merged; an image read back is checked before any of it is believed.
 namespace vqx::search {
+
+// What the program that keeps an image knows its document by; the index only carries it.
+using IndexStamp = std::array<uint8_t, 32>;
+
+// An image that is damaged, cut short, of another format or written on a machine of another byte order.
+class DamagedIndex : public base::Exception {
+public:
+    using Exception::Exception;
+};
+
+// How an image that is read back is checked: all of it at once, or each part when a query first reads it
+// (which a query of a few words on a large index does not: it reads the pages it shows). With AsUsed,
+// Search raises DamagedIndex where it comes upon damage.
+enum class ImageCheck { Whole, AsUsed };
+
+// A page as the index holds it.
+struct PageView {
+    std::string_view Member;
+    std::string_view Title;
+    std::string_view Text;
+};
 
 struct SearchOptions {
     bool AnyWord = false;         // a page needs one of the terms, not all of them
@@ -76,16 +106,30 @@ public:
     // Makes the index ready for queries; pages added later need another call.
     void Finish();
     // Adds the pages of the parts, after the pages already held and in the order they were given, and
-    // makes the index ready for queries, on up to `threads` threads. Uses the parts up.
-    void Merge(std::vector<PartialIndex>& parts, unsigned threads);
+    // makes the index ready for queries, on up to `threads` threads. Uses the parts up. Its image is
+    // stamped with `stamp`.
+    void Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp = {});
+    // Lets go of what a later Add or Merge would need: the index answers from its image alone.
+    void KeepImageOnly();
+
+    // The index of an image written by Merge, where it lies: `owner` keeps the bytes alive. Raises
+    // DamagedIndex when the image is not one (or, with ImageCheck::Whole, not wholly one).
+    static SearchIndex Open(std::span<const std::byte> image, std::shared_ptr<const void> owner,
+                            ImageCheck check);
+    std::span<const std::byte> Image() const { return {image_, imageSize_}; }
+    // Writes the checksums of an image again after its tables were changed on purpose, as tests and the
+    // fuzzer change them, so that what is left to find the change is the check of the tables themselves.
+    // An image whose header does not describe it is left as it is.
+    static void Reseal(std::span<std::byte> image);
+    IndexStamp Stamp() const;
 
     // The pages that match, best first: pages with more terms in their title, then (for AnyWord) with
     // more of the terms, then with more matches, and closer ones, then by member name.
     std::vector<SearchResult> Search(std::string_view query, const SearchOptions& options = {}) const;
 
-    size_t PageCount() const { return pages_.size(); }
-    const PageText& Page(size_t index) const { return pages_[index].text; }
-    // Bytes held, as counted by the index's own containers.
+    size_t PageCount() const { return view_.pages.size(); }
+    PageView Page(size_t index) const;
+    // Bytes held, as counted by the index's own containers, its image included.
     size_t MemoryUsed() const;
 
 private:
@@ -129,35 +173,82 @@ private:
         uint32_t firstPage = 0;      // among its part's pages, then among the index's
         uint32_t base = 0;           // the number of its first word among the words of all pages
         uint32_t wordCount = 0;      // distinct words
+        uint32_t placeCount = 0;     // the words of its pages
         uint32_t* words = nullptr;   // each distinct word's id and count of places, in blocks_
         uint32_t* places = nullptr;  // the places of words[0], then of words[1], ..., in blocks_
-    };
-    // A word's places in one run.
-    struct Piece {
-        const uint32_t* places;
-        uint32_t count;
-        uint32_t base;
     };
     struct Term {
         std::vector<std::string> words;  // folded as the options say
     };
+
+    // The image: a header, a checksum for each block of what follows, then the tables below, each
+    // where the header says. Offsets are counted from the start of each table.
+    struct PageRecord {
+        uint64_t textAt;
+        uint32_t textSize;
+        uint32_t memberAt;   // in the strings
+        uint32_t memberSize;
+        uint32_t titleAt;    // in the strings
+        uint32_t titleSize;
+        uint32_t firstToken;
+        uint32_t tokenCount;
+        uint32_t titleCount;
+        uint32_t marksAt;       // in the marks, (tokenCount + 7) / 8 of them
+        uint32_t titleWordsAt;  // in the title words, titleCount of them
+    };
+    struct WordRecord {
+        uint32_t foldedAt;  // in the strings
+        uint32_t foldedSize;
+        uint32_t bareAt;
+        uint32_t bareSize;
+    };
+    struct PieceRecord {
+        uint32_t placesAt;  // in the places
+        uint32_t count;
+        uint32_t base;
+    };
+    // What queries read: the tables of the image.
+    struct View {
+        std::span<const PageRecord> pages;
+        std::span<const WordRecord> words;
+        std::string_view strings;
+        std::span<const uint32_t> titleWords;
+        std::span<const uint32_t> byFolded;
+        std::span<const uint32_t> byBare;
+        std::span<const uint32_t> byMember;
+        std::span<const uint32_t> pieceStart;
+        std::span<const Place> titlePlaces;
+        std::span<const uint32_t> titleStart;
+        std::span<const PieceRecord> pieces;
+        std::span<const uint32_t> places;
+        std::span<const uint32_t> marks;
+        std::string_view texts;
+    };
+    std::string_view TextOf(const PageRecord& page) const;
+    std::span<const uint32_t> MarksOf(const PageRecord& page) const;
+    std::string_view FoldedOf(uint32_t word) const;
+    std::string_view BareOf(uint32_t word) const;
+    std::string_view StringAt(uint32_t at, uint32_t size) const { return view_.strings.substr(at, size); }
+    // Where a word's places are in the image: a piece for each run that has it, in page order.
+    std::span<const PieceRecord> PiecesOfWord(uint32_t word) const;
+    // Checks the blocks of the image that the bytes lie in, those not checked yet; raises DamagedIndex.
+    void Touch(const void* at, size_t size) const;
+    // Writes the image of what was built, and reads it.
+    void Freeze(unsigned threads, const IndexStamp& stamp);
+    // Takes the tables from an image written by Freeze or read from outside; raises DamagedIndex.
+    void ReadImage(std::span<const std::byte> image, bool trusted);
     // Every this many words of a page, the place in the text where the word starts is kept; the places
     // of the others are found by reading on from there.
     static constexpr uint32_t kMarkStep = 8;
 
-    // Where a word's places are: a piece in each run that has it, in the order of the runs.
-    std::span<const Piece> PiecesOfWord(uint32_t word) const
-    {
-        return {pieces_.get() + pieceStart_[word], pieces_.get() + pieceStart_[word + 1]};
-    }
     // Adds the parts' words to the index's; for each part, the index's id of each of its words.
     std::vector<std::vector<uint32_t>> JoinWords(const std::vector<PartialIndex>& parts, unsigned threads);
-    // The pieces of every word, each word's together, from the runs.
+    // The pieces of every word, each word's together, from the runs, as the image holds them.
     void CollectPieces(unsigned threads);
     // Where every word is in the titles, each word's places together, by page.
     void CollectTitlePlaces();
     // Where a word of the page starts in its text.
-    size_t TokenStart(const IndexedPage& page, uint32_t token) const;
+    size_t TokenStart(const PageRecord& page, uint32_t token) const;
 
     // The words that each word of a term matches, as ids and as a flag for each word of the index.
     struct Matches {
@@ -175,7 +266,7 @@ private:
     // How often the term is in each page's title.
     std::vector<int> TitleCounts(const Matches& term) const;
     // The text around the words at start, on one line.
-    void AppendSnippet(std::string& snippet, const IndexedPage& page, size_t start, size_t length) const;
+    void AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const;
 
     friend class PartialIndex;
 
@@ -184,7 +275,7 @@ private:
     Blocks blocks_;
     size_t tokenCount_ = 0;  // the words of all pages
     std::vector<Run> runs_;  // in page order
-    std::unique_ptr<Piece[]> pieces_;
+    std::unique_ptr<PieceRecord[]> pieces_;
     std::vector<uint32_t> pieceStart_;  // one for each word and one past the last
     // Word ids sorted by their folded form, and by their accent-free form, for prefix look-ups.
     std::vector<uint32_t> byFolded_;
@@ -196,6 +287,17 @@ private:
     std::vector<uint32_t> titleStart_;  // one for each word and one past the last
     // The pages added one by one, until Finish.
     std::unique_ptr<PartialIndex> pending_;
+
+    // The image that queries read, and what keeps it.
+    std::shared_ptr<const void> imageOwner_;
+    const std::byte* image_ = nullptr;
+    size_t imageSize_ = 0;
+    View view_;
+    // For each block of the image, whether it has been checked; the blocks' checksums.
+    std::unique_ptr<std::atomic<uint8_t>[]> checked_;
+    std::span<const uint64_t> blockSums_;
+    size_t blocksAt_ = 0;  // where the first block starts
+    bool checkedAll_ = true;
 };
 
 // Splits text into its words: (offset, length) pairs.

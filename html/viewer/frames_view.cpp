@@ -612,10 +612,10 @@ int FramesView::PrintFrameSet(platform::Printer& printer, int fromPage, int toPa
             return [&](int page, bool shown) {
                 if (!shown) {
                     for (PrintedFrame& frame : frames)
-                        frame.pages->SkipPage(canvas, frame.inner, 3 * area.Sheet.width);
+                        frame.pages->SkipPage(canvas, PageClip{frame.inner, {}}, 3 * area.Sheet.width);
                 } else {
                     for (PrintedFrame& frame : frames)
-                        frame.pages->PrintPage(canvas, frame.inner);
+                        frame.pages->PrintPage(canvas, PageClip{frame.inner, {}});
                     const platform::FontDescription font = canvas.Font();
                     const platform::Pen pen = canvas.GetPen();
                     const platform::Brush brush = canvas.GetBrush();

@@ -1188,11 +1188,11 @@ void PageView::Print(platform::Printer& printer, int fromPage, int toPage)
             return [this, copy, &canvas, &area](int page, bool shown) {
                 const platform::Rect& r = area.Page;
                 if (!shown) {
-                    copy->SkipPage(canvas, area.Clip, r.left + 3 * r.Width());
+                    copy->SkipPage(canvas, PageClip{{}, area.DeviceClip}, r.left + 3 * r.Width());
                     return copy->Done();
                 }
                 printPageNo_ = page;
-                copy->PrintPage(canvas, area.Clip);
+                copy->PrintPage(canvas, PageClip{{}, area.DeviceClip});
                 const platform::FontDescription font = canvas.Font();
                 const platform::Pen pen = canvas.GetPen();
                 const platform::Brush brush = canvas.GetBrush();

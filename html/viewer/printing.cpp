@@ -38,7 +38,7 @@ PrintArea BeginPrintArea(platform::Printer& printer, int screenPpi, const PrintM
     PrintArea area;
     area.Page = platform::Rect{leftL, topL, leftL + widthL, topL + heightL};
     area.Sheet = platform::Size{base::MulDiv(pageSize.width, screenPpi, px), base::MulDiv(pageSize.height, screenPpi, py)};
-    area.Clip = platform::Rect{0, topL - 1, leftL + widthL + 2, topL + heightL + 2};
+    area.DeviceClip = platform::Rect{0, top - 1, left + printWidth + 2, top + printHeight + 2};
     return area;
 }
 
@@ -104,15 +104,17 @@ PrintedDocument::PrintedDocument(const Document& shown, platform::Canvas& canvas
     total_ = copy_->Layout(canvas, 0, static_cast<int16_t>(std::clamp(area.Width(), 1, 32000)), maxWidth, curs);
 }
 
-void PrintedDocument::DrawPage(platform::Canvas& canvas, const platform::Rect& clip, int x)
+void PrintedDocument::DrawPage(platform::Canvas& canvas, const PageClip& clip, int x)
 {
     copy_->SetYOffset(yPos_ - area_.top);
     canvas.SetOrigin(platform::Point{0, 0});
-    canvas.SetClipRect(clip);
+    canvas.SetDeviceClipLimit(clip.Device);
+    canvas.SetClipRect(clip.Logical);
     copy_->Draw(canvas, area_, static_cast<int16_t>(std::clamp(area_.Width(), 1, 32000)), static_cast<int16_t>(x), 0);
+    canvas.SetDeviceClipLimit(std::nullopt);
 }
 
-void PrintedDocument::PrintPage(platform::Canvas& canvas, const platform::Rect& clip)
+void PrintedDocument::PrintPage(platform::Canvas& canvas, const PageClip& clip)
 {
     if (done_)
         return;
@@ -130,7 +132,7 @@ void PrintedDocument::PrintPage(platform::Canvas& canvas, const platform::Rect& 
     NextPage();
 }
 
-void PrintedDocument::SkipPage(platform::Canvas& canvas, const platform::Rect& clip, int besideX)
+void PrintedDocument::SkipPage(platform::Canvas& canvas, const PageClip& clip, int besideX)
 {
     if (done_)
         return;

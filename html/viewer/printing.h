@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "html/layout/document.h"
@@ -27,9 +28,16 @@ struct PrintArea {
     platform::Rect Page;
     // The whole printable page.
     platform::Size Sheet;
-    // The page's clip: from the left edge of the sheet to two pixels beyond the area, a pixel above it
-    // and two below.
-    platform::Rect Clip;
+    // The page's clip, in device pixels: from the left edge of the sheet to two device pixels beyond the
+    // area, one above it and two below. A logical unit is several device pixels on paper, so the clip
+    // cannot be one of logical units without reaching further.
+    platform::Rect DeviceClip;
+};
+
+// Where a page's drawing is cut: in logical units, or in device pixels, or both.
+struct PageClip {
+    std::optional<platform::Rect> Logical;
+    std::optional<platform::Rect> Device;
 };
 
 // Prints (shown) or only measures (not shown) page n from 1 of a job; answers whether the job is over:
@@ -60,16 +68,16 @@ public:
 
     // Draws the next page into the area within clip; the part of the area below the page's last whole
     // line is left white.
-    void PrintPage(platform::Canvas& canvas, const platform::Rect& clip);
+    void PrintPage(platform::Canvas& canvas, const PageClip& clip);
     // Moves past the next page without putting anything on paper: it is drawn beside the sheet, at
     // besideX, only to find where it ends.
-    void SkipPage(platform::Canvas& canvas, const platform::Rect& clip, int besideX);
+    void SkipPage(platform::Canvas& canvas, const PageClip& clip, int besideX);
     // Every line has been printed or skipped.
     bool Done() const { return done_; }
     const platform::Rect& Area() const { return area_; }
 
 private:
-    void DrawPage(platform::Canvas& canvas, const platform::Rect& clip, int x);
+    void DrawPage(platform::Canvas& canvas, const PageClip& clip, int x);
     void NextPage();
 
     std::unique_ptr<Document> copy_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_font_faces.h"
 
 namespace vqx::platform::qt {
 
@@ -363,20 +364,20 @@ int QtCanvas::FontEntry::Width(std::string_view latin1) const
 }
 
 QtCanvas::QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors)
-    : painter_(painter), device_(device), systemColors_(systemColors)
+    : StatefulCanvas(device), painter_(painter), systemColors_(systemColors)
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_.setClipping(false);
     ApplyTransform();
-    SetFont(font_);
+    FontChanged();
 }
 
 QtCanvas::~QtCanvas() = default;
 
 QColor QtCanvas::Q(Color c) const { return ToQColor(c, systemColors_); }
 
-int QtCanvas::FontPixelsPerInch() const { return logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY; }
+int QtCanvas::FontPixelsPerInch() const { return LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY; }
 
 // A negative size asks for the same size as its magnitude; the most negative int has none in an int.
 static int SizeMagnitude(int size)
@@ -386,7 +387,7 @@ static int SizeMagnitude(int size)
 
 QFont QtCanvas::ToQFont(const FontDescription& font) const
 {
-    QFont q(ToQString(font.face));
+    QFont q(InstalledFace(font.face));
     int pixels = PointsToPixels(SizeMagnitude(font.size), FontPixelsPerInch());
     q.setPixelSize(pixels < 1 ? 1 : pixels);
     q.setBold(font.style.Has(FontStyle::Bold));
@@ -465,10 +466,9 @@ QtCanvas::FontEntry& QtCanvas::Entry(const FontDescription& font)
     return *entry;
 }
 
-void QtCanvas::SetFont(const FontDescription& font)
+void QtCanvas::FontChanged()
 {
-    FontEntry& entry = Entry(font);
-    font_ = font;
+    FontEntry& entry = Entry(Font());
     if (&entry != entry_) {
         entry_ = &entry;
         entryHold_ = entry.shared_from_this();
@@ -510,8 +510,8 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
 {
     SetPainterFont();
     const FontEntry& e = *entry_;
-    int top = align_ == TextAlign::Top ? p.y : p.y - e.ascent;
-    if (mode_ == BackgroundMode::Opaque) {
+    int top = GetTextAlign() == TextAlign::Top ? p.y : p.y - e.ascent;
+    if (GetBackgroundMode() == BackgroundMode::Opaque) {
         // Italic and some bold glyphs reach past their advance. Text drawn on its own background (a
         // selection, in the colour of the page) would lose what lies outside the box, so the box takes
         // in the ink of the whole string.
@@ -521,9 +521,9 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
             left = std::min(left, p.x + ink.left());
             right = std::max(right, p.x + ink.right() + 1);
         }
-        painter_.fillRect(QRect(left, top, right - left, e.ascent + e.descent), Q(background_));
+        painter_.fillRect(QRect(left, top, right - left, e.ascent + e.descent), Q(BackgroundColor()));
     }
-    painter_.setPen(QPen(Q(font_.color)));
+    painter_.setPen(QPen(Q(Font().color)));
     // Glyphs by index only where the painter draws them as it draws text: on pixels, unscaled.
     QPoint origin(p.x, top + e.ascent);
     if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, latin1))
@@ -537,20 +537,20 @@ void QtCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1
     // Before the save: a font set inside it would be undone by the restore.
     SetPainterFont();
     painter_.save();
-    painter_.setClipRect(ToQRect(clip), clip_ ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_.setClipRect(ToQRect(clip), ClipRect() ? Qt::IntersectClip : Qt::ReplaceClip);
     DrawText(p, latin1);
     painter_.restore();
 }
 
 QPen QtCanvas::QtPen() const
 {
-    if (pen_.style == PenStyle::Clear)
+    if (GetPen().style == PenStyle::Clear)
         return QPen(Qt::NoPen);
-    QPen pen(Q(pen_.color));
-    pen.setWidth(pen_.width < 1 ? 1 : pen_.width);
+    QPen pen(Q(GetPen().color));
+    pen.setWidth(GetPen().width < 1 ? 1 : GetPen().width);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    switch (pen_.style) {
+    switch (GetPen().style) {
     case PenStyle::Dash:
         pen.setStyle(Qt::DashLine);
         break;
@@ -569,15 +569,15 @@ void QtCanvas::Rectangle(const Rect& r)
     if (r.IsEmpty())
         return;
     Rect outline = r;
-    int width = pen_.width < 1 ? 1 : pen_.width;
-    if (pen_.style == PenStyle::InsideFrame && width > 1) {
+    int width = GetPen().width < 1 ? 1 : GetPen().width;
+    if (GetPen().style == PenStyle::InsideFrame && width > 1) {
         // The whole pen inside r: the stroke's centre line runs half a pen in from each edge.
         int in = width / 2;
         outline = Rect{r.left + in, r.top + in, r.right - (width - in) + 1, r.bottom - (width - in) + 1};
     }
-    if (brush_.style == BrushStyle::Solid)
-        painter_.fillRect(ToQRect(r), Q(brush_.color));
-    if (pen_.style != PenStyle::Clear) {
+    if (GetBrush().style == BrushStyle::Solid)
+        painter_.fillRect(ToQRect(r), Q(GetBrush().color));
+    if (GetPen().style != PenStyle::Clear) {
         painter_.setPen(QtPen());
         painter_.setBrush(Qt::NoBrush);
         painter_.drawRect(OutlineRect(outline));
@@ -586,13 +586,13 @@ void QtCanvas::Rectangle(const Rect& r)
 
 void QtCanvas::FillRect(const Rect& r)
 {
-    if (brush_.style == BrushStyle::Solid && !r.IsEmpty())
-        painter_.fillRect(ToQRect(r), Q(brush_.color));
+    if (GetBrush().style == BrushStyle::Solid && !r.IsEmpty())
+        painter_.fillRect(ToQRect(r), Q(GetBrush().color));
 }
 
 void QtCanvas::Line(Point from, Point to)
 {
-    if (from == to || pen_.style == PenStyle::Clear)
+    if (from == to || GetPen().style == PenStyle::Clear)
         return;
     // A flat cap leaves the end point itself undrawn, as lines on this surface always have.
     painter_.setPen(QtPen());
@@ -610,13 +610,13 @@ void QtCanvas::Ellipse(const Rect& bounds)
     if (bounds.IsEmpty())
         return;
     painter_.setPen(QtPen());
-    painter_.setBrush(brush_.style == BrushStyle::Solid ? QBrush(Q(brush_.color)) : QBrush(Qt::NoBrush));
+    painter_.setBrush(GetBrush().style == BrushStyle::Solid ? QBrush(Q(GetBrush().color)) : QBrush(Qt::NoBrush));
     painter_.drawEllipse(OutlineRect(bounds));
 }
 
 void QtCanvas::Arc(const Rect& bounds, Point start, Point end)
 {
-    if (bounds.IsEmpty() || pen_.style == PenStyle::Clear)
+    if (bounds.IsEmpty() || GetPen().style == PenStyle::Clear)
         return;
     double cx = (bounds.left + bounds.right) / 2.0, cy = (bounds.top + bounds.bottom) / 2.0;
     // Angles counter-clockwise from the positive X axis, with Y pointing down on the device.
@@ -661,42 +661,47 @@ void QtCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& ma
     painter_.drawImage(ToQRect(dest), ToMaskedQImage(bitmap, mask));
 }
 
-void QtCanvas::SetClipRect(std::optional<Rect> clip)
+void QtCanvas::ClipChanged()
 {
-    clip_ = clip;
+    const std::optional<Rect> clip = ClipRect();
     if (clip)
         painter_.setClipRect(ToQRect(*clip), Qt::ReplaceClip);
     else
         painter_.setClipping(false);
+    if (const std::optional<Rect> deviceClip = DeviceClipLimit()) {
+        // Qt takes a clip in the coordinates of the moment; without a transform those are device pixels.
+        const QTransform logical = painter_.worldTransform();
+        painter_.setWorldTransform(QTransform());
+        painter_.setClipRect(ToQRect(*deviceClip), clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_.setWorldTransform(logical);
+    }
 }
 
-void QtCanvas::IntersectClipRect(const Rect& r) { SetClipRect(clip_ ? r.Intersected(*clip_) : r); }
+void QtCanvas::DeviceClipChanged() { ClipChanged(); }
 
 void QtCanvas::ApplyTransform()
 {
     // Qt keeps a clip in the coordinates it was set in; re-setting it after the change keeps it logical.
     QTransform t;
-    if (logicalPpi_ > 0)
-        t.scale(static_cast<double>(device_.pixelsPerInchX) / logicalPpi_,
-                static_cast<double>(device_.pixelsPerInchY) / logicalPpi_);
-    t.translate(-origin_.x, -origin_.y);
+    if (LogicalResolution() > 0)
+        t.scale(static_cast<double>(Device().pixelsPerInchX) / LogicalResolution(),
+                static_cast<double>(Device().pixelsPerInchY) / LogicalResolution());
+    t.translate(-Origin().x, -Origin().y);
     painter_.setWorldTransform(t);
-    glyphRunsMatch_ = logicalPpi_ == 0 && painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
+    glyphRunsMatch_ = LogicalResolution() == 0 && painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
 }
 
-void QtCanvas::SetLogicalResolution(int ppi)
+void QtCanvas::ResolutionChanged()
 {
-    logicalPpi_ = ppi > 0 ? ppi : 0;
     ApplyTransform();
-    SetFont(font_);
-    SetClipRect(clip_);
+    FontChanged();
+    ClipChanged();
 }
 
-void QtCanvas::SetOrigin(Point logical)
+void QtCanvas::OriginChanged()
 {
-    origin_ = logical;
     ApplyTransform();
-    SetClipRect(clip_);
+    ClipChanged();
 }
 
 ImageCanvas::ImageCanvas(int width, int height, int pixelsPerInch, SystemColors systemColors)

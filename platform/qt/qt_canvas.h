@@ -13,6 +13,7 @@
 
 #include "platform/canvas.h"
 #include "platform/color.h"
+#include "platform/stateful_canvas.h"
 
 namespace vqx::platform::qt {
 
@@ -21,29 +22,17 @@ namespace vqx::platform::qt {
 // transform while it exists; the caller's device facts say what the device is (the screen counts 96
 // pixels per inch whatever the monitor reports, so pages lay out as on the desktop they were written
 // for).
-class QtCanvas : public Canvas {
+class QtCanvas : public StatefulCanvas {
 public:
     QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors = {});
     ~QtCanvas() override;
 
-    void SetFont(const FontDescription& font) override;
-    const FontDescription& Font() const override { return font_; }
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view latin1) override;
     size_t FitText(std::string_view latin1, int width) override;
-    void SetTextAlign(TextAlign align) override { align_ = align; }
-    TextAlign GetTextAlign() const override { return align_; }
-    void SetBackgroundMode(BackgroundMode mode) override { mode_ = mode; }
-    BackgroundMode GetBackgroundMode() const override { return mode_; }
-    void SetBackgroundColor(Color color) override { background_ = color; }
-    Color BackgroundColor() const override { return background_; }
     void TextOut(Point p, std::string_view latin1) override;
     void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
 
-    void SetPen(const Pen& pen) override { pen_ = pen; }
-    const Pen& GetPen() const override { return pen_; }
-    void SetBrush(const Brush& brush) override { brush_ = brush; }
-    const Brush& GetBrush() const override { return brush_; }
     void Rectangle(const Rect& r) override;
     void FillRect(const Rect& r) override;
     void Line(Point from, Point to) override;
@@ -54,17 +43,6 @@ public:
     void StretchDraw(const Rect& dest, const Bitmap& bitmap) override;
     void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) override;
     void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) override;
-
-    void SetClipRect(std::optional<Rect> clip) override;
-    void IntersectClipRect(const Rect& r) override;
-    std::optional<Rect> ClipRect() const override { return clip_; }
-
-    void SetLogicalResolution(int ppi) override;
-    void SetOrigin(Point logical) override;
-    Point Origin() const override { return origin_; }
-
-    DeviceCaps Device() const override { return device_; }
-    int LogicalResolution() const override { return logicalPpi_; }
 
     // How many fonts the cache that every canvas shares holds before it is emptied (256); a test lowers it
     // to see a canvas through the emptying.
@@ -78,6 +56,14 @@ public:
     // of layout.
     struct FontEntry;
 
+protected:
+    // The painter follows the font, clip and mapping the canvas keeps.
+    void FontChanged() override;
+    void ClipChanged() override;
+    void DeviceClipChanged() override;
+    void ResolutionChanged() override;
+    void OriginChanged() override;
+
 private:
     QColor Q(Color c) const;
     QPen QtPen() const;
@@ -88,9 +74,7 @@ private:
     FontEntry& Entry(const FontDescription& font);
 
     QPainter& painter_;
-    DeviceCaps device_;
     SystemColors systemColors_;
-    FontDescription font_;
     // The selected font's entry; the painter gets its font only when text is drawn.
     FontEntry* entry_ = nullptr;
     bool painterFontSet_ = false;
@@ -100,14 +84,6 @@ private:
     std::array<FontEntry*, 6> recent_{};
     // The shared cache's generation that recent_ belongs to.
     uint64_t generation_ = 0;
-    TextAlign align_ = TextAlign::Top;
-    BackgroundMode mode_ = BackgroundMode::Opaque;
-    Color background_ = kWhite;
-    Pen pen_;
-    Brush brush_;
-    std::optional<Rect> clip_;
-    int logicalPpi_ = 0;
-    Point origin_;
     // The images handed to the painter for shared pictures, one each: a PDF writes an image it has
     // been given before as a reference to it.
     std::vector<std::pair<std::weak_ptr<const Bitmap>, QImage>> shared_;

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 
 #include "platform/qt/qt_conversions.h"
+#include "platform/qt/qt_font_faces.h"
 
 namespace vqx::platform::qt {
 
@@ -22,7 +23,7 @@ namespace {
 
 QFont ToWidgetFont(const FontDescription& wanted)
 {
-    QFont font(ToQString(wanted.face));
+    QFont font(InstalledFace(wanted.face));
     // Points at the engine's 96 pixels per inch, as the page measures them.
     font.setPixelSize(std::max(1, (std::abs(wanted.size) * 96 + 36) / 72));
     font.setBold(wanted.style.Has(FontStyle::Bold));

@@ -78,7 +78,7 @@ private:
         places.resize(pages.size());
         // Text drawn outside the clip (beside the paper, to find a page's end) is not on the page.
         for (const auto& text : canvas_.Texts())
-            if (!text.clip || text.clip->Contains(text.at)) {
+            if (text.Shown()) {
                 pages.back().push_back(text.text);
                 places.back().push_back(text.at);
             }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/mul_div.h"
 #include "base/short_text.h"
 
 namespace vqx::platform::testing {
@@ -61,7 +62,7 @@ std::string Of(const FontDescription& font)
 
 }  // namespace
 
-FixedMetricCanvas::FixedMetricCanvas(DeviceCaps device) : device_(device) {}
+FixedMetricCanvas::FixedMetricCanvas(DeviceCaps device) : StatefulCanvas(device) {}
 
 bool FixedMetricCanvas::IsFixedPitchFace(const std::string& face)
 {
@@ -113,7 +114,7 @@ std::array<int, 256> FixedMetricCanvas::GlyphWidths(const FontDescription& font,
 
 int FixedMetricCanvas::FontPixels() const
 {
-    return PixelsOf(font_, logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY);
+    return PixelsOf(Font(), LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY);
 }
 
 TextMetrics FixedMetricCanvas::Metrics()
@@ -124,21 +125,22 @@ TextMetrics FixedMetricCanvas::Metrics()
     m.descent = h / 5;
     m.ascent = h - m.descent;
     m.externalLeading = h / 8;
-    m.overhang = font_.style.Has(FontStyle::Italic) ? (h / 8 < 1 ? 1 : h / 8) : 0;
+    m.overhang = Font().style.Has(FontStyle::Italic) ? (h / 8 < 1 ? 1 : h / 8) : 0;
     return m;
 }
 
 const std::array<int, 256>& FixedMetricCanvas::Widths()
 {
-    const int ppi = logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY;
-    const bool bold = font_.style.Has(FontStyle::Bold);
+    const FontDescription& font = Font();
+    const int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
+    const bool bold = font.style.Has(FontStyle::Bold);
     for (auto& [key, widths] : widths_)
-        if (key.size == font_.size && key.bold == bold && key.ppi == ppi && key.face == font_.face)
+        if (key.size == font.size && key.bold == bold && key.ppi == ppi && key.face == font.face)
             return widths;
     constexpr size_t kKept = 16;
     if (widths_.size() >= kKept)
         widths_.erase(widths_.begin());
-    widths_.emplace_back(WidthsKey{font_.face, font_.size, bold, ppi}, GlyphWidths(font_, ppi));
+    widths_.emplace_back(WidthsKey{font.face, font.size, bold, ppi}, GlyphWidths(font, ppi));
     return widths_.back().second;
 }
 
@@ -169,73 +171,74 @@ void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_
 {
     if (!recording_)
         return;
-    TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip};
-    std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(font_) + "] " +
-                       (align_ == TextAlign::Baseline ? "baseline" : "top");
-    line += mode_ == BackgroundMode::Opaque ? " opaque " + Hex(background_) : " transparent";
+    const int logicalPpi = LogicalResolution();
+    auto toDevice = [logicalPpi](int logical, int origin, int ppi) {
+        return logicalPpi > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi) : logical - origin;
+    };
+    const Point origin = Origin();
+    const Point deviceAt{toDevice(p.x, origin.x, Device().pixelsPerInchX), toDevice(p.y, origin.y, Device().pixelsPerInchY)};
+    TextDrawn drawn{p, std::string(text), Font(), GetTextAlign(), GetBackgroundMode(), BackgroundColor(), clip,
+                    DeviceClipLimit(), deviceAt};
+    std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(Font()) + "] " +
+                       (GetTextAlign() == TextAlign::Baseline ? "baseline" : "top");
+    line += GetBackgroundMode() == BackgroundMode::Opaque ? " opaque " + Hex(BackgroundColor()) : " transparent";
     if (clip)
         line += " clip " + Of(*clip);
-    Record(std::move(line));
+    operations_.push_back(std::move(line));
     texts_.push_back(std::move(drawn));
 }
 
-void FixedMetricCanvas::TextOut(Point p, std::string_view latin1) { DrawText(clip_, p, latin1); }
+void FixedMetricCanvas::TextOut(Point p, std::string_view latin1) { DrawText(ClipRect(), p, latin1); }
 
 void FixedMetricCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
 {
-    DrawText(clip_ ? clip.Intersected(*clip_) : clip, p, latin1);
+    DrawText(ClipRect() ? clip.Intersected(*ClipRect()) : clip, p, latin1);
 }
 
 void FixedMetricCanvas::Rectangle(const Rect& r)
 {
-    if (recording_)
-        Record("rect " + Of(r) + " " + Of(pen_) + " " + Of(brush_));
+    Record([&] { return "rect " + Of(r) + " " + Of(GetPen()) + " " + Of(GetBrush()); });
 }
 
 void FixedMetricCanvas::FillRect(const Rect& r)
 {
-    if (recording_)
-        Record("fill " + Of(r) + " " + Of(brush_));
+    Record([&] { return "fill " + Of(r) + " " + Of(GetBrush()); });
 }
 
 void FixedMetricCanvas::Line(Point from, Point to)
 {
-    if (recording_)
-        Record("line " + Of(from) + "-" + Of(to) + " " + Of(pen_));
+    Record([&] { return "line " + Of(from) + "-" + Of(to) + " " + Of(GetPen()); });
 }
 
 void FixedMetricCanvas::Polyline(std::span<const Point> points)
 {
-    if (!recording_)
-        return;
-    std::string line = "polyline";
-    for (Point p : points) {
+    Record([&] {
+        std::string line = "polyline";
+        for (Point p : points) {
+            line += ' ';
+            line += Of(p);
+        }
         line += ' ';
-        line += Of(p);
-    }
-    line += ' ';
-    line += Of(pen_);
-    Record(std::move(line));
+        line += Of(GetPen());
+        return line;
+    });
 }
 
 void FixedMetricCanvas::Ellipse(const Rect& bounds)
 {
-    if (recording_)
-        Record("ellipse " + Of(bounds) + " " + Of(pen_) + " " + Of(brush_));
+    Record([&] { return "ellipse " + Of(bounds) + " " + Of(GetPen()) + " " + Of(GetBrush()); });
 }
 
 void FixedMetricCanvas::Arc(const Rect& bounds, Point start, Point end)
 {
-    if (!recording_)
-        return;
-    Record("arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(pen_));
+    Record([&] { return "arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(GetPen()); });
 }
 
 void FixedMetricCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
 {
-    if (!recording_)
-        return;
-    Record("bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()));
+    Record([&] {
+        return "bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height());
+    });
 }
 
 void FixedMetricCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture)
@@ -246,28 +249,30 @@ void FixedMetricCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const
     auto found = std::find(sharedPictures_.begin(), sharedPictures_.end(), picture);
     if (found == sharedPictures_.end())
         found = sharedPictures_.insert(sharedPictures_.end(), picture);
-    Record("bitmap " + Of(dest) + " " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) +
-           " shared " + std::to_string(found - sharedPictures_.begin() + 1));
+    Record([&] {
+        return "bitmap " + Of(dest) + " " + std::to_string(picture->Width()) + "x" +
+               std::to_string(picture->Height()) + " shared " + std::to_string(found - sharedPictures_.begin() + 1);
+    });
 }
 
 void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)
 {
-    if (!recording_)
-        return;
-    Record("masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
-           " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height()));
+    Record([&] {
+        return "masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
+               " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height());
+    });
 }
 
-void FixedMetricCanvas::SetClipRect(std::optional<Rect> clip)
+void FixedMetricCanvas::ClipChanged()
 {
-    clip_ = clip;
-    if (recording_)
-        Record(clip ? "clip " + Of(*clip) : std::string("clip none"));
+    const std::optional<Rect> clip = ClipRect();
+    Record([&] { return clip ? "clip " + Of(*clip) : std::string("clip none"); });
 }
 
-void FixedMetricCanvas::IntersectClipRect(const Rect& r)
+void FixedMetricCanvas::DeviceClipChanged()
 {
-    SetClipRect(clip_ ? r.Intersected(*clip_) : r);
+    const std::optional<Rect> device = DeviceClipLimit();
+    Record([&] { return device ? "device clip " + Of(*device) : std::string("device clip none"); });
 }
 
 std::string FixedMetricCanvas::Dump() const

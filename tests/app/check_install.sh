@@ -2,11 +2,11 @@
 # Installs the build into a fresh prefix and checks that every file a desktop expects is in its place,
 # that the desktop files are valid where the validators are installed, and that the installed viewer
 # still ends in the four zero bytes of a viewer that carries no document.
-# usage: check_install.sh BUILD_DIR PREFIX
+# usage: check_install.sh BUILD_DIR
 set -eu
 build=$1
-prefix=$2
-rm -rf "$prefix"
+source "$(dirname "$0")/../support/scratch_folder.sh" install
+prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 status=0
@@ -40,5 +40,4 @@ if command -v man >/dev/null; then
     MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null | grep . && status=1
   done
 fi
-rm -rf "$prefix"
 exit $status

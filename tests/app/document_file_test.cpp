@@ -3,31 +3,28 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "base/exception.h"
+#include "tests/support/message_of.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::MessageOf;
+
 class DocumentFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("vqx_document_file_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
         return dir_ / name;
     }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(DocumentFileTest, AParameterWinsOverAPackageBesideTheExecutable)
@@ -64,9 +61,12 @@ TEST_F(DocumentFileTest, OtherwiseTheExecutableIsTheDocumentAndItsLastFourBytesT
 
 TEST_F(DocumentFileTest, AnExecutableThatCannotBeReadRaises)
 {
-    EXPECT_THROW(ChooseDocumentFile("", dir_ / "gone"), std::exception);
-    fs::path tiny = Write("tiny", "ab");
-    EXPECT_THROW(ChooseDocumentFile("", tiny), std::exception);
+    const fs::path gone = dir_ / "gone";
+    EXPECT_EQ(MessageOf<base::FileOpenError>([&] { ChooseDocumentFile("", gone); }),
+              "Cannot open file \"" + gone.string() + "\": No such file or directory");
+    const fs::path tiny = Write("tiny", "ab");
+    EXPECT_EQ(MessageOf<base::ReadError>([&] { ChooseDocumentFile("", tiny); }),
+              "Stream read error: \"" + tiny.string() + "\" is too short to hold a package trailer");
 }
 
 }  // namespace

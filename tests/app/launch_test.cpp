@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/exception.h"
 #include "platform/testing/recording_services.h"
+#include "tests/support/message_of.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
 namespace {
@@ -126,7 +129,12 @@ TEST(Launch, ProgramFolderBecomesCurrentUnlessFromANetworkPath)
     EXPECT_EQ(std::filesystem::current_path(), before);
 
     settings.runningFromNetworkPath = false;
-    EXPECT_THROW(EnterProgramFolder(DetectEnvironment("/no/such/folder/viewer", settings)), std::exception);
+    const vqx::test_support::ScratchFolder scratch;
+    const auto missing = scratch / "no" / "such";
+    EXPECT_EQ(test_support::MessageOf<base::Exception>(
+                  [&] { EnterProgramFolder(DetectEnvironment(missing / "viewer", settings)); }),
+              "Cannot change to the folder " + missing.string() + ": No such file or directory");
+    EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
 TEST(Launch, OwnExecutableIsThisTest)

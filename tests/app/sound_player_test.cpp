@@ -1,7 +1,6 @@
 #include "app/sound_player.h"
 
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/qt/qt_sound_output.h"
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
 namespace {
@@ -128,8 +128,8 @@ namespace {
 TEST(QtSoundOutput, AMissingOrEmptyFileDoesNotOpen)
 {
     platform::qt::QtSoundOutput output;
-    const auto empty = std::filesystem::temp_directory_path() / ("vqx_empty_sound_" + std::to_string(::getpid()) + ".wav");
-    { std::ofstream touch(empty); }
+    const vqx::test_support::ScratchFolder scratch;
+    const auto empty = scratch.Write("empty.wav", "");
     EXPECT_FALSE(output.Open(empty).Ok());
     EXPECT_FALSE(output.Open("/no/such/tune.mid").Ok());
     EXPECT_FALSE(output.IsOpen());

@@ -75,6 +75,21 @@ TEST(Windows1252Test, MapsTheWindowsCharactersAndBackThroughOneTable)
     EXPECT_EQ(Windows1252ToUtf8("\x93q\x94 \x80\xE9"), "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC\xC3\xA9");
 }
 
+TEST(Windows1252Test, Utf8BecomesTheWindowsBytesAndQuestionMarks)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain ASCII", "plain ASCII"},
+        {"caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC", "caf\xE9 \x93q\x94 \x80"},
+        {"\xE2\x89\xA0 \xF0\x9F\x98\x80 \xC4\x80", "? ? ?"},   // characters the set lacks
+        {"a\xE9" "b", "a?b"},                                        // a Latin-1 byte is no UTF-8
+        {"\xE2\x82", "??"},                                          // cut short at the end
+        {"\xE2\x82x", "??x"},                                        // cut short before a character
+        {"\xC0\xAF \xE0\x80\xAF \xED\xA0\x80 \xF4\x90\x80\x80", "?? ??? ??? ????"},  // overlong, surrogate, beyond
+    };
+    for (const auto& [utf8, expected] : cases)
+        EXPECT_EQ(Utf8ToWindows1252(utf8), expected) << utf8;
+}
+
 TEST(StringListTest, KeepsAnObjectPerEntryAndFindsTheFirstMatch)
 {
     StringList<int> list;

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "base/exception.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace vqx::base;
 
@@ -18,8 +18,7 @@ protected:
     void SetUp() override
     {
         if (GetParam()) {
-            path_ = std::filesystem::temp_directory_path() /
-                    ("vqx_stream_test_" + std::to_string(::getpid()) + ".bin");
+            path_ = scratch_ / "stream.bin";
             stream_ = std::make_unique<FileStream>(path_.string(), FileMode::Create);
         } else {
             stream_ = std::make_unique<MemoryStream>();
@@ -28,9 +27,8 @@ protected:
     void TearDown() override
     {
         stream_.reset();
-        if (!path_.empty())
-            std::filesystem::remove(path_);
     }
+    vqx::test_support::ScratchFolder scratch_;
     std::unique_ptr<Stream> stream_;
     std::filesystem::path path_;
 };

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/compress/sample_inputs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::compress {
 namespace {
@@ -24,14 +24,6 @@ protected:
     {
         vqx_ = fs::path(VQX_BINARY_DIR) / "tools" / "vqx" / "vqx";
         ASSERT_TRUE(fs::exists(vqx_)) << vqx_ << " is not built";
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("vqx_compress_cmd_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // The exit code of vqx with these arguments (already quoted as needed).
@@ -71,7 +63,9 @@ protected:
         return std::string(e.begin(), e.end());
     }
 
-    fs::path vqx_, dir_;
+    fs::path vqx_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(CompressCommand, BadUsageExitsWith2)

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <random>
 
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "compress/expander.h"
 #include "tests/compress/test_streams.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace vqx;
 using namespace vqx::compress;
@@ -134,8 +134,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PeerInputs()
 TEST(Lh5Peer, StreamsOfAnotherEncoderExpand)
 {
     ASSERT_EQ(std::system("command -v jlha >/dev/null 2>&1"), 0) << "jlha (jlha-utils) is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("vqx_lh5_peer_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const vqx::test_support::ScratchFolder scratch;
+    const fs::path& dir = scratch.Path();
     const auto inputs = PeerInputs();
     std::string names;
     for (const auto& [name, bytes] : inputs) {
@@ -146,7 +146,6 @@ TEST(Lh5Peer, StreamsOfAnotherEncoderExpand)
     const std::string command = "cd '" + dir.string() + "' && jlha co5q peer.lzh" + names + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<LhaMember> members = ParseLha(base::ReadWholeFile((dir / "peer.lzh").string()));
-    fs::remove_all(dir);
     ASSERT_EQ(members.size(), inputs.size());
 
     for (size_t i = 0; i < inputs.size(); ++i) {

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "compress/lh5_encoder.h"
 #include "tests/compress/sample_inputs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::compress {
 namespace {
@@ -75,14 +75,7 @@ protected:
     {
         if (std::system("command -v lhasa >/dev/null 2>&1") != 0)
             GTEST_FAIL() << "lhasa is not installed; make deps installs it";
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("vqx_lhasa_" + std::to_string(rd()));
         fs::create_directories(dir_ / "out");
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Encodes every member, has lhasa extract the archive, and compares what it wrote.
@@ -117,7 +110,8 @@ protected:
         return std::string{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 Bytes Alternating(size_t size)

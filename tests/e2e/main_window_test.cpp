@@ -12,12 +12,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "app/find_dialog.h"
 #include "app/main_window.h"
@@ -30,6 +30,7 @@
 #include "html/viewer/qt/page_view_widget.h"
 #include "package/package_writer.h"
 #include "platform/testing/recording_services.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
 namespace {
@@ -76,17 +77,12 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("vqx_e2e_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         start_ = fs::current_path();
     }
     void TearDown() override
     {
         window_.reset();
         fs::current_path(start_);
-        fs::remove_all(dir_);
     }
 
     // A package with the pages given (name, text) and settings changed by adjust.
@@ -187,7 +183,8 @@ protected:
         timers_.push_back(std::move(timer));
     }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
     fs::path start_;
     LaunchEnvironment environment_;
     RecordingShell shell_;
@@ -706,6 +703,32 @@ TEST_F(MainWindowTest, SearchAllPagesListsTheMatchingPagesAndStepsThroughTheirMa
     QTest::keyClick(panel.edtQuery, Qt::Key_Return);
     EXPECT_EQ(panel.lstResults->count(), 0);
     EXPECT_TRUE(panel.lblStatus->text().startsWith("No page holds"));
+}
+
+TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)
+{
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string was = before != nullptr ? before : "";
+    setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+    const std::string path = MakePackage("doc.vqx", {
+        {"index.html", LinkPage("Home page", "b.html", "a chime once")},
+        {"b.html", "<title>Sounds</title><p>The chime plays. Another chime, and a third chime.</p>"},
+    });
+    std::vector<std::string> members[2];
+    for (int opening = 0; opening < 2; ++opening) {
+        MainWindow& w = Open(path);
+        SearchPanel& panel = *w.pnlSearch;
+        panel.OpenPanel();
+        panel.edtQuery->setText("chime");
+        QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+        panel.WaitForIndex();
+        EXPECT_EQ(panel.IndexWasKept(), opening == 1);
+        for (const search::SearchResult& result : panel.Results())
+            members[opening].push_back(result.Member);
+    }
+    EXPECT_EQ(members[0], (std::vector<std::string>{"b.html", "index.html"}));
+    EXPECT_EQ(members[1], members[0]);
+    setenv("XDG_CACHE_HOME", was.c_str(), 1);
 }
 
 TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Starts the tour program on a virtual display, waits for its window to show the home page's title, and
 # takes a screenshot of the screen; fails when the title does not come or the window is blank.
-# usage: tour_screenshot.sh TOUR_EXECUTABLE OUT.png
+# usage: tour_screenshot.sh TOUR_EXECUTABLE [OUT.png]  (without OUT.png the picture is not kept)
 set -u
 tour=$1
-shot=$2
+shot=${2:-}
 for tool in xvfb-run xwininfo import convert; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (make deps installs it)"
@@ -38,6 +38,10 @@ run_on_display() {
 if [ "${3:-}" = "--on-display" ]; then
   run_on_display "$tour" "$shot"
   exit
+fi
+if [ -z "$shot" ]; then
+  source "$(dirname "$0")/../support/scratch_folder.sh" tour_screenshot
+  shot=$scratch/tour.png
 fi
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$tour" "$shot" --on-display || exit 1

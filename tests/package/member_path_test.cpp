@@ -16,6 +16,8 @@ TEST(HostPathOf, KeepsNamesInsideTheFolder)
         {"A\\..\\B.HTM", "B.HTM"},          // climbs back, but stays inside
         {"A\\.\\\\B.HTM", "A/B.HTM"},
         {"CAF\xC9.HTM", "CAF\xC3\x89.HTM"},  // Latin-1 becomes UTF-8
+        // 128..159 are the Windows set's signs, as the page linking to the member shows them
+        {"\x80 \x93Q\x94 \x9F.HTM", "\xE2\x82\xAC \xE2\x80\x9CQ\xE2\x80\x9D \xC5\xB8.HTM"},
         {"A/B.HTM", "A/B.HTM"},
     };
     for (const auto& [name, expected] : cases) {
@@ -38,6 +40,9 @@ TEST(HostPathOf, RefusesNamesThatLeaveTheFolder)
         {"", "names no file"},
         {"BAD\x01NAME", "control characters"},
         {"BAD\nNAME", "control characters"},
+        {"BAD\x7FNAME", "control characters"},
+        {"BAD\x81NAME", "control characters"},  // the places the Windows set leaves open
+        {"BAD\x9DNAME", "control characters"},
     };
     for (const auto& [name, reason] : cases) {
         std::string why;
@@ -46,15 +51,32 @@ TEST(HostPathOf, RefusesNamesThatLeaveTheFolder)
     }
 }
 
-TEST(MemberNameOf, JoinsPartsWithBackslashesInLatin1)
+TEST(MemberNameOf, JoinsPartsWithBackslashesInTheWindowsSet)
 {
     EXPECT_EQ(MemberNameOf("sub/dir/page.htm").value_or("?"), "sub\\dir\\page.htm");
     EXPECT_EQ(MemberNameOf("caf\xC3\xA9.htm").value_or("?"), "caf\xE9.htm");
-    std::string why;
-    EXPECT_FALSE(MemberNameOf("\xE2\x82\xAC.htm", &why));  // the euro sign is no Latin-1 character
-    EXPECT_FALSE(MemberNameOf("\xC3", &why));
-    EXPECT_FALSE(MemberNameOf(std::string(256, 'a'), &why));
-    EXPECT_FALSE(MemberNameOf("a/../b", &why));
+    EXPECT_EQ(MemberNameOf("\xE2\x82\xAC \xE2\x80\x99.htm").value_or("?"), "\x80 \x92.htm");
+    // Every name extracting writes packs back to the bytes it came from.
+    const std::string member = "A\\\x80\x85\x8A\x99\x9C\xA0\xE9\xFF.HTM";
+    EXPECT_EQ(MemberNameOf(HostPathOf(member).value_or("?")).value_or("?"), member);
+
+    const char* refused[] = {
+        "\xE2\x82",           // cut short
+        "\xC3",
+        "\xC0\xAF",           // "/" spelt overlong
+        "\xE0\x80\xAE",       // "." spelt overlong
+        "\xED\xA0\x80",       // a surrogate
+        "\xE2\x84\x83",       // a character the set has no byte for
+        "\xF0\x9F\x98\x80",
+        "del\x7F", "c1\xC2\x81", "ctrl\x01",  // controls, which extracting would refuse
+        "a/../b",
+    };
+    for (const char* name : refused) {
+        std::string why;
+        EXPECT_FALSE(MemberNameOf(name, &why)) << name;
+        EXPECT_FALSE(why.empty()) << name;
+    }
+    EXPECT_FALSE(MemberNameOf(std::string(256, 'a')));
 }
 
 }  // namespace

@@ -8,28 +8,19 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "base/exception.h"
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::package::testing {
 
 // Each test gets a folder of its own under the temporary folder, removed afterwards.
 class PackageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vqx_package_test_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -69,7 +60,8 @@ protected:
         Write(name, bytes);
     }
 
-    std::filesystem::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const std::filesystem::path& dir_ = scratch_.Path();
 };
 
 // The message of the exception f raises, or "no exception".

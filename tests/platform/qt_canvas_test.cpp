@@ -405,6 +405,41 @@ TEST(QtCanvas, ClipsAndDrawsPicturesThroughMasks)
     EXPECT_EQ(image.PixelAt(3, 2), kWhite);
 }
 
+TEST(QtCanvas, ADeviceClipCutsAtDevicePixelsUnderEveryLogicalClip)
+{
+    // 300 device pixels an inch, 96 logical: a logical unit is more than three device pixels.
+    ImageCanvas image(400, 200, 300);
+    Canvas& canvas = image.GetCanvas();
+    canvas.SetLogicalResolution(96);
+    canvas.SetBrush(Brush{kBlue, BrushStyle::Solid});
+    auto fill = [&] { canvas.FillRect(Rect{-50, -50, 200, 100}); };
+    auto blue = [&](int x, int y) { return image.PixelAt(x, y) == kBlue; };
+
+    canvas.SetDeviceClipLimit(Rect{0, 10, 101, 51});
+    fill();
+    EXPECT_TRUE(blue(100, 10) && blue(100, 50) && blue(0, 30));
+    EXPECT_FALSE(blue(101, 30) || blue(50, 9) || blue(50, 51));
+
+    // A logical clip and a moved origin narrow it, never widen it.
+    canvas.SetOrigin(Point{-10, 0});
+    canvas.SetClipRect(Rect{0, 0, 20, 100});  // device 31 to 93 after the origin
+    canvas.SetBrush(Brush{kRed, BrushStyle::Solid});
+    canvas.FillRect(Rect{-50, -50, 200, 100});
+    EXPECT_EQ(image.PixelAt(32, 30), kRed);
+    EXPECT_EQ(image.PixelAt(20, 30), kBlue);
+    EXPECT_EQ(image.PixelAt(32, 52), kWhite);
+    canvas.SetClipRect(std::nullopt);
+    canvas.SetOrigin(Point{0, 0});
+
+    // Lifted, it leaves the logical clip alone.
+    canvas.SetClipRect(Rect{0, 0, 60, 60});
+    canvas.SetDeviceClipLimit(std::nullopt);
+    canvas.SetBrush(Brush{kBlack, BrushStyle::Solid});
+    fill();
+    EXPECT_EQ(image.PixelAt(150, 150), kBlack);
+    EXPECT_EQ(image.PixelAt(300, 150), kWhite);
+}
+
 TEST(QtPrinter, PrintsPagesIntoAPdf)
 {
     QTemporaryDir dir;

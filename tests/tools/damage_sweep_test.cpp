@@ -1,6 +1,7 @@
 // A small package made by the writer, then damaged every way a short run can reach: cut at every length,
-// and one random bit flipped at a time. list, verify, cat and text run on each in-process. None may
-// crash or hang, none may pass damaged data off as good, and none may hold more memory than its bound.
+// and one random bit flipped at a time. list, verify, cat, text and extract run on each in-process. None
+// may crash or hang, none may pass damaged data off as good (extract may write no file that is not a
+// sound member's bytes, and leave no temporary file), and none may hold more memory than its bound.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,9 +10,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +159,29 @@ protected:
         ASSERT_EQ(original_[2].code, 0) << "cat";
         ASSERT_EQ(original_[3].code, 0) << "text";
         ASSERT_NE(original_[3].out.find("Paragraph 11"), std::string::npos);
+        ASSERT_EQ(original_[4].code, 0) << "extract";
+        good_files_ = ExtractedFiles();
+        ASSERT_EQ(good_files_.size(), 3u);
+    }
+
+    void TearDown() override { std::filesystem::remove_all(extracted_); }
+
+    // What extract left: the bytes of each file, and in strays the temporary files among them.
+    std::multiset<std::string> ExtractedFiles(std::vector<std::string>* strays = nullptr) const
+    {
+        std::multiset<std::string> files;
+        if (!std::filesystem::exists(extracted_))
+            return files;  // the package did not open
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(extracted_)) {
+            const std::string name = entry.path().filename().string();
+            if (strays && name.rfind(".vqx", 0) == 0)
+                strays->push_back(name);
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files.insert(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            }
+        }
+        return files;
     }
 
     // One command in-process, its standard output caught and standard error discarded.
@@ -189,8 +217,9 @@ protected:
     std::vector<Outcome> RunAll()
     {
         const std::string& path = package_.Path();
+        std::filesystem::remove_all(extracted_);
         return {Run(tool::RunList, {path}), Run(tool::RunVerify, {path}), Run(tool::RunCat, {path, "INDEX.HTM"}),
-                Run(tool::RunText, {path})};
+                Run(tool::RunText, {path}), Run(tool::RunExtract, {path, "-C", extracted_.string()})};
     }
 
     // What the format vouches for in a package: the directory and the records as they are, the settings
@@ -250,7 +279,7 @@ protected:
         alarm(30);  // a hang ends the test rather than the run
         const std::vector<Outcome> outcomes = RunAll();
         alarm(0);
-        static const char* const kNames[] = {"list", "verify", "cat", "text"};
+        static const char* const kNames[] = {"list", "verify", "cat", "text", "extract"};
         for (size_t i = 0; i < outcomes.size(); ++i) {
             EXPECT_LE(outcomes[i].peak, kMemoryBound) << kNames[i] << ", " << what;
             // Whatever succeeds gives what the sound package gave: no damage passes for data.
@@ -258,13 +287,19 @@ protected:
             if (outcomes[i].code == 0 && i == 0) {
                 for (const char* name : {"  INDEX.HTM\n", "  PIC.GIF\n", "  SUB\\PAGE.HTM\n", "\n3 members, "})
                     EXPECT_NE(outcomes[i].out.find(name), std::string::npos) << "list, " << what << ": " << outcomes[i].out;
-            } else if (outcomes[i].code == 0 && i != 1 && !undetectable) {
+            } else if (outcomes[i].code == 0 && i != 1 && i != 4 && !undetectable) {
                 EXPECT_EQ(outcomes[i].out, original_[i].out) << kNames[i] << " passed damage off as good, " << what;
             }
         }
         if (!undetectable) {
             EXPECT_NE(outcomes[1].code, 0) << "verify found nothing wrong, " << what;
         }
+        // Damage may change or drop names (the directory vouches for none), so extract is held to the
+        // bytes it wrote, whether it went through or failed part way.
+        std::vector<std::string> strays;
+        for (const std::string& file : ExtractedFiles(&strays))
+            EXPECT_TRUE(undetectable || good_files_.count(file) == 1) << "extract wrote damaged bytes, " << what;
+        EXPECT_TRUE(strays.empty()) << "extract left " << strays.front() << ", " << what;
         ++checked_;
     }
 
@@ -273,6 +308,9 @@ protected:
     std::vector<uint8_t> good_;
     Reading good_read_;
     std::vector<Outcome> original_;
+    const std::filesystem::path extracted_ =
+        std::filesystem::temp_directory_path() / ("vqx_damage_sweep_" + std::to_string(::getpid()));
+    std::multiset<std::string> good_files_;
     size_t checked_ = 0;
 };
 

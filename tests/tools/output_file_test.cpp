@@ -2,7 +2,6 @@
 // temporary file could be.
 #include "tools/vqx/output_file.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/exception.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace vqx;
@@ -29,15 +29,12 @@ class OutputFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("vqx_output_file_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "folder");
         fs::create_directories(dir_ / "outside");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(OutputFile, LinksPlantedUnderEveryTemporaryNameLeaveEverythingOutsideAlone)

@@ -3,7 +3,11 @@
 # The width changes where lines break but never which words a page holds, so vqx text at a narrow
 # and at a wide window must give the same words.
 #
-# cmake -DVQX=path/to/vqx -DPAGES=folder -DOUT=scratch-folder -P render_and_text_pages.cmake
+# cmake -DVQX=path/to/vqx -DPAGES=folder [-DOUT=scratch-folder] -P render_and_text_pages.cmake
+# Without OUT the pictures go to the folder SCRATCH names (tests/support/scratch_folder.sh makes it).
+if(NOT DEFINED OUT AND DEFINED ENV{SCRATCH})
+  set(OUT "$ENV{SCRATCH}")
+endif()
 foreach(var VQX PAGES OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "render_and_text_pages.cmake needs -D${var}=...")

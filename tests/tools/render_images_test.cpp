@@ -12,6 +12,7 @@
 #include "../html/gif_writer.h"
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx {
 namespace {
@@ -24,8 +25,6 @@ class RenderImages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::path(VQX_BINARY_DIR) / "render_images" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "doc" / "img");
         // Three frames of 20 × 20, red, green, blue, each 100 ms, playing without end.
         GifDescription description;
@@ -62,7 +61,8 @@ protected:
         QImage image(QString::fromStdString(png.string()));
         return image.isNull() ? QColor() : image.pixelColor(x, y);
     }
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 // The first image's box starts at the page margin (10, 5).
@@ -147,6 +147,23 @@ TEST_F(RenderImages, ADamagedPictureLeavesThePageAndShowsTheErrorPicture)
         out.append(buffer, n);
     EXPECT_EQ(pclose(text), 0) << out;
     EXPECT_NE(out.find("Words stay"), std::string::npos) << out;
+}
+
+// Names that reach the host's file system keep their capitals: a picture named from the page's folder
+// or by an absolute path, and a frame that shows a picture file (through an IMG of its absolute path).
+TEST_F(RenderImages, PicturesOfFilesAreFoundByTheirNamesWithCapitals)
+{
+    fs::create_directories(dir_ / "doc" / "Pictures");
+    fs::copy_file(dir_ / "doc" / "img" / "anim.gif", dir_ / "doc" / "Pictures" / "Red.gif");
+    const std::string absolute = (dir_ / "doc" / "Pictures" / "Red.gif").string();
+    ASSERT_NE(absolute.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
+    const std::string page = "<body bgcolor=white><img src=\"Pictures/Red.gif\"><img src=\"" + absolute + "\">";
+    Write("doc/caps.html", std::vector<uint8_t>(page.begin(), page.end()));
+    const std::string frames = "<frameset cols='50%,*'><frame src=\"Pictures/Red.gif\"><frame src=caps.html></frameset>";
+    Write("doc/frames.html", std::vector<uint8_t>(frames.begin(), frames.end()));
+    EXPECT_EQ(Render("doc/caps.html", "", kX, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc/caps.html", "", kX + 20, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc/frames.html", "--height 100", kX, kY), QColor(255, 0, 0));
 }
 
 // A page drawn without a window shows its form controls as they are printed: an edit is a white box.

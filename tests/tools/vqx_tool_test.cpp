@@ -1,8 +1,8 @@
 // The package commands of vqx as a user runs them: exit codes, messages, files made and refused.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +20,7 @@
 
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 
@@ -31,6 +32,7 @@ namespace {
 struct Result {
     int code = -1;
     std::string out, err;
+    long peakKilobytes = 0;  // the most memory the process held
 };
 
 std::string Slurp(const fs::path& path)
@@ -41,15 +43,6 @@ std::string Slurp(const fs::path& path)
 
 class VqxTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("vqx_tool_test_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the built vqx with the words, in the test's folder.
     Result Run(const std::vector<std::string>& words)
     {
@@ -74,7 +67,9 @@ protected:
         if (spawned != 0)
             return r;
         int status = 0;
-        waitpid(pid, &status, 0);
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        r.peakKilobytes = usage.ru_maxrss;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.out = Slurp(out);
         r.err = Slurp(err);
@@ -101,7 +96,8 @@ protected:
         writer.Finish();
     }
 
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
@@ -226,17 +222,31 @@ TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("NoSuchSetting"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "bad.vqx"));
+    fs::remove(dir_ / "src/document.ini");
+
+    // A file one byte larger than a member may be, sparse so that it costs no disk, is refused by its
+    // size: it is never read into memory.
+    constexpr uintmax_t kLargest = 256u << 20;
+    WriteFile("src/huge.bin", "");
+    fs::resize_file(dir_ / "src/huge.bin", kLargest + 1);
+    r = Run({"pack", "src", "-o", "huge.vqx"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("\"huge.bin\" is too large to be a member (268435457 bytes)"), std::string::npos) << r.err;
+    EXPECT_LT(r.peakKilobytes, 128 << 10);
+    EXPECT_FALSE(fs::exists(dir_ / "huge.vqx"));
 }
 
 TEST_F(VqxTool, ExtractRefusesNamesOutsideTheFolderAndGoesOn)
 {
     MakePackage("evil.vqx", {"OK.TXT", "C:\\EVIL.TXT", "\\ABS.TXT", "..\\UP.TXT", "SUB\\..\\..\\UP2.TXT",
-                             "SUB\\DEEP.TXT", "CTRL\x1B[2J.TXT"});
+                             "SUB\\DEEP.TXT", "CTRL\x1B[2J.TXT", "DEL\x7F.TXT", "OPEN\x9D.TXT", "\x93Q\x94.TXT"});
     Result r = Run({"extract", "evil.vqx", "-C", "out"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(ReadFile("out/OK.TXT"), "content of OK.TXT");
     EXPECT_EQ(ReadFile("out/SUB/DEEP.TXT"), "content of SUB\\DEEP.TXT");
-    for (const char* refused : {"C:\\EVIL.TXT", "\\ABS.TXT", "..\\UP.TXT", "SUB\\..\\..\\UP2.TXT", "CTRL\\x1B[2J.TXT"})
+    EXPECT_EQ(ReadFile("out/\xE2\x80\x9CQ\xE2\x80\x9D.TXT"), "content of \x93Q\x94.TXT");  // curly quotes
+    for (const char* refused : {"C:\\EVIL.TXT", "\\ABS.TXT", "..\\UP.TXT", "SUB\\..\\..\\UP2.TXT", "CTRL\\x1B[2J.TXT",
+                                "DEL\\x7F.TXT", "OPEN\\x9D.TXT"})
         EXPECT_NE(r.err.find(std::string(refused) + ": refused"), std::string::npos) << refused << "\n" << r.err;
     EXPECT_EQ(r.err.find('\x1B'), std::string::npos);  // control bytes are not sent to the terminal
     EXPECT_FALSE(fs::exists(dir_ / "UP.TXT"));
@@ -244,7 +254,7 @@ TEST_F(VqxTool, ExtractRefusesNamesOutsideTheFolderAndGoesOn)
     size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "out"))
         files += entry.is_regular_file();
-    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(files, 3u);
 }
 
 TEST_F(VqxTool, ExtractReplacesFilesOnlyWithForce)
@@ -727,6 +737,19 @@ TEST_F(VqxTool, PrintAndTextKeepToWhatTheAuthorAllows)
     }
 }
 
+TEST_F(VqxTool, TitlesAreShownWithoutTheBlanksAroundThem)
+{
+    WriteFile("src/index.html", "<title>\r\n   Spaced title  \r\n</title><p>words to find");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    Result r = Run({"search", "doc.vqx", "find"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "1\tindex.html\tSpaced title\t1\twords to find");
+    ASSERT_EQ(Run({"print", "doc.vqx", "-o", "doc.pdf"}).code, 0);
+    const std::string command = "pdfinfo '" + (dir_ / "doc.pdf").string() + "' > '" + (dir_ / "info.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(ReadFile("info.txt").find("Title:           Spaced title\n"), std::string::npos) << ReadFile("info.txt");
+}
+
 TEST_F(VqxTool, PrintOfAFrameDocumentPrintsTheWholeSet)
 {
     WriteFile("src/index.html", "<title>Framed</title><frameset rows='60,*'><frame src=banner.htm>"
@@ -798,4 +821,46 @@ TEST_F(VqxTool, SearchListsTheMatchingPagesBestFirstAndExitsAsGrepDoes)
     EXPECT_EQ(Run({"search", "doc.vqx"}).code, 2);
     EXPECT_EQ(Run({"search", "doc.vqx", "keys", "--limit", "x"}).code, 2);
     EXPECT_EQ(Run({"search", "missing.vqx", "keys"}).code, 1);
+}
+
+TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
+{
+    WriteFile("src/index.html", "<TITLE>Start</TITLE><P>Read about keys.");
+    WriteFile("src/keys.htm", "<TITLE>Keys</TITLE><P>The keys of the viewer.");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    const fs::path home = dir_ / "cache-home";
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string was = before != nullptr ? before : "";
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    auto kept = [&] {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(home / "vqx", error))
+            files.push_back(entry.path());
+        return files;
+    };
+
+    const Result bare = Run({"search", "doc.vqx", "keys", "--no-cache"});
+    ASSERT_EQ(bare.code, 0) << bare.err;
+    EXPECT_FALSE(fs::exists(home));
+    const Result first = Run({"search", "doc.vqx", "keys"});
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(kept()[0].extension(), ".index");
+    const Result again = Run({"search", "doc.vqx", "keys"});
+    EXPECT_EQ(first.out, bare.out);
+    EXPECT_EQ(again.out, bare.out);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "nowhere"}).code, 1);
+
+    // The document made again with other text answers with its new text, from one file still.
+    WriteFile("src/keys.htm", "<TITLE>Locks</TITLE><P>Nothing of that any more.");
+    fs::remove(dir_ / "doc.vqx");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    EXPECT_EQ(Run({"search", "doc.vqx", "keys"}).out.substr(0, 12), "1\tindex.html");
+    EXPECT_EQ(kept().size(), 1u);
+    // A damaged file is built again, and the answer is the document's.
+    fs::resize_file(kept()[0], 100);
+    EXPECT_EQ(Run({"search", "doc.vqx", "viewer"}).code, 1);
+    EXPECT_GT(fs::file_size(kept()[0]), 100u);
+    setenv("XDG_CACHE_HOME", was.c_str(), 1);
 }

@@ -130,6 +130,20 @@ struct Source {
     std::string name;
 };
 
+// A source's bytes and time of change. Its size is held to what a member may be before anything is
+// read, also when the file grew after the folder was listed: a large (or sparse) file costs nothing.
+std::vector<uint8_t> ReadSource(const Source& source, int64_t& mtime)
+{
+    base::FileStream file(source.path.string(), base::FileMode::OpenRead);
+    struct stat info {};
+    const int64_t size = file.Size();
+    package::CheckMemberSize(source.name, static_cast<uint64_t>(size));
+    mtime = ::stat(source.path.c_str(), &info) == 0 ? info.st_mtime : 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    file.ReadBuffer(bytes.data(), bytes.size(), source.path.c_str());
+    return bytes;
+}
+
 }  // namespace
 
 static std::set<std::string> PackValueOptions()
@@ -200,6 +214,8 @@ int RunPack(const CommandArgs& words)
             std::fprintf(stderr, "vqx pack: cannot pack %s: %s\n", it->path().c_str(), why.c_str());
             return 1;
         }
+        // Refused here, before any other file is compressed; ReadSource holds it to the bound again.
+        package::CheckMemberSize(*name, it->file_size());
         sources.push_back({it->path(), *name});
     }
     std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.name < b.name; });
@@ -226,9 +242,8 @@ int RunPack(const CommandArgs& words)
         package::PackageWriter writer(file, key);
         writer.Settings = settings;
         for (size_t i = 0; i < sources.size(); ++i) {
-            const std::vector<uint8_t> bytes = base::ReadWholeFile(sources[i].path.string());
-            struct stat info{};
-            const int64_t mtime = ::stat(sources[i].path.c_str(), &info) == 0 ? info.st_mtime : 0;
+            int64_t mtime = 0;
+            const std::vector<uint8_t> bytes = ReadSource(sources[i], mtime);
             writer.AddMember(sources[i].name, bytes.data(), bytes.size(), package::DosFileStamp(mtime));
             if (showProgress && (i % 50 == 0 || i + 1 == sources.size()))
                 std::fprintf(stderr, "\rvqx pack: %zu of %zu files", i + 1, sources.size());

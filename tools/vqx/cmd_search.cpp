@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/windows1252.h"
+#include "cache/search_cache.h"
 #include "html/search/document_search.h"
 #include "package/package.h"
 #include "tools/vqx/package_commands.h"
@@ -16,7 +17,7 @@ namespace vqx::tool {
 
 int RunSearch(const CommandArgs& words)
 {
-    Args args(words, {"--key", "--password", "--limit"}, {"--any", "--accents"});
+    Args args(words, {"--key", "--password", "--limit"}, {"--any", "--accents", "--no-cache"});
     if (args.Positional().size() < 2)
         throw UsageError("give a package and at least one word to search for");
     search::SearchOptions options;
@@ -48,6 +49,11 @@ int RunSearch(const CommandArgs& words)
     // workers open the same file with the same key.
     const int32_t key = pkg->PackageKey;
     auto first = std::make_shared<std::unique_ptr<package::Package>>(std::move(pkg));
+    // The index kept from an earlier search of the document is used when it is still the document's;
+    // one query reads little of it, so that its parts are checked as they are read.
+    std::shared_ptr<cache::SearchCache> keeper;
+    if (!args.Has("--no-cache"))
+        keeper = std::make_shared<cache::SearchCache>(cache::CacheFolder(), path, search::ImageCheck::AsUsed);
     // The search is held to the end of the process, where the system takes its memory back whole:
     // freeing the index's many pieces one by one would cost the command more than its query.
     static search::DocumentSearch* kept = nullptr;
@@ -58,8 +64,9 @@ int RunSearch(const CommandArgs& words)
         more->PackageKey = key;
         more->Open(path, package::DetectPackageForm(path).Embedded, {});
         return more;
-    });
+    }, keeper);
     search::DocumentSearch& documentSearch = *kept;
+    documentSearch.KeepBuildState();
     documentSearch.Start();
     documentSearch.Wait();
     if (!documentSearch.Error().empty()) {
@@ -70,7 +77,7 @@ int RunSearch(const CommandArgs& words)
         std::fprintf(stderr, "vqx search: %d page(s) of %s could not be read and were left out\n",
                      documentSearch.PagesSkipped(), path.c_str());
 
-    const auto results = documentSearch.Index().Search(query, options);
+    const auto results = documentSearch.Search(query, options);
     int rank = 0;
     for (const search::SearchResult& result : results) {
         std::printf("%d\t%s\t%s\t%d\t%s\n", ++rank, Printable(result.Member).c_str(),

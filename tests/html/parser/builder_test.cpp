@@ -2,6 +2,8 @@
 // its kind, list level, justification and text, the text cut into its font runs.
 #include <gtest/gtest.h>
 
+#include "html/parser/frame_document.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "html/parser/parse_error.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/testing/fixed_metric_canvas.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::html {
 namespace {
@@ -323,6 +326,29 @@ TEST_F(BuilderTest, HeadElementsAndEventsReachTheirHandlers)
     EXPECT_EQ(Dump(document), "T0L [12]text\n");
 }
 
+TEST_F(BuilderTest, TitlesLeaveOutTheBlanksAroundThem)
+{
+    const std::string longTitle(255, 'a');
+    const std::pair<std::string, std::string> cases[] = {
+        {"<title>  Home  </title>", "Home"},
+        {"<title>\r\n\tA &amp; B\r\n</title>", "A & B"},
+        {"<title> two  words </title>", "two words"},  // blanks inside are one space, as in any text
+        {"<title>&nbsp;kept&nbsp;</title>", "\xA0kept\xA0"},  // a no-break space is no blank
+        {"<title>   \r\n </title>", ""},
+        // Blanks before the title take none of its 255 characters.
+        {"<title>" + std::string(300, ' ') + longTitle + "b</title>", longTitle},
+    };
+    for (const auto& [html, title] : cases) {
+        Build(html + "body");
+        EXPECT_EQ(head.DocTitle, title) << html;
+        // A frame document's title is read the same way.
+        const std::string frames = html + "<frameset cols=*><frame src=a></frameset>";
+        EXPECT_EQ(ParseFrameDocument(DocumentSource::Memory(frames.data(), static_cast<int32_t>(frames.size()))).Title,
+                  title)
+            << html;
+    }
+}
+
 TEST_F(BuilderTest, SoundLoopCountsBeyondSixteenBitsAreClamped)
 {
     std::vector<int> loops;
@@ -508,17 +534,9 @@ class FileTest : public BuilderTest {
 protected:
     std::string Write(const std::string& name, const std::string& content)
     {
-        std::string path = std::string(VQX_BINARY_DIR) + "/builder_test_" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        paths_.push_back(path);
-        return path;
+        return scratch_.Write(name, content).string();
     }
-    void TearDown() override
-    {
-        for (const std::string& p : paths_)
-            std::remove(p.c_str());
-    }
-    std::vector<std::string> paths_;
+    vqx::test_support::ScratchFolder scratch_;
 };
 
 TEST_F(FileTest, AFileThatEndsInACommentKeepsWhatWasBuilt)
@@ -529,8 +547,10 @@ TEST_F(FileTest, AFileThatEndsInACommentKeepsWhatWasBuilt)
 
 TEST_F(FileTest, AMissingFileRaises)
 {
-    EXPECT_ANY_THROW(ParseFile(document, anchors, std::string(VQX_BINARY_DIR) + "/no/such/file.htm"));
-    EXPECT_ANY_THROW(ParseTextFile(document, anchors, std::string(VQX_BINARY_DIR) + "/no/such/file.txt"));
+    const std::string page = (scratch_ / "no" / "such" / "file.htm").string();
+    const std::string text = (scratch_ / "no" / "such" / "file.txt").string();
+    EXPECT_THROW(ParseFile(document, anchors, page), base::FileOpenError);
+    EXPECT_THROW(ParseTextFile(document, anchors, text), base::FileOpenError);
 }
 
 TEST_F(FileTest, APlainTextFileIsPreformattedWithItsTagsAsText)

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::html {
 namespace {
@@ -140,11 +140,9 @@ TEST(FrameDocument, AnOpenCommentFailsAMemorySourceButEndsAFileQuietly)
 {
     const std::string html = "<title>Kept</title><frameset><frame src=a><!-- never closed";
     EXPECT_THROW(Read(html), ParseError);
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("vqx_frame_doc_" + std::to_string(::getpid()) + ".htm");
-    std::ofstream(file, std::ios::binary) << html;
+    const vqx::test_support::ScratchFolder scratch;
+    const std::filesystem::path file = scratch.Write("frames.htm", html);
     FrameDocument doc = ParseFrameDocument(DocumentSource::File(file.string()));
-    std::filesystem::remove(file);
     EXPECT_EQ(doc.Title, "Kept");
     EXPECT_TRUE(doc.HasFrameSet);
 }

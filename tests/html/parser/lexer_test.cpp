@@ -11,7 +11,9 @@
 #include "base/stream.h"
 #include "base/string_list.h"
 #include "html/parser/lexer.h"
+#include "html/parser/page_charset.h"
 #include "html/resources/vocabulary.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace vqx;
 using namespace vqx::html;
@@ -618,15 +620,11 @@ TEST(LexerTest, AllFiveSourcesGiveTheSameSymbols)
         EXPECT_EQ(DumpSymbols(lexer), expected) << "stream with short reads";
     }
     {
-        const std::filesystem::path path = std::filesystem::path(VQX_BINARY_DIR) / "lexer_test_page.htm";
-        {
-            std::ofstream out(path, std::ios::binary);
-            out << page;
-        }
+        const vqx::test_support::ScratchFolder scratch;
+        const std::filesystem::path path = scratch.Write("page.htm", page);
         Lexer lexer;
         lexer.SetFileSource(path.string());
         EXPECT_EQ(DumpSymbols(lexer), expected) << "file";
-        std::filesystem::remove(path);
     }
     {
         const std::string directive = "<!--#include file=\"page.htm\"-->";
@@ -637,6 +635,50 @@ TEST(LexerTest, AllFiveSourcesGiveTheSameSymbols)
         lexer.SetBufferSource(directive.data(), directive.data() + directive.size());
         EXPECT_EQ(DumpSymbols(lexer), expected) << "include";
         EXPECT_EQ(lexer.SourceKind(), skBuffer);  // back on the page once the included text is used up
+    }
+}
+
+// A page that declares UTF-8 in its first kilobyte is read in the Windows set, whatever its source;
+// any other page is read as its bytes.
+TEST(LexerTest, APageThatDeclaresUtf8IsReadInTheWindowsSet)
+{
+    const std::string text = "caf\xC3\xA9 \xE2\x80\x93 \xE2\x82\xAC \xE2\x89\xA0";
+    const std::string decoded = "caf\xE9 \x96 \x80 ?", asBytes = text;
+    const std::string far(kCharsetDeclarationReach, ' ');
+    const std::pair<std::string, std::string> cases[] = {
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", decoded},
+        {"<HEAD><META HTTP-EQUIV=Content-Type CONTENT='text/html; CHARSET=UTF-8'></HEAD>", decoded},
+        {"<meta charset=utf-8>", decoded},
+        {"<meta charset = \"utf8\" >", decoded},
+        {"<meta charset=iso-8859-1>", asBytes},
+        {"<p>charset=utf-8</p>", asBytes},  // only a META declares
+        {"", asBytes},
+        {"<!--" + far + "--><meta charset=utf-8>", asBytes},  // too far in
+    };
+    for (const auto& [head, expected] : cases) {
+        const std::string page = head + "\r\n" + text;
+        // expected when the symbols hold it; otherwise all of them, to show what came instead.
+        auto textOf = [&](Lexer& lexer) {
+            const std::string dump = DumpSymbols(lexer);
+            return dump.find(expected) != std::string::npos ? expected : dump;
+        };
+        Lexer fromBuffer;
+        fromBuffer.SetBufferSource(page.data(), page.data() + page.size());
+        EXPECT_EQ(textOf(fromBuffer), expected) << head << ", buffer";
+        FragmentingStream stream(page);
+        Lexer fromStream;
+        fromStream.SetStreamSource(stream);
+        EXPECT_EQ(textOf(fromStream), expected) << head << ", stream";
+        base::StringList<> lines = SplitLines(page);
+        Lexer fromLines;
+        fromLines.SetStringsSource(lines);
+        EXPECT_EQ(textOf(fromLines), expected) << head << ", strings";
+        const std::filesystem::path path = std::filesystem::path(VQX_BINARY_DIR) / "lexer_test_utf8.htm";
+        std::ofstream(path, std::ios::binary) << page;
+        Lexer fromFile;
+        fromFile.SetFileSource(path.string());
+        EXPECT_EQ(textOf(fromFile), expected) << head << ", file";
+        std::filesystem::remove(path);
     }
 }
 
@@ -657,7 +699,8 @@ TEST(LexerTest, SourcesEndAtTheEndMarker)
 TEST(LexerTest, MissingFileRaises)
 {
     Lexer lexer;
-    EXPECT_THROW(lexer.SetFileSource(std::string(VQX_BINARY_DIR) + "/no/such/page.htm"), base::FileOpenError);
+    const vqx::test_support::ScratchFolder scratch;
+    EXPECT_THROW(lexer.SetFileSource((scratch / "no" / "such" / "page.htm").string()), base::FileOpenError);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "html/resources/gif_image.h"
 #include "html/resources/image_loading.h"
 #include "platform/testing/fixed_metric_canvas.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::html {
 namespace {
@@ -240,10 +241,6 @@ protected:
     {
         if (std::system("convert -version > /dev/null 2>&1") != 0)
             GTEST_SKIP() << "ImageMagick's convert is not installed (make deps installs it)";
-        dir_ = fs::path(VQX_BINARY_DIR) / "gif_magick" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
     // Makes anim.gif with the arguments, lets ImageMagick compose its frames and compares each.
     void Compare(const std::string& arguments, int expectedFrames)
@@ -263,7 +260,8 @@ protected:
             EXPECT_EQ(Difference(gif, reference), "") << "frame " << i << " of: " << arguments;
         }
     }
-    fs::path dir_;
+    vqx::test_support::ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(ImageMagickAnimations, DisposalsOverAnOpaqueFirstFrame)

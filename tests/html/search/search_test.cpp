@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
+#include <span>
+#include <stdexcept>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include "base/stream.h"
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
+#include "html/parser/parse_error.h"
 #include "html/search/document_search.h"
 #include "html/search/page_text.h"
 #include "html/search/search_index.h"
@@ -108,7 +113,8 @@ std::unique_ptr<html::Document> Built(const std::string& html, platform::Canvas&
     stream.Seek(0, base::SeekOrigin::Beginning);
     try {
         html::ParseStream(*document, anchors, stream);
-    } catch (const base::Exception&) {
+    } catch (const html::ParseError&) {
+        // A page cut short keeps what was built before the fault, as the viewer shows it.
     }
     return document;
 }
@@ -608,6 +614,172 @@ TEST_F(DocumentSearchTest, ReportsADocumentThatCannotBeOpened)
     EXPECT_TRUE(search.Ready());
     EXPECT_NE(search.Error(), "");
     EXPECT_EQ(search.Index().PageCount(), 0u);
+}
+
+// ---- the index's image
+
+// An image as a file holds it: bytes on an 8-byte boundary, copied out of the index that wrote them.
+struct ImageCopy {
+    explicit ImageCopy(std::span<const std::byte> image) : words((image.size() + 7) / 8), size(image.size())
+    {
+        std::memcpy(words.data(), image.data(), image.size());
+    }
+    std::span<std::byte> Bytes() { return {reinterpret_cast<std::byte*>(words.data()), size}; }
+    std::vector<uint64_t> words;
+    size_t size;
+};
+
+// Pages with titles, accents, phrases and words enough for several blocks of text.
+SearchIndex ImageSource()
+{
+    std::vector<std::string> pages = {
+        "<TITLE>Alpha title</TITLE><P>alpha beta gamma. The delta epsilon phrase.",
+        "<TITLE>Caf\xE9 menu</TITLE><P>Un caf\xE9 noir, beta and alphabet soup.",
+        "<P>delta then epsilon; gamma alone.",
+    };
+    std::string longPage = "<TITLE>Long</TITLE><P>";
+    // In steps: g++ 12 at -O3 misreads "w" + ... as an overlapping copy.
+    for (int k = 0; k < 30000; ++k) {
+        longPage += 'w';
+        longPage += std::to_string(k % 4000);
+        longPage += k % 500 == 0 ? " alpha " : k % 200 == 0 ? "<P>" : " ";
+    }
+    pages.push_back(longPage);
+    return IndexOf(pages);
+}
+
+const std::vector<std::pair<std::string, SearchOptions>>& ImageQueries()
+{
+    static const std::vector<std::pair<std::string, SearchOptions>> queries = {
+        {"alpha", {}}, {"beta gamma", {}}, {"\"delta epsilon\"", {}}, {"cafe", Accents()},
+        {"title menu", Any()}, {"w3999", {}}, {"w12 alpha", Limit(1)}, {"nothing", {}}};
+    return queries;
+}
+
+TEST(IndexImage, ReadBackAnswersAsTheIndexThatWroteIt)
+{
+    const SearchIndex built = ImageSource();
+    ImageCopy copy(built.Image());
+    ASSERT_GT(copy.size, size_t{3} << 16) << "the long page's text should span several blocks";
+    for (ImageCheck check : {ImageCheck::Whole, ImageCheck::AsUsed}) {
+        const SearchIndex read = SearchIndex::Open(copy.Bytes(), nullptr, check);
+        ASSERT_EQ(read.PageCount(), built.PageCount());
+        for (size_t p = 0; p < built.PageCount(); ++p) {
+            EXPECT_EQ(read.Page(p).Member, built.Page(p).Member);
+            EXPECT_EQ(read.Page(p).Title, built.Page(p).Title);
+            EXPECT_EQ(read.Page(p).Text, built.Page(p).Text);
+        }
+        for (const auto& [query, options] : ImageQueries()) {
+            SCOPED_TRACE(query);
+            ExpectSameResults(read.Search(query, options), built.Search(query, options));
+        }
+    }
+    // The stamp goes with the image; an index read back takes no more pages.
+    IndexStamp stamp{};
+    stamp[0] = 7;
+    stamp[31] = 9;
+    SearchIndex stamped;
+    std::vector<PartialIndex> parts(1);
+    parts[0].Add(0, TextOfPage("<P>stamped"));
+    stamped.Merge(parts, 1, stamp);
+    ImageCopy stampedCopy(stamped.Image());
+    SearchIndex read = SearchIndex::Open(stampedCopy.Bytes(), nullptr, ImageCheck::Whole);
+    EXPECT_EQ(read.Stamp(), stamp);
+    read.Add(TextOfPage("<P>more"));
+    EXPECT_THROW(read.Finish(), std::logic_error);
+}
+
+// A changed byte anywhere is found before it is believed: opened whole, the image is refused; checked as
+// it is read, a query finds the damage or reads nothing of it and answers as before.
+TEST(IndexImage, DamageAnywhereIsFoundBeforeItIsBelieved)
+{
+    const SearchIndex built = ImageSource();
+    std::vector<std::vector<SearchResult>> expected;
+    for (const auto& [query, options] : ImageQueries())
+        expected.push_back(built.Search(query, options));
+    const ImageCopy good(built.Image());
+    int found = 0;
+    for (size_t at = 0; at < good.size; at += at < 8192 ? 13 : 1021) {
+        SCOPED_TRACE(at);
+        ImageCopy damaged = good;
+        damaged.Bytes()[at] ^= std::byte{0x10};
+        EXPECT_THROW(SearchIndex::Open(damaged.Bytes(), nullptr, ImageCheck::Whole), DamagedIndex);
+        try {
+            const SearchIndex read = SearchIndex::Open(damaged.Bytes(), nullptr, ImageCheck::AsUsed);
+            for (size_t q = 0; q < expected.size(); ++q)
+                ExpectSameResults(read.Search(ImageQueries()[q].first, ImageQueries()[q].second), expected[q]);
+            for (size_t p = 0; p < read.PageCount(); ++p)
+                EXPECT_EQ(read.Page(p).Text, built.Page(p).Text);
+        } catch (const DamagedIndex&) {
+            ++found;
+            continue;
+        }
+        ADD_FAILURE() << "damage went unnoticed";
+    }
+    EXPECT_GT(found, 100);
+    // The long page's text is the image's last: a query that shows it finds damage there, a query that
+    // shows another page reads nothing of it.
+    const std::vector<SearchResult> soup = built.Search("soup");
+    ASSERT_EQ(soup.size(), 1u);
+    for (size_t at = good.size - 1; at > good.size - 100000; at -= 4093) {
+        SCOPED_TRACE(at);
+        ImageCopy damaged = good;
+        damaged.Bytes()[at] ^= std::byte{0x01};
+        const SearchIndex read = SearchIndex::Open(damaged.Bytes(), nullptr, ImageCheck::AsUsed);
+        ExpectSameResults(read.Search("soup"), soup);
+        EXPECT_THROW(read.Search("w12", Limit(1)), DamagedIndex);
+    }
+}
+
+TEST(IndexImage, ImagesCutShortGrownOrForeignAreRefused)
+{
+    const SearchIndex built = ImageSource();
+    const ImageCopy good(built.Image());
+    for (size_t size : {size_t{0}, size_t{8}, size_t{100}, size_t{4096}, good.size / 2, good.size - 1}) {
+        SCOPED_TRACE(size);
+        ImageCopy cut = good;
+        EXPECT_THROW(SearchIndex::Open(cut.Bytes().first(size), nullptr, ImageCheck::AsUsed), DamagedIndex);
+    }
+    ImageCopy grown = good;
+    grown.words.push_back(0);
+    grown.size += 8;
+    EXPECT_THROW(SearchIndex::Open(grown.Bytes(), nullptr, ImageCheck::AsUsed), DamagedIndex);
+    // Another version, another byte order, another kind of file: each resealed, so that only the header's
+    // fields tell.
+    for (size_t at : {size_t{0}, size_t{8}, size_t{12}}) {
+        ImageCopy other = good;
+        other.Bytes()[at] ^= std::byte{0x02};
+        SearchIndex::Reseal(other.Bytes());
+        EXPECT_THROW(SearchIndex::Open(other.Bytes(), nullptr, ImageCheck::AsUsed), DamagedIndex) << at;
+    }
+    std::vector<uint64_t> noise(4096);
+    std::mt19937_64 random(3);
+    for (uint64_t& word : noise)
+        word = random();
+    EXPECT_THROW(SearchIndex::Open(std::as_bytes(std::span(noise)), nullptr, ImageCheck::AsUsed), DamagedIndex);
+}
+
+// Tables changed with their checksums made to fit: what a query would follow leads nowhere outside the
+// image (the sanitizers watch), and a table that says what cannot be is refused.
+TEST(IndexImage, TablesThatLieAreRefusedOrLeadNowhere)
+{
+    const SearchIndex built = ImageSource();
+    const ImageCopy good(built.Image());
+    int refused = 0;
+    for (size_t at = 4096; at < good.size; at += at < 12288 ? 3 : 997)
+        for (std::byte value : {std::byte{0xFF}, std::byte{0x80}}) {
+            ImageCopy changed = good;
+            changed.Bytes()[at] = value;
+            SearchIndex::Reseal(changed.Bytes());
+            try {
+                const SearchIndex read = SearchIndex::Open(changed.Bytes(), nullptr, ImageCheck::Whole);
+                for (const auto& [query, options] : ImageQueries())
+                    read.Search(query, options);
+            } catch (const DamagedIndex&) {
+                ++refused;
+            }
+        }
+    EXPECT_GT(refused, 100);
 }
 
 }  // namespace

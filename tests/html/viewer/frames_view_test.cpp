@@ -1,5 +1,6 @@
 #include "html/viewer/frames_view.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,14 +186,21 @@ TEST(FramesView, EveryLoadBackAndForwardStopsTheSound)
     Pane p;
     p.documents["a.htm"] = "a";
     p.documents["b.htm"] = "b";
-    p.pane.LoadPage("a.htm");
-    p.pane.LoadPage("b.htm");
-    const size_t afterLoads = p.events.size();
-    EXPECT_GE(afterLoads, 2u);
-    p.pane.HistoryBack();
-    p.pane.HistoryForward();
-    p.pane.HistoryForward();  // nothing to go to, the sound is stopped all the same
-    EXPECT_GE(p.events.size(), afterLoads + 3);
+    // The stops each step asks for.
+    std::vector<size_t> stops;
+    const auto step = [&](const std::function<void()>& f) {
+        const size_t before = p.events.size();
+        f();
+        stops.push_back(p.events.size() - before);
+    };
+    step([&] { p.pane.LoadPage("a.htm"); });
+    step([&] { p.pane.LoadPage("b.htm"); });
+    step([&] { p.pane.HistoryBack(); });
+    step([&] { p.pane.HistoryForward(); });
+    step([&] { p.pane.HistoryForward(); });  // nothing to go to, the sound is stopped all the same
+    // The pane stops the sound, and the view again as it clears and as it loads a page; leaving a shown
+    // page stops it once more. Counted exactly, so that a stop that goes missing is seen.
+    EXPECT_EQ(stops, (std::vector<size_t>{3, 4, 4, 4, 1}));
 }
 
 TEST(FramesView, CopyingRefusesASelectionOfThirtyTwoThousandCharacters)

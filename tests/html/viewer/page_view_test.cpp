@@ -809,6 +809,40 @@ TEST(PageViewPrint, MarginsAreTakenAtThePrintersResolutionLessTheOffset)
     EXPECT_EQ(top, 60);
 }
 
+TEST(PageViewPrint, ThePageIsClippedInPrinterPixelsJustBeyondTheArea)
+{
+    // From the sheet's left edge to two printer pixels right of the area and below it, one above; 2 cm
+    // at 300 pixels per inch are 236 pixels, less what the printer cannot reach.
+    struct Case {
+        std::optional<platform::Point> offset;
+        std::optional<platform::Size> physical;
+        std::string clip;
+    };
+    const Case cases[] = {
+        {{}, {}, "device clip (0,235,2246,3274)"},
+        {platform::Point{50, 50}, platform::Size{2580, 3608}, "device clip (0,185,2296,3324)"},
+    };
+    for (const Case& c : cases) {
+        Viewer viewer;
+        viewer.Load(Paragraphs(3));
+        platform::testing::FakePrinter printer{{2480, 3508}, 300};
+        printer.offset = c.offset;
+        printer.physical = c.physical;
+        std::vector<std::string> drawn;
+        viewer.view.OnPrintHeader = [&](PageView*, platform::Canvas&, int, int, int, bool&) {
+            drawn = printer.Recorder().Operations();
+        };
+        viewer.view.Print(printer, 1, 1);
+        // Set before the page is drawn, lifted after it, before the white bands and the header.
+        const auto set = std::find(drawn.begin(), drawn.end(), c.clip);
+        ASSERT_NE(set, drawn.end()) << c.clip;
+        const auto text = std::find_if(set, drawn.end(), [](const std::string& op) { return op.starts_with("text "); });
+        const auto lifted = std::find(set, drawn.end(), "device clip none");
+        EXPECT_LT(text, lifted);
+        EXPECT_NE(lifted, drawn.end());
+    }
+}
+
 TEST(PageViewPrint, TheTitleIsThePagesWhileTheJobRunsAndTheShownDocumentIsUntouched)
 {
     PrintJob job("<title>Report</title><body bgcolor=\"#FF0000\">" + Paragraphs(3));

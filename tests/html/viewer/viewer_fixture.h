@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "html/resources/engine_images.h"
 #include "html/viewer/page_view.h"
@@ -11,6 +10,7 @@
 #include "platform/testing/fixed_metric_canvas.h"
 #include "platform/testing/manual_time.h"
 #include "platform/testing/recording_services.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::html::testing {
 
@@ -122,30 +122,17 @@ inline std::string NumberedPage(int i)
     return html;
 }
 
-// A folder of its own for the files a test writes, removed with it.
+// A folder of its own for the files a test writes, removed with it; Write answers the path as text.
 class TempFolder {
 public:
-    TempFolder()
-    {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("vqx_viewer_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
     std::string Write(const std::string& name, const std::string& content) const
     {
-        std::ofstream(path_ / name, std::ios::binary) << content;
-        return (path_ / name).string();
+        return scratch_.Write(name, content).string();
     }
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return scratch_.Path(); }
 
 private:
-    std::filesystem::path path_;
+    vqx::test_support::ScratchFolder scratch_;
 };
 
 }  // namespace vqx::html::testing

@@ -1,0 +1,476 @@
+// The index's image: how a built index is written into one block of bytes, and how such a block, which
+// may come from a file anybody could have written, is checked and read where it lies.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+#include "html/search/parallel_for.h"
+#include "html/search/search_index.h"
+
+namespace vqx::search {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'Q', 'X', 'I', 'N', 'D', 'E', 'X'};
+// Raised whenever the tables or their meaning change: an image of another version is built again.
+constexpr uint32_t kVersion = 1;
+// Written as a number, read back as one: an image of a machine of the other byte order reads otherwise.
+constexpr uint32_t kByteOrder = 0x01020304;
+// Blocks are checked one at a time, the first time a query reads them.
+constexpr uint32_t kBlockShift = 16;
+constexpr size_t kBlock = size_t{1} << kBlockShift;
+constexpr size_t kAlign = 64;
+
+enum Table : size_t {
+    kPages,
+    kWords,
+    kStrings,
+    kTitleWords,
+    kByFolded,
+    kByBare,
+    kByMember,
+    kPieceStart,
+    kTitlePlaces,
+    kTitleStart,
+    // Those above are checked, number by number, when the image is opened; those below are large and
+    // checked block by block as queries read them.
+    kPieces,
+    kPlaces,
+    kMarks,
+    kTexts,
+    kTables
+};
+constexpr size_t kFirstLarge = kPieces;
+
+struct Extent {
+    uint64_t at;
+    uint64_t size;
+};
+
+struct Header {
+    char magic[8];
+    uint32_t version;
+    uint32_t byteOrder;
+    uint64_t imageSize;
+    IndexStamp stamp;
+    uint64_t tokenCount;
+    uint32_t blockShift;
+    uint32_t blockCount;
+    uint64_t blocksAt;       // the first block's start; the checksums lie between the header and it
+    uint64_t sumsChecksum;   // of the blocks' checksums and the zeros after them: of every byte up to the first block
+    Extent tables[kTables];
+    uint64_t headerChecksum;  // of the bytes above
+};
+
+constexpr uint64_t kSumsAt = (sizeof(Header) + kAlign - 1) / kAlign * kAlign;
+
+constexpr uint64_t AlignUp(uint64_t at, uint64_t align) { return (at + align - 1) / align * align; }
+
+inline uint64_t Load64(const std::byte* at)
+{
+    uint64_t value;
+    std::memcpy(&value, at, 8);
+    return value;
+}
+
+// Four lanes side by side, each word folded in by steps that lose nothing of it (an exclusive or, a
+// multiplication by an odd number, a turn), so that any one changed word changes the sum; fast enough
+// that checking a block costs little beside reading it.
+uint64_t Checksum(const std::byte* data, size_t size)
+{
+    constexpr uint64_t kOdd = 0x9FB21C651E98DF25ull;
+    uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+    auto step = [](uint64_t value, uint64_t word) { return std::rotl((value ^ word) * kOdd, 23); };
+    size_t at = 0;
+    for (; at + 32 <= size; at += 32)
+        for (int k = 0; k < 4; ++k)
+            lane[k] = step(lane[k], Load64(data + at + 8 * k));
+    std::byte tail[32] = {};
+    std::memcpy(tail, data + at, size - at);
+    for (int k = 0; k < 4; ++k)
+        lane[k] = step(lane[k], Load64(tail + 8 * k));
+    uint64_t sum = size;
+    for (int k = 0; k < 4; ++k) {
+        sum = step(sum, lane[k]);
+        sum ^= sum >> 29;
+    }
+    return sum;
+}
+
+Header ReadHeader(std::span<const std::byte> image)
+{
+    Header header;
+    if (image.size() < sizeof(Header))
+        throw DamagedIndex("the index is cut short");
+    std::memcpy(&header, image.data(), sizeof header);
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0)
+        throw DamagedIndex("this is no search index");
+    if (header.version != kVersion || header.byteOrder != kByteOrder)
+        throw DamagedIndex("the index is of another version or machine");
+    if (header.headerChecksum != Checksum(image.data(), offsetof(Header, headerChecksum)))
+        throw DamagedIndex("the index's header is damaged");
+    return header;
+}
+
+}  // namespace
+
+SearchIndex SearchIndex::Open(std::span<const std::byte> image, std::shared_ptr<const void> owner, ImageCheck check)
+{
+    SearchIndex index;
+    index.ReadImage(image, false);
+    index.imageOwner_ = std::move(owner);
+    if (check == ImageCheck::Whole) {
+        index.Touch(image.data() + index.blocksAt_, image.size() - index.blocksAt_);
+        index.checkedAll_ = true;
+    }
+    return index;
+}
+
+void SearchIndex::Reseal(std::span<std::byte> image)
+{
+    Header header;
+    if (image.size() < sizeof header)
+        return;
+    std::memcpy(&header, image.data(), sizeof header);
+    const uint64_t blocks = header.blocksAt <= image.size() ? (image.size() - header.blocksAt + kBlock - 1) / kBlock : 0;
+    if (header.imageSize != image.size() || header.blocksAt > image.size() || header.blockCount != blocks ||
+        kSumsAt + blocks * sizeof(uint64_t) > header.blocksAt)
+        return;
+    for (uint64_t block = 0; block < blocks; ++block) {
+        const uint64_t start = header.blocksAt + (block << kBlockShift);
+        const uint64_t sum = Checksum(image.data() + start, std::min<uint64_t>(kBlock, image.size() - start));
+        std::memcpy(image.data() + kSumsAt + block * sizeof sum, &sum, sizeof sum);
+    }
+    header.sumsChecksum = Checksum(image.data() + kSumsAt, header.blocksAt - kSumsAt);
+    std::memcpy(image.data(), &header, sizeof header);
+    header.headerChecksum = Checksum(image.data(), offsetof(Header, headerChecksum));
+    std::memcpy(image.data() + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
+}
+
+IndexStamp SearchIndex::Stamp() const
+{
+    IndexStamp stamp{};
+    if (image_ != nullptr)
+        std::memcpy(stamp.data(), image_ + offsetof(Header, stamp), stamp.size());
+    return stamp;
+}
+
+void SearchIndex::KeepImageOnly()
+{
+    pages_ = {};
+    words_ = {};
+    blocks_ = {};
+    runs_ = {};
+    tokenCount_ = 0;
+    pending_.reset();
+}
+
+PageView SearchIndex::Page(size_t index) const
+{
+    const PageRecord& page = view_.pages[index];
+    return {StringAt(page.memberAt, page.memberSize), StringAt(page.titleAt, page.titleSize), TextOf(page)};
+}
+
+std::string_view SearchIndex::TextOf(const PageRecord& page) const
+{
+    const std::string_view text = view_.texts.substr(page.textAt, page.textSize);
+    Touch(text.data(), text.size());
+    return text;
+}
+
+std::span<const uint32_t> SearchIndex::MarksOf(const PageRecord& page) const
+{
+    const std::span<const uint32_t> marks = view_.marks.subspan(page.marksAt, (page.tokenCount + kMarkStep - 1) / kMarkStep);
+    Touch(marks.data(), marks.size_bytes());
+    return marks;
+}
+
+std::string_view SearchIndex::FoldedOf(uint32_t word) const
+{
+    return StringAt(view_.words[word].foldedAt, view_.words[word].foldedSize);
+}
+
+std::string_view SearchIndex::BareOf(uint32_t word) const
+{
+    return StringAt(view_.words[word].bareAt, view_.words[word].bareSize);
+}
+
+std::span<const SearchIndex::PieceRecord> SearchIndex::PiecesOfWord(uint32_t word) const
+{
+    const std::span<const PieceRecord> pieces =
+        view_.pieces.subspan(view_.pieceStart[word], view_.pieceStart[word + 1] - view_.pieceStart[word]);
+    Touch(pieces.data(), pieces.size_bytes());
+    return pieces;
+}
+
+void SearchIndex::Touch(const void* at, size_t size) const
+{
+    if (checkedAll_ || size == 0)
+        return;
+    const size_t offset = static_cast<size_t>(static_cast<const std::byte*>(at) - image_) - blocksAt_;
+    for (size_t block = offset >> kBlockShift; block <= (offset + size - 1) >> kBlockShift; ++block) {
+        if (checked_[block].load(std::memory_order_relaxed) != 0)
+            continue;
+        const size_t start = blocksAt_ + (block << kBlockShift);
+        if (Checksum(image_ + start, std::min(kBlock, imageSize_ - start)) != blockSums_[block])
+            throw DamagedIndex("the index is damaged");
+        checked_[block].store(1, std::memory_order_relaxed);
+    }
+}
+
+void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp)
+{
+    // Where each table goes, and where each page's and word's pieces go in them.
+    const size_t pageCount = pages_.size();
+    const size_t wordCount = words_.size();
+    std::vector<PageRecord> records(pageCount);
+    std::vector<WordRecord> words(wordCount);
+    uint64_t size[kTables] = {};
+    size[kPages] = pageCount * sizeof(PageRecord);
+    size[kWords] = wordCount * sizeof(WordRecord);
+    uint64_t strings = 0;
+    uint64_t titleWords = 0;
+    uint64_t marks = 0;
+    uint64_t texts = 0;
+    // Pages frozen before keep their text only in the image that is being replaced.
+    const size_t frozen = view_.pages.size();
+    auto textOf = [&](size_t p) { return p < frozen ? TextOf(view_.pages[p]) : std::string_view(pages_[p].text.Text); };
+    for (size_t p = 0; p < pageCount; ++p) {
+        const IndexedPage& page = pages_[p];
+        PageRecord& record = records[p];
+        record.textAt = texts;
+        record.textSize = static_cast<uint32_t>(textOf(p).size());
+        texts += record.textSize;
+        record.memberAt = static_cast<uint32_t>(strings);
+        record.memberSize = static_cast<uint32_t>(page.text.Member.size());
+        strings += record.memberSize;
+        record.titleAt = static_cast<uint32_t>(strings);
+        record.titleSize = static_cast<uint32_t>(page.text.Title.size());
+        strings += record.titleSize;
+        record.firstToken = page.firstToken;
+        record.tokenCount = page.tokenCount;
+        record.titleCount = page.titleCount;
+        record.marksAt = static_cast<uint32_t>(marks);
+        marks += (page.tokenCount + kMarkStep - 1) / kMarkStep;
+        record.titleWordsAt = static_cast<uint32_t>(titleWords);
+        titleWords += page.titleCount;
+    }
+    for (size_t w = 0; w < wordCount; ++w) {
+        words[w].foldedAt = static_cast<uint32_t>(strings);
+        words[w].foldedSize = static_cast<uint32_t>(words_[w].folded.size());
+        strings += words[w].foldedSize;
+        // Most words have no accent: their two forms are one.
+        words[w].bareSize = static_cast<uint32_t>(words_[w].bare.size());
+        words[w].bareAt = words_[w].bare == words_[w].folded ? words[w].foldedAt : static_cast<uint32_t>(strings);
+        strings += words[w].bareAt == words[w].foldedAt ? 0 : words[w].bareSize;
+    }
+    if (strings > UINT32_MAX || marks > UINT32_MAX || titleWords > UINT32_MAX)
+        throw std::length_error("the index is too large for its image");
+    std::vector<uint64_t> placesAt(runs_.size() + 1, 0);
+    for (size_t r = 0; r < runs_.size(); ++r)
+        placesAt[r + 1] = placesAt[r] + runs_[r].placeCount;
+    size[kStrings] = strings;
+    size[kTitleWords] = titleWords * sizeof(uint32_t);
+    size[kByFolded] = size[kByBare] = wordCount * sizeof(uint32_t);
+    size[kByMember] = pageCount * sizeof(uint32_t);
+    size[kPieceStart] = size[kTitleStart] = (wordCount + 1) * sizeof(uint32_t);
+    size[kTitlePlaces] = titlePlaces_.size() * sizeof(Place);
+    size[kPieces] = uint64_t{pieceStart_.empty() ? 0 : pieceStart_.back()} * sizeof(PieceRecord);
+    size[kPlaces] = placesAt.back() * sizeof(uint32_t);
+    size[kMarks] = marks * sizeof(uint32_t);
+    size[kTexts] = texts;
+
+    Header header{};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.version = kVersion;
+    header.byteOrder = kByteOrder;
+    header.stamp = stamp;
+    header.tokenCount = tokenCount_;
+    header.blockShift = kBlockShift;
+    uint64_t tablesSize = 0;
+    for (size_t t = 0; t < kTables; ++t)
+        tablesSize = AlignUp(tablesSize, kAlign) + size[t];
+    header.blockCount = static_cast<uint32_t>((tablesSize + kBlock - 1) / kBlock);
+    header.blocksAt = AlignUp(kSumsAt + header.blockCount * sizeof(uint64_t), 4096);
+    uint64_t at = header.blocksAt;
+    for (size_t t = 0; t < kTables; ++t) {
+        at = AlignUp(at, kAlign);
+        header.tables[t] = {at, size[t]};
+        at += size[t];
+    }
+    header.imageSize = at;
+
+    auto own = std::shared_ptr<uint64_t[]>(new uint64_t[(at + 7) / 8]);
+    std::byte* const image = reinterpret_cast<std::byte*>(own.get());
+    auto table = [&](size_t t) { return image + header.tables[t].at; };
+    // The gaps between tables are written too, so that an image is the same bytes whatever its room held.
+    std::memset(image, 0, header.blocksAt);
+    for (size_t t = 0; t < kTables; ++t) {
+        const uint64_t end = header.tables[t].at + header.tables[t].size;
+        const uint64_t next = t + 1 < kTables ? header.tables[t + 1].at : at;
+        std::memset(image + end, 0, next - end);
+    }
+
+    // The pages in stretches, the runs' places one by one, the other tables each as one piece of work.
+    constexpr size_t kPagesPerTask = 64;
+    const size_t pageTasks = (pageCount + kPagesPerTask - 1) / kPagesPerTask;
+    const size_t runTasks = runs_.size();
+    auto copy = [](std::byte* to, const auto& from) {
+        if (!from.empty())
+            std::memcpy(to, from.data(), from.size() * sizeof(from[0]));
+    };
+    ParallelFor(threads, pageTasks + runTasks + 2, [&](size_t task) {
+        if (task < pageTasks) {
+            for (size_t p = task * kPagesPerTask; p < std::min(pageCount, (task + 1) * kPagesPerTask); ++p) {
+                const IndexedPage& page = pages_[p];
+                const PageRecord& record = records[p];
+                const std::string_view text = textOf(p);
+                std::memcpy(table(kTexts) + record.textAt, text.data(), text.size());
+                std::memcpy(table(kStrings) + record.memberAt, page.text.Member.data(), record.memberSize);
+                std::memcpy(table(kStrings) + record.titleAt, page.text.Title.data(), record.titleSize);
+                std::memcpy(table(kMarks) + record.marksAt * sizeof(uint32_t), page.marks,
+                            (page.tokenCount + kMarkStep - 1) / kMarkStep * sizeof(uint32_t));
+                std::memcpy(table(kTitleWords) + record.titleWordsAt * sizeof(uint32_t), page.titleWords,
+                            page.titleCount * sizeof(uint32_t));
+            }
+        } else if (task < pageTasks + runTasks) {
+            const Run& run = runs_[task - pageTasks];
+            std::memcpy(table(kPlaces) + placesAt[task - pageTasks] * sizeof(uint32_t), run.places,
+                        run.placeCount * sizeof(uint32_t));
+        } else if (task == pageTasks + runTasks) {
+            copy(table(kPages), records);
+            copy(table(kWords), words);
+            for (size_t w = 0; w < wordCount; ++w) {
+                std::memcpy(table(kStrings) + words[w].foldedAt, words_[w].folded.data(), words[w].foldedSize);
+                if (words[w].bareAt != words[w].foldedAt)
+                    std::memcpy(table(kStrings) + words[w].bareAt, words_[w].bare.data(), words[w].bareSize);
+            }
+        } else {
+            copy(table(kByFolded), byFolded_);
+            copy(table(kByBare), byBare_);
+            copy(table(kByMember), byMember_);
+            copy(table(kPieceStart), pieceStart_);
+            copy(table(kTitlePlaces), titlePlaces_);
+            copy(table(kTitleStart), titleStart_);
+            copy(table(kPieces), std::span(pieces_.get(), size[kPieces] / sizeof(PieceRecord)));
+        }
+    });
+    uint64_t* const sums = reinterpret_cast<uint64_t*>(image + kSumsAt);
+    ParallelFor(threads, header.blockCount, [&](size_t block) {
+        const size_t start = header.blocksAt + (block << kBlockShift);
+        sums[block] = Checksum(image + start, std::min<size_t>(kBlock, at - start));
+    }, 64);
+    header.sumsChecksum = Checksum(image + kSumsAt, header.blocksAt - kSumsAt);
+    std::memcpy(image, &header, sizeof header);
+    header.headerChecksum = Checksum(image, offsetof(Header, headerChecksum));
+    std::memcpy(image + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
+
+    // The texts now live in the image; what the merge works from stays for a later merge.
+    for (IndexedPage& page : pages_)
+        std::string().swap(page.text.Text);
+    pieces_.reset();
+    pieceStart_ = {};
+    byFolded_ = {};
+    byBare_ = {};
+    byMember_ = {};
+    titlePlaces_ = {};
+    titleStart_ = {};
+    ReadImage(std::span<const std::byte>(image, at), true);
+    imageOwner_ = std::move(own);
+}
+
+void SearchIndex::ReadImage(std::span<const std::byte> image, bool trusted)
+{
+    const Header header = ReadHeader(image);
+    if (header.imageSize != image.size())
+        throw DamagedIndex("the index is cut short");
+    if (reinterpret_cast<uintptr_t>(image.data()) % 8 != 0)
+        throw std::invalid_argument("an index image must lie on an 8-byte boundary");
+    const uint64_t blocks = (image.size() - std::min<uint64_t>(image.size(), header.blocksAt) + kBlock - 1) / kBlock;
+    if (header.blockShift != kBlockShift || header.blockCount != blocks ||
+        header.blocksAt < kSumsAt + blocks * sizeof(uint64_t) || header.blocksAt > image.size())
+        throw DamagedIndex("the index's layout is damaged");
+    if (header.sumsChecksum != Checksum(image.data() + kSumsAt, header.blocksAt - kSumsAt))
+        throw DamagedIndex("the index's checksums are damaged");
+    for (const Extent& extent : header.tables)
+        if (extent.at < header.blocksAt || extent.at % kAlign != 0 || extent.at > image.size() ||
+            extent.size > image.size() - extent.at)
+            throw DamagedIndex("the index's layout is damaged");
+
+    View view;
+    auto span = [&]<typename T>(size_t t, std::span<const T>& to) {
+        if (header.tables[t].size % sizeof(T) != 0)
+            throw DamagedIndex("the index's layout is damaged");
+        to = {reinterpret_cast<const T*>(image.data() + header.tables[t].at), header.tables[t].size / sizeof(T)};
+    };
+    auto text = [&](size_t t, std::string_view& to) {
+        to = {reinterpret_cast<const char*>(image.data() + header.tables[t].at), header.tables[t].size};
+    };
+    span(kPages, view.pages);
+    span(kWords, view.words);
+    text(kStrings, view.strings);
+    span(kTitleWords, view.titleWords);
+    span(kByFolded, view.byFolded);
+    span(kByBare, view.byBare);
+    span(kByMember, view.byMember);
+    span(kPieceStart, view.pieceStart);
+    span(kTitlePlaces, view.titlePlaces);
+    span(kTitleStart, view.titleStart);
+    span(kPieces, view.pieces);
+    span(kPlaces, view.places);
+    span(kMarks, view.marks);
+    text(kTexts, view.texts);
+
+    image_ = image.data();
+    imageSize_ = image.size();
+    blockSums_ = {reinterpret_cast<const uint64_t*>(image.data() + kSumsAt), blocks};
+    blocksAt_ = header.blocksAt;
+    checked_ = std::make_unique<std::atomic<uint8_t>[]>(blocks);
+    checkedAll_ = trusted;
+    view_ = view;
+    if (trusted)
+        return;
+
+    // Every number that a query follows to another table is held to that table here, or where a query
+    // reads it (a piece's places, a mark): a damaged image that passed its checksums still leads nowhere
+    // outside itself.
+    view_ = {};
+    for (size_t t = 0; t < kFirstLarge; ++t)
+        Touch(image.data() + header.tables[t].at, header.tables[t].size);
+    const size_t wordCount = view.words.size();
+    const size_t pageCount = view.pages.size();
+    auto within = [](uint64_t at, uint64_t count, uint64_t size) { return at <= size && count <= size - at; };
+    bool good = view.byFolded.size() == wordCount && view.byBare.size() == wordCount &&
+                view.byMember.size() == pageCount && view.pieceStart.size() == wordCount + 1 &&
+                view.titleStart.size() == wordCount + 1 && view.pieceStart[0] == 0 && view.titleStart[0] == 0 &&
+                view.pieceStart.back() == view.pieces.size() && view.titleStart.back() == view.titlePlaces.size();
+    uint64_t tokens = 0;
+    for (size_t p = 0; good && p < pageCount; ++p) {
+        const PageRecord& page = view.pages[p];
+        good = within(page.textAt, page.textSize, view.texts.size()) &&
+               within(page.memberAt, page.memberSize, view.strings.size()) &&
+               within(page.titleAt, page.titleSize, view.strings.size()) && page.firstToken == tokens &&
+               within(page.marksAt, (uint64_t{page.tokenCount} + kMarkStep - 1) / kMarkStep, view.marks.size()) &&
+               within(page.titleWordsAt, page.titleCount, view.titleWords.size());
+        tokens += page.tokenCount;
+        good = good && tokens <= UINT32_MAX;
+    }
+    for (size_t w = 0; good && w < wordCount; ++w) {
+        const WordRecord& word = view.words[w];
+        good = within(word.foldedAt, word.foldedSize, view.strings.size()) &&
+               within(word.bareAt, word.bareSize, view.strings.size()) && view.byFolded[w] < wordCount &&
+               view.byBare[w] < wordCount && view.pieceStart[w] <= view.pieceStart[w + 1] &&
+               view.titleStart[w] <= view.titleStart[w + 1];
+    }
+    for (size_t k = 0; good && k < view.titleWords.size(); ++k)
+        good = view.titleWords[k] < wordCount;
+    for (size_t k = 0; good && k < view.titlePlaces.size(); ++k)
+        good = view.titlePlaces[k].page < pageCount &&
+               view.titlePlaces[k].token < view.pages[view.titlePlaces[k].page].titleCount;
+    if (!good || tokens != header.tokenCount)
+        throw DamagedIndex("the index's tables are damaged");
+    view_ = view;
+}
+
+}  // namespace vqx::search
