@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -740,6 +741,43 @@ TEST_F(MainWindowTest, FindThroughTheDialogThatStaysOpenAndCopyTheSelection)
         << QApplication::clipboard()->text().toStdString();
     EXPECT_TRUE(QApplication::clipboard()->text().contains('\n'));
     EXPECT_FALSE(QApplication::clipboard()->text().contains('\r')) << "lines end as the desktop ends them";
+}
+
+TEST_F(MainWindowTest, PageTitlesAreShownWithoutTheBlanksAroundThem)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", {
+        {"index.html", "<title>\n   Home Title \t</title><a href=b.html>Follow this link</a> a chime"},
+        {"b.html", "<title>  Second Title  \n</title><p>The chime plays."},
+    }));
+    EXPECT_EQ(Caption(), "Home Title");
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Second Title");
+    ASSERT_EQ(w.Pane().HistoryCount(), 2);
+    EXPECT_EQ(w.Pane().HistoryTitle(1), "Home Title");
+
+    SearchPanel& panel = *w.pnlSearch;
+    panel.OpenPanel();
+    panel.edtQuery->setText("chime");
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    ASSERT_EQ(panel.lstResults->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(QRegularExpression("^(Home Title|Second Title) \\(").match(panel.lstResults->item(i)->text()).hasMatch())
+            << panel.lstResults->item(i)->text().toStdString();
+
+    const fs::path pdf = dir_ / "page.pdf";
+    w.ChoosePrinter = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    w.btnPrint->click();
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(pdf.string())});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_TRUE(QRegularExpression("^Title: +Second Title$", QRegularExpression::MultilineOption)
+                    .match(QString::fromUtf8(info.readAllStandardOutput()))
+                    .hasMatch());
 }
 
 TEST_F(MainWindowTest, PrintingGoesThroughThePrintDialogIntoAPdf)
