@@ -4,11 +4,12 @@
 #include <climits>
 #include <string_view>
 
+#include "html/parser/title_text.h"
+
 namespace vqx::html {
 
 namespace {
 
-constexpr size_t kMaxTitle = 255;
 constexpr size_t kMaxScript = 32500;
 // FRAMESETs read one inside the other recurse; past this depth a FRAMESET start opens nothing (its end
 // tag is taken away with it), so that a hostile page cannot exhaust the stack. Frames deeper than a
@@ -131,13 +132,7 @@ private:
 
     void ReadTitle(FrameDocument& doc)
     {
-        doc.Title.clear();
-        Next();
-        while (Sym() == symText) {
-            if (doc.Title.size() < kMaxTitle)
-                doc.Title.append(std::string_view(lexer_.TokenText()).substr(0, kMaxTitle - doc.Title.size()));
-            Next();
-        }
+        doc.Title = ReadTitleText(lexer_);
     }
 
     void ReadSound()

@@ -7,6 +7,7 @@
 #include "html/layout/document.h"
 #include "html/layout/text_section.h"
 #include "html/parser/builder.h"
+#include "html/parser/title_text.h"
 #include "html/resources/colors.h"
 #include "html/resources/image_map.h"
 
@@ -14,15 +15,8 @@ namespace vqx::html {
 
 namespace {
 
-constexpr size_t kMaxShortText = 255;
 constexpr size_t kMaxFaceLength = 50;
 constexpr size_t kMaxScript = 32500;
-
-void AppendShort(std::string& to, std::string_view text)
-{
-    if (to.size() < kMaxShortText)
-        to.append(text.substr(0, kMaxShortText - to.size()));
-}
 
 std::string TextOf(const AttributeList& attributes, Symbol symbol)
 {
@@ -363,12 +357,7 @@ void DocumentBuilder::ParseMeta()
 
 void DocumentBuilder::ParseTitle()
 {
-    Head.DocTitle.clear();
-    Next();
-    while (Sym() == symText) {
-        AppendShort(Head.DocTitle, lexer_.TokenText());
-        Next();
-    }
+    Head.DocTitle = ReadTitleText(lexer_);
 }
 
 void DocumentBuilder::ParseBase()

@@ -737,6 +737,19 @@ TEST_F(VqxTool, PrintAndTextKeepToWhatTheAuthorAllows)
     }
 }
 
+TEST_F(VqxTool, TitlesAreShownWithoutTheBlanksAroundThem)
+{
+    WriteFile("src/index.html", "<title>\r\n   Spaced title  \r\n</title><p>words to find");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    Result r = Run({"search", "doc.vqx", "find"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "1\tindex.html\tSpaced title\t1\twords to find");
+    ASSERT_EQ(Run({"print", "doc.vqx", "-o", "doc.pdf"}).code, 0);
+    const std::string command = "pdfinfo '" + (dir_ / "doc.pdf").string() + "' > '" + (dir_ / "info.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(ReadFile("info.txt").find("Title:           Spaced title\n"), std::string::npos) << ReadFile("info.txt");
+}
+
 TEST_F(VqxTool, PrintOfAFrameDocumentPrintsTheWholeSet)
 {
     WriteFile("src/index.html", "<title>Framed</title><frameset rows='60,*'><frame src=banner.htm>"

@@ -2,6 +2,8 @@
 // its kind, list level, justification and text, the text cut into its font runs.
 #include <gtest/gtest.h>
 
+#include "html/parser/frame_document.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -322,6 +324,29 @@ TEST_F(BuilderTest, HeadElementsAndEventsReachTheirHandlers)
     EXPECT_EQ(events, (std::vector<std::string>{"meta refresh||5; url=x.htm", "sound a.wav 1", "sound b.mid -1",
                                                 std::string("script JavaScript:x<y;\r\n<!-- c -->")}));
     EXPECT_EQ(Dump(document), "T0L [12]text\n");
+}
+
+TEST_F(BuilderTest, TitlesLeaveOutTheBlanksAroundThem)
+{
+    const std::string longTitle(255, 'a');
+    const std::pair<std::string, std::string> cases[] = {
+        {"<title>  Home  </title>", "Home"},
+        {"<title>\r\n\tA &amp; B\r\n</title>", "A & B"},
+        {"<title> two  words </title>", "two words"},  // blanks inside are one space, as in any text
+        {"<title>&nbsp;kept&nbsp;</title>", "\xA0kept\xA0"},  // a no-break space is no blank
+        {"<title>   \r\n </title>", ""},
+        // Blanks before the title take none of its 255 characters.
+        {"<title>" + std::string(300, ' ') + longTitle + "b</title>", longTitle},
+    };
+    for (const auto& [html, title] : cases) {
+        Build(html + "body");
+        EXPECT_EQ(head.DocTitle, title) << html;
+        // A frame document's title is read the same way.
+        const std::string frames = html + "<frameset cols=*><frame src=a></frameset>";
+        EXPECT_EQ(ParseFrameDocument(DocumentSource::Memory(frames.data(), static_cast<int32_t>(frames.size()))).Title,
+                  title)
+            << html;
+    }
 }
 
 TEST_F(BuilderTest, SoundLoopCountsBeyondSixteenBitsAreClamped)
