@@ -68,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t n = 0; n < 8 && !pages.empty(); ++n) {
             const size_t end = std::min(pages.find('\f'), pages.size());
             search::PageText page = search::TextOfPage(pages.substr(0, end));
-            // In steps: g++ 12 at -O3 misreads "P" + ... as an overlapping copy.
-            page.Member = "P";
-            page.Member += std::to_string(n);
+            // Printed, not appended: g++ 12 at -O3 misreads a short string's growth as an overlapping copy.
+            char name[24];
+            std::snprintf(name, sizeof name, "P%zu", n);
+            page.Member = name;
             built.Add(std::move(page));
             pages.remove_prefix(std::min(pages.size(), end + 1));
         }
