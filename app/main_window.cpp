@@ -32,7 +32,7 @@
 #include "html/viewer/html_pane.h"
 #include "html/viewer/qt/html_pane_widget.h"
 #include "platform/qt/qt_conversions.h"
-#include "platform/qt/qt_printer.h"
+#include "platform/qt/qt_dialog_printer.h"
 
 namespace vqx::app {
 
@@ -647,7 +647,7 @@ void MainWindow::PrintDocument()
     printer.setDocName(windowTitle());
     if (!ChoosePrinter(printer, this))
         return;
-    platform::qt::QtPrinter job(printer, printer.colorMode() == QPrinter::Color ? 24 : 1);
+    platform::qt::QtDialogPrinter job(printer);
     Pane().PrintPages(job, 1, 9999);
 }
 

@@ -23,7 +23,10 @@ using namespace vqx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Nothing reads what is drawn, so the canvas keeps no record of it: writing the record took much of
+    // the time of a large page.
     platform::testing::FixedMetricCanvas canvas;
+    canvas.SetRecording(false);
     html::ImageResources images(nullptr);
     platform::testing::ManualTime time;
     html::DocumentServices services = html::ScreenServices(canvas);
@@ -139,9 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         document.FormList[i].Submit("button=1");
         document.FormList[i].ResetAll();
     }
+    // Paper at 300 pixels per inch, so that pictures go the way they are printed.
+    platform::testing::FixedMetricCanvas paper(platform::DeviceCaps{platform::DeviceKind::Printer, 24, 300, 300});
+    paper.SetRecording(false);
+    paper.SetLogicalResolution(96);
     std::unique_ptr<html::Document> printed = document.Clone();
-    printed->Layout(canvas, 0, 600, maxWidth, curs);
-    printed->Draw(canvas, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
+    printed->Layout(paper, 0, 600, maxWidth, curs);
+    printed->Draw(paper, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
 
     document.FindText(0, "a", false);
     document.SelFrom = 0;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/qt/font_advance_cache.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_font_faces.h"
 
@@ -215,8 +216,20 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     size_t Fit(std::string_view latin1, int width, Measured measured) const;
     // Draws text with its baseline starting at origin from the glyphs and advances of the table, which
     // spares Qt shaping the string again; false, having drawn nothing, when the table does not cover it
-    // or the font's glyphs did not come out as Qt draws its text.
+    // or the font's glyphs do not come out as Qt draws its text.
     bool DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
+    // The advances of the characters measured one by one; none when one of them is not a whole number
+    // of Qt's units.
+    std::optional<std::array<int32_t, 256>> MeasureAdvances(const QString& chars, const QList<quint32>& glyphIndexes) const;
+    // Whether the table's sums agree with Qt's own measure of every character at once and of the pairs
+    // fonts most often join.
+    bool AdvancesAgreeWithQt(const QString& chars) const;
+    // Whether a few characters of different shapes have the table's advances when Qt measures them.
+    bool SomeAdvancesAgreeWithQt() const;
+    bool PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
+    // Whether glyphs drawn by index look exactly like Qt's own text, decorations included: asked when
+    // text in the font is first drawn, since measuring alone never needs it and it rasterizes the font.
+    bool GlyphsDrawAsQtDraws() const;
 
     QFont font;
     QFontMetrics metrics;
@@ -231,8 +244,31 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     std::array<int32_t, 256> advances;
     std::array<quint32, 256> glyphs{};
     QRawFont raw;
-    bool drawsGlyphs = false;
+    bool glyphsKnown = false;  // the table covers the plain characters and glyphs holds theirs
+    mutable std::optional<bool> drawsGlyphs;
 };
+
+namespace {
+
+FontAdvanceCache* keptAdvances = nullptr;
+
+// What a font's advances depend on: the font asked for, the face it resolved to, with the header that
+// the face's file carries (its revision and dates), and the Qt that measures it.
+std::string KeptAdvancesKey(const QFont& font, const QRawFont& raw)
+{
+    QByteArray key = font.key().toUtf8();
+    key += '\0';
+    key += raw.familyName().toUtf8();
+    key += '\0';
+    key += raw.styleName().toUtf8();
+    key += '\0';
+    key += raw.fontTable("head").toHex();
+    key += '\0';
+    key += qVersion();
+    return key.toStdString();
+}
+
+}  // namespace
 
 QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
 {
@@ -259,6 +295,35 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
     if (LayoutTableTouches(raw.fontTable("GSUB"), false, used) || LayoutTableTouches(raw.fontTable("GPOS"), true, used))
         return;
 
+    // Advances kept from an earlier run for the same face of the same file are believed when a few
+    // characters of different shapes measure as they were kept. Checking them all against Qt as a new
+    // table is checked would load every glyph, which is what keeping them saves.
+    const std::string key = keptAdvances ? KeptAdvancesKey(font, raw) : std::string();
+    std::optional<std::array<int32_t, 256>> kept = keptAdvances ? keptAdvances->Find(key) : std::nullopt;
+    bool agree = false;
+    if (kept) {
+        advances = *kept;
+        agree = SomeAdvancesAgreeWithQt();
+    }
+    if (!agree) {
+        const std::optional<std::array<int32_t, 256>> measured = MeasureAdvances(chars, glyphIndexes);
+        if (measured)
+            advances = *measured;
+        if (!measured || !AdvancesAgreeWithQt(chars)) {
+            advances.fill(-1);
+            return;
+        }
+        if (keptAdvances)
+            keptAdvances->Keep(key, advances);
+    }
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        glyphs[chars[i].unicode()] = glyphIndexes[i];
+    glyphsKnown = true;
+}
+
+std::optional<std::array<int32_t, 256>> QtCanvas::FontEntry::MeasureAdvances(const QString& chars,
+                                                                             const QList<quint32>& glyphIndexes) const
+{
     QFontMetricsF exact(font);
     std::array<int32_t, 256> table;
     table.fill(-1);
@@ -269,28 +334,41 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
         double advance = exact.horizontalAdvance(QString(chars[i])) * 64;
         double whole = std::round(advance);
         if (std::fabs(advance - whole) > 1e-6 || whole < 0 || whole > 1e9)
-            return;
+            return std::nullopt;
         table[chars[i].unicode()] = static_cast<int32_t>(whole);
     }
-    advances = table;
-    // A last check against Qt on every character at once and on the pairs fonts most often join.
+    return table;
+}
+
+bool QtCanvas::FontEntry::AdvancesAgreeWithQt(const QString& chars) const
+{
     for (const char* sample : {"ffi ffl fi fl ff ft fj st ct Th Qu", "AV To Wa Yo LT P. r, y. f\"''"}) {
         std::string text = sample;
         for (QChar c : chars)
             text += static_cast<char>(c.unicode());
-        if (Width(text) != metrics.horizontalAdvance(ToQString(text))) {
-            advances.fill(-1);
-            return;
-        }
+        if (Width(text) != metrics.horizontalAdvance(ToQString(text)))
+            return false;
     }
+    return true;
+}
 
-    for (qsizetype i = 0; i < chars.size(); ++i)
-        glyphs[chars[i].unicode()] = glyphIndexes[i];
-    // Glyphs drawn by index must look exactly like Qt's own text, decorations included.
-    drawsGlyphs = true;
+bool QtCanvas::FontEntry::SomeAdvancesAgreeWithQt() const
+{
+    QFontMetricsF exact(font);
+    for (char c : std::string_view(" .aeilmoMW0")) {
+        const int32_t advance = advances[static_cast<unsigned char>(c)];
+        if (advance < 0 || std::round(exact.horizontalAdvance(QString(QChar(c))) * 64) != advance)
+            return false;
+    }
+    return true;
+}
+
+bool QtCanvas::FontEntry::GlyphsDrawAsQtDraws() const
+{
     std::string sample = "Wafer of Thy, quick ffi";
-    for (QChar c : chars)
-        sample += static_cast<char>(c.unicode());
+    for (int c = 0; c < 256; ++c)
+        if (IsPlainLatin1(c))
+            sample += static_cast<char>(c);
     QImage byQt(Width(sample) + 8, ascent + descent + 4, QImage::Format_RGB32), byGlyphs = byQt;
     byQt.fill(Qt::white);
     byGlyphs.fill(Qt::white);
@@ -301,18 +379,26 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
         painter.setPen(Qt::black);
         painter.drawText(origin, ToQString(sample));
     }
+    bool painted = false;
     {
         QPainter painter(&byGlyphs);
         painter.setPen(Qt::black);
-        drawsGlyphs = DrawGlyphs(painter, origin, sample);
+        painted = PaintGlyphs(painter, origin, sample);
     }
-    drawsGlyphs = drawsGlyphs && byQt == byGlyphs;
+    return painted && byQt == byGlyphs;
 }
 
 bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
 {
-    if (!drawsGlyphs || latin1.empty())
+    if (!glyphsKnown || latin1.empty())
         return false;
+    if (!drawsGlyphs)
+        drawsGlyphs = GlyphsDrawAsQtDraws();
+    return *drawsGlyphs && PaintGlyphs(painter, origin, latin1);
+}
+
+bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
+{
     QList<quint32> indexes(static_cast<qsizetype>(latin1.size()));
     QList<QPointF> positions(static_cast<qsizetype>(latin1.size()));
     int64_t x = 0;
@@ -420,6 +506,14 @@ SharedFontCache& SharedFonts()
 }  // namespace
 
 void QtCanvas::SetFontCacheLimit(size_t limit) { SharedFonts().limit = std::max<size_t>(limit, 1); }
+
+void QtCanvas::KeepFontAdvancesIn(FontAdvanceCache* cache)
+{
+    keptAdvances = cache;
+    SharedFontCache& fonts = SharedFonts();
+    fonts.fonts.clear();
+    ++fonts.generation;
+}
 
 QtCanvas::FontEntry& QtCanvas::Entry(const FontDescription& font)
 {

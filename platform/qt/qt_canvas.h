@@ -17,6 +17,8 @@
 
 namespace vqx::platform::qt {
 
+class FontAdvanceCache;
+
 // The canvas on a QPainter: a widget in its paint event, an image, a printer or PDF page. The painter
 // must be active for the canvas's life. The canvas owns the painter's pen, brush, font, clip and
 // transform while it exists; the caller's device facts say what the device is (the screen counts 96
@@ -47,6 +49,10 @@ public:
     // How many fonts the cache that every canvas shares holds before it is emptied (256); a test lowers it
     // to see a canvas through the emptying.
     static void SetFontCacheLimit(size_t limit);
+    // Fonts made from now on take their characters' advances from cache when it holds them and pass
+    // Qt's check, and keep what they measure in it; none (the default) measures every font. The
+    // fonts already made are let go. cache must outlive its use.
+    static void KeepFontAdvancesIn(FontAdvanceCache* cache);
 
     // The QFont that a FontDescription selects at this canvas's resolution.
     QFont ToQFont(const FontDescription& font) const;
