@@ -213,7 +213,7 @@ void Document::CopyToClipboard()
 {
     if (SelTo <= SelFrom || !services_.Clipboard)
         return;
-    ClipboardCollector collector(*services_.Clipboard);
+    ClipboardCollector collector(*services_.Clipboard, SelectionLength());
     CollectSelection(collector);
     collector.Finish();
 }
@@ -238,6 +238,8 @@ int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int
     if (timer_)
         timer_->SetEnabled(!AnimatedImages.empty());
     HideControls();
+    // The lines moved: the controls still shown stand where the old lines put them.
+    ControlsMoved = !AllControls.empty();
     return height;
 }
 

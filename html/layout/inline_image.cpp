@@ -421,6 +421,8 @@ Bitmap ScaledOnWhite(const Bitmap& picture, const platform::Mask* mask, platform
     if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
         mask = nullptr;
     Bitmap scaled(size.width, size.height);
+    // Words with alpha stay so; the paper's copy puts them over white.
+    scaled.SetHasAlpha(picture.HasAlpha());
     const auto centre = [](int i, int from, int to) {
         return static_cast<int>((int64_t{2} * i + 1) * from / (int64_t{2} * to));
     };

@@ -564,6 +564,17 @@ void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
     canvas.SetOrigin(origin);
 }
 
+bool PageView::ControlsNeedPlacing() const
+{
+    return !inLayout_ && document_->ControlsMoved && !document_->AllControls.empty();
+}
+
+void PageView::PlaceControls(platform::Canvas& canvas)
+{
+    if (ControlsNeedPlacing())
+        Paint(canvas, panel_);
+}
+
 // ---------------------------------------------------------------- hot spots, links and clicks
 
 void PageView::MouseMove(const MouseInput& input)

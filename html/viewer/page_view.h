@@ -132,6 +132,12 @@ public:
 
     // --- input from the host
     void Paint(platform::Canvas& canvas, const platform::Rect& area);
+    // Moves the page's form controls to where the next paint will draw them, when a scroll or a layout
+    // has left them standing elsewhere. A window system must not have child windows moved while it
+    // paints their parent (what it composed for them goes stale), so the host calls this before it
+    // paints, with a canvas that measures text as the screen does and keeps nothing drawn.
+    void PlaceControls(platform::Canvas& canvas);
+    bool ControlsNeedPlacing() const;
     void MouseDown(const MouseInput& input);
     void MouseMove(const MouseInput& input);
     void MouseUp(const MouseInput& input);
