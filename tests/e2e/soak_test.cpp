@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdint>
@@ -150,7 +151,8 @@ struct Handles {
     size_t widgets = 0;
     size_t timers = 0;
     size_t files = 0;
-    size_t threads = 0;
+    size_t threads = 0;  // besides the toolkit's pool
+    size_t pooled = 0;   // the toolkit's pool: up to its limit, each thread with its event file
     bool operator==(const Handles&) const = default;
 };
 
@@ -178,7 +180,12 @@ Handles CountHandles()
     for (QWidget* top : QApplication::topLevelWidgets())
         CountTimers(top, h.timers);
     h.files = Entries("/proc/self/fd");
-    h.threads = Entries("/proc/self/task");
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        ++(name == "Thread (pooled)" ? h.pooled : h.threads);
+    }
     return h;
 }
 
@@ -387,13 +394,15 @@ TEST_F(WindowSoak, ManyStepsOverTheTourAndADocumentOfFramesFormsTablesAndAnimati
             std::printf("fd %s -> %s\n", entry.path().filename().c_str(), fs::read_symlink(entry.path()).c_str());
 
     std::printf("soak: %d steps after %d to warm up; memory %lld -> %lld bytes; widgets %zu -> %zu, timers %zu -> %zu, "
-                "files %zu -> %zu, threads %zu -> %zu\n",
+                "files %zu -> %zu, threads %zu -> %zu, pooled %zu -> %zu\n",
                 steps, warmUp, static_cast<long long>(memoryBefore), static_cast<long long>(memoryAfter), before.widgets,
-                after.widgets, before.timers, after.timers, before.files, after.files, before.threads, after.threads);
+                after.widgets, before.timers, after.timers, before.files, after.files, before.threads, after.threads, before.pooled, after.pooled);
     EXPECT_LE(memoryAfter, memoryBefore + memoryBefore / 10);
     EXPECT_LE(after.widgets, before.widgets);
     EXPECT_LE(after.timers, before.timers);
-    EXPECT_LE(after.files, before.files);
+    // The toolkit's pool starts threads as it needs them and lets them go when idle, up to its limit.
+    EXPECT_LE(after.pooled, static_cast<size_t>(std::max(QThreadPool::globalInstance()->maxThreadCount(), 0)));
+    EXPECT_LE(after.files, before.files + std::max(after.pooled, before.pooled) - before.pooled);
     EXPECT_LE(after.threads, before.threads);
 }
 
