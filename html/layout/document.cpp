@@ -5,8 +5,7 @@
 
 namespace vqx::html {
 
-Document::Document(const DocumentServices& services, PageView* viewer)
-    : Cell(this), Viewer(viewer), services_(services)
+Document::Document(const DocumentServices& services) : Cell(this), services_(services)
 {
     if (services_.Timers) {
         timer_ = services_.Timers->CreateTimer();
@@ -25,7 +24,6 @@ Document::Document(const Document& source, bool forPrinting)
     ControlsMoved = source.ControlsMoved;
     SelFrom = source.SelFrom;
     SelTo = source.SelTo;
-    Viewer = source.Viewer;
     OnBitmapRequest = source.OnBitmapRequest;
     OnImageRequest = source.OnImageRequest;
     ExpandFileName = source.ExpandFileName;

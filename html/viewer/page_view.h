@@ -11,6 +11,7 @@
 #include "base/string_list.h"
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
+#include "html/viewer/view_events.h"
 #include "platform/canvas.h"
 #include "platform/printer.h"
 #include "platform/timer.h"
@@ -242,11 +243,12 @@ public:
     // --- events
     HotSpotEvent OnHotSpotCovered;
     HotSpotClickEvent OnHotSpotClick;
-    void SetOnBitmapRequest(GetBitmapEvent handler);
-    void SetOnImageRequest(GetImageEvent handler);
-    void SetOnScript(ScriptEvent handler);
+    // The document's requests and notices, raised with this view as their sender.
+    void SetOnBitmapRequest(const GetBitmapEvent& handler);
+    void SetOnImageRequest(const GetImageEvent& handler);
+    void SetOnScript(const ScriptEvent& handler);
     void SetOnFormSubmit(ViewFormSubmitEvent handler);
-    void SetOnObjectClick(ObjectClickEvent handler);
+    void SetOnObjectClick(const ObjectClickEvent& handler);
     ViewNotifyEvent OnHistoryChange;
     ProcessingEvent OnProcessing;
     PagePrinted OnPrintHeader;
@@ -272,8 +274,7 @@ private:
     void PrepareLoad();
     void AfterParse(const DocumentHead& head);
     ParseHandlers Handlers();
-    void MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
-                     const std::string& content);
+    void MetaHandler(const std::string& httpEq, const std::string& name, const std::string& content);
     void RaiseMetaRefresh();
     void SetProcessing(bool processing);
     void Layout();
