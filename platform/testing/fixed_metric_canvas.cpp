@@ -84,21 +84,32 @@ int PixelsOf(const FontDescription& font, int ppi)
 
 int FixedMetricCanvas::GlyphWidth(const FontDescription& font, int ppi, char c)
 {
-    int h = PixelsOf(font, ppi);
-    int width;
-    if (IsFixedPitchFace(font.face))
-        width = h * 3 / 5;
-    else if (std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
-        width = h / 4;
-    else if (std::string_view("MWmw").find(c) != std::string_view::npos)
-        width = h * 3 / 4;
-    else
-        width = h / 2;
-    if (width < 1)
-        width = 1;
-    if (font.style.Has(FontStyle::Bold))
-        ++width;
-    return width;
+    return GlyphWidths(font, ppi)[static_cast<uint8_t>(c)];
+}
+
+std::array<int, 256> FixedMetricCanvas::GlyphWidths(const FontDescription& font, int ppi)
+{
+    const int h = PixelsOf(font, ppi);
+    const bool fixed = IsFixedPitchFace(font.face);
+    std::array<int, 256> widths{};
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const char c = static_cast<char>(i);
+        int width;
+        if (fixed)
+            width = h * 3 / 5;
+        else if (std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
+            width = h / 4;
+        else if (std::string_view("MWmw").find(c) != std::string_view::npos)
+            width = h * 3 / 4;
+        else
+            width = h / 2;
+        if (width < 1)
+            width = 1;
+        if (font.style.Has(FontStyle::Bold))
+            ++width;
+        widths[i] = width;
+    }
+    return widths;
 }
 
 int FixedMetricCanvas::FontPixels() const
@@ -118,17 +129,48 @@ TextMetrics FixedMetricCanvas::Metrics()
     return m;
 }
 
+const std::array<int, 256>& FixedMetricCanvas::Widths()
+{
+    const FontDescription& font = Font();
+    const int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
+    const bool bold = font.style.Has(FontStyle::Bold);
+    for (auto& [key, widths] : widths_)
+        if (key.size == font.size && key.bold == bold && key.ppi == ppi && key.face == font.face)
+            return widths;
+    constexpr size_t kKept = 16;
+    if (widths_.size() >= kKept)
+        widths_.erase(widths_.begin());
+    widths_.emplace_back(WidthsKey{font.face, font.size, bold, ppi}, GlyphWidths(font, ppi));
+    return widths_.back().second;
+}
+
 Size FixedMetricCanvas::TextExtent(std::string_view latin1)
 {
-    int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
+    const std::array<int, 256>& widths = Widths();
     int width = 0;
     for (char c : latin1)
-        width += GlyphWidth(Font(), ppi, c);
+        width += widths[static_cast<uint8_t>(c)];
     return Size{width + Metrics().overhang, FontPixels()};
+}
+
+size_t FixedMetricCanvas::FitText(std::string_view latin1, int width)
+{
+    // Every character adds its width, so the prefixes that fit are the ones before the first that
+    // does not.
+    const std::array<int, 256>& widths = Widths();
+    int extent = Metrics().overhang;
+    for (size_t n = 0; n < latin1.size(); ++n) {
+        extent += widths[static_cast<uint8_t>(latin1[n])];
+        if (extent > width)
+            return n;
+    }
+    return latin1.size();
 }
 
 void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
 {
+    if (!recording_)
+        return;
     const int logicalPpi = LogicalResolution();
     auto toDevice = [logicalPpi](int logical, int origin, int ppi) {
         return logicalPpi > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi) : logical - origin;
@@ -142,7 +184,7 @@ void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_
     line += GetBackgroundMode() == BackgroundMode::Opaque ? " opaque " + Hex(BackgroundColor()) : " transparent";
     if (clip)
         line += " clip " + Of(*clip);
-    Record(std::move(line));
+    operations_.push_back(std::move(line));
     texts_.push_back(std::move(drawn));
 }
 
@@ -153,62 +195,84 @@ void FixedMetricCanvas::TextOutClipped(const Rect& clip, Point p, std::string_vi
     DrawText(ClipRect() ? clip.Intersected(*ClipRect()) : clip, p, latin1);
 }
 
-void FixedMetricCanvas::Rectangle(const Rect& r) { Record("rect " + Of(r) + " " + Of(GetPen()) + " " + Of(GetBrush())); }
+void FixedMetricCanvas::Rectangle(const Rect& r)
+{
+    Record([&] { return "rect " + Of(r) + " " + Of(GetPen()) + " " + Of(GetBrush()); });
+}
 
-void FixedMetricCanvas::FillRect(const Rect& r) { Record("fill " + Of(r) + " " + Of(GetBrush())); }
+void FixedMetricCanvas::FillRect(const Rect& r)
+{
+    Record([&] { return "fill " + Of(r) + " " + Of(GetBrush()); });
+}
 
-void FixedMetricCanvas::Line(Point from, Point to) { Record("line " + Of(from) + "-" + Of(to) + " " + Of(GetPen())); }
+void FixedMetricCanvas::Line(Point from, Point to)
+{
+    Record([&] { return "line " + Of(from) + "-" + Of(to) + " " + Of(GetPen()); });
+}
 
 void FixedMetricCanvas::Polyline(std::span<const Point> points)
 {
-    std::string line = "polyline";
-    for (Point p : points) {
+    Record([&] {
+        std::string line = "polyline";
+        for (Point p : points) {
+            line += ' ';
+            line += Of(p);
+        }
         line += ' ';
-        line += Of(p);
-    }
-    line += ' ';
-    line += Of(GetPen());
-    Record(std::move(line));
+        line += Of(GetPen());
+        return line;
+    });
 }
 
-void FixedMetricCanvas::Ellipse(const Rect& bounds) { Record("ellipse " + Of(bounds) + " " + Of(GetPen()) + " " + Of(GetBrush())); }
+void FixedMetricCanvas::Ellipse(const Rect& bounds)
+{
+    Record([&] { return "ellipse " + Of(bounds) + " " + Of(GetPen()) + " " + Of(GetBrush()); });
+}
 
 void FixedMetricCanvas::Arc(const Rect& bounds, Point start, Point end)
 {
-    Record("arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(GetPen()));
+    Record([&] { return "arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(GetPen()); });
 }
 
 void FixedMetricCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
 {
-    Record("bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()));
+    Record([&] {
+        return "bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height());
+    });
 }
 
 void FixedMetricCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture)
 {
+    if (!recording_)
+        return;
     // Held, so that a picture drawn once is never taken for another one made where it was.
     auto found = std::find(sharedPictures_.begin(), sharedPictures_.end(), picture);
     if (found == sharedPictures_.end())
         found = sharedPictures_.insert(sharedPictures_.end(), picture);
-    Record("bitmap " + Of(dest) + " " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) +
-           " shared " + std::to_string(found - sharedPictures_.begin() + 1));
+    Record([&] {
+        return "bitmap " + Of(dest) + " " + std::to_string(picture->Width()) + "x" +
+               std::to_string(picture->Height()) + " shared " + std::to_string(found - sharedPictures_.begin() + 1);
+    });
 }
 
 void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)
 {
-    Record("masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
-           " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height()));
+    Record([&] {
+        return "masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
+               " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height());
+    });
 }
 
 void FixedMetricCanvas::ClipChanged()
 {
     const std::optional<Rect> clip = ClipRect();
-    Record(clip ? "clip " + Of(*clip) : std::string("clip none"));
+    Record([&] { return clip ? "clip " + Of(*clip) : std::string("clip none"); });
 }
 
 void FixedMetricCanvas::DeviceClipChanged()
 {
     const std::optional<Rect> device = DeviceClipLimit();
-    Record(device ? "device clip " + Of(*device) : std::string("device clip none"));
+    Record([&] { return device ? "device clip " + Of(*device) : std::string("device clip none"); });
 }
 
 std::string FixedMetricCanvas::Dump() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@ public:
     static bool IsFixedPitchFace(const std::string& face);
     // The width of one character in font, by the rules above, in pixels at ppi.
     static int GlyphWidth(const FontDescription& font, int ppi, char c);
+    // The same for every character at once.
+    static std::array<int, 256> GlyphWidths(const FontDescription& font, int ppi);
 
     // One line per drawing operation, in the order they happened (see Dump for the form).
     const std::vector<std::string>& Operations() const { return operations_; }
@@ -53,9 +56,13 @@ public:
     // The operations, one a line, each ending in a line feed.
     std::string Dump() const;
     void ClearRecord();
+    // Off, the canvas measures and keeps its state but records nothing it draws: for callers that only
+    // drive the drawing (a fuzzer), which would otherwise spend its time writing the record.
+    void SetRecording(bool on) { recording_ = on; }
 
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view latin1) override;
+    size_t FitText(std::string_view latin1, int width) override;
     void TextOut(Point p, std::string_view latin1) override;
     void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
 
@@ -79,7 +86,25 @@ protected:
 private:
     int FontPixels() const;
     void DrawText(std::optional<Rect> clip, Point p, std::string_view text);
-    void Record(std::string line) { operations_.push_back(std::move(line)); }
+    // Writes the line that make gives, unless recording is off: then it is not even made.
+    template <typename Make>
+    void Record(Make&& make)
+    {
+        if (recording_)
+            operations_.push_back(make());
+    }
+    // The widths of every character in the selected font, worked out once for each font selected:
+    // layout measures every prefix of its text, and a fuzzer runs layout thousands of times.
+    const std::array<int, 256>& Widths();
+    struct WidthsKey {
+        std::string face;
+        int size = 0;
+        bool bold = false;
+        int ppi = 0;
+    };
+    // A page switches among a few fonts all the time: the tables of the last ones selected are kept.
+    std::vector<std::pair<WidthsKey, std::array<int, 256>>> widths_;
+    bool recording_ = true;
     std::vector<std::shared_ptr<const Bitmap>> sharedPictures_;
 
     std::vector<std::string> operations_;
