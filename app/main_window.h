@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/launch.h"
@@ -151,6 +152,11 @@ private:
     // event handlers, and the window goes on.
     void Guard(const std::function<void()>& work);
     void ShowInfo(const std::string& text) { services_.Notifier.ShowInformation(text); }
+    // Whether a program that the document names may be started: a document can come from anyone, so
+    // the reader is asked the first time, and the answer holds until the document is closed.
+    bool MayStartProgram(const std::string& target);
+    // Opens an address the document gives, asking first when it names a program.
+    void OpenDocumentAddress(const std::string& address);
 
     LaunchEnvironment environment_;
     WindowServices services_;
@@ -164,6 +170,7 @@ private:
     int32_t packageOffset_ = 0;
     bool applyWindowSettings_ = true;
     bool passwordGiven_ = false;
+    std::optional<bool> mayStartPrograms_;  // the reader's answer for the open document
     int fontSizeIndex_ = 3;
     bool endRequested_ = false;
     bool processing_ = false;
