@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/launch.h"
+#include "app/reading_colours.h"
 #include "app/sound_player.h"
 #include "base/stream.h"
 #include "package/content_requests.h"
@@ -122,6 +123,7 @@ public:
     QAction* mnuShowImages;
     QMenu* mnuFntSize;
     QAction* mnuFnt[5];
+    QMenu* mnuColours;
     QMenu* mnuSearch;
     QMenu* Help1;
     QAction* mnuHlp;
@@ -165,6 +167,7 @@ private:
     bool endRequested_ = false;
     bool processing_ = false;
 
+    ReadingColours* readingColours_;
     std::unique_ptr<SoundPlayer> soundPlayer_;
     std::unique_ptr<QTemporaryDir> soundFolder_;  // made for the first sound, removed with the window
     QPixmap defaultLogo_;  // the logo of documents that bring none
