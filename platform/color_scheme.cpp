@@ -86,10 +86,11 @@ struct SchemeMap {
 };
 
 // The paper of the dark schemes keeps a step of at least the written one between light colours, where
-// pages put their cells; darker written backgrounds share what is left. Text goes the other way, and
+// pages put their cells; darker written backgrounds share what is left, no lighter than light text
+// can stand out from by the scheme's contrast. Text goes the other way, and
 // rules and borders keep their written order so that a raised edge still looks raised.
 constexpr SchemeMap kDark{
-    {{{{0.0, 0.56}, {0.75, 0.43}, {1.0, 0.18}}}, 0.7},
+    {{{{0.0, 0.50}, {0.75, 0.43}, {1.0, 0.18}}}, 0.7},
     {{{{0.0, 0.93}, {0.5, 0.80}, {1.0, 0.64}}}, 0.9},
     {{{{0.0, 0.38}, {0.5, 0.55}, {1.0, 0.74}}}, 0.7},
 };
@@ -99,7 +100,7 @@ constexpr SchemeMap kSepia{
     {{{{0.0, 0.36}, {0.5, 0.58}, {1.0, 0.80}}}, 0.5, 0.008, 0.028},
 };
 constexpr SchemeMap kHighContrast{
-    {{{{0.0, 0.42}, {0.8, 0.32}, {1.0, 0.08}}}, 0.8},
+    {{{{0.0, 0.44}, {0.8, 0.38}, {1.0, 0.14}}}, 1.0},
     {{{{0.0, 1.00}, {0.5, 0.96}, {1.0, 0.90}}}, 1.0},
     {{{{0.0, 0.55}, {0.5, 0.75}, {1.0, 0.95}}}, 0.8},
 };

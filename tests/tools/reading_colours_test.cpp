@@ -6,16 +6,20 @@
 #include <QImage>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "../html/gif_writer.h"
 #include "platform/color_scheme.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/scheme_canvas.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/vqx/page_input.h"
 
 namespace vqx::tool {
@@ -137,14 +141,42 @@ void DrawPage(const fs::path& page, ColorScheme scheme,
 
 class ReadingColours : public ::testing::TestWithParam<ColorScheme> {};
 
+// A page of colours that stand close together as written or in some scheme, over a tiled background of
+// two pale shades.
+fs::path CloseColoursPage(const test_support::ScratchFolder& scratch)
+{
+    html::testing::GifDescription tile;
+    tile.width = tile.height = 16;
+    tile.colors = {platform::kWhite, platform::Color::Rgb(232, 232, 216)};
+    html::testing::GifFrameDescription frame;
+    frame.width = frame.height = 16;
+    for (int i = 0; i < 256; ++i)
+        frame.pixels.push_back(static_cast<uint8_t>((i / 16 / 8 + i % 16 / 8) % 2));
+    tile.frames.push_back(frame);
+    const std::vector<uint8_t> gif = html::testing::WriteGif(tile);
+    scratch.Write("tile.gif", std::string_view(reinterpret_cast<const char*>(gif.data()), gif.size()));
+    return scratch.Write("close.html",
+        "<body background=tile.gif text=#999999 link=#ccccff vlink=#ffccff>"
+        "<h1>Grey words over pale tiles</h1><p>Text as pale as the tiles, <a href=x.html>a pale link</a>."
+        "<table border=2 cellpadding=4><tr><td bgcolor=black><font color=white>White on black</font></td>"
+        "<td bgcolor=#000080><font color=#000060>Navy on navy</font></td>"
+        "<td bgcolor=#ffffcc><font color=yellow>Yellow on cream</font></td></tr>"
+        "<tr><td bgcolor=#808080><font color=#909090>Grey on grey</font></td>"
+        "<td bgcolor=white><font color=white>White on white</font></td><td>Cell over the tiles</td></tr></table>"
+        "<hr><p><font color=#ff0000>Red words</font> and <font color=#00ff00>green words</font>.");
+}
+
 TEST_P(ReadingColours, EveryRunOfTextStandsOutFromWhatLiesBehindIt)
 {
     // One application for every scheme: the canvases' font cache outlives a test.
     static HeadlessApplication app;
+    const test_support::ScratchFolder scratch;
     const ColorScheme scheme = GetParam();
     const double needed = platform::NeededContrast(scheme);
     int measured = 0;
-    for (const fs::path& page : Pages()) {
+    std::vector<fs::path> pages = Pages();
+    pages.push_back(CloseColoursPage(scratch));
+    for (const fs::path& page : pages) {
         SCOPED_TRACE(page.string());
         DrawPage(page, scheme, [&](const QImage& image, const std::vector<RunRecorder::Run>& runs) {
             for (const auto& run : runs) {
@@ -161,11 +193,53 @@ TEST_P(ReadingColours, EveryRunOfTextStandsOutFromWhatLiesBehindIt)
                 const Measured m = Contrast(image, run.area);
                 ++measured;
                 EXPECT_TRUE(m.inked) << "\"" << run.text << "\" left no ink";
-                EXPECT_GE(m.ratio, needed) << "\"" << run.text << "\" at " << run.area.left << "," << run.area.top << " to " << run.area.right << "," << run.area.bottom;
+                EXPECT_GE(m.ratio, needed) << "\"" << run.text << "\" at " << run.area.left << "," << run.area.top
+                                           << " to " << run.area.right << "," << run.area.bottom;
             }
         });
     }
     EXPECT_GT(measured, 1000);
+}
+
+TEST_P(ReadingColours, ATablesCellsStayToldApartAndATiledBackgroundStaysATile)
+{
+    static HeadlessApplication app;
+    const test_support::ScratchFolder scratch;
+    const ColorScheme scheme = GetParam();
+    // Cells 60 pixels wide side by side, in the greys and pale tints tables are painted in.
+    const char* colours[] = {"#ffffff", "#f0f0f0", "#e0e0e0", "#c0c0c0", "#ffffcc", "#ccffcc", "#ccccff", "#ffcccc", "#000080", "#000000"};
+    std::string html = "<body bgcolor=#808000><table cellspacing=0 cellpadding=0 border=0><tr>";
+    for (const char* c : colours)
+        html += std::string("<td bgcolor=") + c + " width=60 height=40>&nbsp;</td>";
+    html += "</table>";
+    const fs::path page = scratch.Write("cells.html", html);
+    DrawPage(page, scheme, [&](const QImage& image, const std::vector<RunRecorder::Run>&) {
+        const int y = 30;
+        int left = 0;
+        while (left < image.width() && image.pixel(left, y) == image.pixel(0, y))
+            ++left;
+        std::vector<QColor> cells;
+        for (size_t i = 0; i < std::size(colours); ++i)
+            cells.push_back(image.pixelColor(left + 30 + 60 * static_cast<int>(i), y));
+        for (size_t i = 0; i < cells.size(); ++i)
+            for (size_t j = i + 1; j < cells.size(); ++j) {
+                const int step = std::max({std::abs(cells[i].red() - cells[j].red()), std::abs(cells[i].green() - cells[j].green()),
+                                           std::abs(cells[i].blue() - cells[j].blue())});
+                EXPECT_GE(step, 8) << colours[i] << " and " << colours[j] << " drawn too alike";
+            }
+    });
+
+    DrawPage(CloseColoursPage(scratch), scheme, [&](const QImage& image, const std::vector<RunRecorder::Run>&) {
+        // The two shades of the tiles, both seen right of the heading, in the scheme's paper.
+        std::set<QRgb> shades;
+        for (int y = 10; y < 40; ++y)
+            for (int x = image.width() - 60; x < image.width() - 20; ++x)
+                shades.insert(image.pixel(x, y));
+        EXPECT_EQ(shades.size(), 2u);
+        const QRgb paper = *shades.begin();
+        const double y = platform::Luminance(platform::Color::Rgb(qRed(paper), qGreen(paper), qBlue(paper)));
+        EXPECT_EQ(y < 0.1, scheme != ColorScheme::Sepia) << "darkened where the scheme's paper is dark";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReadingColours,
