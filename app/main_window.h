@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/launch.h"
@@ -138,16 +139,24 @@ private:
     void BuildToolbar();
     void BuildMenus();
     void BuildSearchPanel();
+    // Widens the window for the search panel beside the page, and gives the width back when it goes.
+    void MakeRoomForSearchPanel();
     // Whether the document's pages may be shown now: asks for the password the first time when the
     // document wants it then, not at opening.
     bool ContentMayBeShown();
     void ConnectPane();
     void ShowLogo(const QPixmap& picture);
     void ApplyWindowLayout();
+    void CentreOnScreen();
     // Runs an event's work; an exception that leaves it is shown, as the platform showed errors of
     // event handlers, and the window goes on.
     void Guard(const std::function<void()>& work);
     void ShowInfo(const std::string& text) { services_.Notifier.ShowInformation(text); }
+    // Whether a program that the document names may be started: a document can come from anyone, so
+    // the reader is asked the first time, and the answer holds until the document is closed.
+    bool MayStartProgram(const std::string& target);
+    // Opens an address the document gives, asking first when it names a program.
+    void OpenDocumentAddress(const std::string& address);
 
     LaunchEnvironment environment_;
     WindowServices services_;
@@ -161,9 +170,11 @@ private:
     int32_t packageOffset_ = 0;
     bool applyWindowSettings_ = true;
     bool passwordGiven_ = false;
+    std::optional<bool> mayStartPrograms_;  // the reader's answer for the open document
     int fontSizeIndex_ = 3;
     bool endRequested_ = false;
     bool processing_ = false;
+    int searchRoom_ = 0;  // the width the window grew by for the search panel
 
     std::unique_ptr<SoundPlayer> soundPlayer_;
     std::unique_ptr<QTemporaryDir> soundFolder_;  // made for the first sound, removed with the window
