@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/launch.h"
+#include "app/reading_colours.h"
 #include "app/sound_player.h"
 #include "base/stream.h"
 #include "package/content_requests.h"
@@ -123,6 +124,7 @@ public:
     QAction* mnuShowImages;
     QMenu* mnuFntSize;
     QAction* mnuFnt[5];
+    QMenu* mnuColours;
     QMenu* mnuSearch;
     QMenu* Help1;
     QAction* mnuHlp;
@@ -176,6 +178,7 @@ private:
     bool processing_ = false;
     int searchRoom_ = 0;  // the width the window grew by for the search panel
 
+    ReadingColours* readingColours_;
     std::unique_ptr<SoundPlayer> soundPlayer_;
     std::unique_ptr<QTemporaryDir> soundFolder_;  // made for the first sound, removed with the window
     QPixmap defaultLogo_;  // the logo of documents that bring none
