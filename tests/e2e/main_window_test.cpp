@@ -36,6 +36,7 @@
 #include "html/viewer/qt/page_view_widget.h"
 #include "package/package_writer.h"
 #include "platform/testing/recording_services.h"
+#include "tests/support/cache_home.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
@@ -215,6 +216,7 @@ protected:
 
     vqx::test_support::ScratchFolder scratch_;
     const fs::path& dir_ = scratch_.Path();
+    vqx::test_support::CacheHome cacheHome_{scratch_ / "cache-home"};
     fs::path start_;
     LaunchEnvironment environment_;
     RecordingShell shell_;
@@ -1059,9 +1061,6 @@ TEST_F(MainWindowTest, TheSearchPanelIsASideAreaThatLeavesThePageItsWidthWhereTh
 
 TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)
 {
-    const char* before = std::getenv("XDG_CACHE_HOME");
-    const std::string was = before != nullptr ? before : "";
-    setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
     const std::string path = MakePackage("doc.vqx", {
         {"index.html", LinkPage("Home page", "b.html", "a chime once")},
         {"b.html", "<title>Sounds</title><p>The chime plays. Another chime, and a third chime.</p>"},
@@ -1080,7 +1079,8 @@ TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)
     }
     EXPECT_EQ(members[0], (std::vector<std::string>{"b.html", "index.html"}));
     EXPECT_EQ(members[1], members[0]);
-    setenv("XDG_CACHE_HOME", was.c_str(), 1);
+    // In the test's own cache, where the fixture put it.
+    EXPECT_TRUE(fs::exists(cacheHome_.Path() / "vqx"));
 }
 
 TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)
@@ -1130,6 +1130,33 @@ TEST_F(MainWindowTest, PrintFollowsTheFrameThatHasTheFocus)
     QApplication::processEvents();
     EXPECT_NE(w.Pane().ActiveView(), nullptr);
     EXPECT_TRUE(w.btnPrint->isEnabled());
+}
+
+// A damaged picture, tile or background sound costs only itself: the window shows the page with all its
+// text, never its error page, and says nothing.
+TEST_F(MainWindowTest, ADamagedPictureTileOrSoundLeavesThePageShown)
+{
+    base::MemoryStream bytes;
+    package::PackageWriter writer(bytes);
+    writer.Settings.HomePage = "index.html";
+    writer.AddMember("index.html", "<title>Damaged</title><body background=tile.png><bgsound src=tune.wav>"
+                                   "<p>Words before <img src=\"pic.png\"> and words after</p>");
+    package::MemberOptions damaged;
+    damaged.checkSumDelta = 1;
+    const std::string data = "\x89PNG\r\n\x1a\n and the rest of a picture or a sound";
+    for (const char* name : {"PIC.PNG", "TILE.PNG", "TUNE.WAV"})
+        writer.AddMember(name, reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, damaged);
+    writer.Finish();
+    const fs::path path = dir_ / "damaged.vqx";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.Bytes().size()));
+
+    MainWindow& w = Open(path.string());
+    html::PageView& view = *w.Pane().ActiveView();
+    EXPECT_GE(view.Doc().FindText(0, "Words before", true), 0);
+    EXPECT_GE(view.Doc().FindText(0, "and words after", true), 0);
+    EXPECT_LT(view.Doc().FindText(0, "Can't load", true), 0);
+    EXPECT_TRUE(notifier_.messages.empty());
 }
 
 }  // namespace
