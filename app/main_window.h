@@ -5,9 +5,11 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/launch.h"
+#include "app/reader_state.h"
 #include "app/sound_player.h"
 #include "base/stream.h"
 #include "package/content_requests.h"
@@ -75,6 +77,9 @@ public:
     void UpdateButtons();
     void PrintDocument();
     void ToggleImages();
+    // File > Recent Documents: the documents opened last, newest first, then Clear.
+    void UpdateRecentMenu();
+    void OpenRecent(const RecentDocument& document);
 
     // --- what the pane asks
     void HTMLHotSpotTargetClick(const std::string& Target, const std::string& URL, bool& Handled);
@@ -112,6 +117,8 @@ public:
 
     QMenu* File1;
     QAction* mnuOpen;
+    QMenu* mnuRecent;
+    QAction* mnuClearRecent;
     QAction* mnuPrint;
     QAction* mnuExit;
     QMenu* mnuEdit;
@@ -148,6 +155,10 @@ private:
     // event handlers, and the window goes on.
     void Guard(const std::function<void()>& work);
     void ShowInfo(const std::string& text) { services_.Notifier.ShowInformation(text); }
+    // Where the reader is in the open document, kept for the next time it is opened.
+    void RememberPlace();
+    // Shows the page the reader left the document at, or its home page.
+    void ShowStartPage(const std::optional<ReaderPlace>& place);
 
     LaunchEnvironment environment_;
     WindowServices services_;
@@ -164,6 +175,9 @@ private:
     int fontSizeIndex_ = 3;
     bool endRequested_ = false;
     bool processing_ = false;
+
+    ReaderState readerState_;
+    std::optional<DocumentIdentity> identity_;  // of the open document
 
     std::unique_ptr<SoundPlayer> soundPlayer_;
     std::unique_ptr<QTemporaryDir> soundFolder_;  // made for the first sound, removed with the window
