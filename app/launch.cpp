@@ -48,6 +48,10 @@ LaunchEnvironment DetectEnvironment(const std::filesystem::path& executable, con
     LaunchEnvironment environment;
     environment.ExecutablePath = std::filesystem::absolute(executable).lexically_normal();
     environment.ProgramFolder = environment.ExecutablePath.parent_path();
+    std::error_code ec;
+    environment.StartFolder = std::filesystem::current_path(ec);
+    if (ec)
+        environment.StartFolder = environment.ProgramFolder;
     environment.IsWin31 = settings.isWindows31;
     environment.RunningFromUNC = settings.runningFromNetworkPath;
     return environment;

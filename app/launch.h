@@ -16,6 +16,7 @@ namespace vqx::app {
 struct LaunchEnvironment {
     std::filesystem::path ExecutablePath;  // the running executable, as the system reports it
     std::filesystem::path ProgramFolder;   // the executable's folder
+    std::filesystem::path StartFolder;     // the current folder the reader started the program from
     bool IsWin31 = false;
     bool RunningFromUNC = false;  // started from a network path: the program folder is not made current
 };

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,7 +33,7 @@
 #include "html/viewer/html_pane.h"
 #include "html/viewer/qt/html_pane_widget.h"
 #include "platform/qt/qt_conversions.h"
-#include "platform/qt/qt_printer.h"
+#include "platform/qt/qt_dialog_printer.h"
 
 namespace vqx::app {
 
@@ -70,10 +71,10 @@ protected:
     }
 };
 
-QString DefaultChooseFile(QWidget* parent)
+QString ChooseFileIn(const std::filesystem::path& folder, QWidget* parent)
 {
-    return QFileDialog::getOpenFileName(parent, "Open", QString(), "folionex files (*.vqx)", nullptr,
-                                        QFileDialog::ReadOnly);
+    return QFileDialog::getOpenFileName(parent, "Open", QString::fromStdString(folder.string()), "folionex files (*.vqx)",
+                                        nullptr, QFileDialog::ReadOnly);
 }
 
 bool DefaultChoosePrinter(QPrinter& printer, QWidget* parent)
@@ -87,7 +88,8 @@ bool DefaultChoosePrinter(QPrinter& printer, QWidget* parent)
 MainWindow::MainWindow(const LaunchEnvironment& environment, const WindowServices& services,
                        const std::string& parameter, QWidget* parent)
     : QMainWindow(parent),
-      ChooseFileToOpen(DefaultChooseFile),
+      // The program works in its own folder; the reader looks for documents where they started it.
+      ChooseFileToOpen([folder = environment.StartFolder](QWidget* parent) { return ChooseFileIn(folder, parent); }),
       ChoosePrinter(DefaultChoosePrinter),
       environment_(environment),
       services_(services),
@@ -103,6 +105,8 @@ MainWindow::~MainWindow()
 {
     RememberPlace();
     readerState_.Sync();
+    // The panel hides as the window's widgets go; the window is no longer there to make room for it.
+    disconnect(pnlSearch, nullptr, this, nullptr);
     // The sound stops before its output and its temporary folder go.
     soundPlayer_.reset();
     qApp->removeEventFilter(this);
@@ -168,6 +172,7 @@ void MainWindow::FormCreate(const std::string& parameter)
             UpdateButtons();
     });
     resize(740, 580);
+    CentreOnScreen();
     UpdateButtons();
 
     if (environment_.IsWin31) {
@@ -349,6 +354,8 @@ void MainWindow::BuildSearchPanel()
     addAction(pnlSearch->mnuSearchAll);
     pnlSearch->MayRead = [this] { return ContentMayBeShown(); };
     pnlSearch->ShowPage = [this](const std::string& member) { Pane().RequestPage(member); };
+    connect(pnlSearch, &QDockWidget::visibilityChanged, this, [this] { MakeRoomForSearchPanel(); });
+    connect(pnlSearch, &QDockWidget::topLevelChanged, this, [this] { MakeRoomForSearchPanel(); });
     pnlSearch->FindInPage = [this](const std::string& text, bool fromTop) {
         html::PageView* view = Pane().ActiveView();
         if (!view)
@@ -357,6 +364,32 @@ void MainWindow::BuildSearchPanel()
             view->SetCaretIndex(0);
         return Pane().SearchText(text, false);
     };
+}
+
+void MainWindow::MakeRoomForSearchPanel()
+{
+    const bool beside = pnlSearch->isVisible() && !pnlSearch->isFloating();
+    if (beside && searchRoom_ == 0) {
+        // The panel is a side area: the window grows by its width as far as the screen allows, so
+        // that the page keeps the width it was laid out for; a maximised window has no room to give.
+        const int panel = std::max(pnlSearch->minimumWidth(), pnlSearch->sizeHint().width());
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            const platform::Size screen = services_.Screen.Resolution();
+            const QRect frame = frameGeometry();
+            const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+            const int room = std::clamp(panel + separator, 0, std::max(screen.width - frame.width(), 0));
+            if (room > 0) {
+                const int left = std::clamp(frame.left(), 0, std::max(screen.width - frame.width() - room, 0));
+                resize(width() + room, height());
+                move(left, frame.top());
+                searchRoom_ = room;
+            }
+        }
+        resizeDocks({pnlSearch}, {panel}, Qt::Horizontal);
+    } else if (!beside && searchRoom_ > 0) {
+        resize(width() - searchRoom_, height());
+        searchRoom_ = 0;
+    }
 }
 
 bool MainWindow::ContentMayBeShown()
@@ -560,10 +593,14 @@ void MainWindow::ApplyWindowLayout()
         setWindowState(Qt::WindowNoState);
         setGeometry(layout.bounds.left, layout.bounds.top, layout.bounds.Width(), layout.bounds.Height());
         break;
-    case Placement::Centred:
-        move(screen.width / 2 - frameGeometry().width() / 2, screen.height / 2 - frameGeometry().height() / 2);
-        break;
+    case Placement::Centred: CentreOnScreen(); break;
     }
+}
+
+void MainWindow::CentreOnScreen()
+{
+    const platform::Size screen = services_.Screen.Resolution();
+    move(screen.width / 2 - frameGeometry().width() / 2, screen.height / 2 - frameGeometry().height() / 2);
 }
 
 void MainWindow::ControlClick(QObject* Sender)
@@ -739,7 +776,7 @@ void MainWindow::PrintDocument()
     printer.setDocName(windowTitle());
     if (!ChoosePrinter(printer, this))
         return;
-    platform::qt::QtPrinter job(printer, printer.colorMode() == QPrinter::Color ? 24 : 1);
+    platform::qt::QtDialogPrinter job(printer);
     Pane().PrintPages(job, 1, 9999);
 }
 

@@ -145,12 +145,15 @@ private:
     void BuildToolbar();
     void BuildMenus();
     void BuildSearchPanel();
+    // Widens the window for the search panel beside the page, and gives the width back when it goes.
+    void MakeRoomForSearchPanel();
     // Whether the document's pages may be shown now: asks for the password the first time when the
     // document wants it then, not at opening.
     bool ContentMayBeShown();
     void ConnectPane();
     void ShowLogo(const QPixmap& picture);
     void ApplyWindowLayout();
+    void CentreOnScreen();
     // Runs an event's work; an exception that leaves it is shown, as the platform showed errors of
     // event handlers, and the window goes on.
     void Guard(const std::function<void()>& work);
@@ -175,6 +178,7 @@ private:
     int fontSizeIndex_ = 3;
     bool endRequested_ = false;
     bool processing_ = false;
+    int searchRoom_ = 0;  // the width the window grew by for the search panel
 
     ReaderState readerState_;
     std::optional<DocumentIdentity> identity_;  // of the open document

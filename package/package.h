@@ -94,6 +94,8 @@ public:
     // A locked member that fails once the key has opened another is reported as damaged (BadChecksum),
     // not as locked.
     void ExpandMemberInto(size_t index, base::Stream& dest);
+    // Whether the key in use has opened a locked member of this package.
+    bool KeyHasOpened() const { return openedWithKey_ == arc.Key; }
     // The record of directory entry index; storedName, when given, receives the name stored in front of
     // the data (normally the directory's name again).
     MemberRecord ReadMemberRecord(size_t index, std::string* storedName = nullptr);

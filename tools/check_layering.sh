@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Fails when a file includes a header of a folder that its own folder may not depend on, when a folder
-# outside platform/qt, html/viewer/qt, app and tools includes a Qt header, and when a folder of code is
-# not in the table below: a new folder must first say where it stands among the others.
+# Fails when a file includes a header of a folder that its own folder may not depend on, when a file
+# declares a class that only a folder it may not depend on defines (a forward declaration names a type
+# above it as surely as an include does), when a folder outside platform/qt, html/viewer/qt, app and
+# tools includes a Qt header, and when a folder of code is not in the table below: a new folder must
+# first say where it stands among the others.
 set -u
 root=${1:-.}
 cd "$root" || exit 1
@@ -41,6 +43,19 @@ matches() {
   return 1
 }
 
+folders=$(find base compress package platform html cache app tools -type f \( -name '*.h' -o -name '*.cpp' \) \
+             -printf '%h\n' 2>/dev/null | sort -u)
+
+# class name -> the folders that define it (a body or a base list follows the name).
+declare -A defined_in
+while IFS=: read -r file name; do
+  defined_in[$name]+=" ${file%/*}"
+done < <(for folder in $folders; do
+           find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -print0 |
+             xargs -0 -r grep -oHE '^[[:space:]]*(class|struct)[[:space:]]+[A-Za-z_][A-Za-z0-9_]*([[:space:]]+final)?[[:space:]]*[:{]' |
+             sed -E 's/^([^:]*):[[:space:]]*(class|struct)[[:space:]]+([A-Za-z_][A-Za-z0-9_]*).*/\1:\3/'
+         done)
+
 status=0
 while IFS= read -r folder; do
   if ! ok=$(allowed "$folder"); then
@@ -56,11 +71,21 @@ while IFS= read -r folder; do
       echo "layering: $file includes \"$inc\", but $folder may not depend on $dir"
       status=1
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+    while IFS= read -r name; do
+      owners=${defined_in[$name]:-}
+      [ -n "$owners" ] || continue  # a class from outside the tree
+      ok_owner=""
+      for owner in $owners; do
+        if [ "$owner" = "$folder" ] || matches "$owner" "$ok"; then ok_owner=yes; fi
+      done
+      [ -n "$ok_owner" ] && continue
+      echo "layering: $file declares class $name, which$owners defines, but $folder may not depend on it"
+      status=1
+    done < <(sed -nE 's/^[[:space:]]*(class|struct)[[:space:]]+([A-Za-z_][A-Za-z0-9_]*)[[:space:]]*;.*/\2/p' "$file" | sort -u)
     if ! matches "$folder" "$qt_allowed" && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file"; then
       echo "layering: $file includes a Qt header, which only $qt_allowed may do"
       status=1
     fi
   done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
-done < <(find base compress package platform html cache app tools -type f \( -name '*.h' -o -name '*.cpp' \) \
-           -printf '%h\n' 2>/dev/null | sort -u)
+done <<< "$folders"
 exit $status

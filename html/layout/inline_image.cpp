@@ -188,7 +188,7 @@ Picture Document::AcquireImage(const std::string& name, Transparency& transparen
     if (OnBitmapRequest) {
         std::unique_ptr<Bitmap> bitmap;
         Color colour(0xFFFFFFFF);
-        OnBitmapRequest(Viewer, name, bitmap, colour);
+        OnBitmapRequest(name, bitmap, colour);
         if (bitmap) {
             if (colour != Color(0xFFFFFFFF)) {
                 mask = std::make_shared<const platform::Mask>(MakeMask(*bitmap, true, colour));
@@ -201,7 +201,7 @@ Picture Document::AcquireImage(const std::string& name, Transparency& transparen
     } else if (OnImageRequest) {
         base::MemoryStream* stream = nullptr;
         try {
-            OnImageRequest(Viewer, name, stream);
+            OnImageRequest(name, stream);
         } catch (const std::exception&) {
             // A picture whose member cannot be expanded (damaged, or locked against the reader) is one
             // that cannot be obtained: it shows the error picture, and the page keeps its text.
@@ -421,6 +421,8 @@ Bitmap ScaledOnWhite(const Bitmap& picture, const platform::Mask* mask, platform
     if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
         mask = nullptr;
     Bitmap scaled(size.width, size.height);
+    // Words with alpha stay so; the paper's copy puts them over white.
+    scaled.SetHasAlpha(picture.HasAlpha());
     const auto centre = [](int i, int from, int to) {
         return static_cast<int>((int64_t{2} * i + 1) * from / (int64_t{2} * to));
     };

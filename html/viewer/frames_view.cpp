@@ -14,7 +14,10 @@ namespace vqx::html {
 
 namespace {
 
-constexpr int32_t kMaxCopyLength = 32000;
+// The copy's limit: its first, 16-bit desktop stopped at 32000 characters; this one at 16 MiB, within
+// the clipboard collector's buffer.
+constexpr int32_t kMaxCopyLength = 16 * 1024 * 1024;
+static_assert(kMaxCopyLength < ClipboardCollector::kBufferSize);
 
 // Lowered: shadow on the top and left, highlight on the bottom and right.
 void DrawBevel(platform::Canvas& canvas, const platform::Rect& r, int width, const platform::SystemColors& colors)

@@ -50,7 +50,7 @@ DocumentServices PageView::WithRepaint(const DocumentServices& services)
 }
 
 PageView::PageView(platform::ViewHost& host, const DocumentServices& services)
-    : host_(host), services_(WithRepaint(services)), document_(std::make_unique<html::Document>(services_, this))
+    : host_(host), services_(WithRepaint(services)), document_(std::make_unique<html::Document>(services_))
 {
     document_->ControlEnterEvent = [this](FormControl* control) { ControlEnter(control); };
     document_->OnBackgroundChange = [this](Document*) { panelColor_ = document_->Background; };
@@ -104,10 +104,11 @@ void PageView::PrepareLoad()
 ParseHandlers PageView::Handlers()
 {
     ParseHandlers handlers;
-    handlers.OnInclude = OnInclude;
-    handlers.OnSoundRequest = OnSoundRequest;
-    handlers.OnMeta = [this](EventSender sender, const std::string& httpEq, const std::string& name,
-                             const std::string& content) { MetaHandler(sender, httpEq, name, content); };
+    handlers.OnInclude = BindSender(this, OnInclude);
+    handlers.OnSoundRequest = BindSender(this, OnSoundRequest);
+    handlers.OnMeta = [this](const std::string& httpEq, const std::string& name, const std::string& content) {
+        MetaHandler(httpEq, name, content);
+    };
     handlers.LinkPathHook = LinkPathHook;
     return handlers;
 }
@@ -130,11 +131,10 @@ bool ReadRefreshContent(const std::string& content, int& delay, std::string& url
     return !url.empty();
 }
 
-void PageView::MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
-                           const std::string& content)
+void PageView::MetaHandler(const std::string& httpEq, const std::string& name, const std::string& content)
 {
     if (OnMeta)
-        OnMeta(sender, httpEq, name, content);
+        OnMeta(this, httpEq, name, content);
     if (!OnMetaRefresh || !base::SameTextAscii(httpEq, "refresh"))
         return;
     int delay = 0;
@@ -202,7 +202,7 @@ void PageView::LoadFile(const std::string& name, ShownKind kind)
         case ShownKind::Image: {
             std::string page = "<IMG SRC=\"" + FullHostPath(file) + "\">";
             ParseHandlers handlers;
-            handlers.OnInclude = OnInclude;
+            handlers.OnInclude = BindSender(this, OnInclude);
             head = ParseBuffer(*document_, anchorNames_, page.data(), static_cast<int32_t>(page.size()), handlers);
             break;
         }
@@ -562,6 +562,17 @@ void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
                     kMaxDocWidth, static_cast<int16_t>(marginWidth_ - horizontal_.position), marginHeight_);
     canvas.SetClipRect(std::nullopt);
     canvas.SetOrigin(origin);
+}
+
+bool PageView::ControlsNeedPlacing() const
+{
+    return !inLayout_ && document_->ControlsMoved && !document_->AllControls.empty();
+}
+
+void PageView::PlaceControls(platform::Canvas& canvas)
+{
+    if (ControlsNeedPlacing())
+        Paint(canvas, panel_);
 }
 
 // ---------------------------------------------------------------- hot spots, links and clicks
@@ -1155,16 +1166,16 @@ void PageView::SetServerRoot(const std::string& root)
         serverRoot_.pop_back();
 }
 
-void PageView::SetOnBitmapRequest(GetBitmapEvent handler) { document_->OnBitmapRequest = std::move(handler); }
-void PageView::SetOnImageRequest(GetImageEvent handler) { document_->OnImageRequest = std::move(handler); }
-void PageView::SetOnScript(ScriptEvent handler) { document_->OnScript = std::move(handler); }
-void PageView::SetOnObjectClick(ObjectClickEvent handler) { document_->OnObjectClick = std::move(handler); }
+void PageView::SetOnBitmapRequest(const GetBitmapEvent& handler) { document_->OnBitmapRequest = BindSender(this, handler); }
+void PageView::SetOnImageRequest(const GetImageEvent& handler) { document_->OnImageRequest = BindSender(this, handler); }
+void PageView::SetOnScript(const ScriptEvent& handler) { document_->OnScript = BindSender(this, handler); }
+void PageView::SetOnObjectClick(const ObjectClickEvent& handler) { document_->OnObjectClick = BindSender(this, handler); }
 
 void PageView::SetOnFormSubmit(ViewFormSubmitEvent handler)
 {
     onFormSubmit_ = std::move(handler);
     if (onFormSubmit_)
-        document_->OnFormSubmit = [this](PageView*, const std::string& action, const std::string& target,
+        document_->OnFormSubmit = [this](const std::string& action, const std::string& target,
                                          const std::string& encType, const std::string& method,
                                          std::unique_ptr<base::StringList<>> results) {
             SubmitHook(action, target, encType, method, std::move(results));

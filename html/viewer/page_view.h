@@ -11,6 +11,7 @@
 #include "base/string_list.h"
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
+#include "html/viewer/view_events.h"
 #include "platform/canvas.h"
 #include "platform/printer.h"
 #include "platform/timer.h"
@@ -132,6 +133,12 @@ public:
 
     // --- input from the host
     void Paint(platform::Canvas& canvas, const platform::Rect& area);
+    // Moves the page's form controls to where the next paint will draw them, when a scroll or a layout
+    // has left them standing elsewhere. A window system must not have child windows moved while it
+    // paints their parent (what it composed for them goes stale), so the host calls this before it
+    // paints, with a canvas that measures text as the screen does and keeps nothing drawn.
+    void PlaceControls(platform::Canvas& canvas);
+    bool ControlsNeedPlacing() const;
     void MouseDown(const MouseInput& input);
     void MouseMove(const MouseInput& input);
     void MouseUp(const MouseInput& input);
@@ -236,11 +243,12 @@ public:
     // --- events
     HotSpotEvent OnHotSpotCovered;
     HotSpotClickEvent OnHotSpotClick;
-    void SetOnBitmapRequest(GetBitmapEvent handler);
-    void SetOnImageRequest(GetImageEvent handler);
-    void SetOnScript(ScriptEvent handler);
+    // The document's requests and notices, raised with this view as their sender.
+    void SetOnBitmapRequest(const GetBitmapEvent& handler);
+    void SetOnImageRequest(const GetImageEvent& handler);
+    void SetOnScript(const ScriptEvent& handler);
     void SetOnFormSubmit(ViewFormSubmitEvent handler);
-    void SetOnObjectClick(ObjectClickEvent handler);
+    void SetOnObjectClick(const ObjectClickEvent& handler);
     ViewNotifyEvent OnHistoryChange;
     ProcessingEvent OnProcessing;
     PagePrinted OnPrintHeader;
@@ -266,8 +274,7 @@ private:
     void PrepareLoad();
     void AfterParse(const DocumentHead& head);
     ParseHandlers Handlers();
-    void MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
-                     const std::string& content);
+    void MetaHandler(const std::string& httpEq, const std::string& name, const std::string& content);
     void RaiseMetaRefresh();
     void SetProcessing(bool processing);
     void Layout();

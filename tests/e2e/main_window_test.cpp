@@ -3,12 +3,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -259,6 +263,110 @@ TEST_F(MainWindowTest, EveryCaptionIsItsWindowsOwnAndMessageBoxesCarryTheTitleOf
     }
 }
 
+// What the desktop shows inside a page's frame (which shows whether the page has the focus), not a
+// drawing made afresh for the picture. Offscreen this is the toolkit's own copy; on a display (the
+// on_display test) it is what the display server holds.
+QImage OnScreen(QWidget& page)
+{
+    const QRect inside = page.rect().adjusted(1, 1, -1, -1);
+    const QPoint at = page.mapTo(page.window(), inside.topLeft());
+    return page.screen()->grabWindow(page.window()->winId(), at.x(), at.y(), inside.width(), inside.height()).toImage();
+}
+
+TEST_F(MainWindowTest, OnScreenFormControlsAreDrawnAfterEveryWayOfScrollingAsAFreshWindowDrawsThem)
+{
+    // Rows of fields and drop-down lists, each showing its row's number, so that a control drawn at
+    // the wrong place, cut or left empty shows in the picture.
+    std::string rows = "<html><head><title>Rows</title></head><body><form>";
+    for (int i = 1; i <= 100; ++i) {
+        const std::string row = std::to_string(i);
+        rows += "<p>Row " + row + " <input name=f" + row + " value=\"Field " + row + "\"> <select name=s" + row +
+                "><option>Choice " + row + "<option>Other</select>\n";
+    }
+    const std::string doc = MakePackage("rows.vqx", {{"index.html", rows + "</form></body></html>"}});
+
+    struct Case {
+        const char* how;
+        std::function<void(MainWindow&, html::qt::PageViewWidget&)> scroll;
+    };
+    auto keys = [](Qt::Key key, int times) {
+        return [key, times](MainWindow&, html::qt::PageViewWidget& page) {
+            for (int i = 0; i < times; ++i) {
+                QTest::keyClick(&page, key);
+                QTest::qWait(10);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"Page Down to the end", keys(Qt::Key_PageDown, 40)},
+        {"End, then Page Up twice",
+         [&](MainWindow& w, html::qt::PageViewWidget& page) {
+             keys(Qt::Key_End, 1)(w, page);
+             keys(Qt::Key_PageUp, 2)(w, page);
+         }},
+        {"lines down", keys(Qt::Key_Down, 45)},
+        {"the bar dragged",
+         [](MainWindow&, html::qt::PageViewWidget& page) {
+             QScrollBar* bar = page.VerticalScrollBar();
+             for (int value = 0; value <= bar->maximum() * 2 / 3; value += 7) {
+                 bar->setSliderPosition(value);
+                 QTest::qWait(10);
+             }
+         }},
+        {"the wheel",
+         [](MainWindow&, html::qt::PageViewWidget& page) {
+             for (int i = 0; i < 25; ++i) {
+                 const QPoint at(300, 200);
+                 QWheelEvent notch(at, page.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                   Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(&page, &notch);
+                 QTest::qWait(10);
+             }
+         }},
+        {"find",
+         [](MainWindow& w, html::qt::PageViewWidget&) {
+             w.mnuFind->trigger();
+             for (const char* text : {"Row 40 ", "Row 77 ", "Row 94 "}) {
+                 w.dlgFind->SetFindText(text);
+                 w.dlgFind->findNext->click();
+                 QTest::qWait(10);
+             }
+             w.dlgFind->hide();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        MainWindow& w = Open(doc);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        PageWidget()->setFocus();
+        c.scroll(w, *PageWidget());
+        QTest::qWait(50);
+        html::PageView& scrolled = *w.Pane().ActiveView();
+        const int position = scrolled.VerticalPosition();
+        const int32_t selFrom = scrolled.Doc().SelFrom, selTo = scrolled.Doc().SelTo;
+        ASSERT_GT(position, 0);
+        const QImage seen = OnScreen(*PageWidget());
+        window_.reset();
+
+        MainWindow& fresh = Open(doc);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        PageWidget()->setFocus();
+        fresh.Pane().ActiveView()->Doc().SelFrom = selFrom;
+        fresh.Pane().ActiveView()->Doc().SelTo = selTo;
+        fresh.Pane().ActiveView()->SetVerticalPosition(position);
+        QTest::qWait(50);
+        const QImage expected = OnScreen(*PageWidget());
+        if (seen != expected) {
+            // Kept beside the test's build for a look: the temporary folder goes with the test.
+            const std::string name = (start_ / "scrolled").string() + std::to_string(&c - cases);
+            seen.save(QString::fromStdString(name + "_seen.png"));
+            expected.save(QString::fromStdString(name + "_fresh.png"));
+        }
+        EXPECT_TRUE(seen == expected) << "at position " << position;
+        window_.reset();
+    }
+}
+
 TEST_F(MainWindowTest, APackageBesideTheExecutableAndOneAppendedToItAreFoundWithoutAParameter)
 {
     MakePackage("viewer.vqx", {{"index.html", LinkPage("Beside", "x.html")}});
@@ -291,6 +399,57 @@ TEST_F(MainWindowTest, APlainViewerAsksForADocumentAndDoesNotTakeItsWindowSettin
     EXPECT_EQ(Caption(), "Home page");
     EXPECT_TRUE(window_->menuBar()->isVisible()) << "a document opened from the dialog leaves the window alone";
     EXPECT_FALSE(window_->ApplyWindowSettings());
+}
+
+TEST_F(MainWindowTest, EveryStartUpPathPutsTheWindowAtTheScreensCentreAndOpenLooksWhereTheReaderStarted)
+{
+    // An installed viewer in a folder of its own, started from the reader's folder.
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "reader");
+    const std::string code = std::string("viewer code") + std::string(4, '\0');
+    std::ofstream(dir_ / "bin" / "vqxview", std::ios::binary).write(code.data(), static_cast<std::streamsize>(code.size()));
+    const std::string doc = MakePackage("doc.vqx", ThreePages());
+    std::ofstream(dir_ / "bad.vqx") << "no package";
+
+    struct Case {
+        const char* how;
+        std::string parameter;
+    };
+    const Case cases[] = {
+        {"a document on the command line", doc},
+        {"a file that is no document", (dir_ / "bad.vqx").string()},
+        {"no document: the Open dialog at once", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::current_path(dir_ / "reader");
+        environment_ = DetectEnvironment(dir_ / "bin" / "vqxview");
+        EnterProgramFolder(environment_);
+        // The real dialog, closed as soon as it shows: where does it look?
+        QString looked;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                looked = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        closer.start();
+        window_ = std::make_unique<MainWindow>(environment_, WindowServices{shell_, notifier_, sound_, screen_},
+                                               c.parameter);
+        window_->show();
+        QApplication::processEvents();
+        EXPECT_EQ(window_->pos(), QPoint((1280 - 740) / 2, (1024 - 580) / 2));
+        if (c.parameter.empty()) {
+            EXPECT_EQ(looked.toStdString(), (dir_ / "reader").string());
+        } else {
+            looked.clear();
+            window_->mnuOpen->trigger();
+            EXPECT_EQ(looked.toStdString(), (dir_ / "reader").string());
+        }
+        window_.reset();
+    }
 }
 
 TEST_F(MainWindowTest, PasswordAtOpeningWrongThenRightOpensAndCancelEndsTheProgram)
@@ -509,6 +668,8 @@ TEST_F(MainWindowTest, FindThroughTheDialogThatStaysOpenAndCopyTheSelection)
     w.mnuCopyText->trigger();
     EXPECT_NE(QApplication::clipboard()->text().toStdString().find("Home page text needle"), std::string::npos)
         << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains('\n'));
+    EXPECT_FALSE(QApplication::clipboard()->text().contains('\r')) << "lines end as the desktop ends them";
 }
 
 TEST_F(MainWindowTest, PrintingGoesThroughThePrintDialogIntoAPdf)
@@ -704,6 +865,45 @@ TEST_F(MainWindowTest, SearchAllPagesListsTheMatchingPagesAndStepsThroughTheirMa
     QTest::keyClick(panel.edtQuery, Qt::Key_Return);
     EXPECT_EQ(panel.lstResults->count(), 0);
     EXPECT_TRUE(panel.lblStatus->text().startsWith("No page holds"));
+}
+
+TEST_F(MainWindowTest, TheSearchPanelIsASideAreaThatLeavesThePageItsWidthWhereTheScreenHasRoom)
+{
+    struct Case {
+        const char* how;
+        platform::Size screen;
+        bool pageKeepsWidth;
+    };
+    const Case cases[] = {
+        {"room on the screen", {1280, 1024}, true},
+        {"a screen the window nearly fills", {800, 1024}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        screen_ = platform::testing::FixedScreen{{}, c.screen};
+        // A table as wide as the page, which a narrower page shows only with a horizontal bar.
+        MainWindow& w = Open(MakePackage("doc.vqx", {{"index.html", "<title>Wide</title><table width=100%><tr><td>"
+                                                                    "A wide table</td></tr></table>"}}));
+        QApplication::processEvents();
+        const int windowWidth = w.width();
+        const int pageWidth = PageWidget()->width();
+        w.pnlSearch->mnuSearchAll->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.pnlSearch->isVisible());
+        EXPECT_GE(w.pnlSearch->width(), w.pnlSearch->minimumWidth());
+        EXPECT_LE(w.frameGeometry().right(), c.screen.width) << "the window stays on the screen";
+        if (c.pageKeepsWidth) {
+            EXPECT_EQ(PageWidget()->width(), pageWidth);
+            EXPECT_FALSE(PageWidget()->HorizontalScrollBar()->isVisible());
+        }
+        EXPECT_TRUE(w.pnlSearch->features() & QDockWidget::DockWidgetClosable);
+
+        w.pnlSearch->close();  // its close button
+        QApplication::processEvents();
+        EXPECT_EQ(w.width(), windowWidth) << "the width goes back with the panel";
+        EXPECT_EQ(PageWidget()->width(), pageWidth);
+        window_.reset();
+    }
 }
 
 TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)

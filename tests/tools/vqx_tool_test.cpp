@@ -374,6 +374,24 @@ TEST_F(VqxTool, VerifyNamesDamagedMembers)
     EXPECT_NE(r.err.find("BAD.HTM: Bad checksum during expansion -- data may be invalid"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GOOD.HTM"), std::string::npos);
     EXPECT_NE(r.out.find("2 members, 1 failed"), std::string::npos) << r.out;
+
+    // The damaged member first: it is told apart once a later member has opened with the key.
+    MakePackage("first.vqx", {}, [](package::PackageWriter& w) {
+        package::MemberOptions bad;
+        bad.checkSumDelta = 3;
+        const std::string data = "damaged member";
+        w.AddMember("BAD.HTM", reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, bad);
+        w.AddMember("GOOD.HTM", "content of GOOD.HTM");
+    });
+    r = Run({"verify", "first.vqx"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("BAD.HTM: Bad checksum during expansion -- data may be invalid"), std::string::npos) << r.err;
+    // With a wrong key nothing opens, and every member may be either.
+    r = Run({"verify", "first.vqx", "--key", "1234"});
+    EXPECT_NE(r.err.find("BAD.HTM: File locked -- valid key required (or the data is damaged)"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("GOOD.HTM: File locked -- valid key required (or the data is damaged)"), std::string::npos)
+        << r.err;
 }
 
 TEST_F(VqxTool, VerifyHoldsTheDirectoryToTheRecordsAndTheHomePage)

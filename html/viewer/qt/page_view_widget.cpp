@@ -1,9 +1,14 @@
 #include "html/viewer/qt/page_view_widget.h"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include "base/finally.h"
+#include "platform/qt/qt_canvas.h"
 
 namespace vqx::html::qt {
 
@@ -54,8 +59,27 @@ void PageViewWidget::SetScrollBar(platform::Orientation which, const platform::S
     settingBars_ = false;
 }
 
+void PageViewWidget::Invalidate(const platform::Rect& r)
+{
+    ViewHostWidget::Invalidate(r);
+    if (painting_ || !view_ || !view_->ControlsNeedPlacing())
+        return;
+    painting_ = true;
+    base::Finally done([this] { painting_ = false; });
+    // A picture of one device pixel: the text is measured at the screen's ratio and the drawing goes
+    // nowhere.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&scratch);
+    platform::qt::QtCanvas canvas(painter, platform::DeviceCaps{platform::DeviceKind::Screen, 24, 96, 96},
+                                  view_->Doc().Services().Colors);
+    view_->PlaceControls(canvas);
+}
+
 void PageViewWidget::paintEvent(QPaintEvent* event)
 {
+    painting_ = true;
+    base::Finally done([this] { painting_ = false; });
     PaintArea(*event, view_->Doc().Services().Colors,
               [this](platform::Canvas& canvas, const platform::Rect& area) { view_->Paint(canvas, area); });
 }

@@ -25,6 +25,8 @@ public:
     void SetVisible(bool visible) override { setVisible(visible); }
 
     void SetScrollBar(platform::Orientation which, const platform::ScrollBarState& state) override;
+    // The controls are put in their places as soon as the view asks to be painted, not while it paints.
+    void Invalidate(const platform::Rect& r) override;
 
     QScrollBar* VerticalScrollBar() const { return vertical_; }
     QScrollBar* HorizontalScrollBar() const { return horizontal_; }
@@ -46,6 +48,7 @@ private:
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
     bool settingBars_ = false;
+    bool painting_ = false;
     // The page's form controls are children of this widget, placed in the view's panel.
     platform::qt::QtControlFactory controls_;
     std::unique_ptr<PageView> view_;

@@ -203,25 +203,31 @@ TEST(FramesView, EveryLoadBackAndForwardStopsTheSound)
     EXPECT_EQ(stops, (std::vector<size_t>{3, 4, 4, 4, 1}));
 }
 
-TEST(FramesView, CopyingRefusesASelectionOfThirtyTwoThousandCharacters)
+TEST(FramesView, CopyingRefusesASelectionOfSixteenMebibytes)
 {
+    constexpr int32_t kMebibytes16 = 16 * 1024 * 1024;
+    // Lines of 97 characters, each copied with CR LF: enough of them for the largest selection.
+    Pane p;
+    std::string lines;
+    for (int i = 0; i < kMebibytes16 / 99 + 10; ++i)
+        lines += std::string(97, 'x') + "\n";
+    p.documents["a.htm"] = "<pre>" + lines + "</pre>";
+    p.pane.LoadPage("a.htm");
+    PageView& view = p.View();
+
     struct Case {
-        int length;
+        int32_t length;
         bool copied;
     };
-    for (Case c : {Case{31999, true}, Case{32000, false}}) {
-        Pane p;
-        std::string lines;
-        for (int i = 0; i < 400; ++i)
-            lines += std::string(97, 'x') + "\n";
-        p.documents["a.htm"] = "<pre>" + lines + "</pre>";
-        p.pane.LoadPage("a.htm");
-        PageView& view = p.View();
-        // Line ends count two characters: the end that gives exactly the length wanted.
+    for (Case c : {Case{135690, true}, Case{kMebibytes16 - 1, true}, Case{kMebibytes16, false}}) {
+        SCOPED_TRACE(c.length);
+        p.clipboard.history.clear();
+        // Line ends count two characters: the end that gives exactly the length wanted, which is no
+        // further than the length itself.
         view.Doc().SelFrom = 0;
-        int32_t low = 0, high = 40000;
+        int32_t low = c.length / 10 * 9, high = c.length;
         while (low < high) {
-            view.Doc().SelTo = (low + high) / 2;
+            view.Doc().SelTo = low + (high - low) / 2;
             if (view.SelLength() < c.length)
                 low = view.Doc().SelTo + 1;
             else

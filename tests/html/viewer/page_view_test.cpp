@@ -403,7 +403,7 @@ TEST(PageViewForms, ASubmissionIsRaisedOnlyWhenThePostedMessageArrives)
     });
     auto results = std::make_unique<base::StringList<>>();
     results->Add("name=value");
-    viewer.view.Doc().OnFormSubmit(&viewer.view, "go.htm", "main", "", "GET", std::move(results));
+    viewer.view.Doc().OnFormSubmit("go.htm", "main", "", "GET", std::move(results));
     EXPECT_TRUE(seen.empty());
     ASSERT_EQ(viewer.host.TakeMessage(), PageView::kFormSubmitMessage);
     viewer.view.HandleMessage(PageView::kFormSubmitMessage);
