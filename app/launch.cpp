@@ -91,7 +91,7 @@ bool Launcher::LaunchDocument(std::string_view Target, bool SwitchFolder)
         const std::filesystem::path folder =
             SwitchFolder && !environment_.RunningFromUNC ? environment_.ProgramFolder : std::filesystem::current_path();
 
-        if (space != std::string_view::npos) {
+        if (StartsProgram(Target)) {
             // A bare program name is looked up on the search path, as the shell did; a name with a
             // folder part is a file relative to the folder.
             std::filesystem::path program = file.find_first_of("\\/:") == std::string_view::npos

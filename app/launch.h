@@ -54,6 +54,9 @@ public:
 
     void ShowInfo(const std::string& Text) { notifier_.ShowInformation(Text); }
 
+    // Whether LaunchDocument would start a program of Target's naming, with arguments.
+    static bool StartsProgram(std::string_view Target) { return Target.find(' ') != std::string_view::npos; }
+
     // "Can't find file " and the target, with the network-path explanation when it applies.
     std::string CantFindFileMessage(std::string_view URL) const;
 

@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -458,6 +460,7 @@ void MainWindow::OpenDocument(const std::string& FileName, bool AtStartup)
 {
     RememberPlace();
     passwordGiven_ = false;
+    mayStartPrograms_.reset();
     Pane().DropHistory();
     HTML->show();
 
@@ -646,7 +649,7 @@ void MainWindow::ControlClick(QObject* Sender)
             AboutDialog about(this);
             about.exec();
         } else if (Sender == mnuWeb)
-            launcher_.OpenInBrowser(settings_.AuthorURL);
+            OpenDocumentAddress(settings_.AuthorURL);
         else if (Sender == mnuVQXHome)
             launcher_.OpenInBrowser(kMakerAddress);
         else if (Sender == mnuHlp)
@@ -655,7 +658,7 @@ void MainWindow::ControlClick(QObject* Sender)
             pane.RequestPage(settings_.AuthorPage);
         else if (Sender == il) {
             if (!settings_.LogoFile.empty() && !settings_.AuthorURL.empty())
-                launcher_.OpenInBrowser(settings_.AuthorURL);
+                OpenDocumentAddress(settings_.AuthorURL);
             else
                 launcher_.OpenInBrowser(kMakerAddress);
         } else if (auto* action = qobject_cast<QAction*>(Sender); action && action->parent() == mnuFntSize)
@@ -819,10 +822,33 @@ void MainWindow::HTMLHotSpotTargetClick(const std::string&, const std::string& U
             ShowInfo(kLinkNotAvailable);
             return;
         }
+        if (!MayStartProgram(URL))
+            return;
         if (launcher_.LaunchDocument(URL, true))
             return;
         ShowInfo(launcher_.CantFindFileMessage(URL));
     });
+}
+
+bool MainWindow::MayStartProgram(const std::string& target)
+{
+    if (!Launcher::StartsProgram(target))
+        return true;
+    if (!mayStartPrograms_) {
+        QMessageBox question(QMessageBox::Question, windowTitle(),
+                             ToQString("This document wants to start: " + target), QMessageBox::NoButton, this);
+        QPushButton* start = question.addButton("Start", QMessageBox::AcceptRole);
+        question.setDefaultButton(question.addButton(QMessageBox::Cancel));
+        question.exec();
+        mayStartPrograms_ = question.clickedButton() == start;
+    }
+    return *mayStartPrograms_;
+}
+
+void MainWindow::OpenDocumentAddress(const std::string& address)
+{
+    if (MayStartProgram(address))
+        launcher_.OpenInBrowser(address);
 }
 
 void MainWindow::HTMLSoundRequest(const std::string& SRC, int Loop, bool Terminate)

@@ -162,6 +162,11 @@ private:
     void RememberPlace();
     // Shows the page the reader left the document at, or its home page.
     void ShowStartPage(const std::optional<ReaderPlace>& place);
+    // Whether a program that the document names may be started: a document can come from anyone, so
+    // the reader is asked the first time, and the answer holds until the document is closed.
+    bool MayStartProgram(const std::string& target);
+    // Opens an address the document gives, asking first when it names a program.
+    void OpenDocumentAddress(const std::string& address);
 
     LaunchEnvironment environment_;
     WindowServices services_;
@@ -175,6 +180,7 @@ private:
     int32_t packageOffset_ = 0;
     bool applyWindowSettings_ = true;
     bool passwordGiven_ = false;
+    std::optional<bool> mayStartPrograms_;  // the reader's answer for the open document
     int fontSizeIndex_ = 3;
     bool endRequested_ = false;
     bool processing_ = false;

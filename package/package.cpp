@@ -156,6 +156,7 @@ void Package::Close()
     windowSize_ = 0;
     windowAt_ = 0;
     openedWithKey_.reset();
+    triedKey_.reset();
 }
 
 void Package::OpenPackage(const std::string& FileName)
@@ -363,12 +364,41 @@ void Package::ExpandMemberInto(size_t index, base::Stream& dest)
     try {
         ExpandRecord(index, record, dest);
     } catch (const compress::InvalidKey&) {
-        if (keyed && openedWithKey_ == arc.Key)
+        if (keyed && (openedWithKey_ == arc.Key || TryKeyOnOthers(index)))
             throw compress::BadChecksum(compress::kBadChecksumMessage);
         throw;
     }
     if (keyed)
         openedWithKey_ = arc.Key;
+}
+
+bool Package::TryKeyOnOthers(size_t failed)
+{
+    // A few members are enough: with a wrong key none opens, and each try costs a whole expansion, so
+    // a key is tried on others only once.
+    if (triedKey_ == arc.Key)
+        return false;
+    triedKey_ = arc.Key;
+    constexpr int kTries = 3;
+    base::MemoryStream scratch;
+    int tries = 0;
+    for (size_t i = 0; i < memberNames_.Count() && tries < kTries; ++i) {
+        if (i == failed)
+            continue;
+        try {
+            const MemberRecord record = ReadMemberRecord(i);
+            if (record.Locked != 2)
+                continue;
+            ++tries;
+            scratch.Clear();
+            ExpandRecord(i, record, scratch);
+            openedWithKey_ = arc.Key;
+            return true;
+        } catch (const std::exception&) {
+            // Damaged too, or the key is wrong: the next one may tell.
+        }
+    }
+    return false;
 }
 
 void Package::ExpandRecord(size_t index, const MemberRecord& record, base::Stream& dest)

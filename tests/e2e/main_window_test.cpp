@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -187,6 +189,30 @@ protected:
         timer->start();
         timers_.push_back(std::move(timer));
     }
+
+    // Answers the questions the next steps ask, one answer each: the caption of the button to press.
+    // The questions' texts are kept in asked.
+    void AnswerQuestions(std::vector<QString> answers)
+    {
+        auto remaining = std::make_shared<std::vector<QString>>(std::move(answers));
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(5);
+        QObject::connect(timer.get(), &QTimer::timeout, [this, remaining] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || remaining->empty())
+                return;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == remaining->front()) {
+                    asked.push_back(box->text().toStdString());
+                    remaining->erase(remaining->begin());
+                    button->click();
+                    return;
+                }
+        });
+        timer->start();
+        timers_.push_back(std::move(timer));
+    }
+    std::vector<std::string> asked;
 
     vqx::test_support::ScratchFolder scratch_;
     const fs::path& dir_ = scratch_.Path();
@@ -516,6 +542,8 @@ TEST_F(MainWindowTest, LinksThatLeaveThePackageGoToTheDesktopOrSaySo)
         shell_.requests.clear();
         if (c.shellFails)
             shell_.outcomes.push_back(platform::Error{"no"});
+        if (c.shellKind == RecordingShell::Kind::StartProgram)
+            AnswerQuestions({"Start"});
         Open(MakePackage("doc.vqx", {{"index.html", LinkPage("Home page", c.href)}}));
         ClickFirstLink();
         EXPECT_EQ(Caption(), "Home page");
@@ -534,6 +562,50 @@ TEST_F(MainWindowTest, LinksThatLeaveThePackageGoToTheDesktopOrSaySo)
             EXPECT_TRUE(Messages().empty());
         window_.reset();
     }
+}
+
+TEST_F(MainWindowTest, AProgramThatADocumentNamesStartsOnlyWhenTheReaderSaysSoOncePerDocument)
+{
+    const std::string doc = MakePackage(
+        "doc.vqx", {{"index.html", "<title>Tools</title><a href=\"touch ~/notes/x\">Make a note</a>"
+                                   "<p><a href=\"bin/report --out a/b.txt\">Report</a>"}},
+        [](package::DocSettings& s) { s.AuthorURL = "xmessage hello"; });
+    MainWindow& w = Open(doc);
+    auto click = [&](const char* text) {
+        html::PageView& view = *w.Pane().ActiveView();
+        const int32_t at = view.Doc().FindText(0, text, true);
+        int16_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(view.Doc().PointOfPosition(*view.Doc().Services().Screen, at, x, y));
+        const QPoint point(view.PanelRect().left + view.MarginWidth() + x + 2,
+                           view.PanelRect().top + static_cast<int>(y - view.Doc().ScrollY) + 6);
+        QTest::mouseClick(PageWidget(), Qt::LeftButton, {}, point);
+        QApplication::processEvents();
+    };
+
+    AnswerQuestions({"Cancel"});
+    click("Make a note");
+    EXPECT_EQ(asked, std::vector<std::string>{"This document wants to start: touch ~/notes/x"});
+    click("Report");
+    w.mnuWeb->trigger();
+    EXPECT_EQ(asked.size(), 1u) << "the answer holds for the document";
+    EXPECT_TRUE(shell_.requests.empty());
+    EXPECT_TRUE(Messages().empty()) << "a refusal is no failure to tell";
+
+    // Opened again, the document asks again.
+    w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(doc); };
+    w.mnuOpen->trigger();
+    AnswerQuestions({"Start"});
+    click("Make a note");
+    click("Report");
+    EXPECT_EQ(asked.size(), 2u);
+    ASSERT_EQ(shell_.requests.size(), 2u);
+    EXPECT_EQ(shell_.requests[0].kind, RecordingShell::Kind::StartProgram);
+    EXPECT_EQ(shell_.requests[0].target, "touch");
+    EXPECT_EQ(shell_.requests[0].arguments, std::vector<std::string>{"~/notes/x"}) << "paths stay as written";
+    EXPECT_EQ(shell_.requests[0].workingFolder, dir_);
+    EXPECT_EQ(shell_.requests[1].target, (dir_ / "bin" / "report").string());
+    EXPECT_EQ(shell_.requests[1].arguments, (std::vector<std::string>{"--out", "a/b.txt"}));
 }
 
 TEST_F(MainWindowTest, AFormWhoseActionIsAPageOfTheDocumentShowsItAndAnyOtherSubmitsNowhere)
@@ -670,6 +742,43 @@ TEST_F(MainWindowTest, FindThroughTheDialogThatStaysOpenAndCopyTheSelection)
         << QApplication::clipboard()->text().toStdString();
     EXPECT_TRUE(QApplication::clipboard()->text().contains('\n'));
     EXPECT_FALSE(QApplication::clipboard()->text().contains('\r')) << "lines end as the desktop ends them";
+}
+
+TEST_F(MainWindowTest, PageTitlesAreShownWithoutTheBlanksAroundThem)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", {
+        {"index.html", "<title>\n   Home Title \t</title><a href=b.html>Follow this link</a> a chime"},
+        {"b.html", "<title>  Second Title  \n</title><p>The chime plays."},
+    }));
+    EXPECT_EQ(Caption(), "Home Title");
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Second Title");
+    ASSERT_EQ(w.Pane().HistoryCount(), 2);
+    EXPECT_EQ(w.Pane().HistoryTitle(1), "Home Title");
+
+    SearchPanel& panel = *w.pnlSearch;
+    panel.OpenPanel();
+    panel.edtQuery->setText("chime");
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    ASSERT_EQ(panel.lstResults->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(QRegularExpression("^(Home Title|Second Title) \\(").match(panel.lstResults->item(i)->text()).hasMatch())
+            << panel.lstResults->item(i)->text().toStdString();
+
+    const fs::path pdf = dir_ / "page.pdf";
+    w.ChoosePrinter = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    w.btnPrint->click();
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(pdf.string())});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_TRUE(QRegularExpression("^Title: +Second Title$", QRegularExpression::MultilineOption)
+                    .match(QString::fromUtf8(info.readAllStandardOutput()))
+                    .hasMatch());
 }
 
 TEST_F(MainWindowTest, PrintingGoesThroughThePrintDialogIntoAPdf)

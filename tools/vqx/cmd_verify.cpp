@@ -2,8 +2,6 @@
 // the directory and the member records tell the same story.
 #include <cstdio>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/exception.h"
 #include "compress/expander.h"
@@ -31,10 +29,7 @@ int RunVerify(const CommandArgs& words)
     };
     base::MemoryStream member;
     std::string storedName;
-    // Members whose lock failed before the key had opened any: damaged or locked against this key,
-    // which the rest of the package tells apart.
-    std::vector<std::pair<size_t, std::string>> undecided;
-    auto check = [&](size_t i, bool decide) {
+    for (size_t i = 0; i < names.Count(); ++i) {
         int32_t locked = 0;
         try {
             const package::MemberRecord record = pkg.ReadMemberRecord(i, &storedName);
@@ -43,7 +38,7 @@ int RunVerify(const CommandArgs& words)
             // the directory points at the wrong place.
             if (storedName != names[i]) {
                 fail(names[i], "its record is named \"" + Printable(storedName) + "\"");
-                return;
+                continue;
             }
             pkg.ExpandMemberAt(i, member);
             // The viewer keeps the bytes of a last match that runs past the recorded size, but no writer
@@ -54,25 +49,11 @@ int RunVerify(const CommandArgs& words)
         } catch (const std::bad_alloc&) {
             fail(names[i], "out of memory");
         } catch (const compress::InvalidKey& e) {
-            if (!decide && locked > 0) {
-                undecided.emplace_back(i, e.what());
-                return;
-            }
             // A wrong key and damaged data look alike once the key lock is undone.
             fail(names[i], std::string(e.what()) + (locked > 0 ? " (or the data is damaged)" : ""));
         } catch (const base::Exception& e) {
             fail(names[i], e.what());
         }
-    };
-    for (size_t i = 0; i < names.Count(); ++i)
-        check(i, false);
-    // Once the key has opened a member, the package reader reports the others' failures as damage.
-    const bool keyOpened = pkg.KeyHasOpened();
-    for (const auto& [i, message] : undecided) {
-        if (keyOpened)
-            check(i, true);
-        else
-            fail(names[i], message + " (or the data is damaged)");
     }
     // The writer puts the records one after the other from the archive header up to the directory; the
     // chain shows how many records the package really holds, and sizes or name lengths that are off.
