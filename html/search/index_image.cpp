@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "html/search/parallel_for.h"
 #include "html/search/search_index.h"
@@ -219,7 +220,7 @@ void SearchIndex::Touch(const void* at, size_t size) const
     }
 }
 
-void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp)
+void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file)
 {
     // Where each table goes, and where each page's and word's pieces go in them.
     const size_t pageCount = pages_.size();
@@ -301,70 +302,105 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp)
     }
     header.imageSize = at;
 
-    auto own = std::shared_ptr<uint64_t[]>(new uint64_t[(at + 7) / 8]);
-    std::byte* const image = reinterpret_cast<std::byte*>(own.get());
-    auto table = [&](size_t t) { return image + header.tables[t].at; };
-    // The gaps between tables are written too, so that an image is the same bytes whatever its room held.
-    std::memset(image, 0, header.blocksAt);
+    // The tables as pieces of memory, each where it goes in the image, in order and with the gaps
+    // between them as zeros: written into the image's memory, or one after the other into a file.
+    std::string stringTable(size[kStrings], '\0');
+    std::vector<uint32_t> titleWordTable(titleWords);
+    for (size_t p = 0; p < pageCount; ++p) {
+        const IndexedPage& page = pages_[p];
+        page.text.Member.copy(stringTable.data() + records[p].memberAt, records[p].memberSize);
+        page.text.Title.copy(stringTable.data() + records[p].titleAt, records[p].titleSize);
+        std::copy(page.titleWords, page.titleWords + page.titleCount, titleWordTable.begin() + records[p].titleWordsAt);
+    }
+    for (size_t w = 0; w < wordCount; ++w) {
+        words_[w].folded.copy(stringTable.data() + words[w].foldedAt, words[w].foldedSize);
+        if (words[w].bareAt != words[w].foldedAt)
+            words_[w].bare.copy(stringTable.data() + words[w].bareAt, words[w].bareSize);
+    }
+    static constexpr std::byte kZeros[kAlign] = {};
+    std::vector<ImageSegment> segments;
+    auto add = [&](const void* data, size_t bytes) {
+        if (bytes > 0)
+            segments.push_back({segments.empty() ? header.blocksAt : segments.back().at + segments.back().size, data, bytes});
+    };
     for (size_t t = 0; t < kTables; ++t) {
-        const uint64_t end = header.tables[t].at + header.tables[t].size;
-        const uint64_t next = t + 1 < kTables ? header.tables[t + 1].at : at;
-        std::memset(image + end, 0, next - end);
+        add(kZeros, header.tables[t].at - (segments.empty() ? header.blocksAt : segments.back().at + segments.back().size));
+        auto all = [&](const auto& table) { add(table.data(), table.size() * sizeof(table[0])); };
+        switch (t) {
+        case kPages: all(records); break;
+        case kWords: all(words); break;
+        case kStrings: all(stringTable); break;
+        case kTitleWords: all(titleWordTable); break;
+        case kByFolded: all(byFolded_); break;
+        case kByBare: all(byBare_); break;
+        case kByMember: all(byMember_); break;
+        case kPieceStart: all(pieceStart_); break;
+        case kTitlePlaces: all(titlePlaces_); break;
+        case kTitleStart: all(titleStart_); break;
+        case kPieces: add(pieces_.get(), size[kPieces]); break;
+        case kPlaces:
+            for (const Run& run : runs_)
+                add(run.places, run.placeCount * sizeof(uint32_t));
+            break;
+        case kMarks:
+            for (const IndexedPage& page : pages_)
+                add(page.marks, (page.tokenCount + kMarkStep - 1) / kMarkStep * sizeof(uint32_t));
+            break;
+        case kTexts:
+            for (size_t p = 0; p < pageCount; ++p)
+                add(textOf(p).data(), textOf(p).size());
+            break;
+        }
     }
 
-    // The pages in stretches, the runs' places one by one, the other tables each as one piece of work.
-    constexpr size_t kPagesPerTask = 64;
-    const size_t pageTasks = (pageCount + kPagesPerTask - 1) / kPagesPerTask;
-    const size_t runTasks = runs_.size();
-    auto copy = [](std::byte* to, const auto& from) {
-        if (!from.empty())
-            std::memcpy(to, from.data(), from.size() * sizeof(from[0]));
+    // The header and the blocks' checksums, once the blocks are where they are read from.
+    std::vector<uint64_t> front(header.blocksAt / sizeof(uint64_t), 0);
+    auto seal = [&](const std::byte* image) {
+        uint64_t* const sums = front.data() + kSumsAt / sizeof(uint64_t);
+        ParallelFor(threads, header.blockCount, [&](size_t block) {
+            const size_t start = header.blocksAt + (block << kBlockShift);
+            sums[block] = Checksum(image + start, std::min<size_t>(kBlock, at - start));
+        }, 64);
+        auto* bytes = reinterpret_cast<std::byte*>(front.data());
+        header.sumsChecksum = Checksum(bytes + kSumsAt, header.blocksAt - kSumsAt);
+        std::memcpy(bytes, &header, sizeof header);
+        header.headerChecksum = Checksum(bytes, offsetof(Header, headerChecksum));
+        std::memcpy(bytes + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
     };
-    ParallelFor(threads, pageTasks + runTasks + 2, [&](size_t task) {
-        if (task < pageTasks) {
-            for (size_t p = task * kPagesPerTask; p < std::min(pageCount, (task + 1) * kPagesPerTask); ++p) {
-                const IndexedPage& page = pages_[p];
-                const PageRecord& record = records[p];
-                const std::string_view text = textOf(p);
-                std::memcpy(table(kTexts) + record.textAt, text.data(), text.size());
-                std::memcpy(table(kStrings) + record.memberAt, page.text.Member.data(), record.memberSize);
-                std::memcpy(table(kStrings) + record.titleAt, page.text.Title.data(), record.titleSize);
-                std::memcpy(table(kMarks) + record.marksAt * sizeof(uint32_t), page.marks,
-                            (page.tokenCount + kMarkStep - 1) / kMarkStep * sizeof(uint32_t));
-                std::memcpy(table(kTitleWords) + record.titleWordsAt * sizeof(uint32_t), page.titleWords,
-                            page.titleCount * sizeof(uint32_t));
+
+    std::span<const std::byte> image;
+    std::shared_ptr<const void> owner;
+    if (file != nullptr && file->Write(at, segments)) {
+        // Read back where it was written, as a later search reads it.
+        std::tie(image, owner) = file->Map();
+        const ImageSegment head{0, front.data(), header.blocksAt};
+        if (image.size() == at)
+            seal(image.data());
+        if (image.size() != at || !file->Write(at, std::span(&head, 1)))
+            image = {};
+    }
+    if (image.empty()) {
+        auto own = std::shared_ptr<uint64_t[]>(new uint64_t[(at + 7) / 8]);
+        std::byte* const bytes = reinterpret_cast<std::byte*>(own.get());
+        // Stretches of about a megabyte each, side by side.
+        std::vector<size_t> firsts{0};
+        for (size_t k = 0, bytesSince = 0; k < segments.size(); ++k) {
+            bytesSince += segments[k].size;
+            if (bytesSince >= (size_t{1} << 20)) {
+                firsts.push_back(k + 1);
+                bytesSince = 0;
             }
-        } else if (task < pageTasks + runTasks) {
-            const Run& run = runs_[task - pageTasks];
-            std::memcpy(table(kPlaces) + placesAt[task - pageTasks] * sizeof(uint32_t), run.places,
-                        run.placeCount * sizeof(uint32_t));
-        } else if (task == pageTasks + runTasks) {
-            copy(table(kPages), records);
-            copy(table(kWords), words);
-            for (size_t w = 0; w < wordCount; ++w) {
-                std::memcpy(table(kStrings) + words[w].foldedAt, words_[w].folded.data(), words[w].foldedSize);
-                if (words[w].bareAt != words[w].foldedAt)
-                    std::memcpy(table(kStrings) + words[w].bareAt, words_[w].bare.data(), words[w].bareSize);
-            }
-        } else {
-            copy(table(kByFolded), byFolded_);
-            copy(table(kByBare), byBare_);
-            copy(table(kByMember), byMember_);
-            copy(table(kPieceStart), pieceStart_);
-            copy(table(kTitlePlaces), titlePlaces_);
-            copy(table(kTitleStart), titleStart_);
-            copy(table(kPieces), std::span(pieces_.get(), size[kPieces] / sizeof(PieceRecord)));
         }
-    });
-    uint64_t* const sums = reinterpret_cast<uint64_t*>(image + kSumsAt);
-    ParallelFor(threads, header.blockCount, [&](size_t block) {
-        const size_t start = header.blocksAt + (block << kBlockShift);
-        sums[block] = Checksum(image + start, std::min<size_t>(kBlock, at - start));
-    }, 64);
-    header.sumsChecksum = Checksum(image + kSumsAt, header.blocksAt - kSumsAt);
-    std::memcpy(image, &header, sizeof header);
-    header.headerChecksum = Checksum(image, offsetof(Header, headerChecksum));
-    std::memcpy(image + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
+        firsts.push_back(segments.size());
+        ParallelFor(threads, firsts.size() - 1, [&](size_t task) {
+            for (size_t k = firsts[task]; k < firsts[task + 1]; ++k)
+                std::memcpy(bytes + segments[k].at, segments[k].data, segments[k].size);
+        });
+        seal(bytes);
+        std::memcpy(bytes, front.data(), header.blocksAt);
+        image = std::span<const std::byte>(bytes, at);
+        owner = std::move(own);
+    }
 
     // The texts now live in the image; what the merge works from stays for a later merge.
     for (IndexedPage& page : pages_)
@@ -376,8 +412,8 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp)
     byMember_ = {};
     titlePlaces_ = {};
     titleStart_ = {};
-    ReadImage(std::span<const std::byte>(image, at), true);
-    imageOwner_ = std::move(own);
+    ReadImage(image, true);
+    imageOwner_ = std::move(owner);
 }
 
 void SearchIndex::ReadImage(std::span<const std::byte> image, bool trusted)

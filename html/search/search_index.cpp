@@ -583,7 +583,8 @@ std::vector<std::vector<uint32_t>> SearchIndex::JoinWords(const std::vector<Part
     return idOf;
 }
 
-void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp)
+void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp,
+                        ImageFile* file)
 {
     threads = std::max(1u, threads);
     if (image_ != nullptr && pages_.size() != view_.pages.size())
@@ -672,7 +673,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
                 byMember_[order[k]] = k;
         }
     });
-    Freeze(threads, stamp);
+    Freeze(threads, stamp, file);
 }
 
 void SearchIndex::CollectPieces(unsigned threads)

@@ -393,6 +393,49 @@ TEST_F(MainWindowTest, OnScreenFormControlsAreDrawnAfterEveryWayOfScrollingAsAFr
     }
 }
 
+// The caption the display server shows for a window, as a window manager reads it.
+std::string ShownOnDisplay(const QWidget& window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_NAME"});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    // _NET_WM_NAME(UTF8_STRING) = "Caption"
+    const QString answer = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype open = answer.indexOf('"');
+    return open < 0 ? std::string() : answer.mid(open + 1, answer.size() - open - 2).toStdString();
+}
+
+TEST_F(MainWindowTest, OnScreenTheCaptionIsThePagesTitleAfterLinksBackAndOpen)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the caption a desktop shows is only composed on a display";
+    MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));
+    const std::string other = MakePackage("other.vqx", {{"index.html", LinkPage("Other home", "x.html")}});
+    w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(other); };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.mnuFind->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.dlgFind));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"opened", [] {}, "Home page"},
+        {"a link", [&] { ClickFirstLink(); }, "Page B"},
+        {"Back", [&] { w.btnBack->click(); }, "Home page"},
+        {"File > Open", [&] { w.mnuOpen->trigger(); }, "Other home"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QTest::qWait(50);
+        EXPECT_EQ(ShownOnDisplay(w), step.caption);
+        EXPECT_EQ(ShownOnDisplay(*w.dlgFind), "Find");
+    }
+}
+
 TEST_F(MainWindowTest, APackageBesideTheExecutableAndOneAppendedToItAreFoundWithoutAParameter)
 {
     MakePackage("viewer.vqx", {{"index.html", LinkPage("Beside", "x.html")}});
