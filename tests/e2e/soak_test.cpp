@@ -203,8 +203,9 @@ protected:
         dir_ = fs::temp_directory_path() / ("vqx_soak_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "cache");
-        // The search indexes the window keeps of the documents go with the test.
+        // The search indexes and the reader's places the window keeps of the documents go with the test.
         ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
         tour_ = fs::path(VQX_BINARY_DIR) / "examples" / "tour.vqx";
         if (!fs::exists(tour_))
             GTEST_SKIP() << "the tour is not built: " << tour_;
@@ -337,6 +338,8 @@ protected:
     Handles Settle()
     {
         window_->OpenDocument(tour_.string(), false);
+        // The document opens where the steps left it.
+        window_->btnHome->click();
         window_->mnuFnt[2]->trigger();
         window_->dlgFind->hide();
         QApplication::clipboard()->clear();
