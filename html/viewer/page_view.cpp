@@ -87,7 +87,7 @@ void PageView::SetProcessing(bool processing)
 
 void PageView::ApplyFonts()
 {
-    document_->SetFonts(defFontName_, defPreFontName_, defFontSize_, defFontColor_, defHotSpotColor_, defBackground_);
+    document_->SetFonts(settings_.DefFontName, settings_.DefPreFontName, settings_.DefFontSize, settings_.DefFontColor, settings_.DefHotSpotColor, settings_.DefBackground);
 }
 
 void PageView::PrepareLoad()
@@ -309,7 +309,7 @@ void PageView::SetBase(const std::string& base)
 
 std::string PageView::ExpandLinkName(const std::string& name) const
 {
-    std::string s = base::UrlToDosNameWithRoot(base::TrimControls(name), serverRoot_);
+    std::string s = base::UrlToDosNameWithRoot(base::TrimControls(name), settings_.ServerRoot);
     if (s.starts_with('\\'))
         return platform::HostPathFromDosName(s).string();
     if ((s.size() > 1 && s[1] == ':') || base::SameTextAscii(base_, "DosPath"))
@@ -608,7 +608,7 @@ void PageView::MouseMove(const MouseInput& input)
             bool inText = false;
             document_->PositionAt(*services_.Screen, static_cast<int16_t>(p.x), DocY(p.y), caretX, caretY,
                                   caretHeight, cell, inText);
-            cursor = inText ? cursor_ : platform::CursorShape::Arrow;
+            cursor = inText ? settings_.Cursor : platform::CursorShape::Arrow;
         }
     }
     if (cursor != panelCursor_) {
@@ -627,7 +627,7 @@ void PageView::MouseMove(const MouseInput& input)
             autoScrolling_ = true;
             host_.PostMessage(kAutoScrollMessage);
         }
-        if (!noSelect_)
+        if (!settings_.NoSelect)
             ExtendSelection(p);
     }
 }
@@ -816,7 +816,7 @@ bool PageView::JumpToAnchor(const std::string& dest)
 void PageView::AddToHistory(const std::string& oldFile, const std::string& oldTitle, int32_t oldPos,
                             ShownKind oldKind)
 {
-    if (historyMaxCount_ <= 0 || shownFile_.empty())
+    if (settings_.HistoryMaxCount <= 0 || shownFile_.empty())
         return;
     if (oldFile == shownFile_ && oldKind == shownFileKind_ && GetPosition() == oldPos)
         return;
@@ -839,8 +839,8 @@ void PageView::AddToHistory(const std::string& oldFile, const std::string& oldTi
     entry->Pos = GetPosition();
     entry->FileKind = shownFileKind_;
     pageHistoryPositions_.Insert(0, std::move(entry));
-    if (static_cast<int>(pageHistory_.Count()) > historyMaxCount_) {
-        const auto oldest = static_cast<size_t>(historyMaxCount_);
+    if (static_cast<int>(pageHistory_.Count()) > settings_.HistoryMaxCount) {
+        const auto oldest = static_cast<size_t>(settings_.HistoryMaxCount);
         pageHistory_.Delete(oldest);
         pageHistoryTitles_.Delete(oldest);
         pageHistoryPositions_.Delete(oldest);
@@ -862,11 +862,11 @@ void PageView::ClearHistory()
 
 void PageView::SetHistoryMaxCount(int16_t count)
 {
-    if (count == historyMaxCount_ || count < 0)
+    if (count == settings_.HistoryMaxCount || count < 0)
         return;
-    if (count < historyMaxCount_)
+    if (count < settings_.HistoryMaxCount)
         ClearHistory();
-    historyMaxCount_ = count;
+    settings_.HistoryMaxCount = count;
 }
 
 void PageView::BringIntoView(int32_t y)
@@ -904,7 +904,7 @@ void PageView::ExtendSelection(platform::Point p)
         return;
     p.y = std::clamp(p.y, 0, host_.ClientSize().height);
     int32_t position = PositionAt(p);
-    if (position != caretIndex_ && position >= 0 && !noSelect_) {
+    if (position != caretIndex_ && position >= 0 && !settings_.NoSelect) {
         document_->SelFrom = std::min(selAnchor_, position);
         document_->SelTo = std::max(selAnchor_, position);
         InvalidatePanel();
@@ -943,7 +943,7 @@ bool PageView::IsWordChar(int32_t pos, const Section* section)
 
 void PageView::DoubleClick(const MouseInput& input)
 {
-    if (noSelect_ || processing_ || linkClicked_)
+    if (settings_.NoSelect || processing_ || linkClicked_)
         return;
     int32_t lineY = 0;
     const int32_t position = PositionAt(ToPanel(input.at), &lineY);
@@ -972,7 +972,7 @@ void PageView::DoubleClick(const MouseInput& input)
 
 void PageView::SelectAll()
 {
-    if (document_->Empty() || noSelect_)
+    if (document_->Empty() || settings_.NoSelect)
         return;
     const Section& last = document_->Last();
     document_->SelFrom = 0;
@@ -1041,8 +1041,31 @@ bool PageView::Find(const std::string& text, bool matchCase)
 
 // ---------------------------------------------------------------- properties
 
+void PageView::SetSettings(const ViewSettings& settings)
+{
+    // Only what changes is set: a font size or colour set again would lay out and paint for nothing.
+    if (settings.DefBackground != settings_.DefBackground)
+        SetDefBackground(settings.DefBackground);
+    SetDefFontName(settings.DefFontName);
+    SetDefPreFontName(settings.DefPreFontName);
+    if (settings.DefFontSize != settings_.DefFontSize)
+        SetDefFontSize(settings.DefFontSize);
+    if (settings.DefFontColor != settings_.DefFontColor)
+        SetDefFontColor(settings.DefFontColor);
+    if (settings.DefHotSpotColor != settings_.DefHotSpotColor)
+        SetDefHotSpotColor(settings.DefHotSpotColor);
+    SetViewImages(settings.ViewImages);
+    SetImageCacheCount(settings.ImageCacheCount);
+    SetNoSelect(settings.NoSelect);
+    SetCursor(settings.Cursor);
+    SetServerRoot(settings.ServerRoot);
+    SetHistoryMaxCount(settings.HistoryMaxCount);
+    settings_.Margins = settings.Margins;
+}
+
 void PageView::SetViewImages(bool show)
 {
+    settings_.ViewImages = show;
     if (show == document_->ShowImages)
         return;
     document_->ShowImages = show;
@@ -1057,7 +1080,7 @@ void PageView::SetViewImages(bool show)
 
 void PageView::SetDefBackground(platform::Color color)
 {
-    defBackground_ = color;
+    settings_.DefBackground = color;
     document_->SetBackground(color);
     InvalidatePanel();
 }
@@ -1083,14 +1106,14 @@ void PageView::SetFace(std::string& stored, std::string& documentFace, const std
     InvalidatePanel();
 }
 
-void PageView::SetDefFontName(const std::string& name) { SetFace(defFontName_, document_->FontName, name); }
+void PageView::SetDefFontName(const std::string& name) { SetFace(settings_.DefFontName, document_->FontName, name); }
 
-void PageView::SetDefPreFontName(const std::string& name) { SetFace(defPreFontName_, document_->PreFontName, name); }
+void PageView::SetDefPreFontName(const std::string& name) { SetFace(settings_.DefPreFontName, document_->PreFontName, name); }
 
 void PageView::SetDefFontSize(int16_t size)
 {
-    defFontSize_ = std::max<int16_t>(size, 6);
-    document_->FontSize = defFontSize_;
+    settings_.DefFontSize = std::max<int16_t>(size, 6);
+    document_->FontSize = settings_.DefFontSize;
     document_->ApplyDefaultFonts();
     if (!document_->Empty())
         Relayout();
@@ -1099,7 +1122,7 @@ void PageView::SetDefFontSize(int16_t size)
 
 void PageView::SetDefFontColor(platform::Color color)
 {
-    defFontColor_ = color;
+    settings_.DefFontColor = color;
     document_->FontColor = color;
     document_->ApplyDefaultFonts();
     InvalidatePanel();
@@ -1107,7 +1130,7 @@ void PageView::SetDefFontColor(platform::Color color)
 
 void PageView::SetDefHotSpotColor(platform::Color color)
 {
-    defHotSpotColor_ = color;
+    settings_.DefHotSpotColor = color;
     document_->HotSpotColor = color;
     document_->ApplyDefaultFonts();
     InvalidatePanel();
@@ -1116,16 +1139,16 @@ void PageView::SetDefHotSpotColor(platform::Color color)
 void PageView::SetImageCacheCount(int16_t count)
 {
     count = std::clamp<int16_t>(count, 0, 20);
-    if (count != imageCacheCount_ && services_.Images)
+    if (count != settings_.ImageCacheCount && services_.Images)
         services_.Images->ImageCache.SetMaxAge(count);
-    imageCacheCount_ = count;
+    settings_.ImageCacheCount = count;
 }
 
 void PageView::SetNoSelect(bool noSelect)
 {
-    if (noSelect == noSelect_)
+    if (noSelect == settings_.NoSelect)
         return;
-    noSelect_ = noSelect;
+    settings_.NoSelect = noSelect;
     if (noSelect) {
         document_->SelFrom = -1;
         document_->SelTo = -1;
@@ -1161,9 +1184,9 @@ void PageView::SetMarginWidth(int16_t margin)
 
 void PageView::SetServerRoot(const std::string& root)
 {
-    serverRoot_ = base::TrimSpaces(root);
-    if (serverRoot_.ends_with('\\'))
-        serverRoot_.pop_back();
+    settings_.ServerRoot = base::TrimSpaces(root);
+    if (settings_.ServerRoot.ends_with('\\'))
+        settings_.ServerRoot.pop_back();
 }
 
 void PageView::SetOnBitmapRequest(const GetBitmapEvent& handler) { document_->OnBitmapRequest = BindSender(this, handler); }
@@ -1191,7 +1214,7 @@ void PageView::Print(platform::Printer& printer, int fromPage, int toPage)
     printPageNo_ = 0;
     if (processing_ || document_->Empty())
         return;
-    const PrintMargins margins{PrintMarginLeft, PrintMarginRight, PrintMarginTop, PrintMarginBottom};
+    const PrintMargins margins = settings_.Margins;
     printPageNo_ = RunPrintJob(
         printer, pageTitle_, services_.Screen->Device().pixelsPerInchY, margins, fromPage, toPage,
         [this](platform::Canvas& canvas, const PrintArea& area) -> PagePrinter {

@@ -12,6 +12,7 @@
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
 #include "html/viewer/view_events.h"
+#include "html/viewer/view_settings.h"
 #include "platform/canvas.h"
 #include "platform/printer.h"
 #include "platform/timer.h"
@@ -157,7 +158,7 @@ public:
     bool JumpToAnchor(const std::string& dest);
     void AddToHistory(const std::string& oldFile, const std::string& oldTitle, int32_t oldPos, ShownKind oldKind);
     void ClearHistory();
-    int16_t HistoryMaxCount() const { return historyMaxCount_; }
+    int16_t HistoryMaxCount() const { return settings_.HistoryMaxCount; }
     void SetHistoryMaxCount(int16_t count);
     const base::StringList<>& PageHistory() const { return pageHistory_; }
     const base::StringList<>& PageHistoryTitles() const { return pageHistoryTitles_; }
@@ -205,25 +206,29 @@ public:
     platform::ViewHost& Host() const { return host_; }
 
     // --- published properties
+    // The settings a frames view hands on; each one that differs from the view's is set through its
+    // own setter below.
+    const ViewSettings& Settings() const { return settings_; }
+    void SetSettings(const ViewSettings& settings);
     bool ViewImages() const { return document_->ShowImages; }
     void SetViewImages(bool show);
-    platform::Color DefBackground() const { return defBackground_; }
+    platform::Color DefBackground() const { return settings_.DefBackground; }
     void SetDefBackground(platform::Color color);
     ViewBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(ViewBorderStyle style);
-    const std::string& DefFontName() const { return defFontName_; }
+    const std::string& DefFontName() const { return settings_.DefFontName; }
     void SetDefFontName(const std::string& name);
-    const std::string& DefPreFontName() const { return defPreFontName_; }
+    const std::string& DefPreFontName() const { return settings_.DefPreFontName; }
     void SetDefPreFontName(const std::string& name);
-    int16_t DefFontSize() const { return defFontSize_; }
+    int16_t DefFontSize() const { return settings_.DefFontSize; }
     void SetDefFontSize(int16_t size);
-    platform::Color DefFontColor() const { return defFontColor_; }
+    platform::Color DefFontColor() const { return settings_.DefFontColor; }
     void SetDefFontColor(platform::Color color);
-    platform::Color DefHotSpotColor() const { return defHotSpotColor_; }
+    platform::Color DefHotSpotColor() const { return settings_.DefHotSpotColor; }
     void SetDefHotSpotColor(platform::Color color);
-    int16_t ImageCacheCount() const { return imageCacheCount_; }
+    int16_t ImageCacheCount() const { return settings_.ImageCacheCount; }
     void SetImageCacheCount(int16_t count);
-    bool NoSelect() const { return noSelect_; }
+    bool NoSelect() const { return settings_.NoSelect; }
     void SetNoSelect(bool noSelect);
     ScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(ScrollStyle style);
@@ -231,14 +236,18 @@ public:
     void SetMarginHeight(int16_t margin);
     int16_t MarginWidth() const { return marginWidth_; }
     void SetMarginWidth(int16_t margin);
-    const std::string& ServerRoot() const { return serverRoot_; }
+    const std::string& ServerRoot() const { return settings_.ServerRoot; }
     void SetServerRoot(const std::string& root);
-    platform::CursorShape Cursor() const { return cursor_; }
-    void SetCursor(platform::CursorShape cursor) { cursor_ = cursor; }
-    double PrintMarginLeft = 2.0;
-    double PrintMarginRight = 2.0;
-    double PrintMarginTop = 2.0;
-    double PrintMarginBottom = 2.0;
+    platform::CursorShape Cursor() const { return settings_.Cursor; }
+    void SetCursor(platform::CursorShape cursor) { settings_.Cursor = cursor; }
+    double PrintMarginLeft() const { return settings_.Margins.Left; }
+    double PrintMarginRight() const { return settings_.Margins.Right; }
+    double PrintMarginTop() const { return settings_.Margins.Top; }
+    double PrintMarginBottom() const { return settings_.Margins.Bottom; }
+    void SetPrintMargins(double left, double right, double top, double bottom)
+    {
+        settings_.Margins = {left, right, top, bottom};
+    }
 
     // --- events
     HotSpotEvent OnHotSpotCovered;
@@ -310,7 +319,6 @@ private:
     base::StringList<> pageHistoryTitles_;
     base::OwningList<HistoryPosition> pageHistoryPositions_;
     int pageHistoryIndex_ = 0;
-    int16_t historyMaxCount_ = 0;
 
     std::string pageTitle_;
     std::string hoverUrl_;
@@ -350,21 +358,12 @@ private:
     platform::ScrollBarState vertical_;
     platform::ScrollBarState horizontal_;
     platform::CursorShape panelCursor_ = platform::CursorShape::IBeam;
-    platform::CursorShape cursor_ = platform::CursorShape::IBeam;
 
-    platform::Color defBackground_ = platform::Color::System(platform::SystemColor::ButtonFace);
+    ViewSettings settings_;
     ViewBorderStyle borderStyle_ = ViewBorderStyle::htFocused;
-    std::string defFontName_ = "Times New Roman";
-    std::string defPreFontName_ = "Courier New";
-    int16_t defFontSize_ = 12;
-    platform::Color defFontColor_ = platform::Color::System(platform::SystemColor::ButtonText);
-    platform::Color defHotSpotColor_ = platform::Color::Rgb(0, 0, 255);
-    int16_t imageCacheCount_ = 5;
-    bool noSelect_ = false;
     ScrollStyle scrollBars_ = ScrollStyle::Both;
     int16_t marginHeight_ = 5;
     int16_t marginWidth_ = 10;
-    std::string serverRoot_;
 };
 
 }  // namespace vqx::html

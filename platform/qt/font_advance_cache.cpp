@@ -60,6 +60,11 @@ std::filesystem::path FontAdvanceCache::DefaultFile()
 
 void FontAdvanceCache::Read()
 {
+    // A file larger than the most entries could make is not ours to read whole.
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(file_, error);
+    if (error || size > sizeof kMagic + 4 + kMaxEntries * (2 + kMaxKey + kAdvancesBytes) + 8)
+        return;
     std::ifstream in(file_, std::ios::binary);
     if (!in)
         return;
@@ -80,7 +85,7 @@ void FontAdvanceCache::Read()
             return;
         const auto keyLength = static_cast<size_t>(GetLe(bytes.data() + at, 2));
         at += 2;
-        if (body - at < keyLength + kAdvancesBytes)
+        if (keyLength > kMaxKey || body - at < keyLength + kAdvancesBytes)
             return;
         std::string key(reinterpret_cast<const char*>(bytes.data() + at), keyLength);
         at += keyLength;
@@ -106,7 +111,7 @@ std::optional<FontAdvanceCache::Advances> FontAdvanceCache::Find(const std::stri
 
 void FontAdvanceCache::Keep(const std::string& key, const Advances& advances)
 {
-    if (file_.empty() || key.size() > 0xFFFF)
+    if (file_.empty() || key.size() > kMaxKey)
         return;
     auto found = entries_.find(key);
     if (found != entries_.end()) {

@@ -24,8 +24,9 @@ class FontAdvanceCache {
 public:
     // In 1/64 pixel, -1 where a character's advance depends on its neighbours.
     using Advances = std::array<int32_t, 256>;
-    // Entries beyond this many are measured but not kept.
+    // Entries beyond this many, or with a longer key, are measured but not kept.
     static constexpr size_t kMaxEntries = 512;
+    static constexpr size_t kMaxKey = 1024;
 
     // Reads file if it is there; an empty path keeps nothing.
     explicit FontAdvanceCache(std::filesystem::path file);

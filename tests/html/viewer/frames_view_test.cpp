@@ -341,14 +341,37 @@ TEST(FramesView, SearchSelectAndClearActOnTheActiveView)
 TEST(FramesView, SettingsReachEveryViewer)
 {
     Pane p;
-    p.pane.SetDefFontSize(16);
-    p.pane.SetNoSelect(true);
+    // Every setting away from its default, set before the viewers exist and again while they show a page.
+    const auto setAll = [&p](int16_t size, platform::Color color, const std::string& face, bool flag) {
+        p.pane.SetViewImages(!flag);
+        p.pane.SetImageCacheCount(static_cast<int16_t>(size / 2));
+        p.pane.SetNoSelect(flag);
+        p.pane.SetDefBackground(color);
+        p.pane.SetDefFontName(face);
+        p.pane.SetDefPreFontName(face + " Mono");
+        p.pane.SetDefFontSize(size);
+        p.pane.SetDefFontColor(color);
+        p.pane.SetDefHotSpotColor(color);
+        p.pane.SetCursor(flag ? platform::CursorShape::Hand : platform::CursorShape::Arrow);
+        p.pane.SetServerRoot(face + "\\");
+        p.pane.SetHistoryMaxCount(size);
+        p.pane.SetPrintMargins(size, 1, 2, 3);
+    };
+    const auto viewersHoldThePanesSettings = [&p](const char* when) {
+        ASSERT_EQ(p.pane.CurrentFrameSet().Viewers.size(), 2u) << when;
+        for (PageView* view : p.pane.CurrentFrameSet().Viewers)
+            EXPECT_TRUE(view->Settings() == p.pane.Settings()) << when;
+    };
+    setAll(16, platform::Color::Rgb(10, 20, 30), "Arial", true);
+    p.documents["set.htm"] = "<frameset cols=\"*,*\"><frame src=a.htm><frame src=b.htm></frameset>";
     p.documents["a.htm"] = "a";
-    p.pane.LoadPage("a.htm");
-    EXPECT_EQ(p.View().DefFontSize(), 16);
-    EXPECT_TRUE(p.View().NoSelect());
-    p.pane.SetDefFontSize(9);
-    EXPECT_EQ(p.View().DefFontSize(), 9);
+    p.documents["b.htm"] = "b";
+    p.pane.LoadPage("set.htm");
+    viewersHoldThePanesSettings("new viewers");
+    EXPECT_EQ(p.pane.ServerRoot(), "Arial") << "the trailing backslash goes";
+    setAll(9, platform::Color::Rgb(200, 100, 0), "Verdana", false);
+    viewersHoldThePanesSettings("viewers already showing a page");
+    EXPECT_EQ(p.pane.CurrentFrameSet().Viewers[0]->DefFontSize(), 9);
 }
 
 TEST(FramesView, FilesAreLoadedDirectlyOutsideRequestMode)

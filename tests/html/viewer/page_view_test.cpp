@@ -735,8 +735,7 @@ struct PrintJob {
 
     explicit PrintJob(const std::string& html)
     {
-        viewer.view.PrintMarginLeft = viewer.view.PrintMarginRight = 0;
-        viewer.view.PrintMarginTop = viewer.view.PrintMarginBottom = 2.54;  // one inch: 96 pixels
+        viewer.view.SetPrintMargins(0, 0, 2.54, 2.54);  // top and bottom one inch: 96 pixels
         viewer.Load(html);
     }
 };
