@@ -330,6 +330,10 @@ void MainWindow::BuildMenus()
         mnuFnt[i]->setData(i + 1);  // the tag
     }
 
+    readingColours_ = new ReadingColours(ReadingColours::DefaultFile(), this);
+    HTML->SetColorScheme(readingColours_->Scheme());
+    mnuColours = readingColours_->AddMenu(View1, [this](platform::ColorScheme scheme) { HTML->SetColorScheme(scheme); });
+
     Help1 = menuBar()->addMenu("Help");
     mnuHlp = item(Help1, "mnuHlp", "&Help", QKeySequence(Qt::Key_F1));
     mnuHlp->setEnabled(false);

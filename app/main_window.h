@@ -10,6 +10,7 @@
 
 #include "app/launch.h"
 #include "app/reader_state.h"
+#include "app/reading_colours.h"
 #include "app/sound_player.h"
 #include "base/stream.h"
 #include "package/content_requests.h"
@@ -129,6 +130,7 @@ public:
     QAction* mnuShowImages;
     QMenu* mnuFntSize;
     QAction* mnuFnt[5];
+    QMenu* mnuColours;
     QMenu* mnuSearch;
     QMenu* Help1;
     QAction* mnuHlp;
@@ -189,6 +191,7 @@ private:
     ReaderState readerState_;
     std::optional<DocumentIdentity> identity_;  // of the open document
 
+    ReadingColours* readingColours_;
     std::unique_ptr<SoundPlayer> soundPlayer_;
     std::unique_ptr<QTemporaryDir> soundFolder_;  // made for the first sound, removed with the window
     QPixmap defaultLogo_;  // the logo of documents that bring none

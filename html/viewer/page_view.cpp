@@ -532,7 +532,7 @@ void PageView::DrawBackground(platform::Canvas& canvas, const platform::Rect& cl
             continue;
         for (int x = firstX; x < clip.right; x += iw)
             if (x + iw > clip.left)
-                canvas.StretchDraw(platform::Rect{x, y, x + iw, y + ih}, *image);
+                canvas.DrawBackgroundTile(platform::Rect{x, y, x + iw, y + ih}, *image);
     }
 }
 

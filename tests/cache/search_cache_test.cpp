@@ -165,7 +165,8 @@ TEST_F(SearchCacheTest, AChangedDocumentIsNeverAnsweredFromTheOldIndex)
 
 TEST_F(SearchCacheTest, ADamagedOrTruncatedFileIsBuiltAgain)
 {
-    // The last page's text is the last thing in the file: damage there is found by the query that shows it.
+    // The page texts come first in the file: damage in the last page's is found by the query that shows
+    // it.
     std::string longText;
     for (int k = 0; k < 20000; ++k)
         AppendWord(longText, "word", k % 3000, k % 100 == 0 ? "<P>" : " ");
@@ -188,8 +189,8 @@ TEST_F(SearchCacheTest, ADamagedOrTruncatedFileIsBuiltAgain)
         {"cut to half", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
         {"cut to nothing", [](const fs::path& file) { fs::resize_file(file, 0); }},
         {"a byte of its header", flipAt(0.0001)},
-        {"a byte of the first tables", flipAt(0.1)},
-        {"a byte of the last page's text", flipAt(0.999)},
+        {"a byte of the last page's text", flipAt(0.1)},
+        {"a byte of its checksums", flipAt(0.9999)},
         {"another kind of file", [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << std::string(70000, 'x'); }},
     };
     for (const Damage& damage : damages) {

@@ -1311,5 +1311,33 @@ TEST_F(ReaderPlaceTest, RecentDocumentsListsTheDocumentsOpenedNewestFirstAndOpen
     EXPECT_FALSE(w.mnuClearRecent->isEnabled());
 }
 
+
+// A damaged picture, tile or background sound costs only itself: the window shows the page with all its
+// text, never its error page, and says nothing.
+TEST_F(MainWindowTest, ADamagedPictureTileOrSoundLeavesThePageShown)
+{
+    base::MemoryStream bytes;
+    package::PackageWriter writer(bytes);
+    writer.Settings.HomePage = "index.html";
+    writer.AddMember("index.html", "<title>Damaged</title><body background=tile.png><bgsound src=tune.wav>"
+                                   "<p>Words before <img src=\"pic.png\"> and words after</p>");
+    package::MemberOptions damaged;
+    damaged.checkSumDelta = 1;
+    const std::string data = "\x89PNG\r\n\x1a\n and the rest of a picture or a sound";
+    for (const char* name : {"PIC.PNG", "TILE.PNG", "TUNE.WAV"})
+        writer.AddMember(name, reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, damaged);
+    writer.Finish();
+    const fs::path path = dir_ / "damaged.vqx";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.Bytes().size()));
+
+    MainWindow& w = Open(path.string());
+    html::PageView& view = *w.Pane().ActiveView();
+    EXPECT_GE(view.Doc().FindText(0, "Words before", true), 0);
+    EXPECT_GE(view.Doc().FindText(0, "and words after", true), 0);
+    EXPECT_LT(view.Doc().FindText(0, "Can't load", true), 0);
+    EXPECT_TRUE(notifier_.messages.empty());
+}
+
 }  // namespace
 }  // namespace vqx::app

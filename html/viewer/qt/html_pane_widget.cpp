@@ -42,6 +42,7 @@ HtmlPaneWidget::~HtmlPaneWidget() { pane_.reset(); }
 std::unique_ptr<ViewSlot> HtmlPaneWidget::CreateSlot()
 {
     auto slot = std::make_unique<PageViewWidget>(screen_.Services(), this);
+    slot->SetColorScheme(ColorScheme());
     slot->show();
     return slot;
 }
