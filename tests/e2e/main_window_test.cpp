@@ -37,6 +37,7 @@
 #include "html/viewer/qt/page_view_widget.h"
 #include "package/package_writer.h"
 #include "platform/testing/recording_services.h"
+#include "tests/support/cache_home.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
@@ -216,6 +217,7 @@ protected:
 
     vqx::test_support::ScratchFolder scratch_;
     const fs::path& dir_ = scratch_.Path();
+    vqx::test_support::CacheHome cacheHome_{scratch_ / "cache-home"};
     fs::path start_;
     LaunchEnvironment environment_;
     RecordingShell shell_;
@@ -1060,9 +1062,6 @@ TEST_F(MainWindowTest, TheSearchPanelIsASideAreaThatLeavesThePageItsWidthWhereTh
 
 TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)
 {
-    const char* before = std::getenv("XDG_CACHE_HOME");
-    const std::string was = before != nullptr ? before : "";
-    setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
     const std::string path = MakePackage("doc.vqx", {
         {"index.html", LinkPage("Home page", "b.html", "a chime once")},
         {"b.html", "<title>Sounds</title><p>The chime plays. Another chime, and a third chime.</p>"},
@@ -1081,7 +1080,8 @@ TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)
     }
     EXPECT_EQ(members[0], (std::vector<std::string>{"b.html", "index.html"}));
     EXPECT_EQ(members[1], members[0]);
-    setenv("XDG_CACHE_HOME", was.c_str(), 1);
+    // In the test's own cache, where the fixture put it.
+    EXPECT_TRUE(fs::exists(cacheHome_.Path() / "vqx"));
 }
 
 TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)
