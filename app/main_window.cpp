@@ -331,8 +331,8 @@ void MainWindow::BuildMenus()
     }
 
     readingColours_ = new ReadingColours(ReadingColours::DefaultFile(), this);
-    HTML->SetColorScheme(readingColours_->Scheme());
-    mnuColours = readingColours_->AddMenu(View1, [this](platform::ColorScheme scheme) { HTML->SetColorScheme(scheme); });
+    Pane().SetColors(readingColours_->Scheme());
+    mnuColours = readingColours_->AddMenu(View1, [this](platform::ColorScheme scheme) { Pane().SetColors(scheme); });
 
     Help1 = menuBar()->addMenu("Help");
     mnuHlp = item(Help1, "mnuHlp", "&Help", QKeySequence(Qt::Key_F1));

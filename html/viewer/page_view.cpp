@@ -16,6 +16,7 @@
 #include "html/resources/engine_images.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/host_path.h"
+#include "platform/scheme_canvas.h"
 
 namespace vqx::html {
 
@@ -537,6 +538,17 @@ void PageView::DrawBackground(platform::Canvas& canvas, const platform::Rect& cl
 }
 
 void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
+{
+    if (settings_.Colors == platform::ColorScheme::AsWritten) {
+        PaintIn(canvas, area);
+        return;
+    }
+    // The page's own drawing knows nothing of schemes: its colours are mapped on their way to the canvas.
+    platform::SchemeCanvas shown(canvas, settings_.Colors, services_.Colors);
+    PaintIn(shown, area);
+}
+
+void PageView::PaintIn(platform::Canvas& canvas, const platform::Rect& area)
 {
     if (inLayout_)
         return;
@@ -1061,6 +1073,16 @@ void PageView::SetSettings(const ViewSettings& settings)
     SetServerRoot(settings.ServerRoot);
     SetHistoryMaxCount(settings.HistoryMaxCount);
     settings_.Margins = settings.Margins;
+    SetColors(settings.Colors);
+}
+
+void PageView::SetColors(platform::ColorScheme scheme)
+{
+    if (scheme == settings_.Colors)
+        return;
+    settings_.Colors = scheme;
+    const platform::Size client = host_.ClientSize();
+    host_.Invalidate(platform::Rect{0, 0, client.width, client.height});
 }
 
 void PageView::SetViewImages(bool show)
