@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/launch.h"
+#include "app/reader_state.h"
+#include "app/reading_colours.h"
 #include "app/sound_player.h"
 #include "base/stream.h"
 #include "package/content_requests.h"
@@ -76,6 +78,9 @@ public:
     void UpdateButtons();
     void PrintDocument();
     void ToggleImages();
+    // File > Recent Documents: the documents opened last, newest first, then Clear.
+    void UpdateRecentMenu();
+    void OpenRecent(const RecentDocument& document);
 
     // --- what the pane asks
     void HTMLHotSpotTargetClick(const std::string& Target, const std::string& URL, bool& Handled);
@@ -113,6 +118,8 @@ public:
 
     QMenu* File1;
     QAction* mnuOpen;
+    QMenu* mnuRecent;
+    QAction* mnuClearRecent;
     QAction* mnuPrint;
     QAction* mnuExit;
     QMenu* mnuEdit;
@@ -123,6 +130,7 @@ public:
     QAction* mnuShowImages;
     QMenu* mnuFntSize;
     QAction* mnuFnt[5];
+    QMenu* mnuColours;
     QMenu* mnuSearch;
     QMenu* Help1;
     QAction* mnuHlp;
@@ -152,6 +160,10 @@ private:
     // event handlers, and the window goes on.
     void Guard(const std::function<void()>& work);
     void ShowInfo(const std::string& text) { services_.Notifier.ShowInformation(text); }
+    // Where the reader is in the open document, kept for the next time it is opened.
+    void RememberPlace();
+    // Shows the page the reader left the document at, or its home page.
+    void ShowStartPage(const std::optional<ReaderPlace>& place);
     // Whether a program that the document names may be started: a document can come from anyone, so
     // the reader is asked the first time, and the answer holds until the document is closed.
     bool MayStartProgram(const std::string& target);
@@ -176,6 +188,10 @@ private:
     bool processing_ = false;
     int searchRoom_ = 0;  // the width the window grew by for the search panel
 
+    ReaderState readerState_;
+    std::optional<DocumentIdentity> identity_;  // of the open document
+
+    ReadingColours* readingColours_;
     std::unique_ptr<SoundPlayer> soundPlayer_;
     std::unique_ptr<QTemporaryDir> soundFolder_;  // made for the first sound, removed with the window
     QPixmap defaultLogo_;  // the logo of documents that bring none

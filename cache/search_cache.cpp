@@ -188,7 +188,7 @@ public:
 
     bool Write(uint64_t size, std::span<const search::ImageSegment> segments) override
     {
-        if (size > limit_ || ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        if (size > limit_ || (size > 0 && ftruncate(fd_, static_cast<off_t>(size)) != 0))
             return false;
         // Pieces that follow each other go out together, as many as one call takes.
         std::vector<iovec> pieces;

@@ -440,6 +440,7 @@ void Lh5Decoder::DecodeSlow()
 // pattern a predictor could learn.
 void Lh5Decoder::DecodeFast(uint8_t* limit)
 {
+    static_assert(64 - 2 * (kFastBits + 12) >= kFastBits, "two entries and the next lookup must fit one refill");
     uint8_t* out = outPos_;
     BitReader bits = bits_;
     uint32_t blockLeft = blockLeft_;

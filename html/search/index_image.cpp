@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <tuple>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'Q', 'X', 'I', 'N', 'D', 'E', 'X'};
 // Raised whenever the tables or their meaning change: an image of another version is built again.
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 // Written as a number, read back as one: an image of a machine of the other byte order reads otherwise.
 constexpr uint32_t kByteOrder = 0x01020304;
 // Blocks are checked one at a time, the first time a query reads them.
@@ -58,13 +59,19 @@ struct Header {
     uint64_t tokenCount;
     uint32_t blockShift;
     uint32_t blockCount;
-    uint64_t blocksAt;       // the first block's start; the checksums lie between the header and it
-    uint64_t sumsChecksum;   // of the blocks' checksums and the zeros after them: of every byte up to the first block
+    uint64_t blocksAt;       // the first block's start; zeros lie between the header and it
+    uint64_t sumsAt;         // the blocks' checksums, after the last block
+    uint64_t sumsChecksum;   // of the blocks' checksums
     Extent tables[kTables];
     uint64_t headerChecksum;  // of the bytes above
 };
 
-constexpr uint64_t kSumsAt = (sizeof(Header) + kAlign - 1) / kAlign * kAlign;
+// The header's room: the first table starts after it, where it is known before any table's size is.
+constexpr uint64_t kHeaderRoom = 4096;
+// The page texts go first, so that they can be written while the other tables are still being made.
+constexpr size_t kPlacement[] = {kTexts, kPages, kWords, kStrings, kTitleWords, kByFolded, kByBare, kByMember,
+                                 kPieceStart, kTitlePlaces, kTitleStart, kPieces, kPlaces, kMarks};
+static_assert(std::size(kPlacement) == kTables);
 
 constexpr uint64_t AlignUp(uint64_t at, uint64_t align) { return (at + align - 1) / align * align; }
 
@@ -122,7 +129,7 @@ SearchIndex SearchIndex::Open(std::span<const std::byte> image, std::shared_ptr<
     index.ReadImage(image, false);
     index.imageOwner_ = std::move(owner);
     if (check == ImageCheck::Whole) {
-        index.Touch(image.data() + index.blocksAt_, image.size() - index.blocksAt_);
+        index.Touch(image.data() + index.blocksAt_, index.blocksEnd_ - index.blocksAt_);
         index.checkedAll_ = true;
     }
     return index;
@@ -134,16 +141,16 @@ void SearchIndex::Reseal(std::span<std::byte> image)
     if (image.size() < sizeof header)
         return;
     std::memcpy(&header, image.data(), sizeof header);
-    const uint64_t blocks = header.blocksAt <= image.size() ? (image.size() - header.blocksAt + kBlock - 1) / kBlock : 0;
-    if (header.imageSize != image.size() || header.blocksAt > image.size() || header.blockCount != blocks ||
-        kSumsAt + blocks * sizeof(uint64_t) > header.blocksAt)
+    const uint64_t blocks = header.blocksAt <= header.sumsAt ? (header.sumsAt - header.blocksAt + kBlock - 1) / kBlock : 0;
+    if (header.imageSize != image.size() || header.sumsAt > image.size() || header.blockCount != blocks ||
+        header.sumsAt + blocks * sizeof(uint64_t) != image.size())
         return;
     for (uint64_t block = 0; block < blocks; ++block) {
         const uint64_t start = header.blocksAt + (block << kBlockShift);
-        const uint64_t sum = Checksum(image.data() + start, std::min<uint64_t>(kBlock, image.size() - start));
-        std::memcpy(image.data() + kSumsAt + block * sizeof sum, &sum, sizeof sum);
+        const uint64_t sum = Checksum(image.data() + start, std::min<uint64_t>(kBlock, header.sumsAt - start));
+        std::memcpy(image.data() + header.sumsAt + block * sizeof sum, &sum, sizeof sum);
     }
-    header.sumsChecksum = Checksum(image.data() + kSumsAt, header.blocksAt - kSumsAt);
+    header.sumsChecksum = Checksum(image.data() + header.sumsAt, blocks * sizeof(uint64_t));
     std::memcpy(image.data(), &header, sizeof header);
     header.headerChecksum = Checksum(image.data(), offsetof(Header, headerChecksum));
     std::memcpy(image.data() + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
@@ -214,14 +221,29 @@ void SearchIndex::Touch(const void* at, size_t size) const
         if (checked_[block].load(std::memory_order_relaxed) != 0)
             continue;
         const size_t start = blocksAt_ + (block << kBlockShift);
-        if (Checksum(image_ + start, std::min(kBlock, imageSize_ - start)) != blockSums_[block])
+        if (Checksum(image_ + start, std::min(kBlock, blocksEnd_ - start)) != blockSums_[block])
             throw DamagedIndex("the index is damaged");
         checked_[block].store(1, std::memory_order_relaxed);
     }
 }
 
+void SearchIndex::StartWritingTexts(ImageFile& file)
+{
+    // The texts are the first table: they start at the header room's end, whatever the others hold.
+    std::vector<ImageSegment> texts;
+    uint64_t at = kHeaderRoom;
+    for (const IndexedPage& page : pages_) {
+        if (!page.text.Text.empty())
+            texts.push_back({at, page.text.Text.data(), page.text.Text.size()});
+        at += page.text.Text.size();
+    }
+    textWriter_ = std::thread([this, &file, texts = std::move(texts)] { textsWritten_ = file.Write(0, texts); });
+}
+
 void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file)
 {
+    if (textWriter_.joinable())
+        textWriter_.join();
     // Where each table goes, and where each page's and word's pieces go in them.
     const size_t pageCount = pages_.size();
     const size_t wordCount = words_.size();
@@ -289,17 +311,16 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     header.stamp = stamp;
     header.tokenCount = tokenCount_;
     header.blockShift = kBlockShift;
-    uint64_t tablesSize = 0;
-    for (size_t t = 0; t < kTables; ++t)
-        tablesSize = AlignUp(tablesSize, kAlign) + size[t];
-    header.blockCount = static_cast<uint32_t>((tablesSize + kBlock - 1) / kBlock);
-    header.blocksAt = AlignUp(kSumsAt + header.blockCount * sizeof(uint64_t), 4096);
-    uint64_t at = header.blocksAt;
-    for (size_t t = 0; t < kTables; ++t) {
-        at = AlignUp(at, kAlign);
-        header.tables[t] = {at, size[t]};
-        at += size[t];
+    header.blocksAt = kHeaderRoom;
+    uint64_t end = header.blocksAt;
+    for (size_t t : kPlacement) {
+        end = AlignUp(end, kAlign);
+        header.tables[t] = {end, size[t]};
+        end += size[t];
     }
+    header.sumsAt = AlignUp(end, kAlign);
+    header.blockCount = static_cast<uint32_t>((header.sumsAt - header.blocksAt + kBlock - 1) / kBlock);
+    const uint64_t at = header.sumsAt + header.blockCount * sizeof(uint64_t);
     header.imageSize = at;
 
     // The tables as pieces of memory, each where it goes in the image, in order and with the gaps
@@ -323,7 +344,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         if (bytes > 0)
             segments.push_back({segments.empty() ? header.blocksAt : segments.back().at + segments.back().size, data, bytes});
     };
-    for (size_t t = 0; t < kTables; ++t) {
+    for (size_t t : kPlacement) {
         add(kZeros, header.tables[t].at - (segments.empty() ? header.blocksAt : segments.back().at + segments.back().size));
         auto all = [&](const auto& table) { add(table.data(), table.size() * sizeof(table[0])); };
         switch (t) {
@@ -353,16 +374,18 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         }
     }
 
+    add(kZeros, header.sumsAt - (segments.empty() ? header.blocksAt : segments.back().at + segments.back().size));
+
     // The header and the blocks' checksums, once the blocks are where they are read from.
     std::vector<uint64_t> front(header.blocksAt / sizeof(uint64_t), 0);
+    std::vector<uint64_t> sums(header.blockCount);
     auto seal = [&](const std::byte* image) {
-        uint64_t* const sums = front.data() + kSumsAt / sizeof(uint64_t);
         ParallelFor(threads, header.blockCount, [&](size_t block) {
             const size_t start = header.blocksAt + (block << kBlockShift);
-            sums[block] = Checksum(image + start, std::min<size_t>(kBlock, at - start));
+            sums[block] = Checksum(image + start, std::min<size_t>(kBlock, header.sumsAt - start));
         }, 64);
         auto* bytes = reinterpret_cast<std::byte*>(front.data());
-        header.sumsChecksum = Checksum(bytes + kSumsAt, header.blocksAt - kSumsAt);
+        header.sumsChecksum = Checksum(reinterpret_cast<const std::byte*>(sums.data()), sums.size() * sizeof(uint64_t));
         std::memcpy(bytes, &header, sizeof header);
         header.headerChecksum = Checksum(bytes, offsetof(Header, headerChecksum));
         std::memcpy(bytes + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
@@ -370,13 +393,19 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
 
     std::span<const std::byte> image;
     std::shared_ptr<const void> owner;
-    if (file != nullptr && file->Write(at, segments)) {
+    // The texts, the first table, may be in the file already.
+    const uint64_t textsEnd = header.tables[kTexts].at + size[kTexts];
+    size_t written = 0;
+    while (textsWritten_ && written < segments.size() && segments[written].at < textsEnd)
+        ++written;
+    if (file != nullptr && file->Write(at, std::span(segments).subspan(written))) {
         // Read back where it was written, as a later search reads it.
         std::tie(image, owner) = file->Map();
-        const ImageSegment head{0, front.data(), header.blocksAt};
         if (image.size() == at)
             seal(image.data());
-        if (image.size() != at || !file->Write(at, std::span(&head, 1)))
+        const ImageSegment ends[] = {{0, front.data(), header.blocksAt},
+                                     {header.sumsAt, sums.data(), sums.size() * sizeof(uint64_t)}};
+        if (image.size() != at || !file->Write(at, ends))
             image = {};
     }
     if (image.empty()) {
@@ -398,6 +427,8 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         });
         seal(bytes);
         std::memcpy(bytes, front.data(), header.blocksAt);
+        if (!sums.empty())
+            std::memcpy(bytes + header.sumsAt, sums.data(), sums.size() * sizeof(uint64_t));
         image = std::span<const std::byte>(bytes, at);
         owner = std::move(own);
     }
@@ -423,15 +454,21 @@ void SearchIndex::ReadImage(std::span<const std::byte> image, bool trusted)
         throw DamagedIndex("the index is cut short");
     if (reinterpret_cast<uintptr_t>(image.data()) % 8 != 0)
         throw std::invalid_argument("an index image must lie on an 8-byte boundary");
-    const uint64_t blocks = (image.size() - std::min<uint64_t>(image.size(), header.blocksAt) + kBlock - 1) / kBlock;
-    if (header.blockShift != kBlockShift || header.blockCount != blocks ||
-        header.blocksAt < kSumsAt + blocks * sizeof(uint64_t) || header.blocksAt > image.size())
+    if (header.blockShift != kBlockShift || header.blocksAt < sizeof(Header) || header.blocksAt % kAlign != 0 ||
+        header.blocksAt > header.sumsAt || header.sumsAt % 8 != 0 || header.sumsAt > image.size())
         throw DamagedIndex("the index's layout is damaged");
-    if (header.sumsChecksum != Checksum(image.data() + kSumsAt, header.blocksAt - kSumsAt))
+    const uint64_t blocks = (header.sumsAt - header.blocksAt + kBlock - 1) / kBlock;
+    if (header.blockCount != blocks || header.sumsAt + blocks * sizeof(uint64_t) != image.size())
+        throw DamagedIndex("the index's layout is damaged");
+    if (header.sumsChecksum != Checksum(image.data() + header.sumsAt, blocks * sizeof(uint64_t)))
         throw DamagedIndex("the index's checksums are damaged");
+    // Nothing but zeros between the header and the first block, which no checksum covers.
+    for (size_t k = sizeof(Header); k < header.blocksAt; ++k)
+        if (image[k] != std::byte{0})
+            throw DamagedIndex("the index's header is damaged");
     for (const Extent& extent : header.tables)
-        if (extent.at < header.blocksAt || extent.at % kAlign != 0 || extent.at > image.size() ||
-            extent.size > image.size() - extent.at)
+        if (extent.at < header.blocksAt || extent.at % kAlign != 0 || extent.at > header.sumsAt ||
+            extent.size > header.sumsAt - extent.at)
             throw DamagedIndex("the index's layout is damaged");
 
     View view;
@@ -460,8 +497,9 @@ void SearchIndex::ReadImage(std::span<const std::byte> image, bool trusted)
 
     image_ = image.data();
     imageSize_ = image.size();
-    blockSums_ = {reinterpret_cast<const uint64_t*>(image.data() + kSumsAt), blocks};
+    blockSums_ = {reinterpret_cast<const uint64_t*>(image.data() + header.sumsAt), blocks};
     blocksAt_ = header.blocksAt;
+    blocksEnd_ = header.sumsAt;
     checked_ = std::make_unique<std::atomic<uint8_t>[]>(blocks);
     checkedAll_ = trusted;
     view_ = view;

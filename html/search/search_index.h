@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/exception.h"
@@ -59,8 +60,8 @@ struct ImageSegment {
 class ImageFile {
 public:
     virtual ~ImageFile() = default;
-    // Writes each piece at its place in a file of size bytes; false when that could not be done (the
-    // image is then made in memory).
+    // Writes each piece at its place in a file of size bytes (0: the file's size as it is); false when
+    // that could not be done (the image is then made in memory).
     virtual bool Write(uint64_t size, std::span<const ImageSegment> segments) = 0;
     // What was written, readable where it lies, and what keeps it so; empty when it cannot be read.
     virtual std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() = 0;
@@ -253,6 +254,9 @@ private:
     std::span<const PieceRecord> PiecesOfWord(uint32_t word) const;
     // Checks the blocks of the image that the bytes lie in, those not checked yet; raises DamagedIndex.
     void Touch(const void* at, size_t size) const;
+    // Writes the texts of the pages built, where the image will hold them, into the file, on a thread
+    // of its own until Freeze.
+    void StartWritingTexts(ImageFile& file);
     // Writes the image of what was built, into the file or into memory, and reads it.
     void Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file);
     // Takes the tables from an image written by Freeze or read from outside; raises DamagedIndex.
@@ -316,8 +320,12 @@ private:
     // For each block of the image, whether it has been checked; the blocks' checksums.
     std::unique_ptr<std::atomic<uint8_t>[]> checked_;
     std::span<const uint64_t> blockSums_;
-    size_t blocksAt_ = 0;  // where the first block starts
+    size_t blocksAt_ = 0;   // where the first block starts
+    size_t blocksEnd_ = 0;  // and where the last one ends
     bool checkedAll_ = true;
+    // Writing the texts while the rest of the image is made.
+    std::thread textWriter_;
+    bool textsWritten_ = false;
 };
 
 // Splits text into its words: (offset, length) pairs.

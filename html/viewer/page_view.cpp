@@ -17,6 +17,7 @@
 #include "html/resources/engine_images.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/host_path.h"
+#include "platform/scheme_canvas.h"
 
 namespace vqx::html {
 
@@ -608,11 +609,22 @@ void PageView::DrawBackground(platform::Canvas& canvas, const platform::Rect& cl
             continue;
         for (int x = firstX; x < clip.right; x += iw)
             if (x + iw > clip.left)
-                canvas.StretchDraw(platform::Rect{x, y, x + iw, y + ih}, *image);
+                canvas.DrawBackgroundTile(platform::Rect{x, y, x + iw, y + ih}, *image);
     }
 }
 
 void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
+{
+    if (settings_.Colors == platform::ColorScheme::AsWritten) {
+        PaintIn(canvas, area);
+        return;
+    }
+    // The page's own drawing knows nothing of schemes: its colours are mapped on their way to the canvas.
+    platform::SchemeCanvas shown(canvas, settings_.Colors, services_.Colors);
+    PaintIn(shown, area);
+}
+
+void PageView::PaintIn(platform::Canvas& canvas, const platform::Rect& area)
 {
     if (inLayout_)
         return;
@@ -1137,6 +1149,16 @@ void PageView::SetSettings(const ViewSettings& settings)
     SetServerRoot(settings.ServerRoot);
     SetHistoryMaxCount(settings.HistoryMaxCount);
     settings_.Margins = settings.Margins;
+    SetColors(settings.Colors);
+}
+
+void PageView::SetColors(platform::ColorScheme scheme)
+{
+    if (scheme == settings_.Colors)
+        return;
+    settings_.Colors = scheme;
+    const platform::Size client = host_.ClientSize();
+    host_.Invalidate(platform::Rect{0, 0, client.width, client.height});
 }
 
 void PageView::SetViewImages(bool show)

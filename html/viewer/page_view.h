@@ -251,6 +251,8 @@ public:
     void SetServerRoot(const std::string& root);
     platform::CursorShape Cursor() const { return settings_.Cursor; }
     void SetCursor(platform::CursorShape cursor) { settings_.Cursor = cursor; }
+    platform::ColorScheme Colors() const { return settings_.Colors; }
+    void SetColors(platform::ColorScheme scheme);
     double PrintMarginLeft() const { return settings_.Margins.Left; }
     double PrintMarginRight() const { return settings_.Margins.Right; }
     double PrintMarginTop() const { return settings_.Margins.Top; }
@@ -303,6 +305,7 @@ private:
     int Border() const;
     void ScrollTo(int32_t y);
     void InvalidatePanel();
+    void PaintIn(platform::Canvas& canvas, const platform::Rect& area);
     void DrawFocusFrame(platform::Canvas& canvas);
     void DrawBackground(platform::Canvas& canvas, const platform::Rect& clip);
     bool JumpAndRecord(const std::string& dest);
