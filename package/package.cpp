@@ -356,8 +356,9 @@ void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
 void Package::ExpandMemberInto(size_t index, base::Stream& dest)
 {
     const MemberRecord record = ReadMemberRecord(index);
-    // The authoring side locks every member with the one key. Once the key has opened one member, a
-    // locked member that fails under the same key is damaged, not locked against the reader.
+    // The authoring side locks every member with the one key. A locked member that fails under a key
+    // that opens another member (one opened before, or one tried now) is damaged, not locked against
+    // the reader.
     const bool keyed = record.Locked == 2 && arc.Key != 0;
     try {
         ExpandRecord(index, record, dest);

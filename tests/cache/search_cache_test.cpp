@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,8 +289,11 @@ TEST_F(SearchCacheTest, ADocumentWithAPasswordIsNotKept)
 
 TEST(CacheFolder, IsXdgCacheHomeElseTheHomesCache)
 {
-    const std::string xdg = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    // What the process had is put back after, unset when it was.
+    const char* xdgWas = std::getenv("XDG_CACHE_HOME");
+    const char* homeWas = std::getenv("HOME");
+    const std::optional<std::string> xdg = xdgWas ? std::optional<std::string>(xdgWas) : std::nullopt;
+    const std::optional<std::string> home = homeWas ? std::optional<std::string>(homeWas) : std::nullopt;
     struct Case {
         const char* xdg;
         const char* home;
@@ -302,8 +306,8 @@ TEST(CacheFolder, IsXdgCacheHomeElseTheHomesCache)
         c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
         EXPECT_EQ(CacheFolder(), c.folder) << (c.xdg ? c.xdg : "(none)");
     }
-    setenv("XDG_CACHE_HOME", xdg.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
+    xdg ? setenv("XDG_CACHE_HOME", xdg->c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+    home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
 }
 
 }  // namespace
