@@ -39,10 +39,10 @@ if [ "${3:-}" = "--on-display" ]; then
   run_on_display "$tour" "$shot"
   exit
 fi
-if [ -z "$shot" ]; then
-  source "$(dirname "$0")/../support/scratch_folder.sh" tour_screenshot
-  shot=$scratch/tour.png
-fi
+source "$(dirname "$0")/../support/scratch_folder.sh" tour_screenshot
+[ -n "$shot" ] || shot=$scratch/tour.png
+# The program keeps the reader's place and choices when it closes: in this run's folder, not the user's.
+export XDG_STATE_HOME=$scratch/state XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$tour" "$shot" --on-display || exit 1
 
