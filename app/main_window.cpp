@@ -95,7 +95,8 @@ MainWindow::MainWindow(const LaunchEnvironment& environment, const WindowService
       ChoosePrinter(DefaultChoosePrinter),
       environment_(environment),
       services_(services),
-      launcher_(environment, services.Shell, services.Notifier)
+      launcher_(environment, services.Shell, services.Notifier),
+      readerState_(ReaderState::DefaultFile())
 {
     setObjectName("frmMain");
     setWindowTitle("VQXView - The Folionex file viewer");
@@ -104,6 +105,8 @@ MainWindow::MainWindow(const LaunchEnvironment& environment, const WindowService
 
 MainWindow::~MainWindow()
 {
+    RememberPlace();
+    readerState_.Sync();
     // The panel hides as the window's widgets go; the window is no longer there to make room for it.
     disconnect(pnlSearch, nullptr, this, nullptr);
     // The sound stops before its output and its temporary folder go.
@@ -287,6 +290,15 @@ void MainWindow::BuildMenus()
     };
     File1 = menuBar()->addMenu("&File");
     mnuOpen = item(File1, "mnuOpen", "Open...");
+    mnuRecent = File1->addMenu("&Recent Documents");
+    mnuRecent->setObjectName("mnuRecent");
+    // The window owns it: the list is cleared and filled again around it.
+    mnuClearRecent = new QAction("&Clear", this);
+    mnuClearRecent->setObjectName("mnuClearRecent");
+    connect(mnuClearRecent, &QAction::triggered, this, [this] { ControlClick(mnuClearRecent); });
+    // Another run of the program may have opened documents since.
+    connect(mnuRecent, &QMenu::aboutToShow, this, &MainWindow::UpdateRecentMenu);
+    UpdateRecentMenu();
     mnuPrint = item(File1, "mnuPrint", "&Print...");
     mnuPrint->setEnabled(false);
     File1->addSeparator();
@@ -319,8 +331,8 @@ void MainWindow::BuildMenus()
     }
 
     readingColours_ = new ReadingColours(ReadingColours::DefaultFile(), this);
-    HTML->SetColorScheme(readingColours_->Scheme());
-    mnuColours = readingColours_->AddMenu(View1, [this](platform::ColorScheme scheme) { HTML->SetColorScheme(scheme); });
+    Pane().SetColors(readingColours_->Scheme());
+    mnuColours = readingColours_->AddMenu(View1, [this](platform::ColorScheme scheme) { Pane().SetColors(scheme); });
 
     Help1 = menuBar()->addMenu("Help");
     mnuHlp = item(Help1, "mnuHlp", "&Help", QKeySequence(Qt::Key_F1));
@@ -450,6 +462,7 @@ void MainWindow::ConnectPane()
 
 void MainWindow::OpenDocument(const std::string& FileName, bool AtStartup)
 {
+    RememberPlace();
     passwordGiven_ = false;
     mayStartPrograms_.reset();
     Pane().DropHistory();
@@ -483,7 +496,12 @@ void MainWindow::OpenDocument(const std::string& FileName, bool AtStartup)
     requests_.reset();
     package_ = std::move(next);
     requests_ = std::make_unique<package::ContentRequests>(*package_);
-    Pane().RequestPage(settings_.HomePage);
+    identity_ = IdentityOf(FileName, *package_);
+    readerState_.AddRecent(RecentDocument{identity_->Path, embeddedPackage_});
+    UpdateRecentMenu();
+    // A borderless document that fills the screen is a presentation: it starts where its author starts it.
+    const bool authorsStart = applyWindowSettings_ && settings_.Borderless && settings_.StartMaximized;
+    ShowStartPage(authorsStart ? std::nullopt : readerState_.PlaceOf(*identity_));
     ApplySettings();
 
     // The search reads its own copy of the document, so that it never shares the window's expander.
@@ -618,6 +636,9 @@ void MainWindow::ControlClick(QObject* Sender)
             const QString chosen = ChooseFileToOpen(this);
             if (!chosen.isEmpty())
                 OpenDocument(chosen.toStdString(), false);
+        } else if (Sender == mnuClearRecent) {
+            readerState_.ClearRecent();
+            UpdateRecentMenu();
         } else if (Sender == mnuFind) {
             dlgFind->show();
             dlgFind->raise();
@@ -651,6 +672,77 @@ void MainWindow::ControlClick(QObject* Sender)
             if (!pane.SearchText(text, dlgFind->MatchCase()))
                 ShowInfo("'" + text + "' not found");
         }
+    });
+}
+
+void MainWindow::ShowStartPage(const std::optional<ReaderPlace>& place)
+{
+    html::HtmlPane& pane = Pane();
+    if (place && place->FontStep != fontSizeIndex_) {
+        // Before the page is asked for, so that it is laid out once, in the reader's type.
+        fontSizeIndex_ = place->FontStep;
+        pane.SetDefFontSize(static_cast<int16_t>(kFontSizes[fontSizeIndex_ - 1]));
+        for (int i = 0; i < 5; ++i)
+            mnuFnt[i]->setChecked(i == fontSizeIndex_ - 1);
+    }
+    // A page other than the home page is what a link would show: a document that asks for its password
+    // at the first link asks for it before.
+    const bool inner = place && !base::SameTextAscii(place->Page, settings_.HomePage);
+    if (inner && ContentMayBeShown())
+        pane.RequestPage(place->Page);
+    else
+        pane.RequestPage(settings_.HomePage);
+    if (!place || !base::SameTextAscii(pane.CurrentDocument(), place->Page))
+        return;
+    // The position names a section and a distance into it, so it holds whatever width the page is laid
+    // out for next.
+    if (pane.CurrentFrameSet().Viewers.size() == 1)
+        pane.CurrentFrameSet().Viewers.front()->SetPosition(place->Position);
+}
+
+void MainWindow::RememberPlace()
+{
+    if (!identity_ || !package_)
+        return;
+    html::HtmlPane& pane = Pane();
+    const std::string& page = pane.CurrentDocument();
+    if (page.empty())
+        return;
+    ReaderPlace place;
+    place.Page = page;
+    // Only a page on its own has one position; a frame set is started from its top.
+    const auto& viewers = pane.CurrentFrameSet().Viewers;
+    place.Position = viewers.size() == 1 ? viewers.front()->GetPosition() : -1;
+    place.FontStep = fontSizeIndex_;
+    readerState_.Remember(*identity_, place);
+}
+
+void MainWindow::UpdateRecentMenu()
+{
+    mnuRecent->clear();
+    const std::vector<RecentDocument> recent = readerState_.Recent();
+    int number = 0;
+    for (const RecentDocument& document : recent) {
+        ++number;
+        QString caption = QString::fromStdString(document.Path);
+        caption.replace("&", "&&");
+        QAction* action = mnuRecent->addAction(QString("&%1 %2").arg(number % 10).arg(caption));
+        connect(action, &QAction::triggered, this, [this, document] { OpenRecent(document); });
+    }
+    if (!recent.empty())
+        mnuRecent->addSeparator();
+    mnuRecent->addAction(mnuClearRecent);
+    mnuClearRecent->setEnabled(!recent.empty());
+}
+
+void MainWindow::OpenRecent(const RecentDocument& document)
+{
+    Guard([&] {
+        // As a document chosen with File > Open: it never reshapes the window.
+        applyWindowSettings_ = false;
+        embeddedPackage_ = document.Embedded;
+        packageOffset_ = document.Embedded ? package::ReadPackageOffset(document.Path) : 0;
+        OpenDocument(document.Path, false);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/launch.h"
+#include "app/reader_state.h"
 #include "app/reading_colours.h"
 #include "app/sound_player.h"
 #include "base/stream.h"
@@ -77,6 +78,9 @@ public:
     void UpdateButtons();
     void PrintDocument();
     void ToggleImages();
+    // File > Recent Documents: the documents opened last, newest first, then Clear.
+    void UpdateRecentMenu();
+    void OpenRecent(const RecentDocument& document);
 
     // --- what the pane asks
     void HTMLHotSpotTargetClick(const std::string& Target, const std::string& URL, bool& Handled);
@@ -114,6 +118,8 @@ public:
 
     QMenu* File1;
     QAction* mnuOpen;
+    QMenu* mnuRecent;
+    QAction* mnuClearRecent;
     QAction* mnuPrint;
     QAction* mnuExit;
     QMenu* mnuEdit;
@@ -154,6 +160,10 @@ private:
     // event handlers, and the window goes on.
     void Guard(const std::function<void()>& work);
     void ShowInfo(const std::string& text) { services_.Notifier.ShowInformation(text); }
+    // Where the reader is in the open document, kept for the next time it is opened.
+    void RememberPlace();
+    // Shows the page the reader left the document at, or its home page.
+    void ShowStartPage(const std::optional<ReaderPlace>& place);
     // Whether a program that the document names may be started: a document can come from anyone, so
     // the reader is asked the first time, and the answer holds until the document is closed.
     bool MayStartProgram(const std::string& target);
@@ -177,6 +187,9 @@ private:
     bool endRequested_ = false;
     bool processing_ = false;
     int searchRoom_ = 0;  // the width the window grew by for the search panel
+
+    ReaderState readerState_;
+    std::optional<DocumentIdentity> identity_;  // of the open document
 
     ReadingColours* readingColours_;
     std::unique_ptr<SoundPlayer> soundPlayer_;

@@ -22,7 +22,7 @@ void CheckExpandedSize(int64_t size, int32_t limit)
 }
 
 // Streams may hand out fewer bytes than asked for at a time; what the item needs is read in full.
-size_t ReadFully(base::Stream& source, uint8_t* buffer, size_t count)
+[[nodiscard]] size_t ReadFully(base::Stream& source, uint8_t* buffer, size_t count)
 {
     size_t got = 0;
     while (got < count) {

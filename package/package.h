@@ -125,7 +125,7 @@ private:
     void Close();
     void ExpandRecord(size_t index, const MemberRecord& record, base::Stream& dest);
     // Whether the key opens one of the first few locked members other than failed.
-    bool TryKeyOnOthers(size_t failed);
+    [[nodiscard]] bool TryKeyOnOthers(size_t failed);
     MemberRecord ReadRecord(int32_t offset, const std::string& name, size_t extent, std::string* storedName);
     // count bytes at package offset at, through a window of the file that later reads share; null when
     // the file ends before them. A read of the file takes at least extent bytes: what the caller

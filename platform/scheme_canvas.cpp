@@ -99,7 +99,9 @@ void SchemeCanvas::SelectTextFor(Point p, std::string_view latin1)
         }
     }
     FontDescription font = Font();
-    font.color = ReadableOn(Mapped(ColorRole::Text, font.color), darkest, lightest, NeededContrast(scheme_));
+    // As written is the page as its author made it, readable or not.
+    if (scheme_ != ColorScheme::AsWritten)
+        font.color = ReadableOn(Mapped(ColorRole::Text, font.color), darkest, lightest, NeededContrast(scheme_));
     inner_.SetFont(font);
     inner_.SetTextAlign(GetTextAlign());
     inner_.SetBackgroundMode(GetBackgroundMode());

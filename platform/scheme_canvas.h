@@ -21,7 +21,8 @@ namespace vqx::platform {
 //
 // The state (font, pens, clip, mapping) is kept here as it was set, unmapped, so that whoever reads it
 // back and sets it again maps it once; what reaches the canvas below is mapped. The canvas below must
-// outlive this one and is not drawn on by anyone else meanwhile.
+// outlive this one and is not drawn on by anyone else meanwhile. A state that Canvas gains must be passed
+// on here too, or a page shown in a scheme loses it.
 class SchemeCanvas : public StatefulCanvas {
 public:
     SchemeCanvas(Canvas& inner, ColorScheme scheme, SystemColors systemColors = {});

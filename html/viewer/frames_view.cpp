@@ -9,6 +9,7 @@
 #include "html/viewer/document_names.h"
 #include "html/viewer/printing.h"
 #include "platform/host_path.h"
+#include "platform/scheme_canvas.h"
 
 namespace vqx::html {
 
@@ -647,6 +648,17 @@ void FramesView::Resized()
 void FramesView::Paint(platform::Canvas& canvas, const platform::Rect& area)
 {
     const platform::SystemColors& colors = services_.Colors;
+    if (settings_.Colors != platform::ColorScheme::AsWritten) {
+        platform::SchemeCanvas shown(canvas, settings_.Colors, colors);
+        PaintBorders(shown, area);
+    } else {
+        PaintBorders(canvas, area);
+    }
+}
+
+void FramesView::PaintBorders(platform::Canvas& canvas, const platform::Rect& area)
+{
+    const platform::SystemColors& colors = services_.Colors;
     canvas.SetBrush(platform::Brush{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonFace), colors)});
     canvas.FillRect(area);
     if (current_->BevelWidth > 0)
@@ -820,6 +832,16 @@ void FramesView::SetPrintMargins(double left, double right, double top, double b
 {
     settings_.Margins = {left, right, top, bottom};
     PassOnSettings();
+}
+
+void FramesView::SetColors(platform::ColorScheme scheme)
+{
+    if (scheme == settings_.Colors)
+        return;
+    settings_.Colors = scheme;
+    PassOnSettings();
+    const platform::Size size = host_.ClientSize();
+    host_.Invalidate(platform::Rect{0, 0, size.width, size.height});
 }
 
 }  // namespace vqx::html

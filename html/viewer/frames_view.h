@@ -130,6 +130,9 @@ public:
     const std::string& ServerRoot() const { return settings_.ServerRoot; }
     void SetServerRoot(const std::string& root);
     void SetPrintMargins(double left, double right, double top, double bottom);
+    platform::ColorScheme Colors() const { return settings_.Colors; }
+    // The colours of every frame's page and of the borders between them.
+    void SetColors(platform::ColorScheme scheme);
     double PrintMarginLeft() const { return settings_.Margins.Left; }
     double PrintMarginRight() const { return settings_.Margins.Right; }
     double PrintMarginTop() const { return settings_.Margins.Top; }
@@ -198,6 +201,7 @@ private:
 
     // Hands the settings to every viewer, which takes the ones that changed.
     void PassOnSettings();
+    void PaintBorders(platform::Canvas& canvas, const platform::Rect& area);
     void SetBusy(bool busy);
     void ReportBusy();
     void ViewerBusy(PageView* view, bool busy);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/color.h"
+#include "platform/color_scheme.h"
 #include "platform/view_host.h"
 
 namespace vqx::html {
@@ -34,6 +35,8 @@ struct ViewSettings {
     std::string ServerRoot;
     int16_t HistoryMaxCount = 0;
     PrintMargins Margins;
+    // The colours the reader reads in. Only painting shows them: printing draws the page's own.
+    platform::ColorScheme Colors = platform::ColorScheme::AsWritten;
 
     friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 };

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -1131,6 +1132,185 @@ TEST_F(MainWindowTest, PrintFollowsTheFrameThatHasTheFocus)
     EXPECT_NE(w.Pane().ActiveView(), nullptr);
     EXPECT_TRUE(w.btnPrint->isEnabled());
 }
+
+// The window keeps the reader's places in the user's state folder: here one of the test's own, as a new
+// user's would be, so that every run starts with nothing remembered.
+class ReaderPlaceTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        const char* before = std::getenv("XDG_STATE_HOME");
+        savedState_ = before ? std::optional<std::string>(before) : std::nullopt;
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        savedState_ ? setenv("XDG_STATE_HOME", savedState_->c_str(), 1) : unsetenv("XDG_STATE_HOME");
+    }
+
+    // A home page that links to a page long enough to be left in its middle.
+    std::vector<std::pair<std::string, std::string>> LongDocument(const std::string& extra = "")
+    {
+        std::string paragraphs;
+        for (int i = 0; i < 80; ++i)
+            paragraphs += "<p>Paragraph " + std::to_string(i) + " of the long page, with words enough to wrap.";
+        return {{"index.html", LinkPage("Home page", "long.html")},
+                {"long.html", LinkPage("Long page", "index.html", paragraphs)},
+                {"extra.html", extra}};
+    }
+    html::PageView& View() { return PageWidget()->View(); }
+    // The section at the top of the view, whatever distance into it.
+    int TopSection() { return View().GetPosition() >> 16; }
+
+    std::optional<std::string> savedState_;
+};
+
+TEST_F(ReaderPlaceTest, AReopenedDocumentShowsThePagePlaceAndFontStepItWasLeftAtAlsoAtAnotherWidth)
+{
+    const std::string doc = MakePackage("doc.vqx", LongDocument());
+    {
+        MainWindow& w = Open(doc);
+        ClickFirstLink();
+        ASSERT_EQ(Caption(), "Long page");
+        w.SetFontSize(4);
+        for (int i = 0; i < 6; ++i)
+            View().KeyDown(html::ViewKey::PageDown);
+    }
+    const int32_t left = View().GetPosition();
+    ASSERT_GT(left >> 16, 10);
+    window_.reset();  // the program ends
+
+    MainWindow& w = Open(doc);
+    EXPECT_EQ(Caption(), "Long page");
+    EXPECT_EQ(w.FontSizeIndex(), 4);
+    EXPECT_TRUE(w.mnuFnt[3]->isChecked());
+    EXPECT_EQ(View().GetPosition(), left);
+    // Narrower, the same paragraph stays at the top.
+    w.resize(480, 580);
+    QApplication::processEvents();
+    EXPECT_EQ(TopSection(), left >> 16);
+    EXPECT_TRUE(notifier_.messages.empty());
+}
+
+TEST_F(ReaderPlaceTest, ARewrittenDocumentOrADamagedStateFileStartsAtTheHomePage)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the document was rewritten", [this] { MakePackage("doc.vqx", LongDocument("<p>more")); }},
+        {"the state file was damaged",
+         [this] { std::ofstream(dir_ / "state" / "vqxview" / "state.ini", std::ios::trunc) << "[places\n\x01\xff"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "state");
+        const std::string doc = MakePackage("doc.vqx", LongDocument());
+        Open(doc);
+        ClickFirstLink();
+        ASSERT_EQ(Caption(), "Long page");
+        window_.reset();
+        ASSERT_TRUE(fs::exists(dir_ / "state" / "vqxview" / "state.ini"));
+        c.change();
+        Open(doc);
+        EXPECT_EQ(Caption(), "Home page");
+        EXPECT_TRUE(notifier_.messages.empty());
+        window_.reset();
+    }
+}
+
+TEST_F(ReaderPlaceTest, APasswordIsAskedAgainAndNeverKept)
+{
+    // Asked at opening: asked again at the next opening, and a refusal ends the program as before.
+    const std::string atOpen = MakePackage("open.vqx", LongDocument(), [](package::DocSettings& s) {
+        s.Password = "Sesame";
+        s.AskPasswordAtOpen = true;
+    });
+    AnswerPasswords({"Sesame"});
+    Open(atOpen);
+    ClickFirstLink();
+    window_.reset();
+    const int before = answered;
+    AnswerPasswords({"Sesame"});
+    Open(atOpen);
+    EXPECT_EQ(answered, before + 1);
+    EXPECT_EQ(Caption(), "Long page");
+    window_.reset();
+    AnswerPasswords({nullptr});
+    EXPECT_TRUE(Open(atOpen).EndRequested());
+    window_.reset();
+
+    // Asked at the first link: the page left is one a link leads to, so the password comes first;
+    // refused, the document starts at its home page.
+    const std::string atLink = MakePackage("link.vqx", LongDocument(), [](package::DocSettings& s) { s.Password = "Quokka7"; });
+    AnswerPasswords({"Quokka7"});
+    Open(atLink);
+    ClickFirstLink();
+    ASSERT_EQ(Caption(), "Long page");
+    window_.reset();
+    const int asked = answered;
+    AnswerPasswords({"Quokka7"});
+    Open(atLink);
+    EXPECT_EQ(answered, asked + 1);
+    EXPECT_EQ(Caption(), "Long page");
+    window_.reset();
+    AnswerPasswords({nullptr});
+    Open(atLink);
+    EXPECT_EQ(Caption(), "Home page");
+    window_.reset();
+
+    std::ifstream in(dir_ / "state" / "vqxview" / "state.ini");
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("long.html"), std::string::npos);
+    EXPECT_EQ(kept.find("Sesame"), std::string::npos);
+    EXPECT_EQ(kept.find("Quokka7"), std::string::npos);
+}
+
+TEST_F(ReaderPlaceTest, ABorderlessDocumentTheAuthorOpensFullScreenKeepsTheAuthorsStart)
+{
+    const std::string doc = MakePackage("show.vqx", LongDocument(), [](package::DocSettings& s) {
+        s.StartMaximized = s.Borderless = true;
+    });
+    Open(doc);
+    ClickFirstLink();
+    ASSERT_EQ(Caption(), "Long page");
+    window_.reset();
+    MainWindow& w = Open(doc);
+    EXPECT_EQ(Caption(), "Home page");
+    // Opened again from the menu, in a window it does not shape, it is a document like any other.
+    ClickFirstLink();
+    w.OpenRecent(RecentDocument{fs::absolute(doc).string(), false});
+    EXPECT_EQ(Caption(), "Long page");
+}
+
+TEST_F(ReaderPlaceTest, RecentDocumentsListsTheDocumentsOpenedNewestFirstAndOpensThemWithClear)
+{
+    std::vector<std::string> docs;
+    for (const char* name : {"one.vqx", "two & more.vqx", "three.vqx"})
+        docs.push_back(MakePackage(name, ThreePages()));
+    MainWindow& w = Open(docs[0]);
+    w.OpenDocument(docs[1], false);
+    w.OpenDocument(docs[2], false);
+    auto captions = [&] {
+        w.UpdateRecentMenu();
+        std::vector<std::string> texts;
+        for (QAction* action : w.mnuRecent->actions())
+            texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(captions(), (std::vector<std::string>{"&1 " + docs[2], "&2 " + dir_.string() + "/two && more.vqx",
+                                                    "&3 " + docs[0], "-", "&Clear"}));
+    w.mnuRecent->actions()[1]->trigger();
+    EXPECT_EQ(captions()[0], "&1 " + dir_.string() + "/two && more.vqx");
+    EXPECT_FALSE(w.ApplyWindowSettings());
+    w.mnuClearRecent->trigger();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"&Clear"}));
+    EXPECT_FALSE(w.mnuClearRecent->isEnabled());
+}
+
 
 // A damaged picture, tile or background sound costs only itself: the window shows the page with all its
 // text, never its error page, and says nothing.

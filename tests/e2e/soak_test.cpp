@@ -175,7 +175,11 @@ void CountTimers(QObject* object, size_t& timers)
 Handles CountHandles()
 {
     Handles h;
-    h.widgets = static_cast<size_t>(QApplication::allWidgets().size());
+    // The toolkit makes a desktop widget of its own the first time it needs one: it is no widget of the
+    // window's, and a reopened document may be what first needs it.
+    const QWidgetList widgets = QApplication::allWidgets();
+    h.widgets = static_cast<size_t>(
+        std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->windowType() != Qt::Desktop; }));
     CountTimers(QCoreApplication::instance(), h.timers);
     for (QWidget* top : QApplication::topLevelWidgets())
         CountTimers(top, h.timers);
@@ -203,8 +207,9 @@ protected:
         dir_ = fs::temp_directory_path() / ("vqx_soak_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "cache");
-        // The search indexes the window keeps of the documents go with the test.
+        // The search indexes and the reader's places the window keeps of the documents go with the test.
         ::setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
         tour_ = fs::path(VQX_BINARY_DIR) / "examples" / "tour.vqx";
         if (!fs::exists(tour_))
             GTEST_SKIP() << "the tour is not built: " << tour_;
@@ -337,6 +342,10 @@ protected:
     Handles Settle()
     {
         window_->OpenDocument(tour_.string(), false);
+        // The document opens where the steps left it: the same place is its home page with nothing to
+        // go back to.
+        window_->btnHome->click();
+        window_->Pane().DropHistory();
         window_->mnuFnt[2]->trigger();
         window_->dlgFind->hide();
         QApplication::clipboard()->clear();

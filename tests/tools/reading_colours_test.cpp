@@ -1,6 +1,6 @@
 // Every text of the test pages and of the tour stays readable in every reading colour scheme: the
 // contrast of each run of text with what lies behind it, measured on the drawn picture, is at least what
-// the scheme promises; and a page drawn for paper never sees the scheme.
+// the scheme promises; a table's cells stay told apart and a tiled background stays a tile.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -28,10 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ColorScheme;
 
-// Where each run of text went on the device, as the scheme canvas was asked to draw it.
+// Where each run of text went on the device: a canvas that passes everything on as it is, put where the
+// viewer's painting reaches the device.
 class RunRecorder : public platform::SchemeCanvas {
 public:
-    using SchemeCanvas::SchemeCanvas;
+    explicit RunRecorder(platform::Canvas& device) : SchemeCanvas(device, ColorScheme::AsWritten) {}
 
     struct Run {
         platform::Rect area;
@@ -109,7 +110,7 @@ constexpr int kWidth = 800;
 constexpr int kBand = 1200;
 constexpr int kOverlap = 200;
 
-// Paints the page (or frame set) band by band through a recorder in scheme and hands each band's
+// Paints the page (or frame set) band by band in scheme, as the window paints it, and hands each band's
 // picture and runs to check.
 void DrawPage(const fs::path& page, ColorScheme scheme,
               const std::function<void(const QImage&, const std::vector<RunRecorder::Run>&)>& check)
@@ -121,7 +122,7 @@ void DrawPage(const fs::path& page, ColorScheme scheme,
             const int rows = std::min(kBand, height - top);
             platform::qt::ImageCanvas band(kWidth, rows);
             band.GetCanvas().SetOrigin(platform::Point{0, top});
-            RunRecorder recorder(band.GetCanvas(), scheme);
+            RunRecorder recorder(band.GetCanvas());
             paint(recorder, platform::Rect{0, top, kWidth, top + rows});
             check(band.TakeImage(), recorder.runs);
         }
@@ -129,11 +130,13 @@ void DrawPage(const fs::path& page, ColorScheme scheme,
     if (input.IsFramePage("")) {
         HeadlessFrames frames(screen, platform::Size{kWidth, 600}, 12);
         input.LoadFrames(frames.Frames(), "");
+        frames.Frames().SetColors(scheme);
         paintBands(600, [&](platform::Canvas& canvas, const platform::Rect&) { frames.Paint(canvas); });
         return;
     }
     HeadlessViewer viewer(screen, kWidth, 12);
     input.Load(viewer.View(), "");
+    viewer.View().SetColors(scheme);
     paintBands(viewer.FitHeight(), [&](platform::Canvas& canvas, const platform::Rect& band) {
         viewer.View().Paint(canvas, band);
     });

@@ -42,7 +42,6 @@ HtmlPaneWidget::~HtmlPaneWidget() { pane_.reset(); }
 std::unique_ptr<ViewSlot> HtmlPaneWidget::CreateSlot()
 {
     auto slot = std::make_unique<PageViewWidget>(screen_.Services(), this);
-    slot->SetColorScheme(ColorScheme());
     slot->show();
     return slot;
 }

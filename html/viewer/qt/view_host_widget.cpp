@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "platform/qt/qt_canvas.h"
-#include "platform/scheme_canvas.h"
 
 namespace vqx::html::qt {
 
@@ -58,25 +57,7 @@ void ViewHostWidget::PaintArea(const QPaintEvent& event, const platform::SystemC
     QPainter painter(this);
     platform::qt::QtCanvas canvas(painter, platform::DeviceCaps{platform::DeviceKind::Screen, 24, 96, 96}, colors);
     const QRect r = event.rect();
-    const platform::Rect area{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    if (scheme_ == platform::ColorScheme::AsWritten) {
-        paint(canvas, area);
-        return;
-    }
-    platform::SchemeCanvas shown(canvas, scheme_, colors);
-    paint(shown, area);
-}
-
-void ViewHostWidget::SetColorScheme(platform::ColorScheme scheme)
-{
-    // The class has no meta-object of its own, so the toolkit's cast cannot tell it from any widget.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (auto* view = dynamic_cast<ViewHostWidget*>(child))
-            view->SetColorScheme(scheme);
-    if (scheme != scheme_) {
-        scheme_ = scheme;
-        update();
-    }
+    paint(canvas, platform::Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
 }
 
 }  // namespace vqx::html::qt

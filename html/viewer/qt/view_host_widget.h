@@ -5,7 +5,6 @@
 
 #include "html/viewer/page_view.h"
 #include "platform/canvas.h"
-#include "platform/color_scheme.h"
 #include "platform/view_host.h"
 
 class QMouseEvent;
@@ -30,11 +29,6 @@ public:
     // The message reaches HandlePosted from the event loop; it is dropped if the widget goes first.
     void PostMessage(int message) override;
 
-    // The colours the reader sees the page in, here and in every view inside this one. Only painting on
-    // the screen shows them: printing draws on a canvas of its own, in the page's own colours.
-    void SetColorScheme(platform::ColorScheme scheme);
-    platform::ColorScheme ColorScheme() const { return scheme_; }
-
 protected:
     virtual void HandlePosted(int message) = 0;
 
@@ -45,9 +39,6 @@ protected:
     // rather than scaled up.
     void PaintArea(const QPaintEvent& event, const platform::SystemColors& colors,
                    const std::function<void(platform::Canvas&, const platform::Rect&)>& paint);
-
-private:
-    platform::ColorScheme scheme_ = platform::ColorScheme::AsWritten;
 };
 
 }  // namespace vqx::html::qt

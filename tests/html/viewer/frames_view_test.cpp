@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -356,6 +357,7 @@ TEST(FramesView, SettingsReachEveryViewer)
         p.pane.SetServerRoot(face + "\\");
         p.pane.SetHistoryMaxCount(size);
         p.pane.SetPrintMargins(size, 1, 2, 3);
+        p.pane.SetColors(flag ? platform::ColorScheme::Dark : platform::ColorScheme::Sepia);
     };
     const auto viewersHoldThePanesSettings = [&p](const char* when) {
         ASSERT_EQ(p.pane.CurrentFrameSet().Viewers.size(), 2u) << when;
@@ -372,6 +374,43 @@ TEST(FramesView, SettingsReachEveryViewer)
     setAll(9, platform::Color::Rgb(200, 100, 0), "Verdana", false);
     viewersHoldThePanesSettings("viewers already showing a page");
     EXPECT_EQ(p.pane.CurrentFrameSet().Viewers[0]->DefFontSize(), 9);
+}
+
+TEST(FramesView, TheBordersBetweenFramesAreDrawnInTheReadingColours)
+{
+    Pane p;
+    p.documents["set.htm"] = "<frameset cols=\"*,*\" border=6><frame src=a.htm><frame src=b.htm></frameset>";
+    p.documents["a.htm"] = "a";
+    p.documents["b.htm"] = "b";
+    p.pane.LoadPage("set.htm");
+    // The fills of the pane's own painting: the area between the frames and their bevels.
+    const auto fills = [&p] {
+        const size_t before = p.screen.Operations().size();
+        p.pane.Paint(p.screen, platform::Rect{0, 0, 500, 400});
+        std::vector<std::string> found;
+        for (size_t i = before; i < p.screen.Operations().size(); ++i)
+            if (const std::string& op = p.screen.Operations()[i]; op.starts_with("fill "))
+                found.push_back(op.substr(op.find("brush")));
+        return found;
+    };
+    const std::vector<std::string> written = fills();
+    ASSERT_FALSE(written.empty());
+    p.pane.SetColors(platform::ColorScheme::Dark);
+    const std::vector<std::string> dark = fills();
+    ASSERT_EQ(dark.size(), written.size()) << "the same borders, in other colours";
+    const platform::SystemColors colors;
+    const auto brush = [](platform::Color c) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X", c.Value());
+        return "brush " + std::string(hex);
+    };
+    EXPECT_EQ(dark.front(), brush(platform::MapColor(platform::ColorScheme::Dark, platform::ColorRole::Background,
+                                                     colors[platform::SystemColor::ButtonFace])));
+    EXPECT_NE(std::find(dark.begin(), dark.end(),
+                        brush(platform::MapColor(platform::ColorScheme::Dark, platform::ColorRole::Line,
+                                                 colors[platform::SystemColor::ButtonShadow]))),
+              dark.end())
+        << "a bevel's edge is a line";
 }
 
 TEST(FramesView, FilesAreLoadedDirectlyOutsideRequestMode)
