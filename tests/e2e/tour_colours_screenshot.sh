@@ -9,12 +9,9 @@ here=$(dirname "$0")
 source "$here/../support/scratch_folder.sh" tour_colours
 out=${2:-$scratch}
 failed=0
-# The program keeps the reader's place when it closes: here, not in the user's state.
-export XDG_STATE_HOME=$scratch/state
 for scheme in as-written dark sepia high-contrast; do
-  export XDG_CONFIG_HOME=$scratch/config-$scheme
-  mkdir -p "$XDG_CONFIG_HOME/vqxview"
-  printf '[View]\nColours=%s\n' "$scheme" >"$XDG_CONFIG_HOME/vqxview/vqxview.ini"
+  export TOUR_SETTINGS=$scratch/$scheme.ini
+  printf '[View]\nColours=%s\n' "$scheme" >"$TOUR_SETTINGS"
   shot=$out/tour-$scheme.png
   # A machine under load may show the window a moment late: once more before it counts as failed.
   bash "$here/tour_screenshot.sh" "$tour" "$shot" || bash "$here/tour_screenshot.sh" "$tour" "$shot"
