@@ -7,7 +7,13 @@ set -eu
 build=$1
 source "$(dirname "$0")/../support/scratch_folder.sh" install
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# What cmake --install runs, with the list of installed files it writes into the build folder sent to
+# the scratch folder instead, so that a build that cannot be written can still be checked.
+build=$(cd "$build" && pwd)
+sed "s|\"$build/\${CMAKE_INSTALL_MANIFEST}\"|\"$scratch/\${CMAKE_INSTALL_MANIFEST}\"|" "$build/cmake_install.cmake" \
+  > "$scratch/install.cmake"
+grep -q "$scratch/" "$scratch/install.cmake" || { echo "cmake_install.cmake no longer names its manifest as expected"; exit 1; }
+cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$scratch/install.cmake" >/dev/null
 
 status=0
 for file in bin/vqxview bin/vqx share/applications/vqxview.desktop share/mime/packages/vqxview.xml \

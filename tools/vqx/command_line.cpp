@@ -31,6 +31,8 @@ void PrintHelp(const std::vector<Command>& commands, std::FILE* out)
                  "\nOptions:\n"
                  "  --help     show this help\n"
                  "  --version  show the version\n\n"
+                 "PAGE is a member name; without one, the document's home page. A document with a password is\n"
+                 "shown only with --password PW, or after asking for it on the terminal.\n\n"
                  "Exit codes: 0 done, 1 failed (with a message on stderr), 2 bad usage.\n"
                  "vqx help COMMAND or vqx COMMAND --help shows one command's usage.\n");
 }
