@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps build run install test bench fuzz clean
+.PHONY: all deps build run install test soak bench fuzz clean
 
 all: build
 
@@ -34,6 +34,12 @@ test: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The window driven for SOAK_STEPS steps over the tour and a document of frames, forms, tables and
+# animations, in the optimised build; make test runs the same test for 2,000 steps.
+SOAK_STEPS ?= 10000
+soak: build
+	VQX_SOAK_STEPS=$(SOAK_STEPS) ./build/release/tests/e2e/vqx_soak_tests
 
 bench: build
 	bash bench/run.sh build/release

@@ -48,6 +48,10 @@ LaunchEnvironment DetectEnvironment(const std::filesystem::path& executable, con
     LaunchEnvironment environment;
     environment.ExecutablePath = std::filesystem::absolute(executable).lexically_normal();
     environment.ProgramFolder = environment.ExecutablePath.parent_path();
+    std::error_code ec;
+    environment.StartFolder = std::filesystem::current_path(ec);
+    if (ec)
+        environment.StartFolder = environment.ProgramFolder;
     environment.IsWin31 = settings.isWindows31;
     environment.RunningFromUNC = settings.runningFromNetworkPath;
     return environment;
@@ -87,7 +91,7 @@ bool Launcher::LaunchDocument(std::string_view Target, bool SwitchFolder)
         const std::filesystem::path folder =
             SwitchFolder && !environment_.RunningFromUNC ? environment_.ProgramFolder : std::filesystem::current_path();
 
-        if (space != std::string_view::npos) {
+        if (StartsProgram(Target)) {
             // A bare program name is looked up on the search path, as the shell did; a name with a
             // folder part is a file relative to the folder.
             std::filesystem::path program = file.find_first_of("\\/:") == std::string_view::npos

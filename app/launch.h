@@ -16,6 +16,7 @@ namespace vqx::app {
 struct LaunchEnvironment {
     std::filesystem::path ExecutablePath;  // the running executable, as the system reports it
     std::filesystem::path ProgramFolder;   // the executable's folder
+    std::filesystem::path StartFolder;     // the current folder the reader started the program from
     bool IsWin31 = false;
     bool RunningFromUNC = false;  // started from a network path: the program folder is not made current
 };
@@ -52,6 +53,9 @@ public:
     void OpenInBrowser(std::string_view Address);
 
     void ShowInfo(const std::string& Text) { notifier_.ShowInformation(Text); }
+
+    // Whether LaunchDocument would start a program of Target's naming, with arguments.
+    static bool StartsProgram(std::string_view Target) { return Target.find(' ') != std::string_view::npos; }
 
     // "Can't find file " and the target, with the network-path explanation when it applies.
     std::string CantFindFileMessage(std::string_view URL) const;

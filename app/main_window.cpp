@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,7 +35,7 @@
 #include "html/viewer/html_pane.h"
 #include "html/viewer/qt/html_pane_widget.h"
 #include "platform/qt/qt_conversions.h"
-#include "platform/qt/qt_printer.h"
+#include "platform/qt/qt_dialog_printer.h"
 
 namespace vqx::app {
 
@@ -70,10 +73,10 @@ protected:
     }
 };
 
-QString DefaultChooseFile(QWidget* parent)
+QString ChooseFileIn(const std::filesystem::path& folder, QWidget* parent)
 {
-    return QFileDialog::getOpenFileName(parent, "Open", QString(), "folionex files (*.vqx)", nullptr,
-                                        QFileDialog::ReadOnly);
+    return QFileDialog::getOpenFileName(parent, "Open", QString::fromStdString(folder.string()), "folionex files (*.vqx)",
+                                        nullptr, QFileDialog::ReadOnly);
 }
 
 bool DefaultChoosePrinter(QPrinter& printer, QWidget* parent)
@@ -87,11 +90,13 @@ bool DefaultChoosePrinter(QPrinter& printer, QWidget* parent)
 MainWindow::MainWindow(const LaunchEnvironment& environment, const WindowServices& services,
                        const std::string& parameter, QWidget* parent)
     : QMainWindow(parent),
-      ChooseFileToOpen(DefaultChooseFile),
+      // The program works in its own folder; the reader looks for documents where they started it.
+      ChooseFileToOpen([folder = environment.StartFolder](QWidget* parent) { return ChooseFileIn(folder, parent); }),
       ChoosePrinter(DefaultChoosePrinter),
       environment_(environment),
       services_(services),
-      launcher_(environment, services.Shell, services.Notifier)
+      launcher_(environment, services.Shell, services.Notifier),
+      readerState_(ReaderState::DefaultFile())
 {
     setObjectName("frmMain");
     setWindowTitle("VQXView - The Folionex file viewer");
@@ -100,6 +105,10 @@ MainWindow::MainWindow(const LaunchEnvironment& environment, const WindowService
 
 MainWindow::~MainWindow()
 {
+    RememberPlace();
+    readerState_.Sync();
+    // The panel hides as the window's widgets go; the window is no longer there to make room for it.
+    disconnect(pnlSearch, nullptr, this, nullptr);
     // The sound stops before its output and its temporary folder go.
     soundPlayer_.reset();
     qApp->removeEventFilter(this);
@@ -165,6 +174,7 @@ void MainWindow::FormCreate(const std::string& parameter)
             UpdateButtons();
     });
     resize(740, 580);
+    CentreOnScreen();
     UpdateButtons();
 
     if (environment_.IsWin31) {
@@ -280,6 +290,15 @@ void MainWindow::BuildMenus()
     };
     File1 = menuBar()->addMenu("&File");
     mnuOpen = item(File1, "mnuOpen", "Open...");
+    mnuRecent = File1->addMenu("&Recent Documents");
+    mnuRecent->setObjectName("mnuRecent");
+    // The window owns it: the list is cleared and filled again around it.
+    mnuClearRecent = new QAction("&Clear", this);
+    mnuClearRecent->setObjectName("mnuClearRecent");
+    connect(mnuClearRecent, &QAction::triggered, this, [this] { ControlClick(mnuClearRecent); });
+    // Another run of the program may have opened documents since.
+    connect(mnuRecent, &QMenu::aboutToShow, this, &MainWindow::UpdateRecentMenu);
+    UpdateRecentMenu();
     mnuPrint = item(File1, "mnuPrint", "&Print...");
     mnuPrint->setEnabled(false);
     File1->addSeparator();
@@ -311,6 +330,10 @@ void MainWindow::BuildMenus()
         mnuFnt[i]->setData(i + 1);  // the tag
     }
 
+    readingColours_ = new ReadingColours(ReadingColours::DefaultFile(), this);
+    Pane().SetColors(readingColours_->Scheme());
+    mnuColours = readingColours_->AddMenu(View1, [this](platform::ColorScheme scheme) { Pane().SetColors(scheme); });
+
     Help1 = menuBar()->addMenu("Help");
     mnuHlp = item(Help1, "mnuHlp", "&Help", QKeySequence(Qt::Key_F1));
     mnuHlp->setEnabled(false);
@@ -337,6 +360,8 @@ void MainWindow::BuildSearchPanel()
     addAction(pnlSearch->mnuSearchAll);
     pnlSearch->MayRead = [this] { return ContentMayBeShown(); };
     pnlSearch->ShowPage = [this](const std::string& member) { Pane().RequestPage(member); };
+    connect(pnlSearch, &QDockWidget::visibilityChanged, this, [this] { MakeRoomForSearchPanel(); });
+    connect(pnlSearch, &QDockWidget::topLevelChanged, this, [this] { MakeRoomForSearchPanel(); });
     pnlSearch->FindInPage = [this](const std::string& text, bool fromTop) {
         html::PageView* view = Pane().ActiveView();
         if (!view)
@@ -345,6 +370,32 @@ void MainWindow::BuildSearchPanel()
             view->SetCaretIndex(0);
         return Pane().SearchText(text, false);
     };
+}
+
+void MainWindow::MakeRoomForSearchPanel()
+{
+    const bool beside = pnlSearch->isVisible() && !pnlSearch->isFloating();
+    if (beside && searchRoom_ == 0) {
+        // The panel is a side area: the window grows by its width as far as the screen allows, so
+        // that the page keeps the width it was laid out for; a maximised window has no room to give.
+        const int panel = std::max(pnlSearch->minimumWidth(), pnlSearch->sizeHint().width());
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            const platform::Size screen = services_.Screen.Resolution();
+            const QRect frame = frameGeometry();
+            const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+            const int room = std::clamp(panel + separator, 0, std::max(screen.width - frame.width(), 0));
+            if (room > 0) {
+                const int left = std::clamp(frame.left(), 0, std::max(screen.width - frame.width() - room, 0));
+                resize(width() + room, height());
+                move(left, frame.top());
+                searchRoom_ = room;
+            }
+        }
+        resizeDocks({pnlSearch}, {panel}, Qt::Horizontal);
+    } else if (!beside && searchRoom_ > 0) {
+        resize(width() - searchRoom_, height());
+        searchRoom_ = 0;
+    }
 }
 
 bool MainWindow::ContentMayBeShown()
@@ -411,7 +462,9 @@ void MainWindow::ConnectPane()
 
 void MainWindow::OpenDocument(const std::string& FileName, bool AtStartup)
 {
+    RememberPlace();
     passwordGiven_ = false;
+    mayStartPrograms_.reset();
     Pane().DropHistory();
     HTML->show();
 
@@ -443,7 +496,12 @@ void MainWindow::OpenDocument(const std::string& FileName, bool AtStartup)
     requests_.reset();
     package_ = std::move(next);
     requests_ = std::make_unique<package::ContentRequests>(*package_);
-    Pane().RequestPage(settings_.HomePage);
+    identity_ = IdentityOf(FileName, *package_);
+    readerState_.AddRecent(RecentDocument{identity_->Path, embeddedPackage_});
+    UpdateRecentMenu();
+    // A borderless document that fills the screen is a presentation: it starts where its author starts it.
+    const bool authorsStart = applyWindowSettings_ && settings_.Borderless && settings_.StartMaximized;
+    ShowStartPage(authorsStart ? std::nullopt : readerState_.PlaceOf(*identity_));
     ApplySettings();
 
     // The search reads its own copy of the document, so that it never shares the window's expander.
@@ -542,10 +600,14 @@ void MainWindow::ApplyWindowLayout()
         setWindowState(Qt::WindowNoState);
         setGeometry(layout.bounds.left, layout.bounds.top, layout.bounds.Width(), layout.bounds.Height());
         break;
-    case Placement::Centred:
-        move(screen.width / 2 - frameGeometry().width() / 2, screen.height / 2 - frameGeometry().height() / 2);
-        break;
+    case Placement::Centred: CentreOnScreen(); break;
     }
+}
+
+void MainWindow::CentreOnScreen()
+{
+    const platform::Size screen = services_.Screen.Resolution();
+    move(screen.width / 2 - frameGeometry().width() / 2, screen.height / 2 - frameGeometry().height() / 2);
 }
 
 void MainWindow::ControlClick(QObject* Sender)
@@ -574,6 +636,9 @@ void MainWindow::ControlClick(QObject* Sender)
             const QString chosen = ChooseFileToOpen(this);
             if (!chosen.isEmpty())
                 OpenDocument(chosen.toStdString(), false);
+        } else if (Sender == mnuClearRecent) {
+            readerState_.ClearRecent();
+            UpdateRecentMenu();
         } else if (Sender == mnuFind) {
             dlgFind->show();
             dlgFind->raise();
@@ -588,7 +653,7 @@ void MainWindow::ControlClick(QObject* Sender)
             AboutDialog about(this);
             about.exec();
         } else if (Sender == mnuWeb)
-            launcher_.OpenInBrowser(settings_.AuthorURL);
+            OpenDocumentAddress(settings_.AuthorURL);
         else if (Sender == mnuVQXHome)
             launcher_.OpenInBrowser(kMakerAddress);
         else if (Sender == mnuHlp)
@@ -597,7 +662,7 @@ void MainWindow::ControlClick(QObject* Sender)
             pane.RequestPage(settings_.AuthorPage);
         else if (Sender == il) {
             if (!settings_.LogoFile.empty() && !settings_.AuthorURL.empty())
-                launcher_.OpenInBrowser(settings_.AuthorURL);
+                OpenDocumentAddress(settings_.AuthorURL);
             else
                 launcher_.OpenInBrowser(kMakerAddress);
         } else if (auto* action = qobject_cast<QAction*>(Sender); action && action->parent() == mnuFntSize)
@@ -607,6 +672,77 @@ void MainWindow::ControlClick(QObject* Sender)
             if (!pane.SearchText(text, dlgFind->MatchCase()))
                 ShowInfo("'" + text + "' not found");
         }
+    });
+}
+
+void MainWindow::ShowStartPage(const std::optional<ReaderPlace>& place)
+{
+    html::HtmlPane& pane = Pane();
+    if (place && place->FontStep != fontSizeIndex_) {
+        // Before the page is asked for, so that it is laid out once, in the reader's type.
+        fontSizeIndex_ = place->FontStep;
+        pane.SetDefFontSize(static_cast<int16_t>(kFontSizes[fontSizeIndex_ - 1]));
+        for (int i = 0; i < 5; ++i)
+            mnuFnt[i]->setChecked(i == fontSizeIndex_ - 1);
+    }
+    // A page other than the home page is what a link would show: a document that asks for its password
+    // at the first link asks for it before.
+    const bool inner = place && !base::SameTextAscii(place->Page, settings_.HomePage);
+    if (inner && ContentMayBeShown())
+        pane.RequestPage(place->Page);
+    else
+        pane.RequestPage(settings_.HomePage);
+    if (!place || !base::SameTextAscii(pane.CurrentDocument(), place->Page))
+        return;
+    // The position names a section and a distance into it, so it holds whatever width the page is laid
+    // out for next.
+    if (pane.CurrentFrameSet().Viewers.size() == 1)
+        pane.CurrentFrameSet().Viewers.front()->SetPosition(place->Position);
+}
+
+void MainWindow::RememberPlace()
+{
+    if (!identity_ || !package_)
+        return;
+    html::HtmlPane& pane = Pane();
+    const std::string& page = pane.CurrentDocument();
+    if (page.empty())
+        return;
+    ReaderPlace place;
+    place.Page = page;
+    // Only a page on its own has one position; a frame set is started from its top.
+    const auto& viewers = pane.CurrentFrameSet().Viewers;
+    place.Position = viewers.size() == 1 ? viewers.front()->GetPosition() : -1;
+    place.FontStep = fontSizeIndex_;
+    readerState_.Remember(*identity_, place);
+}
+
+void MainWindow::UpdateRecentMenu()
+{
+    mnuRecent->clear();
+    const std::vector<RecentDocument> recent = readerState_.Recent();
+    int number = 0;
+    for (const RecentDocument& document : recent) {
+        ++number;
+        QString caption = QString::fromStdString(document.Path);
+        caption.replace("&", "&&");
+        QAction* action = mnuRecent->addAction(QString("&%1 %2").arg(number % 10).arg(caption));
+        connect(action, &QAction::triggered, this, [this, document] { OpenRecent(document); });
+    }
+    if (!recent.empty())
+        mnuRecent->addSeparator();
+    mnuRecent->addAction(mnuClearRecent);
+    mnuClearRecent->setEnabled(!recent.empty());
+}
+
+void MainWindow::OpenRecent(const RecentDocument& document)
+{
+    Guard([&] {
+        // As a document chosen with File > Open: it never reshapes the window.
+        applyWindowSettings_ = false;
+        embeddedPackage_ = document.Embedded;
+        packageOffset_ = document.Embedded ? package::ReadPackageOffset(document.Path) : 0;
+        OpenDocument(document.Path, false);
     });
 }
 
@@ -647,7 +783,7 @@ void MainWindow::PrintDocument()
     printer.setDocName(windowTitle());
     if (!ChoosePrinter(printer, this))
         return;
-    platform::qt::QtPrinter job(printer, printer.colorMode() == QPrinter::Color ? 24 : 1);
+    platform::qt::QtDialogPrinter job(printer);
     Pane().PrintPages(job, 1, 9999);
 }
 
@@ -690,10 +826,33 @@ void MainWindow::HTMLHotSpotTargetClick(const std::string&, const std::string& U
             ShowInfo(kLinkNotAvailable);
             return;
         }
+        if (!MayStartProgram(URL))
+            return;
         if (launcher_.LaunchDocument(URL, true))
             return;
         ShowInfo(launcher_.CantFindFileMessage(URL));
     });
+}
+
+bool MainWindow::MayStartProgram(const std::string& target)
+{
+    if (!Launcher::StartsProgram(target))
+        return true;
+    if (!mayStartPrograms_) {
+        QMessageBox question(QMessageBox::Question, windowTitle(),
+                             ToQString("This document wants to start: " + target), QMessageBox::NoButton, this);
+        QPushButton* start = question.addButton("Start", QMessageBox::AcceptRole);
+        question.setDefaultButton(question.addButton(QMessageBox::Cancel));
+        question.exec();
+        mayStartPrograms_ = question.clickedButton() == start;
+    }
+    return *mayStartPrograms_;
+}
+
+void MainWindow::OpenDocumentAddress(const std::string& address)
+{
+    if (MayStartProgram(address))
+        launcher_.OpenInBrowser(address);
 }
 
 void MainWindow::HTMLSoundRequest(const std::string& SRC, int Loop, bool Terminate)

@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/launch.h"
+#include "app/reader_state.h"
+#include "app/reading_colours.h"
 #include "app/sound_player.h"
 #include "base/stream.h"
 #include "package/content_requests.h"
@@ -75,6 +78,9 @@ public:
     void UpdateButtons();
     void PrintDocument();
     void ToggleImages();
+    // File > Recent Documents: the documents opened last, newest first, then Clear.
+    void UpdateRecentMenu();
+    void OpenRecent(const RecentDocument& document);
 
     // --- what the pane asks
     void HTMLHotSpotTargetClick(const std::string& Target, const std::string& URL, bool& Handled);
@@ -112,6 +118,8 @@ public:
 
     QMenu* File1;
     QAction* mnuOpen;
+    QMenu* mnuRecent;
+    QAction* mnuClearRecent;
     QAction* mnuPrint;
     QAction* mnuExit;
     QMenu* mnuEdit;
@@ -122,6 +130,7 @@ public:
     QAction* mnuShowImages;
     QMenu* mnuFntSize;
     QAction* mnuFnt[5];
+    QMenu* mnuColours;
     QMenu* mnuSearch;
     QMenu* Help1;
     QAction* mnuHlp;
@@ -138,16 +147,28 @@ private:
     void BuildToolbar();
     void BuildMenus();
     void BuildSearchPanel();
+    // Widens the window for the search panel beside the page, and gives the width back when it goes.
+    void MakeRoomForSearchPanel();
     // Whether the document's pages may be shown now: asks for the password the first time when the
     // document wants it then, not at opening.
     bool ContentMayBeShown();
     void ConnectPane();
     void ShowLogo(const QPixmap& picture);
     void ApplyWindowLayout();
+    void CentreOnScreen();
     // Runs an event's work; an exception that leaves it is shown, as the platform showed errors of
     // event handlers, and the window goes on.
     void Guard(const std::function<void()>& work);
     void ShowInfo(const std::string& text) { services_.Notifier.ShowInformation(text); }
+    // Where the reader is in the open document, kept for the next time it is opened.
+    void RememberPlace();
+    // Shows the page the reader left the document at, or its home page.
+    void ShowStartPage(const std::optional<ReaderPlace>& place);
+    // Whether a program that the document names may be started: a document can come from anyone, so
+    // the reader is asked the first time, and the answer holds until the document is closed.
+    bool MayStartProgram(const std::string& target);
+    // Opens an address the document gives, asking first when it names a program.
+    void OpenDocumentAddress(const std::string& address);
 
     LaunchEnvironment environment_;
     WindowServices services_;
@@ -161,10 +182,16 @@ private:
     int32_t packageOffset_ = 0;
     bool applyWindowSettings_ = true;
     bool passwordGiven_ = false;
+    std::optional<bool> mayStartPrograms_;  // the reader's answer for the open document
     int fontSizeIndex_ = 3;
     bool endRequested_ = false;
     bool processing_ = false;
+    int searchRoom_ = 0;  // the width the window grew by for the search panel
 
+    ReaderState readerState_;
+    std::optional<DocumentIdentity> identity_;  // of the open document
+
+    ReadingColours* readingColours_;
     std::unique_ptr<SoundPlayer> soundPlayer_;
     std::unique_ptr<QTemporaryDir> soundFolder_;  // made for the first sound, removed with the window
     QPixmap defaultLogo_;  // the logo of documents that bring none

@@ -33,24 +33,19 @@ void PercentDecode(std::string& text)
     }
 }
 
-static void EraseFirst(std::string& text, std::string_view what)
-{
-    size_t at = text.find(what);
-    if (at != std::string::npos)
-        text.erase(at, what.size());
-}
-
 std::string UrlToDosName(std::string_view url)
 {
     std::string name(url);
     PercentDecode(name);
     if (name.find('/') == std::string::npos)
         return name;
-    name = AsciiLower(name);
-    if (name.find("file:///") != std::string::npos)
-        EraseFirst(name, "file:///");
-    else
-        EraseFirst(name, "file://");
+    // The scheme is found in any case, and the name keeps its own: a name that reaches the host's
+    // file system must match it exactly, and the package finds its members without regard to case.
+    const std::string lower = AsciiLower(name);
+    if (size_t at = lower.find("file:///"); at != std::string::npos)
+        name.erase(at, 8);
+    else if (size_t at = lower.find("file://"); at != std::string::npos)
+        name.erase(at, 7);
     for (char& c : name) {
         if (c == '|')
             c = ':';

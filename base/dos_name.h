@@ -14,8 +14,9 @@ namespace vqx::base {
 // "%" takes part in the next round, so "a%2541" becomes "aA".
 void PercentDecode(std::string& text);
 
-// Percent-decodes; a text with a "/" is then lower-cased (ASCII letters), loses its first "file:///"
-// (or else "file://"), and gets ":" for "|" and backslashes for "/". A text without "/" is only decoded.
+// Percent-decodes; a text with a "/" then loses its first "file:///" (or else "file://"), in any case,
+// and gets ":" for "|" and backslashes for "/". A text without "/" is only decoded. Letters keep their
+// case.
 std::string UrlToDosName(std::string_view url);
 
 // As UrlToDosName; a result that begins with a backslash is put under root ("/img/x.gif" under

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vqx::base {
 
@@ -23,6 +25,19 @@ class ReadError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The failed read of a stream or a package, as the reader is told of it: "Stream read error: " and what.
+inline ReadError StreamReadError(std::string_view what)
+{
+    return ReadError("Stream read error: " + std::string(what));
+}
+
+// Data cut short: what was being read, and how many of the bytes it needs came.
+inline ReadError ShortReadError(std::string_view what, size_t got, size_t count)
+{
+    return StreamReadError(std::string(what) + " ends after " + std::to_string(got) + " of " + std::to_string(count) +
+                           " bytes");
+}
 
 // A stream could not take the bytes given to it.
 class WriteError : public Exception {

@@ -29,8 +29,7 @@ void Stream::ReadBuffer(void* buffer, size_t count, const char* what)
         got += n;
     }
     if (got != count)
-        throw ReadError("Stream read error: " + std::string(what) + " ends after " + std::to_string(got) +
-                        " of " + std::to_string(count) + " bytes");
+        throw ShortReadError(what, got, count);
 }
 
 void Stream::WriteBuffer(const void* buffer, size_t count)

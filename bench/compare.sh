@@ -58,7 +58,8 @@ PY
 
 # -lh5- decoding inside one process: bench_decode's ExpandData into a pre-sized memory stream, checksum
 # included, against libdeflate's library decompressing the gzip -9 data into a buffer of the right
-# size, CRC included. Each run of bench_decode measures both, one after the other.
+# size, CRC included. Each run of bench_decode measures both, one after the other. The target is
+# ours/libdeflate at most 1.1 on every input.
 decode_in_process() {
   echo "== -lh5- decoding in one process: MB/s of expanded data (median of $runs runs); ratio = median of ours/libdeflate times"
   if ! "$build/bench/bench_decode" --benchmark_list_tests 2>/dev/null | grep -q BM_GunzipLibdeflate; then
@@ -83,7 +84,8 @@ med = statistics.median
 line = f"{name:8} ours {med(b['bytes_per_second'] for b in ours) / 1e6:6.0f}"
 if all(theirs):
     line += f"   libdeflate {med(b['bytes_per_second'] for b in theirs) / 1e6:6.0f}"
-    line += f"   ours/libdeflate {med(o['real_time'] / t['real_time'] for o, t in zip(ours, theirs)):5.2f}"
+    ratio = med(o['real_time'] / t['real_time'] for o, t in zip(ours, theirs))
+    line += f"   ours/libdeflate {ratio:5.2f}   ({'meets' if ratio <= 1.1 else 'MISSES'} at most 1.1)"
 print(line)
 PY
     rm -f "$json"

@@ -21,4 +21,5 @@ if [ -f "$here/compare.sh" ]; then bash "$here/compare.sh" "$build"; fi
 if [ -f "$here/compare_images.sh" ]; then bash "$here/compare_images.sh" "$build"; fi
 if [ -f "$here/compare_package.sh" ]; then bash "$here/compare_package.sh" "$build"; fi
 if [ -f "$here/compare_search.sh" ]; then bash "$here/compare_search.sh" "$build"; fi
+if [ -f "$here/compare_pages.sh" ]; then bash "$here/compare_pages.sh" "$build"; fi
 if [ -f "$here/compare_hostile.sh" ]; then bash "$here/compare_hostile.sh" "$build"; fi

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -154,44 +156,145 @@ std::optional<search::SearchIndex> SearchCache::Find(const package::Package& pac
     }
 }
 
+// A file written under a name of its own, then renamed over the old one: a reader opens the old file
+// or the new one, and of two writers at once the one renaming last wins with a whole file.
+class SearchCache::Writing : public search::ImageFile {
+public:
+    // A file of at most limit bytes in folder.
+    static std::unique_ptr<Writing> Create(const fs::path& folder, uint64_t limit)
+    {
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) {
+            fs::create_directories(folder.parent_path(), error);
+            // The folder holds the text of the documents the user read: theirs alone.
+            if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+                return nullptr;
+        }
+        std::random_device random;
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%d-%08x", kWritingPrefix, static_cast<int>(getpid()), random());
+        auto writing = std::unique_ptr<Writing>(new Writing(folder / name, limit));
+        writing->fd_ = open(writing->path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        return writing->fd_ >= 0 ? std::move(writing) : nullptr;
+    }
+
+    ~Writing() override
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+            unlink(path_.c_str());
+        }
+    }
+
+    bool Write(uint64_t size, std::span<const search::ImageSegment> segments) override
+    {
+        if (size > limit_ || (size > 0 && ftruncate(fd_, static_cast<off_t>(size)) != 0))
+            return false;
+        // Pieces that follow each other go out together, as many as one call takes.
+        std::vector<iovec> pieces;
+        for (size_t k = 0; k < segments.size();) {
+            const uint64_t at = segments[k].at;
+            uint64_t end = at;
+            pieces.clear();
+            for (; k < segments.size() && segments[k].at == end && pieces.size() < IOV_MAX; ++k) {
+                pieces.push_back({const_cast<void*>(segments[k].data), segments[k].size});
+                end += segments[k].size;
+            }
+            if (!WriteAll(pieces, at))
+                return false;
+        }
+        return true;
+    }
+
+    std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() override
+    {
+        struct stat file {};
+        if (fstat(fd_, &file) != 0 || file.st_size <= 0)
+            return {};
+        void* at = mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_SHARED, fd_, 0);
+        if (at == MAP_FAILED)
+            return {};
+        mapped_ = at;
+        return {std::span(static_cast<const std::byte*>(at), static_cast<size_t>(file.st_size)),
+                std::make_shared<Mapping>(at, static_cast<size_t>(file.st_size))};
+    }
+
+    // Whether the bytes are this file's, mapped.
+    bool Holds(const void* bytes) const { return bytes != nullptr && bytes == mapped_; }
+
+    // Renames the file to name; false when it could not (it is then removed).
+    bool Commit(const fs::path& name)
+    {
+        MarkUsed(fd_);
+        const bool closed = close(fd_) == 0;
+        fd_ = -1;
+        // A disk that filled up leaves no file behind; one that fails later leaves a file whose
+        // checksums say so when it is read.
+        if (!closed || rename(path_.c_str(), name.c_str()) != 0) {
+            unlink(path_.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    Writing(fs::path path, uint64_t limit) : path_(std::move(path)), limit_(limit) {}
+
+    bool WriteAll(std::vector<iovec>& pieces, uint64_t at)
+    {
+        size_t first = 0;
+        while (first < pieces.size()) {
+            const ssize_t done = pwritev(fd_, pieces.data() + first, static_cast<int>(pieces.size() - first),
+                                         static_cast<off_t>(at));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return false;
+            at += static_cast<uint64_t>(done);
+            // Past the pieces written whole, into the one written in part.
+            for (size_t left = static_cast<size_t>(done); left > 0;) {
+                const size_t step = std::min(left, pieces[first].iov_len);
+                pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + step;
+                pieces[first].iov_len -= step;
+                left -= step;
+                if (pieces[first].iov_len == 0)
+                    ++first;
+            }
+            while (first < pieces.size() && pieces[first].iov_len == 0)
+                ++first;
+        }
+        return true;
+    }
+
+    fs::path path_;
+    uint64_t limit_;
+    int fd_ = -1;
+    const void* mapped_ = nullptr;
+};
+
+SearchCache::~SearchCache() = default;
+
+search::ImageFile* SearchCache::NewFile()
+{
+    writing_ = keepable_ ? Writing::Create(folder_, limit_) : nullptr;
+    return writing_.get();
+}
+
 void SearchCache::Keep(const search::SearchIndex& index)
 {
+    std::unique_ptr<Writing> writing = std::move(writing_);
     const std::span<const std::byte> image = index.Image();
     if (!keepable_ || image.size() > limit_)
         return;
-    std::error_code error;
-    if (!fs::is_directory(folder_, error)) {
-        fs::create_directories(folder_.parent_path(), error);
-        // The folder holds the text of the documents the user read: theirs alone.
-        if (mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST)
+    // An image that could not be written into the file as it was made is written now, whole.
+    if (!writing || !writing->Holds(image.data())) {
+        writing = Writing::Create(folder_, limit_);
+        const search::ImageSegment whole{0, image.data(), image.size()};
+        if (!writing || !writing->Write(image.size(), std::span(&whole, 1)))
             return;
     }
-    // Written under a name of its own, then renamed over the old one: a reader opens the old file or
-    // the new one, and of two writers at once the one renaming last wins with a whole file.
-    std::random_device random;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%d-%08x", kWritingPrefix, static_cast<int>(getpid()), random());
-    const fs::path writing = folder_ / name;
-    const int fd = open(writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    size_t written = 0;
-    while (written < image.size()) {
-        const ssize_t step = write(fd, image.data() + written, image.size() - written);
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0)
-            break;
-        written += static_cast<size_t>(step);
-    }
-    MarkUsed(fd);
-    // A disk that filled up leaves no file behind; one that fails later leaves a file whose checksums
-    // say so when it is read.
-    if (close(fd) != 0 || written != image.size() || rename(writing.c_str(), file_.c_str()) != 0) {
-        unlink(writing.c_str());
-        return;
-    }
-    Trim();
+    if (writing->Commit(file_))
+        Trim();
 }
 
 void SearchCache::Forget()

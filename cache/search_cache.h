@@ -30,9 +30,11 @@ public:
     // The cache of the document at documentPath, in folder; check says how a kept index is checked.
     SearchCache(std::filesystem::path folder, std::string documentPath, search::ImageCheck check,
                 uint64_t limit = kDefaultLimit);
+    ~SearchCache() override;
 
     std::optional<search::SearchIndex> Find(const package::Package& package) override;
     search::IndexStamp Stamp() const override { return stamp_; }
+    search::ImageFile* NewFile() override;
     void Keep(const search::SearchIndex& index) override;
     void Forget() override;
 
@@ -51,6 +53,9 @@ private:
     std::filesystem::path file_;
     search::IndexStamp stamp_{};
     bool keepable_ = false;
+    // The file being written under a name of its own, until Keep renames it.
+    class Writing;
+    std::unique_ptr<Writing> writing_;
 };
 
 }  // namespace vqx::cache

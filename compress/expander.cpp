@@ -22,7 +22,7 @@ void CheckExpandedSize(int64_t size, int32_t limit)
 }
 
 // Streams may hand out fewer bytes than asked for at a time; what the item needs is read in full.
-size_t ReadFully(base::Stream& source, uint8_t* buffer, size_t count)
+[[nodiscard]] size_t ReadFully(base::Stream& source, uint8_t* buffer, size_t count)
 {
     size_t got = 0;
     while (got < count) {
@@ -42,8 +42,8 @@ void CopyPlain(base::Stream& dest, base::Stream& source, int64_t count)
         size_t want = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(chunk.size())));
         size_t got = ReadFully(source, chunk.data(), want);
         if (got != want)
-            throw base::ReadError("Stream read error: data ends " + std::to_string(count - static_cast<int64_t>(got)) +
-                                  " bytes early");
+            throw base::StreamReadError("data ends " + std::to_string(count - static_cast<int64_t>(got)) +
+                                        " bytes early");
         dest.WriteBuffer(chunk.data(), got);
         count -= static_cast<int64_t>(got);
     }
@@ -248,7 +248,7 @@ void Expander::ExpandItem(base::Stream& Dest, base::Stream& Source)
     }
     uint8_t bytes[ItemHeader::kSize];
     if (ReadFully(Source, bytes, sizeof bytes) != sizeof bytes)
-        throw base::ReadError("Stream read error: item header ends early");
+        throw base::StreamReadError("item header ends early");
     const ItemHeader header = ItemHeader::Parse(bytes);
     if (!header.HasSignature()) {
         // Data stored without a header passes through as it is.

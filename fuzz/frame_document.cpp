@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* text = reinterpret_cast<const char*>(data);
     const auto length = static_cast<int32_t>(size);
     html::FrameDocumentHandlers handlers;
-    handlers.OnInclude = [](html::EventSender, const std::string&, base::StringList<>, std::string& buffer) {
+    const auto include = [](const std::string&, base::StringList<>, std::string& buffer) {
         buffer = "<frameset rows=*,*><frame src=i>";
     };
+    handlers.OnInclude = include;
     try {
         html::IsFrameDocument(html::DocumentSource::Memory(text, length), handlers);
         html::ParseFrameDocument(html::DocumentSource::Memory(text, length), handlers);
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer = text;
         bufferSize = length;
     };
-    frames.OnInclude = handlers.OnInclude;
+    frames.OnInclude = [&include](html::EventSender, const std::string& command, base::StringList<> params,
+                                  std::string& buffer) { include(command, std::move(params), buffer); };
     frames.SetHistoryMaxCount(5);
     try {
         frames.LoadPage("start.htm");

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Lexer lexer;
     lexer.LinkPathHook = [](const std::string& value) { return "dir/" + value; };
     size_t includes = 0;
-    lexer.OnInclude = [&includes](EventSender, const std::string& command, base::StringList<> params,
+    lexer.OnInclude = [&includes](const std::string& command, base::StringList<> params,
                                   std::string& buffer) {
         ++includes;
         buffer = command == "include" ? kIncluded : std::string();

@@ -23,7 +23,10 @@ using namespace vqx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Nothing reads what is drawn, so the canvas keeps no record of it: writing the record took much of
+    // the time of a large page.
     platform::testing::FixedMetricCanvas canvas;
+    canvas.SetRecording(false);
     html::ImageResources images(nullptr);
     platform::testing::ManualTime time;
     html::DocumentServices services = html::ScreenServices(canvas);
@@ -31,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     services.Clock = &time;
     html::Document document(services);
     base::MemoryStream picture;
-    document.OnImageRequest = [&](html::PageView*, const std::string& source, base::MemoryStream*& stream) {
+    document.OnImageRequest = [&](const std::string& source, base::MemoryStream*& stream) {
         if (!source.empty() && source.back() == 'p') {
             stream = &images.PendingImageStream;
             return;
@@ -44,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     html::AnchorNameList anchors;
     html::ParseHandlers handlers;
-    handlers.OnInclude = [](html::EventSender, const std::string&, base::StringList<>, std::string& buffer) {
+    handlers.OnInclude = [](const std::string&, base::StringList<>, std::string& buffer) {
         buffer = "<b>included</b> <a href=x name=y>";
     };
-    handlers.OnSoundRequest = [](html::EventSender, const std::string&, int16_t, bool) {};
-    handlers.OnMeta = [](html::EventSender, const std::string&, const std::string&, const std::string&) {};
+    handlers.OnSoundRequest = [](const std::string&, int16_t, bool) {};
+    handlers.OnMeta = [](const std::string&, const std::string&, const std::string&) {};
     handlers.LinkPathHook = [](const std::string& value) { return "sub\\" + value; };
-    document.OnScript = [](html::EventSender, const std::string&, const std::string&) {};
+    document.OnScript = [](const std::string&, const std::string&) {};
     try {
         html::ParseBuffer(document, anchors, reinterpret_cast<const char*>(data), static_cast<int32_t>(size),
                           handlers);
@@ -123,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The forms: every one submitted, its image inputs clicked, reset, and the page printed with its
     // controls as pictures.
     size_t submitted = 0;
-    document.OnFormSubmit = [&](html::PageView*, const std::string&, const std::string&, const std::string&,
+    document.OnFormSubmit = [&](const std::string&, const std::string&, const std::string&,
                                 const std::string&, std::unique_ptr<base::StringList<>> results) {
         submitted += results ? results->Count() : 0;
     };
@@ -139,9 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         document.FormList[i].Submit("button=1");
         document.FormList[i].ResetAll();
     }
+    // Paper at 300 pixels per inch, so that pictures go the way they are printed.
+    platform::testing::FixedMetricCanvas paper(platform::DeviceCaps{platform::DeviceKind::Printer, 24, 300, 300});
+    paper.SetRecording(false);
+    paper.SetLogicalResolution(96);
     std::unique_ptr<html::Document> printed = document.Clone();
-    printed->Layout(canvas, 0, 600, maxWidth, curs);
-    printed->Draw(canvas, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
+    printed->Layout(paper, 0, 600, maxWidth, curs);
+    printed->Draw(paper, platform::Rect{0, 0, 600, height + 1}, 8000, 0, 0);
 
     document.FindText(0, "a", false);
     document.SelFrom = 0;

@@ -94,7 +94,11 @@ std::string ContentRequests::RewriteLink(const std::string& value) const
     if (name.starts_with(".\\"))
         name.erase(0, 2);
     if (IsViewableName(name))
-        name = CollapseDotDot(pageFolder_ + name);
+        return CollapseDotDot(pageFolder_ + name);
+    // A link that names a program with its arguments: the program is a name like any other, but the
+    // arguments are for that program and reach it as the author wrote them.
+    if (const size_t space = value.find(' '); space != std::string::npos)
+        return base::UrlToDosName(value.substr(0, space)) + value.substr(space);
     return name;
 }
 

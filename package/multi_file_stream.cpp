@@ -11,7 +11,7 @@ MultiFileStream::MultiFileStream(const std::string& FileName, base::FileMode Mod
     const int64_t size = FileStream::Size();
     // Offsets in a package are 32-bit; a larger file cannot be one, and its size cannot be the base.
     if (size > std::numeric_limits<int32_t>::max())
-        throw base::ReadError("Stream read error: \"" + FileName + "\" is larger than a package can be");
+        throw base::StreamReadError("\"" + FileName + "\" is larger than a package can be");
     baseOffset_ = static_cast<int32_t>(size);
     Seek(0, base::SeekOrigin::Beginning);
 }
@@ -20,8 +20,8 @@ void MultiFileStream::SetBase(int32_t Value)
 {
     const int64_t size = FileStream::Size();
     if (Value < 0 || Value > size)
-        throw base::ReadError("Stream read error: the package offset " + std::to_string(Value) +
-                              " lies outside \"" + Path() + "\" (" + std::to_string(size) + " bytes)");
+        throw base::StreamReadError("the package offset " + std::to_string(Value) + " lies outside \"" + Path() +
+                                    "\" (" + std::to_string(size) + " bytes)");
     baseOffset_ = Value;
     Seek(0, base::SeekOrigin::Beginning);
 }

@@ -77,7 +77,7 @@ int32_t ReadPackageOffset(const std::string& FileName)
 {
     base::FileStream file(FileName, base::FileMode::OpenRead);
     if (file.Size() < 4)
-        throw base::ReadError("Stream read error: \"" + FileName + "\" is too short to hold a package trailer");
+        throw base::StreamReadError("\"" + FileName + "\" is too short to hold a package trailer");
     file.Seek(-4, base::SeekOrigin::End);
     return file.ReadI32("package offset");
 }
@@ -156,6 +156,7 @@ void Package::Close()
     windowSize_ = 0;
     windowAt_ = 0;
     openedWithKey_.reset();
+    triedKey_.reset();
 }
 
 void Package::OpenPackage(const std::string& FileName)
@@ -318,8 +319,7 @@ MemberRecord Package::ReadRecord(int32_t offset, const std::string& name, size_t
                            " lies outside the package of " + std::to_string(size) + " bytes");
     const uint8_t* bytes = WindowBytes(offset, MemberRecord::kSize, extent);
     if (!bytes)
-        throw base::ReadError("Stream read error: member record ends after " + std::to_string(windowSize_) +
-                              " of " + std::to_string(MemberRecord::kSize) + " bytes");
+        throw base::ShortReadError("member record", windowSize_, MemberRecord::kSize);
     MemberRecord record = MemberRecord::Parse(bytes);
 
     const int64_t nameAt = offset + static_cast<int64_t>(MemberRecord::kSize);
@@ -329,8 +329,7 @@ MemberRecord Package::ReadRecord(int32_t offset, const std::string& name, size_t
     if (storedName) {
         const uint8_t* stored = WindowBytes(nameAt, record.NameLength);
         if (!stored)
-            throw base::ReadError("Stream read error: member name ends after " + std::to_string(windowSize_) +
-                                  " of " + std::to_string(record.NameLength) + " bytes");
+            throw base::ShortReadError("member name", windowSize_, record.NameLength);
         storedName->assign(reinterpret_cast<const char*>(stored), record.NameLength);
     }
     if (record.FullSize < 0 || record.FullSize > compress::kMaxExpandedSize)
@@ -357,18 +356,48 @@ void Package::ExpandMemberAt(size_t index, base::MemoryStream& Dest)
 void Package::ExpandMemberInto(size_t index, base::Stream& dest)
 {
     const MemberRecord record = ReadMemberRecord(index);
-    // The authoring side locks every member with the one key. Once the key has opened one member, a
-    // locked member that fails under the same key is damaged, not locked against the reader.
+    // The authoring side locks every member with the one key. A locked member that fails under a key
+    // that opens another member (one opened before, or one tried now) is damaged, not locked against
+    // the reader.
     const bool keyed = record.Locked == 2 && arc.Key != 0;
     try {
         ExpandRecord(index, record, dest);
     } catch (const compress::InvalidKey&) {
-        if (keyed && openedWithKey_ == arc.Key)
+        if (keyed && (openedWithKey_ == arc.Key || TryKeyOnOthers(index)))
             throw compress::BadChecksum(compress::kBadChecksumMessage);
         throw;
     }
     if (keyed)
         openedWithKey_ = arc.Key;
+}
+
+bool Package::TryKeyOnOthers(size_t failed)
+{
+    // A few members are enough: with a wrong key none opens, and each try costs a whole expansion, so
+    // a key is tried on others only once.
+    if (triedKey_ == arc.Key)
+        return false;
+    triedKey_ = arc.Key;
+    constexpr int kTries = 3;
+    base::MemoryStream scratch;
+    int tries = 0;
+    for (size_t i = 0; i < memberNames_.Count() && tries < kTries; ++i) {
+        if (i == failed)
+            continue;
+        try {
+            const MemberRecord record = ReadMemberRecord(i);
+            if (record.Locked != 2)
+                continue;
+            ++tries;
+            scratch.Clear();
+            ExpandRecord(i, record, scratch);
+            openedWithKey_ = arc.Key;
+            return true;
+        } catch (const std::exception&) {
+            // Damaged too, or the key is wrong: the next one may tell.
+        }
+    }
+    return false;
 }
 
 void Package::ExpandRecord(size_t index, const MemberRecord& record, base::Stream& dest)

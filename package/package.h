@@ -91,8 +91,8 @@ public:
     void ExpandMemberAt(size_t index, base::MemoryStream& Dest);
     // The same into any stream, at its position, each piece written as it is expanded: a large member
     // need not be held whole before it goes out. On a failure dest has what came before it.
-    // A locked member that fails once the key has opened another is reported as damaged (BadChecksum),
-    // not as locked.
+    // A locked member that fails while the key opens others of the package (one opened before, or one
+    // of the first few tried now) is reported as damaged (BadChecksum), not as locked.
     void ExpandMemberInto(size_t index, base::Stream& dest);
     // The record of directory entry index; storedName, when given, receives the name stored in front of
     // the data (normally the directory's name again).
@@ -124,6 +124,8 @@ private:
     void RememberFolder(const std::string& Cand);
     void Close();
     void ExpandRecord(size_t index, const MemberRecord& record, base::Stream& dest);
+    // Whether the key opens one of the first few locked members other than failed.
+    [[nodiscard]] bool TryKeyOnOthers(size_t failed);
     MemberRecord ReadRecord(int32_t offset, const std::string& name, size_t extent, std::string* storedName);
     // count bytes at package offset at, through a window of the file that later reads share; null when
     // the file ends before them. A read of the file takes at least extent bytes: what the caller
@@ -133,8 +135,10 @@ private:
     size_t ExtentHint(size_t index) const;
 
     std::unique_ptr<MultiFileStream> packageStream_;
-    // The key that has opened a locked member of this package, if any has yet.
+    // The key that has opened a locked member of this package, if any has yet; the key last tried on
+    // other members after a failure, which opened none of them.
     std::optional<int32_t> openedWithKey_;
+    std::optional<int32_t> triedKey_;
     base::StringList<int32_t> memberNames_;
     base::StringList<> folderList_;
     // ASCII-upper-cased name -> first entry with that name; made again after every LoadDirectory, at

@@ -40,6 +40,11 @@ public:
     uint32_t* Row(int y) { return pixels_.data() + Index(0, y); }
     const uint32_t* Row(int y) const { return pixels_.data() + Index(0, y); }
 
+    // A picture with an alpha channel (a PNG that has one) keeps it: its words are premultiplied
+    // 0xAARRGGBB, which the painter draws over what lies below, and Pixel gives the colour over black.
+    bool HasAlpha() const { return hasAlpha_; }
+    void SetHasAlpha(bool value) { hasAlpha_ = value; }
+
     static constexpr uint32_t ToStored(Color c)
     {
         return 0xFF000000u | static_cast<uint32_t>(c.Red()) << 16 | static_cast<uint32_t>(c.Green()) << 8 | c.Blue();
@@ -56,6 +61,7 @@ private:
 
     int width_ = 0;
     int height_ = 0;
+    bool hasAlpha_ = false;
     std::vector<uint32_t> pixels_;
 };
 

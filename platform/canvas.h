@@ -115,6 +115,9 @@ public:
     // A picture that does not change while it is shared, drawn as StretchDraw draws it: a device that
     // keeps what it is given (a PDF) may keep it once for every place it is drawn.
     virtual void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) { StretchDraw(dest, *picture); }
+    // One tile of the page's background picture, drawn as StretchDraw draws it: the content lies over
+    // it, so a canvas that shows the page in other colours treats it as the page's paper, not as a picture.
+    virtual void DrawBackgroundTile(const Rect& dest, const Bitmap& tile) { StretchDraw(dest, tile); }
     // bitmap stretched to dest; destination pixels under 1-bits of mask (stretched alike) stay as they are.
     // Precondition: mask has the bitmap's size.
     virtual void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) = 0;

@@ -39,13 +39,15 @@ done
 $IM -delay 12 -loop 0 "${frames[@]}" images/turning.gif
 rm -f "${frames[@]}"
 
-# The image map of the home page: four places to go.
+# The image map of the home page: four places to go, each label centred in its box (offsets from the
+# picture's centre to each box's centre).
 $IM -size 400x90 xc:white -font $bold -pointsize 15 \
   -fill '#3b7dd8' -draw 'roundrectangle 2,2 97,87 8,8' \
   -fill '#3aa655' -draw 'roundrectangle 102,2 197,87 8,8' \
   -fill '#d8693b' -draw 'roundrectangle 202,2 297,87 8,8' \
   -fill '#8a4fbf' -draw 'roundrectangle 302,2 397,87 8,8' \
-  -fill white -annotate +24+51 'Reading' -annotate +124+51 'Menus' -annotate +232+51 'Keys' -annotate +328+51 'vqx tool' \
+  -fill white -gravity center \
+  -annotate -150+0 'Reading' -annotate -50+0 'Menus' -annotate +50+0 'Keys' -annotate +150+0 'vqx tool' \
   images/map.png
 
 # The document's own logo at the right of the toolbar.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Fails when a file includes a header of a folder that its own folder may not depend on, when a folder
-# outside platform/qt, html/viewer/qt, app and tools includes a Qt header, and when a folder of code is
-# not in the table below: a new folder must first say where it stands among the others.
+# Fails when a file includes a header of a folder that its own folder may not depend on, when a file
+# declares a class that only a folder it may not depend on defines (a forward declaration names a type
+# above it as surely as an include does), when a folder outside platform/qt, html/viewer/qt, app and
+# tools includes a Qt header, and when a folder of code is not in the table below: a new folder must
+# first say where it stands among the others.
 set -u
 root=${1:-.}
 cd "$root" || exit 1
@@ -41,6 +43,25 @@ matches() {
   return 1
 }
 
+folders=$(find base compress package platform html cache app tools -type f \( -name '*.h' -o -name '*.cpp' \) \
+             -printf '%h\n' 2>/dev/null | sort -u)
+
+# Every file:name of a class that the code of the folders defines (a body or a base list follows the
+# name) or only declares, one a line.
+classes() {
+  local pattern=$1 folder
+  for folder in $folders; do
+    find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -print0
+  done | xargs -0 -r grep -oHE "^[[:space:]]*(class|struct)[[:space:]]+[A-Za-z_][A-Za-z0-9_]*$pattern" |
+    sed -E 's/^([^:]*):[[:space:]]*(class|struct)[[:space:]]+([A-Za-z_][A-Za-z0-9_]*).*/\1:\3/' | sort -u
+}
+
+# class name -> the folders that define it.
+declare -A defined_in
+while IFS=: read -r file name; do
+  defined_in[$name]+=" ${file%/*}"
+done < <(classes '([[:space:]]+final)?[[:space:]]*[:{]')
+
 status=0
 while IFS= read -r folder; do
   if ! ok=$(allowed "$folder"); then
@@ -61,6 +82,20 @@ while IFS= read -r folder; do
       status=1
     fi
   done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
-done < <(find base compress package platform html cache app tools -type f \( -name '*.h' -o -name '*.cpp' \) \
-           -printf '%h\n' 2>/dev/null | sort -u)
+done <<< "$folders"
+
+# A declaration of a class that only folders this one may not depend on define.
+while IFS=: read -r file name; do
+  folder=${file%/*}
+  owners=${defined_in[$name]:-}
+  [ -n "$owners" ] || continue  # a class from outside the tree
+  ok=$(allowed "$folder") || continue  # a folder reported above
+  ok_owner=""
+  for owner in $owners; do
+    if [ "$owner" = "$folder" ] || matches "$owner" "$ok"; then ok_owner=yes; fi
+  done
+  [ -n "$ok_owner" ] && continue
+  echo "layering: $file declares class $name, which$owners defines, but $folder may not depend on it"
+  status=1
+done < <(classes '[[:space:]]*;')
 exit $status

@@ -5,8 +5,7 @@
 
 namespace vqx::html {
 
-Document::Document(const DocumentServices& services, PageView* viewer)
-    : Cell(this), Viewer(viewer), services_(services)
+Document::Document(const DocumentServices& services) : Cell(this), services_(services)
 {
     if (services_.Timers) {
         timer_ = services_.Timers->CreateTimer();
@@ -25,7 +24,6 @@ Document::Document(const Document& source, bool forPrinting)
     ControlsMoved = source.ControlsMoved;
     SelFrom = source.SelFrom;
     SelTo = source.SelTo;
-    Viewer = source.Viewer;
     OnBitmapRequest = source.OnBitmapRequest;
     OnImageRequest = source.OnImageRequest;
     ExpandFileName = source.ExpandFileName;
@@ -213,7 +211,7 @@ void Document::CopyToClipboard()
 {
     if (SelTo <= SelFrom || !services_.Clipboard)
         return;
-    ClipboardCollector collector(*services_.Clipboard);
+    ClipboardCollector collector(*services_.Clipboard, SelectionLength());
     CollectSelection(collector);
     collector.Finish();
 }
@@ -238,6 +236,8 @@ int32_t Document::Layout(platform::Canvas& canvas, int32_t y, int16_t width, int
     if (timer_)
         timer_->SetEnabled(!AnimatedImages.empty());
     HideControls();
+    // The lines moved: the controls still shown stand where the old lines put them.
+    ControlsMoved = !AllControls.empty();
     return height;
 }
 

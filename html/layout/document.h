@@ -9,7 +9,6 @@
 
 #include "base/owning_list.h"
 #include "html/layout/cell.h"
-#include "html/layout/event_sender.h"
 #include "html/layout/fonts.h"
 #include "base/stream.h"
 #include "base/string_list.h"
@@ -31,23 +30,21 @@ namespace vqx::html {
 
 class Form;
 class FormControl;
-class PageView;
 
-// The document's events. The sender of those the document raises is its viewer, which is absent when a
-// document is only built and drawn (a search, a test).
-using GetBitmapEvent = std::function<void(PageView* Sender, const std::string& SRC,
-                                          std::unique_ptr<platform::Bitmap>& Bitmap, platform::Color& Color)>;
+// The handlers of the document's requests and notices. They carry no sender: whoever installs one (the
+// viewer that shows the document) binds itself into it, so the document knows nothing of its viewer.
+using BitmapRequestHandler =
+    std::function<void(const std::string& SRC, std::unique_ptr<platform::Bitmap>& Bitmap, platform::Color& Color)>;
 // The handler keeps the stream it answers with; it may answer with none, or with the image resources'
 // PendingImageStream when the picture is not yet available.
-using GetImageEvent = std::function<void(PageView* Sender, const std::string& SRC, base::MemoryStream*& Stream)>;
-using FormSubmitEvent = std::function<void(PageView* Sender, const std::string& Action, const std::string& Target,
-                                           const std::string& EncType, const std::string& Method,
-                                           std::unique_ptr<base::StringList<>> Results)>;
-// Raised by the parser, which finds the handler in the document; in a frame document the frame viewer
-// is the sender.
-using ScriptEvent = std::function<void(EventSender Sender, const std::string& Language, const std::string& Script)>;
+using ImageRequestHandler = std::function<void(const std::string& SRC, base::MemoryStream*& Stream)>;
+using FormSubmitHandler =
+    std::function<void(const std::string& Action, const std::string& Target, const std::string& EncType,
+                       const std::string& Method, std::unique_ptr<base::StringList<>> Results)>;
+// Raised by the parser, which finds the handler in the document, and by a frame document's reader.
+using ScriptHandler = std::function<void(const std::string& Language, const std::string& Script)>;
 // Obj is the button, check box or radio button clicked.
-using ObjectClickEvent = std::function<void(PageView* Sender, FormControl* Obj, const std::string& OnClick)>;
+using ObjectClickHandler = std::function<void(FormControl* Obj, const std::string& OnClick)>;
 using BackgroundChangeEvent = std::function<void(Document* Sender)>;
 // The sender is the control that has received the focus.
 using ControlFocusEvent = std::function<void(FormControl* Sender)>;
@@ -95,7 +92,7 @@ class Document : public FontDefaults, public Cell {
 public:
     static constexpr int kTimerInterval = 50;
 
-    Document(const DocumentServices& services, PageView* viewer = nullptr);
+    explicit Document(const DocumentServices& services);
     // A copy for printing: the sections and the settings block, no timer and no controls.
     Document(const Document& source, bool forPrinting);
     ~Document() override;
@@ -109,10 +106,9 @@ public:
     bool ControlsMoved = false;
     int32_t SelFrom = 0;
     int32_t SelTo = 0;
-    PageView* Viewer = nullptr;
-    GetBitmapEvent OnBitmapRequest;
-    GetImageEvent OnImageRequest;
-    ObjectClickEvent OnObjectClick;
+    BitmapRequestHandler OnBitmapRequest;
+    ImageRequestHandler OnImageRequest;
+    ObjectClickHandler OnObjectClick;
     platform::Color Background = platform::Color::System(platform::SystemColor::Window);
     // --- end of the block
 
@@ -122,9 +118,15 @@ public:
     std::string BackgroundSource;
     bool BackgroundTried = false;
     std::vector<GifImage*> AnimatedImages;
-    FormSubmitEvent OnFormSubmit;
-    ScriptEvent OnScript;
+    FormSubmitHandler OnFormSubmit;
+    ScriptHandler OnScript;
     SelectionCounter* TextCollector = nullptr;
+    // The characters of the link the keyboard's focus is on, ringed on the screen and never printed;
+    // empty when the focus is on no link.
+    int32_t FocusFrom = 0;
+    int32_t FocusTo = 0;
+    // For an area of an image map, its index in the map; the picture is the character at FocusFrom.
+    int FocusArea = -1;
     int32_t PageEnd = 0;
     // Counts the document's layouts. Nothing a section measures changes during one, so a nested table
     // that its enclosing table lays out twice (to measure, then to place) does its own work only once.

@@ -148,7 +148,7 @@ void Form::Submit(const std::string& buttonSubmission)
     }
     if (!buttonSubmission.empty())
         results->Add(buttonSubmission);
-    Document.OnFormSubmit(Document.Viewer, Action, Target, EncType, Method, std::move(results));
+    Document.OnFormSubmit(Action, Target, EncType, Method, std::move(results));
 }
 
 void Form::UncheckOthers(const FormControl& radio)
@@ -355,7 +355,7 @@ ButtonControl::ButtonControl(html::Document& document, html::Form*& openForm, co
 void ButtonControl::Click()
 {
     if (Document.OnObjectClick)
-        Document.OnObjectClick(Document.Viewer, this, ClickMessage);
+        Document.OnObjectClick(this, ClickMessage);
     if (ButtonKind == kReset)
         Form->ResetAll();
     else if (ButtonKind == kSubmit)
@@ -399,7 +399,7 @@ CheckBoxControl::CheckBoxControl(html::Document& document, html::Form*& openForm
     box_->SetChecked(InitiallyChecked);
     box_->OnClick = [this](platform::CheckBox&) {
         if (Document.OnObjectClick)
-            Document.OnObjectClick(Document.Viewer, this, ClickMessage);
+            Document.OnObjectClick(this, ClickMessage);
     };
 }
 
@@ -442,7 +442,7 @@ RadioControl::RadioControl(html::Document& document, html::Form*& openForm, cons
     RadioButton->OnClick = [this](platform::RadioButton&) {
         Form->UncheckOthers(*this);
         if (Document.OnObjectClick)
-            Document.OnObjectClick(Document.Viewer, this, ClickMessage);
+            Document.OnObjectClick(this, ClickMessage);
     };
 }
 

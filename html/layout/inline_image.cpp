@@ -188,7 +188,7 @@ Picture Document::AcquireImage(const std::string& name, Transparency& transparen
     if (OnBitmapRequest) {
         std::unique_ptr<Bitmap> bitmap;
         Color colour(0xFFFFFFFF);
-        OnBitmapRequest(Viewer, name, bitmap, colour);
+        OnBitmapRequest(name, bitmap, colour);
         if (bitmap) {
             if (colour != Color(0xFFFFFFFF)) {
                 mask = std::make_shared<const platform::Mask>(MakeMask(*bitmap, true, colour));
@@ -201,7 +201,7 @@ Picture Document::AcquireImage(const std::string& name, Transparency& transparen
     } else if (OnImageRequest) {
         base::MemoryStream* stream = nullptr;
         try {
-            OnImageRequest(Viewer, name, stream);
+            OnImageRequest(name, stream);
         } catch (const std::exception&) {
             // A picture whose member cannot be expanded (damaged, or locked against the reader) is one
             // that cannot be obtained: it shows the error picture, and the page keeps its text.
@@ -421,15 +421,21 @@ Bitmap ScaledOnWhite(const Bitmap& picture, const platform::Mask* mask, platform
     if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
         mask = nullptr;
     Bitmap scaled(size.width, size.height);
+    // Words with alpha stay so; the paper's copy puts them over white.
+    scaled.SetHasAlpha(picture.HasAlpha());
     const auto centre = [](int i, int from, int to) {
         return static_cast<int>((int64_t{2} * i + 1) * from / (int64_t{2} * to));
     };
+    std::vector<int> columns(static_cast<size_t>(size.width));
+    for (int x = 0; x < size.width; ++x)
+        columns[static_cast<size_t>(x)] = centre(x, picture.Width(), size.width);
     for (int y = 0; y < size.height; ++y) {
         const int sy = centre(y, picture.Height(), size.height);
+        const uint32_t* from = picture.Row(sy);
+        uint32_t* to = scaled.Row(y);
         for (int x = 0; x < size.width; ++x) {
-            const int sx = centre(x, picture.Width(), size.width);
-            scaled.Row(y)[x] = mask && mask->IsTransparent(sx, sy) ? Bitmap::ToStored(platform::kWhite)
-                                                                   : picture.Row(sy)[sx];
+            const int sx = columns[static_cast<size_t>(x)];
+            to[x] = mask && mask->IsTransparent(sx, sy) ? Bitmap::ToStored(platform::kWhite) : from[sx];
         }
     }
     return scaled;
@@ -494,11 +500,19 @@ void InlineImage::Draw(platform::Canvas& canvas, int16_t x, int32_t topY, int32_
                     const platform::Size size = gif ? PrintedSize(canvas, w, h, gif->Width, gif->Height)
                                                     : PrintedSize(canvas, w, h, bitmap->Width(), bitmap->Height());
                     const void* source = gif ? static_cast<const void*>(&gif->Frames()) : bitmap;
-                    const std::shared_ptr<const Bitmap> printed =
+                    // A plain picture printed at its own size goes to paper as it is.
+                    const auto* held = std::get_if<std::shared_ptr<const Bitmap>>(&picture);
+                    const bool asItIs = held && !masked && !palette && !bitmap->HasAlpha() &&
+                                        size.width == bitmap->Width() && size.height == bitmap->Height();
+                    const std::shared_ptr<const Bitmap> printed = asItIs ? *held :
                         document.PrintedPicture(source, masked ? mask : nullptr, size, [&] {
                             Bitmap still = gif ? gif->FirstFrameAt(size.width, size.height, platform::kWhite)
                                                : ScaledOnWhite(*bitmap, masked ? mask : nullptr, size);
-                            return still.IsEmpty() ? still : Dib(still, palette).ToBitmap();
+                            // Without a palette and without alpha the device-independent copy gives
+                            // the same pixels back, so a large picture is not converted twice for nothing.
+                            if (still.IsEmpty() || (!palette && !still.HasAlpha()))
+                                return still;
+                            return Dib(still, palette).ToBitmap();
                         });
                     canvas.DrawShared({px, py, px + w, py + h}, printed);
                 } else if (masked) {

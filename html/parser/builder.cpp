@@ -58,8 +58,6 @@ DocumentBuilder::~DocumentBuilder() = default;
 void DocumentBuilder::StartParse()
 {
     CurrentCell = &TheDocument;
-    Sender = TheDocument.Viewer;
-    lexer_.Sender = Sender;
     lexer_.OnInclude = handlers_.OnInclude;
     lexer_.LinkPathHook = handlers_.LinkPathHook;
     lexer_.PreMode = false;

@@ -28,16 +28,17 @@ class TextSection;
 
 // BGSOUND: the sound to play in the background, how many times (-1 for ever), and whether a sound
 // already playing is to be stopped first.
-using SoundType = std::function<void(EventSender Sender, const std::string& SRC, int16_t Loop, bool Terminate)>;
+using SoundHandler = std::function<void(const std::string& SRC, int16_t Loop, bool Terminate)>;
 // META: its HTTP-EQUIV, NAME and CONTENT texts, each empty when the tag has none.
-using MetaType = std::function<void(EventSender Sender, const std::string& HttpEq, const std::string& Name,
-                                    const std::string& Content)>;
+using MetaTagHandler =
+    std::function<void(const std::string& HttpEq, const std::string& Name, const std::string& Content)>;
 
-// The handlers of one parse, copied from the viewer that runs it. Any of them may be left unassigned.
+// The handlers of one parse, given by the viewer that runs it with itself bound in as the sender of its
+// own events. Any of them may be left unassigned.
 struct ParseHandlers {
-    IncludeType OnInclude;
-    SoundType OnSoundRequest;
-    MetaType OnMeta;
+    IncludeHandler OnInclude;
+    SoundHandler OnSoundRequest;
+    MetaTagHandler OnMeta;
     // Applied by the lexer to the quoted link and image names of the page.
     LinkPathHookType LinkPathHook;
 };
@@ -197,7 +198,6 @@ private:
     uint8_t Justify = 1;
     int BaseFontStep = kBaseFontStep;
     ParseHandlers handlers_;
-    PageView* Sender = nullptr;
     int nesting_ = 0;
     int flattenedLists_ = 0;
     int flattenedDivisions_ = 0;

@@ -46,7 +46,6 @@ class FrameDocumentReader {
 public:
     FrameDocumentReader(const FrameDocumentHandlers& handlers, bool withSound) : handlers_(handlers)
     {
-        lexer_.Sender = handlers.Sender;
         lexer_.OnInclude = handlers.OnInclude;
         lexer_.LinkPathHook = handlers.LinkPathHook;
         if (!withSound)
@@ -142,11 +141,11 @@ private:
             return;
         const Attribute* loop = Attributes().Find(symLoop);
         const int32_t count = loop ? std::clamp<int32_t>(loop->Value, INT16_MIN, INT16_MAX) : 1;
-        handlers_.OnSoundRequest(handlers_.Sender, src->Text, static_cast<int16_t>(count), false);
+        handlers_.OnSoundRequest(src->Text, static_cast<int16_t>(count), false);
     }
 
     // The body is read in script mode up to its end tag, which stays the current symbol.
-    void ReadScript(const ScriptEvent& handler)
+    void ReadScript(const ScriptHandler& handler)
     {
         const std::string language = TextOf(Attributes(), symLanguage);
         std::string script;
@@ -167,7 +166,7 @@ private:
         }
         lexer_.ScriptMode = false;
         if (handler)
-            handler(handlers_.Sender, language, script);
+            handler(language, script);
     }
 
     void SkipNoFrames()

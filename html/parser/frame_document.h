@@ -56,12 +56,11 @@ struct FrameDocument {
     std::vector<MetaTag> Metas;
 };
 
-// The handlers a frame document's reader calls while it reads; Sender is the frame viewer.
+// The handlers a frame document's reader calls while it reads, the frame viewer bound into them.
 struct FrameDocumentHandlers {
-    FramesView* Sender = nullptr;
-    IncludeType OnInclude;
-    SoundType OnSoundRequest;
-    ScriptEvent OnScript;
+    IncludeHandler OnInclude;
+    SoundHandler OnSoundRequest;
+    ScriptHandler OnScript;
     LinkPathHookType LinkPathHook;
 };
 

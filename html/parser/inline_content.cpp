@@ -267,6 +267,8 @@ void DocumentBuilder::StartLink(int level)
             if (!a.Text.empty()) {
                 CurrentUrl.Assign(a.Text, TextOf(Attributes(), symTarget));
                 InLink = true;
+                if (Links)
+                    Links->StartNew();
                 PushFont();
                 DocFont& font = TopFont();
                 font.SetStyle(font.Style().With(platform::FontStyle::Underline));
@@ -307,7 +309,7 @@ void DocumentBuilder::ParseMap()
 
 void DocumentBuilder::ParseScript()
 {
-    const ScriptEvent& handler = TheDocument.OnScript;
+    const ScriptHandler& handler = TheDocument.OnScript;
     if (handler) {
         lexer_.ScriptMode = true;
         std::string language = TextOf(Attributes(), symLanguage);
@@ -328,7 +330,7 @@ void DocumentBuilder::ParseScript()
             throw;
         }
         lexer_.ScriptMode = false;
-        handler(Sender, language, script);
+        handler(language, script);
     } else {
         lexer_.NextScriptSymbol();
         while (Sym() != symScriptEnd && Sym() != symEof)
@@ -345,13 +347,13 @@ void DocumentBuilder::ParseSound()
     // The count is 16 bits; a larger one plays as often as 16 bits allow rather than wrapping (65535
     // would become -1, for ever).
     int32_t count = loop ? std::clamp<int32_t>(loop->Value, INT16_MIN, INT16_MAX) : 1;
-    handlers_.OnSoundRequest(Sender, src->Text, static_cast<int16_t>(count), false);
+    handlers_.OnSoundRequest(src->Text, static_cast<int16_t>(count), false);
 }
 
 void DocumentBuilder::ParseMeta()
 {
     if (handlers_.OnMeta)
-        handlers_.OnMeta(Sender, TextOf(Attributes(), symHttpEquiv), TextOf(Attributes(), symName),
+        handlers_.OnMeta(TextOf(Attributes(), symHttpEquiv), TextOf(Attributes(), symName),
                          TextOf(Attributes(), symContent));
 }
 

@@ -404,7 +404,7 @@ void Lexer::ProcessInclude()
     inDirective_ = false;
 
     std::string buffer;
-    OnInclude(Sender, command, std::move(params), buffer);
+    OnInclude(command, std::move(params), buffer);
     if (buffer.empty())
         return;
     includeText_ = std::move(buffer);

@@ -9,7 +9,6 @@
 
 #include "base/stream.h"
 #include "base/string_list.h"
-#include "html/layout/event_sender.h"
 #include "html/parser/parse_error.h"
 #include "html/resources/attribute.h"
 #include "html/resources/symbols.h"
@@ -22,9 +21,9 @@ enum LexerSource { skFile, skBuffer, skStrings, skStream, skInclude };
 
 // The include event: Command is the directive's name ("include"), Params one line per parameter in the
 // form NAME="value". The handler puts the text to read in place of the directive into Buffer; the lexer
-// keeps its own copy, so the handler need not keep it alive. Sender is the viewer that owns the parse.
-using IncludeType = std::function<void(EventSender Sender, const std::string& Command, base::StringList<> Params,
-                                       std::string& Buffer)>;
+// keeps its own copy, so the handler need not keep it alive.
+using IncludeHandler =
+    std::function<void(const std::string& Command, base::StringList<> Params, std::string& Buffer)>;
 
 // Rewrites a quoted HREF or SRC value of an A, IMG, FRAME or BGSOUND tag (value in, replacement out).
 using LinkPathHookType = std::function<std::string(const std::string& value)>;
@@ -57,8 +56,7 @@ public:
 
     // Set by the owner of the parse before it starts.
     LinkPathHookType LinkPathHook;
-    IncludeType OnInclude;
-    EventSender Sender;
+    IncludeHandler OnInclude;
 
     // Modes the document builder switches.
     bool PreMode = false;           // text runs keep spaces and line ends

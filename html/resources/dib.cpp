@@ -15,6 +15,14 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
         out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// A premultiplied word of a picture with alpha, over white: paper shows where the picture does not.
+Color OverWhite(uint32_t word)
+{
+    const uint8_t alpha = static_cast<uint8_t>(word >> 24);
+    const auto over = [alpha](uint32_t channel) { return static_cast<uint8_t>((channel & 0xFF) + (255 - alpha)); };
+    return Color::Rgb(over(word >> 16), over(word >> 8), over(word));
+}
+
 }  // namespace
 
 Dib::Dib(const Bitmap& bitmap, const platform::Palette* palette)
@@ -43,7 +51,7 @@ Dib::Dib(const Bitmap& bitmap, const platform::Palette* palette)
     for (int y = 0; y < height_; ++y) {
         uint8_t* row = bits_.data() + RowBytes() * static_cast<size_t>(height_ - 1 - y);
         for (int x = 0; x < width_; ++x) {
-            const Color c = bitmap.Pixel(x, y);
+            const Color c = bitmap.HasAlpha() ? OverWhite(bitmap.Row(y)[x]) : bitmap.Pixel(x, y);
             if (bitCount_ == 8) {
                 if (!matched || c != lastColour) {
                     lastColour = c;

@@ -403,7 +403,9 @@ Reading GifReader::ReadExtension()
         // Its header and its text, neither of which is drawn.
         return in_.SkipSubBlocks() && in_.SkipSubBlocks() ? Reading::GoOn : Reading::Stop;
     }
-    return Reading::Stop;
+    // An extension of a kind this reader does not know is passed over by its sub-blocks, as the format
+    // asks: a still picture that carries one is shown all the same.
+    return in_.SkipSubBlocks() ? Reading::GoOn : Reading::Stop;
 }
 
 Reading GifReader::ReadApplication()

@@ -1,5 +1,7 @@
 #include "html/resources/selection_collectors.h"
 
+#include <algorithm>
+
 namespace vqx::html {
 
 void SelectionCounter::Add(std::string_view text)
@@ -40,8 +42,10 @@ int32_t SelectionBuffer::Terminate()
 
 int32_t SelectionBuffer::Finish() { return Terminate(); }
 
-ClipboardCollector::ClipboardCollector(platform::Clipboard& clipboard)
-    : SelectionBuffer({}), storage_(kBufferSize), clipboard_(clipboard)
+ClipboardCollector::ClipboardCollector(platform::Clipboard& clipboard, int32_t expected)
+    : SelectionBuffer({}),
+      storage_(static_cast<size_t>(std::clamp(expected, 0, kBufferSize - 1)) + 1),
+      clipboard_(clipboard)
 {
     buffer_ = storage_;
 }

@@ -52,12 +52,14 @@ protected:
     std::span<char> buffer_;
 };
 
-// Gathers up to 32499 characters in a buffer of its own and puts them on the clipboard as plain text.
+// Gathers characters in a buffer of its own and puts them on the clipboard as plain text. The buffer
+// holds as many as the caller expects, up to kBufferSize - 1: the copy's limit of its first, 16-bit
+// desktop was some 32 thousand characters, here it is 16 MiB.
 class ClipboardCollector : public SelectionBuffer {
 public:
-    static constexpr int32_t kBufferSize = 32500;
+    static constexpr int32_t kBufferSize = 16 * 1024 * 1024 + 500;
 
-    explicit ClipboardCollector(platform::Clipboard& clipboard);
+    explicit ClipboardCollector(platform::Clipboard& clipboard, int32_t expected = kBufferSize - 1);
 
     // Writes the terminator, replaces the clipboard's contents with the text and answers the bytes used,
     // terminator included.

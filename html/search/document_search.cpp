@@ -184,7 +184,8 @@ void DocumentSearch::Build(bool askKeeper)
             return;
         // An index that lacks damaged pages is not kept: a later search would not say they were left out.
         const bool keep = keeper_ && skipped_ == 0;
-        index_.Merge(parts, static_cast<unsigned>(workers), keep ? keeper_->Stamp() : IndexStamp{});
+        index_.Merge(parts, static_cast<unsigned>(workers), keep ? keeper_->Stamp() : IndexStamp{},
+                     keep ? keeper_->NewFile() : nullptr);
         if (!keepBuildState_)
             index_.KeepImageOnly();
         if (keep)

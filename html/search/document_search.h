@@ -34,7 +34,11 @@ public:
     virtual std::optional<SearchIndex> Find(const package::Package& package) = 0;
     // What the document is known by, once Find has been asked.
     virtual IndexStamp Stamp() const = 0;
-    // Keeps the index just built, stamped with Stamp(), when this document's index is to be kept.
+    // A file for the image of the index about to be built; null when this document's index is not to
+    // be kept. The file is the keeper's until Keep.
+    virtual ImageFile* NewFile() = 0;
+    // Keeps the index just built, stamped with Stamp(), when this document's index is to be kept; its
+    // image lies in the file NewFile gave, or in memory where writing it there failed.
     virtual void Keep(const SearchIndex& index) = 0;
     // The index that Find gave turned out damaged: it is not to be given again.
     virtual void Forget() = 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <tuple>
 
 #include "html/search/parallel_for.h"
 #include "html/search/search_index.h"
@@ -14,7 +16,7 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'Q', 'X', 'I', 'N', 'D', 'E', 'X'};
 // Raised whenever the tables or their meaning change: an image of another version is built again.
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 // Written as a number, read back as one: an image of a machine of the other byte order reads otherwise.
 constexpr uint32_t kByteOrder = 0x01020304;
 // Blocks are checked one at a time, the first time a query reads them.
@@ -57,13 +59,19 @@ struct Header {
     uint64_t tokenCount;
     uint32_t blockShift;
     uint32_t blockCount;
-    uint64_t blocksAt;       // the first block's start; the checksums lie between the header and it
-    uint64_t sumsChecksum;   // of the blocks' checksums and the zeros after them: of every byte up to the first block
+    uint64_t blocksAt;       // the first block's start; zeros lie between the header and it
+    uint64_t sumsAt;         // the blocks' checksums, after the last block
+    uint64_t sumsChecksum;   // of the blocks' checksums
     Extent tables[kTables];
     uint64_t headerChecksum;  // of the bytes above
 };
 
-constexpr uint64_t kSumsAt = (sizeof(Header) + kAlign - 1) / kAlign * kAlign;
+// The header's room: the first table starts after it, where it is known before any table's size is.
+constexpr uint64_t kHeaderRoom = 4096;
+// The page texts go first, so that they can be written while the other tables are still being made.
+constexpr size_t kPlacement[] = {kTexts, kPages, kWords, kStrings, kTitleWords, kByFolded, kByBare, kByMember,
+                                 kPieceStart, kTitlePlaces, kTitleStart, kPieces, kPlaces, kMarks};
+static_assert(std::size(kPlacement) == kTables);
 
 constexpr uint64_t AlignUp(uint64_t at, uint64_t align) { return (at + align - 1) / align * align; }
 
@@ -121,7 +129,7 @@ SearchIndex SearchIndex::Open(std::span<const std::byte> image, std::shared_ptr<
     index.ReadImage(image, false);
     index.imageOwner_ = std::move(owner);
     if (check == ImageCheck::Whole) {
-        index.Touch(image.data() + index.blocksAt_, image.size() - index.blocksAt_);
+        index.Touch(image.data() + index.blocksAt_, index.blocksEnd_ - index.blocksAt_);
         index.checkedAll_ = true;
     }
     return index;
@@ -133,16 +141,16 @@ void SearchIndex::Reseal(std::span<std::byte> image)
     if (image.size() < sizeof header)
         return;
     std::memcpy(&header, image.data(), sizeof header);
-    const uint64_t blocks = header.blocksAt <= image.size() ? (image.size() - header.blocksAt + kBlock - 1) / kBlock : 0;
-    if (header.imageSize != image.size() || header.blocksAt > image.size() || header.blockCount != blocks ||
-        kSumsAt + blocks * sizeof(uint64_t) > header.blocksAt)
+    const uint64_t blocks = header.blocksAt <= header.sumsAt ? (header.sumsAt - header.blocksAt + kBlock - 1) / kBlock : 0;
+    if (header.imageSize != image.size() || header.sumsAt > image.size() || header.blockCount != blocks ||
+        header.sumsAt + blocks * sizeof(uint64_t) != image.size())
         return;
     for (uint64_t block = 0; block < blocks; ++block) {
         const uint64_t start = header.blocksAt + (block << kBlockShift);
-        const uint64_t sum = Checksum(image.data() + start, std::min<uint64_t>(kBlock, image.size() - start));
-        std::memcpy(image.data() + kSumsAt + block * sizeof sum, &sum, sizeof sum);
+        const uint64_t sum = Checksum(image.data() + start, std::min<uint64_t>(kBlock, header.sumsAt - start));
+        std::memcpy(image.data() + header.sumsAt + block * sizeof sum, &sum, sizeof sum);
     }
-    header.sumsChecksum = Checksum(image.data() + kSumsAt, header.blocksAt - kSumsAt);
+    header.sumsChecksum = Checksum(image.data() + header.sumsAt, blocks * sizeof(uint64_t));
     std::memcpy(image.data(), &header, sizeof header);
     header.headerChecksum = Checksum(image.data(), offsetof(Header, headerChecksum));
     std::memcpy(image.data() + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
@@ -213,14 +221,29 @@ void SearchIndex::Touch(const void* at, size_t size) const
         if (checked_[block].load(std::memory_order_relaxed) != 0)
             continue;
         const size_t start = blocksAt_ + (block << kBlockShift);
-        if (Checksum(image_ + start, std::min(kBlock, imageSize_ - start)) != blockSums_[block])
+        if (Checksum(image_ + start, std::min(kBlock, blocksEnd_ - start)) != blockSums_[block])
             throw DamagedIndex("the index is damaged");
         checked_[block].store(1, std::memory_order_relaxed);
     }
 }
 
-void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp)
+void SearchIndex::StartWritingTexts(ImageFile& file)
 {
+    // The texts are the first table: they start at the header room's end, whatever the others hold.
+    std::vector<ImageSegment> texts;
+    uint64_t at = kHeaderRoom;
+    for (const IndexedPage& page : pages_) {
+        if (!page.text.Text.empty())
+            texts.push_back({at, page.text.Text.data(), page.text.Text.size()});
+        at += page.text.Text.size();
+    }
+    textWriter_ = std::thread([this, &file, texts = std::move(texts)] { textsWritten_ = file.Write(0, texts); });
+}
+
+void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file)
+{
+    if (textWriter_.joinable())
+        textWriter_.join();
     // Where each table goes, and where each page's and word's pieces go in them.
     const size_t pageCount = pages_.size();
     const size_t wordCount = words_.size();
@@ -288,83 +311,128 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp)
     header.stamp = stamp;
     header.tokenCount = tokenCount_;
     header.blockShift = kBlockShift;
-    uint64_t tablesSize = 0;
-    for (size_t t = 0; t < kTables; ++t)
-        tablesSize = AlignUp(tablesSize, kAlign) + size[t];
-    header.blockCount = static_cast<uint32_t>((tablesSize + kBlock - 1) / kBlock);
-    header.blocksAt = AlignUp(kSumsAt + header.blockCount * sizeof(uint64_t), 4096);
-    uint64_t at = header.blocksAt;
-    for (size_t t = 0; t < kTables; ++t) {
-        at = AlignUp(at, kAlign);
-        header.tables[t] = {at, size[t]};
-        at += size[t];
+    header.blocksAt = kHeaderRoom;
+    uint64_t end = header.blocksAt;
+    for (size_t t : kPlacement) {
+        end = AlignUp(end, kAlign);
+        header.tables[t] = {end, size[t]};
+        end += size[t];
     }
+    header.sumsAt = AlignUp(end, kAlign);
+    header.blockCount = static_cast<uint32_t>((header.sumsAt - header.blocksAt + kBlock - 1) / kBlock);
+    const uint64_t at = header.sumsAt + header.blockCount * sizeof(uint64_t);
     header.imageSize = at;
 
-    auto own = std::shared_ptr<uint64_t[]>(new uint64_t[(at + 7) / 8]);
-    std::byte* const image = reinterpret_cast<std::byte*>(own.get());
-    auto table = [&](size_t t) { return image + header.tables[t].at; };
-    // The gaps between tables are written too, so that an image is the same bytes whatever its room held.
-    std::memset(image, 0, header.blocksAt);
-    for (size_t t = 0; t < kTables; ++t) {
-        const uint64_t end = header.tables[t].at + header.tables[t].size;
-        const uint64_t next = t + 1 < kTables ? header.tables[t + 1].at : at;
-        std::memset(image + end, 0, next - end);
+    // The tables as pieces of memory, each where it goes in the image, in order and with the gaps
+    // between them as zeros: written into the image's memory, or one after the other into a file.
+    std::string stringTable(size[kStrings], '\0');
+    std::vector<uint32_t> titleWordTable(titleWords);
+    for (size_t p = 0; p < pageCount; ++p) {
+        const IndexedPage& page = pages_[p];
+        page.text.Member.copy(stringTable.data() + records[p].memberAt, records[p].memberSize);
+        page.text.Title.copy(stringTable.data() + records[p].titleAt, records[p].titleSize);
+        std::copy(page.titleWords, page.titleWords + page.titleCount, titleWordTable.begin() + records[p].titleWordsAt);
+    }
+    for (size_t w = 0; w < wordCount; ++w) {
+        words_[w].folded.copy(stringTable.data() + words[w].foldedAt, words[w].foldedSize);
+        if (words[w].bareAt != words[w].foldedAt)
+            words_[w].bare.copy(stringTable.data() + words[w].bareAt, words[w].bareSize);
+    }
+    static constexpr std::byte kZeros[kAlign] = {};
+    std::vector<ImageSegment> segments;
+    auto add = [&](const void* data, size_t bytes) {
+        if (bytes > 0)
+            segments.push_back({segments.empty() ? header.blocksAt : segments.back().at + segments.back().size, data, bytes});
+    };
+    for (size_t t : kPlacement) {
+        add(kZeros, header.tables[t].at - (segments.empty() ? header.blocksAt : segments.back().at + segments.back().size));
+        auto all = [&](const auto& table) { add(table.data(), table.size() * sizeof(table[0])); };
+        switch (t) {
+        case kPages: all(records); break;
+        case kWords: all(words); break;
+        case kStrings: all(stringTable); break;
+        case kTitleWords: all(titleWordTable); break;
+        case kByFolded: all(byFolded_); break;
+        case kByBare: all(byBare_); break;
+        case kByMember: all(byMember_); break;
+        case kPieceStart: all(pieceStart_); break;
+        case kTitlePlaces: all(titlePlaces_); break;
+        case kTitleStart: all(titleStart_); break;
+        case kPieces: add(pieces_.get(), size[kPieces]); break;
+        case kPlaces:
+            for (const Run& run : runs_)
+                add(run.places, run.placeCount * sizeof(uint32_t));
+            break;
+        case kMarks:
+            for (const IndexedPage& page : pages_)
+                add(page.marks, (page.tokenCount + kMarkStep - 1) / kMarkStep * sizeof(uint32_t));
+            break;
+        case kTexts:
+            for (size_t p = 0; p < pageCount; ++p)
+                add(textOf(p).data(), textOf(p).size());
+            break;
+        }
     }
 
-    // The pages in stretches, the runs' places one by one, the other tables each as one piece of work.
-    constexpr size_t kPagesPerTask = 64;
-    const size_t pageTasks = (pageCount + kPagesPerTask - 1) / kPagesPerTask;
-    const size_t runTasks = runs_.size();
-    auto copy = [](std::byte* to, const auto& from) {
-        if (!from.empty())
-            std::memcpy(to, from.data(), from.size() * sizeof(from[0]));
+    add(kZeros, header.sumsAt - (segments.empty() ? header.blocksAt : segments.back().at + segments.back().size));
+
+    // The header and the blocks' checksums, once the blocks are where they are read from.
+    std::vector<uint64_t> front(header.blocksAt / sizeof(uint64_t), 0);
+    std::vector<uint64_t> sums(header.blockCount);
+    auto seal = [&](const std::byte* image) {
+        ParallelFor(threads, header.blockCount, [&](size_t block) {
+            const size_t start = header.blocksAt + (block << kBlockShift);
+            sums[block] = Checksum(image + start, std::min<size_t>(kBlock, header.sumsAt - start));
+        }, 64);
+        auto* bytes = reinterpret_cast<std::byte*>(front.data());
+        header.sumsChecksum = Checksum(reinterpret_cast<const std::byte*>(sums.data()), sums.size() * sizeof(uint64_t));
+        std::memcpy(bytes, &header, sizeof header);
+        header.headerChecksum = Checksum(bytes, offsetof(Header, headerChecksum));
+        std::memcpy(bytes + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
     };
-    ParallelFor(threads, pageTasks + runTasks + 2, [&](size_t task) {
-        if (task < pageTasks) {
-            for (size_t p = task * kPagesPerTask; p < std::min(pageCount, (task + 1) * kPagesPerTask); ++p) {
-                const IndexedPage& page = pages_[p];
-                const PageRecord& record = records[p];
-                const std::string_view text = textOf(p);
-                std::memcpy(table(kTexts) + record.textAt, text.data(), text.size());
-                std::memcpy(table(kStrings) + record.memberAt, page.text.Member.data(), record.memberSize);
-                std::memcpy(table(kStrings) + record.titleAt, page.text.Title.data(), record.titleSize);
-                std::memcpy(table(kMarks) + record.marksAt * sizeof(uint32_t), page.marks,
-                            (page.tokenCount + kMarkStep - 1) / kMarkStep * sizeof(uint32_t));
-                std::memcpy(table(kTitleWords) + record.titleWordsAt * sizeof(uint32_t), page.titleWords,
-                            page.titleCount * sizeof(uint32_t));
+
+    std::span<const std::byte> image;
+    std::shared_ptr<const void> owner;
+    // The texts, the first table, may be in the file already.
+    const uint64_t textsEnd = header.tables[kTexts].at + size[kTexts];
+    size_t written = 0;
+    while (textsWritten_ && written < segments.size() && segments[written].at < textsEnd)
+        ++written;
+    textsWritten_ = false;
+    if (file != nullptr && file->Write(at, std::span(segments).subspan(written))) {
+        // Read back where it was written, as a later search reads it.
+        std::tie(image, owner) = file->Map();
+        if (image.size() == at)
+            seal(image.data());
+        const ImageSegment ends[] = {{0, front.data(), header.blocksAt},
+                                     {header.sumsAt, sums.data(), sums.size() * sizeof(uint64_t)}};
+        if (image.size() != at || !file->Write(at, ends))
+            image = {};
+    }
+    if (image.empty()) {
+        auto own = std::shared_ptr<uint64_t[]>(new uint64_t[(at + 7) / 8]);
+        std::byte* const bytes = reinterpret_cast<std::byte*>(own.get());
+        // Stretches of about a megabyte each, side by side.
+        std::vector<size_t> firsts{0};
+        for (size_t k = 0, bytesSince = 0; k < segments.size(); ++k) {
+            bytesSince += segments[k].size;
+            if (bytesSince >= (size_t{1} << 20)) {
+                firsts.push_back(k + 1);
+                bytesSince = 0;
             }
-        } else if (task < pageTasks + runTasks) {
-            const Run& run = runs_[task - pageTasks];
-            std::memcpy(table(kPlaces) + placesAt[task - pageTasks] * sizeof(uint32_t), run.places,
-                        run.placeCount * sizeof(uint32_t));
-        } else if (task == pageTasks + runTasks) {
-            copy(table(kPages), records);
-            copy(table(kWords), words);
-            for (size_t w = 0; w < wordCount; ++w) {
-                std::memcpy(table(kStrings) + words[w].foldedAt, words_[w].folded.data(), words[w].foldedSize);
-                if (words[w].bareAt != words[w].foldedAt)
-                    std::memcpy(table(kStrings) + words[w].bareAt, words_[w].bare.data(), words[w].bareSize);
-            }
-        } else {
-            copy(table(kByFolded), byFolded_);
-            copy(table(kByBare), byBare_);
-            copy(table(kByMember), byMember_);
-            copy(table(kPieceStart), pieceStart_);
-            copy(table(kTitlePlaces), titlePlaces_);
-            copy(table(kTitleStart), titleStart_);
-            copy(table(kPieces), std::span(pieces_.get(), size[kPieces] / sizeof(PieceRecord)));
         }
-    });
-    uint64_t* const sums = reinterpret_cast<uint64_t*>(image + kSumsAt);
-    ParallelFor(threads, header.blockCount, [&](size_t block) {
-        const size_t start = header.blocksAt + (block << kBlockShift);
-        sums[block] = Checksum(image + start, std::min<size_t>(kBlock, at - start));
-    }, 64);
-    header.sumsChecksum = Checksum(image + kSumsAt, header.blocksAt - kSumsAt);
-    std::memcpy(image, &header, sizeof header);
-    header.headerChecksum = Checksum(image, offsetof(Header, headerChecksum));
-    std::memcpy(image + offsetof(Header, headerChecksum), &header.headerChecksum, sizeof header.headerChecksum);
+        firsts.push_back(segments.size());
+        ParallelFor(threads, firsts.size() - 1, [&](size_t task) {
+            for (size_t k = firsts[task]; k < firsts[task + 1]; ++k)
+                std::memcpy(bytes + segments[k].at, segments[k].data, segments[k].size);
+        });
+        seal(bytes);
+        std::memcpy(bytes, front.data(), header.blocksAt);
+        if (!sums.empty())
+            std::memcpy(bytes + header.sumsAt, sums.data(), sums.size() * sizeof(uint64_t));
+        image = std::span<const std::byte>(bytes, at);
+        owner = std::move(own);
+    }
 
     // The texts now live in the image; what the merge works from stays for a later merge.
     for (IndexedPage& page : pages_)
@@ -376,8 +444,8 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp)
     byMember_ = {};
     titlePlaces_ = {};
     titleStart_ = {};
-    ReadImage(std::span<const std::byte>(image, at), true);
-    imageOwner_ = std::move(own);
+    ReadImage(image, true);
+    imageOwner_ = std::move(owner);
 }
 
 void SearchIndex::ReadImage(std::span<const std::byte> image, bool trusted)
@@ -387,15 +455,21 @@ void SearchIndex::ReadImage(std::span<const std::byte> image, bool trusted)
         throw DamagedIndex("the index is cut short");
     if (reinterpret_cast<uintptr_t>(image.data()) % 8 != 0)
         throw std::invalid_argument("an index image must lie on an 8-byte boundary");
-    const uint64_t blocks = (image.size() - std::min<uint64_t>(image.size(), header.blocksAt) + kBlock - 1) / kBlock;
-    if (header.blockShift != kBlockShift || header.blockCount != blocks ||
-        header.blocksAt < kSumsAt + blocks * sizeof(uint64_t) || header.blocksAt > image.size())
+    if (header.blockShift != kBlockShift || header.blocksAt < sizeof(Header) || header.blocksAt % kAlign != 0 ||
+        header.blocksAt > header.sumsAt || header.sumsAt % 8 != 0 || header.sumsAt > image.size())
         throw DamagedIndex("the index's layout is damaged");
-    if (header.sumsChecksum != Checksum(image.data() + kSumsAt, header.blocksAt - kSumsAt))
+    const uint64_t blocks = (header.sumsAt - header.blocksAt + kBlock - 1) / kBlock;
+    if (header.blockCount != blocks || header.sumsAt + blocks * sizeof(uint64_t) != image.size())
+        throw DamagedIndex("the index's layout is damaged");
+    if (header.sumsChecksum != Checksum(image.data() + header.sumsAt, blocks * sizeof(uint64_t)))
         throw DamagedIndex("the index's checksums are damaged");
+    // Nothing but zeros between the header and the first block, which no checksum covers.
+    for (size_t k = sizeof(Header); k < header.blocksAt; ++k)
+        if (image[k] != std::byte{0})
+            throw DamagedIndex("the index's header is damaged");
     for (const Extent& extent : header.tables)
-        if (extent.at < header.blocksAt || extent.at % kAlign != 0 || extent.at > image.size() ||
-            extent.size > image.size() - extent.at)
+        if (extent.at < header.blocksAt || extent.at % kAlign != 0 || extent.at > header.sumsAt ||
+            extent.size > header.sumsAt - extent.at)
             throw DamagedIndex("the index's layout is damaged");
 
     View view;
@@ -424,8 +498,9 @@ void SearchIndex::ReadImage(std::span<const std::byte> image, bool trusted)
 
     image_ = image.data();
     imageSize_ = image.size();
-    blockSums_ = {reinterpret_cast<const uint64_t*>(image.data() + kSumsAt), blocks};
+    blockSums_ = {reinterpret_cast<const uint64_t*>(image.data() + header.sumsAt), blocks};
     blocksAt_ = header.blocksAt;
+    blocksEnd_ = header.sumsAt;
     checked_ = std::make_unique<std::atomic<uint8_t>[]>(blocks);
     checkedAll_ = trusted;
     view_ = view;

@@ -9,7 +9,7 @@
 #include "html/parser/builder.h"
 #include "html/resources/selection_collectors.h"
 #include "package/content_requests.h"
-#include "platform/canvas.h"
+#include "platform/stateful_canvas.h"
 
 namespace vqx::search {
 
@@ -17,31 +17,21 @@ namespace {
 
 // The screen every document is built for. A page built for its text alone asks nothing of it (no font
 // run is made, nothing is laid out), but should that change it still answers as a screen would.
-class MeasuringCanvas final : public platform::Canvas {
+class MeasuringCanvas final : public platform::StatefulCanvas {
 public:
-    void SetFont(const platform::FontDescription& font) override { font_ = font; }
-    const platform::FontDescription& Font() const override { return font_; }
+    MeasuringCanvas() { SetBackgroundMode(platform::BackgroundMode::Transparent); }
+
     platform::TextMetrics Metrics() override
     {
-        const int height = font_.size > 0 ? font_.size + font_.size / 3 : 16;
+        const int height = Font().size > 0 ? Font().size + Font().size / 3 : 16;
         return {height, height * 4 / 5, height - height * 4 / 5, 0, 0};
     }
     platform::Size TextExtent(std::string_view latin1) override
     {
         return {static_cast<int>(latin1.size()) * 6, Metrics().height};
     }
-    void SetTextAlign(platform::TextAlign align) override { align_ = align; }
-    platform::TextAlign GetTextAlign() const override { return align_; }
-    void SetBackgroundMode(platform::BackgroundMode mode) override { mode_ = mode; }
-    platform::BackgroundMode GetBackgroundMode() const override { return mode_; }
-    void SetBackgroundColor(platform::Color color) override { background_ = color; }
-    platform::Color BackgroundColor() const override { return background_; }
     void TextOut(platform::Point, std::string_view) override {}
     void TextOutClipped(const platform::Rect&, platform::Point, std::string_view) override {}
-    void SetPen(const platform::Pen& pen) override { pen_ = pen; }
-    const platform::Pen& GetPen() const override { return pen_; }
-    void SetBrush(const platform::Brush& brush) override { brush_ = brush; }
-    const platform::Brush& GetBrush() const override { return brush_; }
     void Rectangle(const platform::Rect&) override {}
     void FillRect(const platform::Rect&) override {}
     void Line(platform::Point, platform::Point) override {}
@@ -50,23 +40,6 @@ public:
     void Arc(const platform::Rect&, platform::Point, platform::Point) override {}
     void StretchDraw(const platform::Rect&, const platform::Bitmap&) override {}
     void DrawMasked(const platform::Rect&, const platform::Bitmap&, const platform::Mask&) override {}
-    void SetClipRect(std::optional<platform::Rect> clip) override { clip_ = clip; }
-    void IntersectClipRect(const platform::Rect& r) override { clip_ = r; }
-    std::optional<platform::Rect> ClipRect() const override { return clip_; }
-    void SetLogicalResolution(int) override {}
-    void SetOrigin(platform::Point logical) override { origin_ = logical; }
-    platform::Point Origin() const override { return origin_; }
-    platform::DeviceCaps Device() const override { return {}; }
-
-private:
-    platform::FontDescription font_;
-    platform::TextAlign align_ = platform::TextAlign::Top;
-    platform::BackgroundMode mode_ = platform::BackgroundMode::Transparent;
-    platform::Color background_ = platform::kWhite;
-    platform::Pen pen_;
-    platform::Brush brush_;
-    std::optional<platform::Rect> clip_;
-    platform::Point origin_{};
 };
 
 // The text of a built page as Select All and Copy give it, without laying the page out: Copy takes each

@@ -498,7 +498,11 @@ size_t SearchIndex::Blocks::Held() const
 }
 
 SearchIndex::SearchIndex() = default;
-SearchIndex::~SearchIndex() = default;
+SearchIndex::~SearchIndex()
+{
+    if (textWriter_.joinable())
+        textWriter_.join();
+}
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
 SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 
@@ -583,7 +587,8 @@ std::vector<std::vector<uint32_t>> SearchIndex::JoinWords(const std::vector<Part
     return idOf;
 }
 
-void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp)
+void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp,
+                        ImageFile* file)
 {
     threads = std::max(1u, threads);
     if (image_ != nullptr && pages_.size() != view_.pages.size())
@@ -621,6 +626,9 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
             page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
         pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
     }
+    // The pages' texts are what they will be: they go into the file while the rest is made.
+    if (file != nullptr && oldPages == 0)
+        StartWritingTexts(*file);
 
     // The new runs where their pages went, their words given the index's ids where the workers wrote
     // them; all of them come after the runs held.
@@ -672,7 +680,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
                 byMember_[order[k]] = k;
         }
     });
-    Freeze(threads, stamp);
+    Freeze(threads, stamp, file);
 }
 
 void SearchIndex::CollectPieces(unsigned threads)

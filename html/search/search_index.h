@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/exception.h"
@@ -46,6 +47,25 @@ public:
 // (which a query of a few words on a large index does not: it reads the pages it shows). With AsUsed,
 // Search raises DamagedIndex where it comes upon damage.
 enum class ImageCheck { Whole, AsUsed };
+
+// A piece of an image: where it goes, and its bytes.
+struct ImageSegment {
+    uint64_t at;
+    const void* data;
+    size_t size;
+};
+
+// A file that an image can be written into piece by piece, from where the index holds its parts, so that
+// the image need not be made in memory first and copied.
+class ImageFile {
+public:
+    virtual ~ImageFile() = default;
+    // Writes each piece at its place in a file of size bytes (0: the file's size as it is); false when
+    // that could not be done (the image is then made in memory).
+    virtual bool Write(uint64_t size, std::span<const ImageSegment> segments) = 0;
+    // What was written, readable where it lies, and what keeps it so; empty when it cannot be read.
+    virtual std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() = 0;
+};
 
 // A page as the index holds it.
 struct PageView {
@@ -107,8 +127,9 @@ public:
     void Finish();
     // Adds the pages of the parts, after the pages already held and in the order they were given, and
     // makes the index ready for queries, on up to `threads` threads. Uses the parts up. Its image is
-    // stamped with `stamp`.
-    void Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp = {});
+    // stamped with `stamp`, and written into `file` when one is given (into memory when that fails).
+    void Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp = {},
+               ImageFile* file = nullptr);
     // Lets go of what a later Add or Merge would need: the index answers from its image alone.
     void KeepImageOnly();
 
@@ -233,8 +254,11 @@ private:
     std::span<const PieceRecord> PiecesOfWord(uint32_t word) const;
     // Checks the blocks of the image that the bytes lie in, those not checked yet; raises DamagedIndex.
     void Touch(const void* at, size_t size) const;
-    // Writes the image of what was built, and reads it.
-    void Freeze(unsigned threads, const IndexStamp& stamp);
+    // Writes the texts of the pages built, where the image will hold them, into the file, on a thread
+    // of its own until Freeze.
+    void StartWritingTexts(ImageFile& file);
+    // Writes the image of what was built, into the file or into memory, and reads it.
+    void Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file);
     // Takes the tables from an image written by Freeze or read from outside; raises DamagedIndex.
     void ReadImage(std::span<const std::byte> image, bool trusted);
     // Every this many words of a page, the place in the text where the word starts is kept; the places
@@ -296,8 +320,12 @@ private:
     // For each block of the image, whether it has been checked; the blocks' checksums.
     std::unique_ptr<std::atomic<uint8_t>[]> checked_;
     std::span<const uint64_t> blockSums_;
-    size_t blocksAt_ = 0;  // where the first block starts
+    size_t blocksAt_ = 0;   // where the first block starts
+    size_t blocksEnd_ = 0;  // and where the last one ends
     bool checkedAll_ = true;
+    // Writing the texts while the rest of the image is made.
+    std::thread textWriter_;
+    bool textsWritten_ = false;
 };
 
 // Splits text into its words: (offset, length) pairs.

@@ -971,8 +971,7 @@ bool FrameSet::HoldsFrameDocument(const RequestedDocument& document)
     if (!owner_.RequestMode() && IsImageOrTextName(document.Name, isText))
         return false;
     FrameDocumentHandlers handlers;
-    handlers.Sender = &owner_;
-    handlers.OnInclude = owner_.OnInclude;
+    handlers.OnInclude = BindSender(&owner_, owner_.OnInclude);
     handlers.LinkPathHook = owner_.LinkPathHook;
     return IsFrameDocument(SourceOf(document), handlers);
 }
@@ -980,10 +979,9 @@ bool FrameSet::HoldsFrameDocument(const RequestedDocument& document)
 FrameDocument FrameSet::ReadFrameDocument(const RequestedDocument& document)
 {
     FrameDocumentHandlers handlers;
-    handlers.Sender = &owner_;
-    handlers.OnInclude = owner_.OnInclude;
-    handlers.OnSoundRequest = owner_.OnSoundRequest;
-    handlers.OnScript = owner_.OnScript;
+    handlers.OnInclude = BindSender(&owner_, owner_.OnInclude);
+    handlers.OnSoundRequest = BindSender(&owner_, owner_.OnSoundRequest);
+    handlers.OnScript = BindSender(&owner_, owner_.OnScript);
     handlers.LinkPathHook = owner_.LinkPathHook;
     FrameDocument doc = ParseFrameDocument(SourceOf(document), handlers);
     if (owner_.OnMeta)

@@ -9,12 +9,16 @@
 #include "html/viewer/document_names.h"
 #include "html/viewer/printing.h"
 #include "platform/host_path.h"
+#include "platform/scheme_canvas.h"
 
 namespace vqx::html {
 
 namespace {
 
-constexpr int32_t kMaxCopyLength = 32000;
+// The copy's limit: its first, 16-bit desktop stopped at 32000 characters; this one at 16 MiB, within
+// the clipboard collector's buffer.
+constexpr int32_t kMaxCopyLength = 16 * 1024 * 1024;
+static_assert(kMaxCopyLength < ClipboardCollector::kBufferSize);
 
 // Lowered: shadow on the top and left, highlight on the bottom and right.
 void DrawBevel(platform::Canvas& canvas, const platform::Rect& r, int width, const platform::SystemColors& colors)
@@ -202,7 +206,7 @@ void FramesView::RefreshPage()
 
 void FramesView::RecordHistory(std::shared_ptr<FrameSet> oldSet, int32_t oldPosition, bool newSet)
 {
-    if (historyMaxCount_ <= 0 || current_->ShownDocument.empty()) {
+    if (settings_.HistoryMaxCount <= 0 || current_->ShownDocument.empty()) {
         if (newSet)
             Retire(std::move(oldSet));
         return;
@@ -225,9 +229,9 @@ void FramesView::RecordHistory(std::shared_ptr<FrameSet> oldSet, int32_t oldPosi
     }
     historyPos_ = 0;
     history_.insert(history_.begin(), HistoryEntry{current_->ShownDocument, current_, current_->Title, 0});
-    if (static_cast<int>(history_.size()) > historyMaxCount_) {
-        Retire(history_[static_cast<size_t>(historyMaxCount_)].Set);
-        history_.erase(history_.begin() + historyMaxCount_);
+    if (static_cast<int>(history_.size()) > settings_.HistoryMaxCount) {
+        Retire(history_[static_cast<size_t>(settings_.HistoryMaxCount)].Set);
+        history_.erase(history_.begin() + settings_.HistoryMaxCount);
     }
     NotifyHistoryChange();
 }
@@ -354,13 +358,13 @@ void FramesView::DropHistory()
 
 void FramesView::SetHistoryMaxCount(int16_t count)
 {
-    if (count == historyMaxCount_ || count < 0)
+    if (count == settings_.HistoryMaxCount || count < 0)
         return;
     DropHistory();
-    historyMaxCount_ = count;
-    ForEachViewer([count](PageView& view) {
+    settings_.HistoryMaxCount = count;
+    ForEachViewer([this](PageView& view) {
         view.ClearHistory();
-        view.SetHistoryMaxCount(count);
+        view.SetSettings(settings_);
     });
 }
 
@@ -388,7 +392,7 @@ std::string FramesView::ExpandDocName(const std::string& name)
     // A name that is already a path of this host (the expanded name of a document shown) stays as it is.
     if (trimmed.starts_with('/'))
         return trimmed;
-    std::string s = base::UrlToDosNameWithRoot(trimmed, serverRoot_);
+    std::string s = base::UrlToDosNameWithRoot(trimmed, settings_.ServerRoot);
     if ((s.size() > 1 && s[1] == ':') || s.starts_with("\\\\"))
         return s;
     PageView* active = ActiveView();
@@ -471,22 +475,7 @@ void FramesView::LinkClicked(PageView* view, Frame* frame, const std::string& ur
 
 void FramesView::SetUpViewer(PageView& view, Frame& frame)
 {
-    view.SetDefBackground(defBackground_);
-    view.SetDefFontName(defFontName_);
-    view.SetDefPreFontName(defPreFontName_);
-    view.SetDefFontSize(defFontSize_);
-    view.SetDefFontColor(defFontColor_);
-    view.SetDefHotSpotColor(defHotSpotColor_);
-    view.SetViewImages(viewImages_);
-    view.SetImageCacheCount(imageCacheCount_);
-    view.SetNoSelect(noSelect_);
-    view.SetCursor(cursor_);
-    view.SetServerRoot(serverRoot_);
-    view.SetHistoryMaxCount(historyMaxCount_);
-    view.PrintMarginLeft = printMargins_[0];
-    view.PrintMarginRight = printMargins_[1];
-    view.PrintMarginTop = printMargins_[2];
-    view.PrintMarginBottom = printMargins_[3];
+    view.SetSettings(settings_);
     view.SetMarginWidth(frame.MarginWidth);
     view.SetMarginHeight(frame.MarginHeight);
     if (frame.NoScroll)
@@ -602,7 +591,7 @@ int FramesView::PrintFrameSet(platform::Printer& printer, int fromPage, int toPa
         }
     };
 
-    const PrintMargins margins{printMargins_[0], printMargins_[1], printMargins_[2], printMargins_[3]};
+    const PrintMargins margins = settings_.Margins;
     return RunPrintJob(
         printer, current_->Title, services_.Screen->Device().pixelsPerInchY, margins, fromPage, toPage,
         [&](platform::Canvas& canvas, const PrintArea& area) -> PagePrinter {
@@ -659,6 +648,17 @@ void FramesView::Resized()
 void FramesView::Paint(platform::Canvas& canvas, const platform::Rect& area)
 {
     const platform::SystemColors& colors = services_.Colors;
+    if (settings_.Colors != platform::ColorScheme::AsWritten) {
+        platform::SchemeCanvas shown(canvas, settings_.Colors, colors);
+        PaintBorders(shown, area);
+    } else {
+        PaintBorders(canvas, area);
+    }
+}
+
+void FramesView::PaintBorders(platform::Canvas& canvas, const platform::Rect& area)
+{
+    const platform::SystemColors& colors = services_.Colors;
     canvas.SetBrush(platform::Brush{platform::ToRgb(platform::Color::System(platform::SystemColor::ButtonFace), colors)});
     canvas.FillRect(area);
     if (current_->BevelWidth > 0)
@@ -703,7 +703,7 @@ void FramesView::MouseMove(const MouseInput& input)
         host_.SetCursor(set->Rows ? platform::CursorShape::SplitRows : platform::CursorShape::SplitColumns);
         return;
     }
-    host_.SetCursor(cursor_);
+    host_.SetCursor(settings_.Cursor);
     PassToOwnHandler(OnMouseMove, input);
 }
 
@@ -746,94 +746,102 @@ void FramesView::SetFocus()
 
 // ---------------------------------------------------------------- settings passed on
 
+void FramesView::PassOnSettings()
+{
+    ForEachViewer([this](PageView& view) { view.SetSettings(settings_); });
+}
+
 void FramesView::SetViewImages(bool show)
 {
     if (Busy())
         return;
-    viewImages_ = show;
-    ForEachViewer([show](PageView& view) { view.SetViewImages(show); });
+    settings_.ViewImages = show;
+    PassOnSettings();
 }
 
 void FramesView::SetImageCacheCount(int16_t count)
 {
     if (Busy())
         return;
-    imageCacheCount_ = count;
-    ForEachViewer([count](PageView& view) { view.SetImageCacheCount(count); });
+    settings_.ImageCacheCount = count;
+    PassOnSettings();
 }
 
 void FramesView::SetNoSelect(bool noSelect)
 {
-    noSelect_ = noSelect;
-    ForEachViewer([noSelect](PageView& view) { view.SetNoSelect(noSelect); });
+    settings_.NoSelect = noSelect;
+    PassOnSettings();
 }
 
 void FramesView::SetDefBackground(platform::Color color)
 {
-    defBackground_ = color;
-    ForEachViewer([color](PageView& view) { view.SetDefBackground(color); });
+    settings_.DefBackground = color;
+    PassOnSettings();
 }
 
 void FramesView::SetDefFontName(const std::string& name)
 {
-    if (base::SameTextAscii(name, defFontName_))
+    if (base::SameTextAscii(name, settings_.DefFontName))
         return;
-    defFontName_ = name.substr(0, 31);
-    ForEachViewer([this](PageView& view) { view.SetDefFontName(defFontName_); });
+    settings_.DefFontName = name.substr(0, 31);
+    PassOnSettings();
 }
 
 void FramesView::SetDefPreFontName(const std::string& name)
 {
-    if (base::SameTextAscii(name, defPreFontName_))
+    if (base::SameTextAscii(name, settings_.DefPreFontName))
         return;
-    defPreFontName_ = name.substr(0, 31);
-    ForEachViewer([this](PageView& view) { view.SetDefPreFontName(defPreFontName_); });
+    settings_.DefPreFontName = name.substr(0, 31);
+    PassOnSettings();
 }
 
 void FramesView::SetDefFontSize(int16_t size)
 {
-    defFontSize_ = std::max<int16_t>(size, 6);
-    ForEachViewer([this](PageView& view) { view.SetDefFontSize(defFontSize_); });
+    settings_.DefFontSize = std::max<int16_t>(size, 6);
+    PassOnSettings();
 }
 
 void FramesView::SetDefFontColor(platform::Color color)
 {
-    defFontColor_ = color;
-    ForEachViewer([color](PageView& view) { view.SetDefFontColor(color); });
+    settings_.DefFontColor = color;
+    PassOnSettings();
 }
 
 void FramesView::SetDefHotSpotColor(platform::Color color)
 {
-    defHotSpotColor_ = color;
-    ForEachViewer([color](PageView& view) { view.SetDefHotSpotColor(color); });
+    settings_.DefHotSpotColor = color;
+    PassOnSettings();
 }
 
 void FramesView::SetCursor(platform::CursorShape cursor)
 {
-    cursor_ = cursor;
-    ForEachViewer([cursor](PageView& view) { view.SetCursor(cursor); });
+    settings_.Cursor = cursor;
+    PassOnSettings();
 }
 
 void FramesView::SetServerRoot(const std::string& root)
 {
-    serverRoot_ = std::string(base::TrimSpaces(root)).substr(0, 255);
-    if (serverRoot_.ends_with('\\'))
-        serverRoot_.pop_back();
-    ForEachViewer([this](PageView& view) { view.SetServerRoot(serverRoot_); });
+    std::string& serverRoot = settings_.ServerRoot;
+    serverRoot = std::string(base::TrimSpaces(root)).substr(0, 255);
+    if (serverRoot.ends_with('\\'))
+        serverRoot.pop_back();
+    PassOnSettings();
 }
 
 void FramesView::SetPrintMargins(double left, double right, double top, double bottom)
 {
-    printMargins_[0] = left;
-    printMargins_[1] = right;
-    printMargins_[2] = top;
-    printMargins_[3] = bottom;
-    ForEachViewer([&](PageView& view) {
-        view.PrintMarginLeft = left;
-        view.PrintMarginRight = right;
-        view.PrintMarginTop = top;
-        view.PrintMarginBottom = bottom;
-    });
+    settings_.Margins = {left, right, top, bottom};
+    PassOnSettings();
+}
+
+void FramesView::SetColors(platform::ColorScheme scheme)
+{
+    if (scheme == settings_.Colors)
+        return;
+    settings_.Colors = scheme;
+    PassOnSettings();
+    const platform::Size size = host_.ClientSize();
+    host_.Invalidate(platform::Rect{0, 0, size.width, size.height});
 }
 
 }  // namespace vqx::html

@@ -72,7 +72,7 @@ public:
     const std::string& HistoryFile(int index) const { return history_[static_cast<size_t>(index)].File; }
     const std::string& HistoryTitle(int index) const { return history_[static_cast<size_t>(index)].Title; }
     int32_t HistoryPosition(int index) const { return history_[static_cast<size_t>(index)].Position; }
-    int16_t HistoryMaxCount() const { return historyMaxCount_; }
+    int16_t HistoryMaxCount() const { return settings_.HistoryMaxCount; }
     void SetHistoryMaxCount(int16_t count);
 
     // --- the reader's view
@@ -106,33 +106,37 @@ public:
     bool Dragging() const { return dragSet_ != nullptr; }
 
     // --- settings passed on to every viewer
-    bool ViewImages() const { return viewImages_; }
+    const ViewSettings& Settings() const { return settings_; }
+    bool ViewImages() const { return settings_.ViewImages; }
     void SetViewImages(bool show);
-    int16_t ImageCacheCount() const { return imageCacheCount_; }
+    int16_t ImageCacheCount() const { return settings_.ImageCacheCount; }
     void SetImageCacheCount(int16_t count);
-    bool NoSelect() const { return noSelect_; }
+    bool NoSelect() const { return settings_.NoSelect; }
     void SetNoSelect(bool noSelect);
-    platform::Color DefBackground() const { return defBackground_; }
+    platform::Color DefBackground() const { return settings_.DefBackground; }
     void SetDefBackground(platform::Color color);
-    const std::string& DefFontName() const { return defFontName_; }
+    const std::string& DefFontName() const { return settings_.DefFontName; }
     void SetDefFontName(const std::string& name);
-    const std::string& DefPreFontName() const { return defPreFontName_; }
+    const std::string& DefPreFontName() const { return settings_.DefPreFontName; }
     void SetDefPreFontName(const std::string& name);
-    int16_t DefFontSize() const { return defFontSize_; }
+    int16_t DefFontSize() const { return settings_.DefFontSize; }
     void SetDefFontSize(int16_t size);
-    platform::Color DefFontColor() const { return defFontColor_; }
+    platform::Color DefFontColor() const { return settings_.DefFontColor; }
     void SetDefFontColor(platform::Color color);
-    platform::Color DefHotSpotColor() const { return defHotSpotColor_; }
+    platform::Color DefHotSpotColor() const { return settings_.DefHotSpotColor; }
     void SetDefHotSpotColor(platform::Color color);
-    platform::CursorShape Cursor() const { return cursor_; }
+    platform::CursorShape Cursor() const { return settings_.Cursor; }
     void SetCursor(platform::CursorShape cursor);
-    const std::string& ServerRoot() const { return serverRoot_; }
+    const std::string& ServerRoot() const { return settings_.ServerRoot; }
     void SetServerRoot(const std::string& root);
     void SetPrintMargins(double left, double right, double top, double bottom);
-    double PrintMarginLeft() const { return printMargins_[0]; }
-    double PrintMarginRight() const { return printMargins_[1]; }
-    double PrintMarginTop() const { return printMargins_[2]; }
-    double PrintMarginBottom() const { return printMargins_[3]; }
+    platform::ColorScheme Colors() const { return settings_.Colors; }
+    // The colours of every frame's page and of the borders between them.
+    void SetColors(platform::ColorScheme scheme);
+    double PrintMarginLeft() const { return settings_.Margins.Left; }
+    double PrintMarginRight() const { return settings_.Margins.Right; }
+    double PrintMarginTop() const { return settings_.Margins.Top; }
+    double PrintMarginBottom() const { return settings_.Margins.Bottom; }
     // Only its first member, meta refresh allowed, is consulted.
     uint8_t FrameOptions = 0;
 
@@ -195,6 +199,9 @@ private:
         int32_t Position = 0;
     };
 
+    // Hands the settings to every viewer, which takes the ones that changed.
+    void PassOnSettings();
+    void PaintBorders(platform::Canvas& canvas, const platform::Rect& area);
     void SetBusy(bool busy);
     void ReportBusy();
     void ViewerBusy(PageView* view, bool busy);
@@ -215,7 +222,6 @@ private:
     std::shared_ptr<FrameSet> current_;
     std::vector<HistoryEntry> history_;
     int historyPos_ = 0;
-    int16_t historyMaxCount_ = 0;
     std::string linkUrl_;
     std::string linkTarget_;
     int busyDepth_ = 0;
@@ -232,18 +238,7 @@ private:
     std::vector<PageView*> busyViewers_;
     int16_t visit_ = 0;
 
-    bool viewImages_ = true;
-    int16_t imageCacheCount_ = 5;
-    bool noSelect_ = false;
-    platform::Color defBackground_ = platform::Color::System(platform::SystemColor::ButtonFace);
-    std::string defFontName_ = "Times New Roman";
-    std::string defPreFontName_ = "Courier New";
-    int16_t defFontSize_ = 12;
-    platform::Color defFontColor_ = platform::Color::System(platform::SystemColor::ButtonText);
-    platform::Color defHotSpotColor_ = platform::Color::Rgb(0, 0, 255);
-    platform::CursorShape cursor_ = platform::CursorShape::IBeam;
-    std::string serverRoot_;
-    double printMargins_[4] = {2.0, 2.0, 2.0, 2.0};
+    ViewSettings settings_;
 };
 
 }  // namespace vqx::html

@@ -10,12 +10,14 @@
 #include "base/finally.h"
 #include "base/mul_div.h"
 #include "base/short_text.h"
+#include "html/layout/form_control.h"
 #include "html/layout/inline_objects.h"
 #include "html/viewer/document_names.h"
 #include "html/viewer/printing.h"
 #include "html/resources/engine_images.h"
 #include "html/resources/selection_collectors.h"
 #include "platform/host_path.h"
+#include "platform/scheme_canvas.h"
 
 namespace vqx::html {
 
@@ -50,7 +52,7 @@ DocumentServices PageView::WithRepaint(const DocumentServices& services)
 }
 
 PageView::PageView(platform::ViewHost& host, const DocumentServices& services)
-    : host_(host), services_(WithRepaint(services)), document_(std::make_unique<html::Document>(services_, this))
+    : host_(host), services_(WithRepaint(services)), document_(std::make_unique<html::Document>(services_))
 {
     document_->ControlEnterEvent = [this](FormControl* control) { ControlEnter(control); };
     document_->OnBackgroundChange = [this](Document*) { panelColor_ = document_->Background; };
@@ -87,7 +89,7 @@ void PageView::SetProcessing(bool processing)
 
 void PageView::ApplyFonts()
 {
-    document_->SetFonts(defFontName_, defPreFontName_, defFontSize_, defFontColor_, defHotSpotColor_, defBackground_);
+    document_->SetFonts(settings_.DefFontName, settings_.DefPreFontName, settings_.DefFontSize, settings_.DefFontColor, settings_.DefHotSpotColor, settings_.DefBackground);
 }
 
 void PageView::PrepareLoad()
@@ -99,15 +101,17 @@ void PageView::PrepareLoad()
     anchorNames_.Clear();
     caretIndex_ = 0;
     selAnchor_ = -1;
+    ForgetFocusStop();
 }
 
 ParseHandlers PageView::Handlers()
 {
     ParseHandlers handlers;
-    handlers.OnInclude = OnInclude;
-    handlers.OnSoundRequest = OnSoundRequest;
-    handlers.OnMeta = [this](EventSender sender, const std::string& httpEq, const std::string& name,
-                             const std::string& content) { MetaHandler(sender, httpEq, name, content); };
+    handlers.OnInclude = BindSender(this, OnInclude);
+    handlers.OnSoundRequest = BindSender(this, OnSoundRequest);
+    handlers.OnMeta = [this](const std::string& httpEq, const std::string& name, const std::string& content) {
+        MetaHandler(httpEq, name, content);
+    };
     handlers.LinkPathHook = LinkPathHook;
     return handlers;
 }
@@ -130,11 +134,10 @@ bool ReadRefreshContent(const std::string& content, int& delay, std::string& url
     return !url.empty();
 }
 
-void PageView::MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
-                           const std::string& content)
+void PageView::MetaHandler(const std::string& httpEq, const std::string& name, const std::string& content)
 {
     if (OnMeta)
-        OnMeta(sender, httpEq, name, content);
+        OnMeta(this, httpEq, name, content);
     if (!OnMetaRefresh || !base::SameTextAscii(httpEq, "refresh"))
         return;
     int delay = 0;
@@ -202,7 +205,7 @@ void PageView::LoadFile(const std::string& name, ShownKind kind)
         case ShownKind::Image: {
             std::string page = "<IMG SRC=\"" + FullHostPath(file) + "\">";
             ParseHandlers handlers;
-            handlers.OnInclude = OnInclude;
+            handlers.OnInclude = BindSender(this, OnInclude);
             head = ParseBuffer(*document_, anchorNames_, page.data(), static_cast<int32_t>(page.size()), handlers);
             break;
         }
@@ -296,6 +299,7 @@ void PageView::Clear()
     host_.SetScrollBar(platform::Orientation::Horizontal, horizontal_);
     caretIndex_ = 0;
     selAnchor_ = -1;
+    ForgetFocusStop();
     if (OnSoundRequest)
         OnSoundRequest(this, "", 0, true);
     host_.Invalidate(platform::Rect{0, 0, host_.ClientSize().width, host_.ClientSize().height});
@@ -309,7 +313,7 @@ void PageView::SetBase(const std::string& base)
 
 std::string PageView::ExpandLinkName(const std::string& name) const
 {
-    std::string s = base::UrlToDosNameWithRoot(base::TrimControls(name), serverRoot_);
+    std::string s = base::UrlToDosNameWithRoot(base::TrimControls(name), settings_.ServerRoot);
     if (s.starts_with('\\'))
         return platform::HostPathFromDosName(s).string();
     if ((s.size() > 1 && s[1] == ':') || base::SameTextAscii(base_, "DosPath"))
@@ -461,6 +465,79 @@ void PageView::KeyDown(ViewKey key)
         InvalidatePanel();
 }
 
+// ---------------------------------------------------------------- the keyboard's focus
+
+bool PageView::FocusNext(bool forward)
+{
+    const std::vector<FocusStop> stops = FocusOrder(*document_);
+    int current = focusStop_ < static_cast<int>(stops.size()) ? focusStop_ : -1;
+    // A control the reader clicked into is where Tab goes on from.
+    for (size_t i = 0; i < stops.size(); ++i)
+        if (stops[i].Control && stops[i].Control->Focused())
+            current = static_cast<int>(i);
+    const int next = NextFocusStop(current, static_cast<int>(stops.size()), forward);
+    ShowFocusStop(next < 0 ? nullptr : &stops[static_cast<size_t>(next)]);
+    focusStop_ = next;
+    if (next < 0)
+        return false;
+    const FocusStop& stop = stops[static_cast<size_t>(next)];
+    if (stop.Control) {
+        // The control brings itself into view as it takes the focus.
+        if (platform::Control* control = stop.Control->FocusControl())
+            control->SetFocus();
+        return true;
+    }
+    host_.SetFocus();
+    int16_t x = 0;
+    int32_t y = 0;
+    if (document_->PointOfPosition(*services_.Screen, stop.From, x, y))
+        BringIntoView(y);
+    return true;
+}
+
+void PageView::FocusFromEdge(bool forward)
+{
+    focusStop_ = -1;
+    if (!FocusNext(forward))
+        InvalidatePanel();
+}
+
+std::optional<FocusStop> PageView::FocusedStop() const
+{
+    const std::vector<FocusStop> stops = FocusOrder(*document_);
+    if (focusStop_ < 0 || focusStop_ >= static_cast<int>(stops.size()))
+        return std::nullopt;
+    return stops[static_cast<size_t>(focusStop_)];
+}
+
+bool PageView::FollowFocusedLink()
+{
+    const std::optional<FocusStop> stop = FocusedStop();
+    if (!stop || !stop->Link.IsLink())
+        return false;
+    FollowUrl(stop->Link.Url, stop->Link.Target);
+    return true;
+}
+
+void PageView::ShowFocusStop(const FocusStop* stop)
+{
+    const bool ringed = document_->FocusTo > document_->FocusFrom;
+    const bool link = stop && stop->Link.IsLink();
+    document_->FocusFrom = link ? stop->From : 0;
+    document_->FocusTo = link ? stop->To : 0;
+    document_->FocusArea = link ? stop->Area : -1;
+    if (ringed || link)
+        InvalidatePanel();
+}
+
+void PageView::ForgetFocusStop()
+{
+    focusStop_ = -1;
+    document_->FocusFrom = 0;
+    document_->FocusTo = 0;
+    document_->FocusArea = -1;
+}
+
 void PageView::Wheel(int lines)
 {
     if (lines == 0)
@@ -532,11 +609,22 @@ void PageView::DrawBackground(platform::Canvas& canvas, const platform::Rect& cl
             continue;
         for (int x = firstX; x < clip.right; x += iw)
             if (x + iw > clip.left)
-                canvas.StretchDraw(platform::Rect{x, y, x + iw, y + ih}, *image);
+                canvas.DrawBackgroundTile(platform::Rect{x, y, x + iw, y + ih}, *image);
     }
 }
 
 void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
+{
+    if (settings_.Colors == platform::ColorScheme::AsWritten) {
+        PaintIn(canvas, area);
+        return;
+    }
+    // The page's own drawing knows nothing of schemes: its colours are mapped on their way to the canvas.
+    platform::SchemeCanvas shown(canvas, settings_.Colors, services_.Colors);
+    PaintIn(shown, area);
+}
+
+void PageView::PaintIn(platform::Canvas& canvas, const platform::Rect& area)
 {
     if (inLayout_)
         return;
@@ -562,6 +650,17 @@ void PageView::Paint(platform::Canvas& canvas, const platform::Rect& area)
                     kMaxDocWidth, static_cast<int16_t>(marginWidth_ - horizontal_.position), marginHeight_);
     canvas.SetClipRect(std::nullopt);
     canvas.SetOrigin(origin);
+}
+
+bool PageView::ControlsNeedPlacing() const
+{
+    return !inLayout_ && document_->ControlsMoved && !document_->AllControls.empty();
+}
+
+void PageView::PlaceControls(platform::Canvas& canvas)
+{
+    if (ControlsNeedPlacing())
+        Paint(canvas, panel_);
 }
 
 // ---------------------------------------------------------------- hot spots, links and clicks
@@ -597,7 +696,7 @@ void PageView::MouseMove(const MouseInput& input)
             bool inText = false;
             document_->PositionAt(*services_.Screen, static_cast<int16_t>(p.x), DocY(p.y), caretX, caretY,
                                   caretHeight, cell, inText);
-            cursor = inText ? cursor_ : platform::CursorShape::Arrow;
+            cursor = inText ? settings_.Cursor : platform::CursorShape::Arrow;
         }
     }
     if (cursor != panelCursor_) {
@@ -616,7 +715,7 @@ void PageView::MouseMove(const MouseInput& input)
             autoScrolling_ = true;
             host_.PostMessage(kAutoScrollMessage);
         }
-        if (!noSelect_)
+        if (!settings_.NoSelect)
             ExtendSelection(p);
     }
 }
@@ -805,7 +904,7 @@ bool PageView::JumpToAnchor(const std::string& dest)
 void PageView::AddToHistory(const std::string& oldFile, const std::string& oldTitle, int32_t oldPos,
                             ShownKind oldKind)
 {
-    if (historyMaxCount_ <= 0 || shownFile_.empty())
+    if (settings_.HistoryMaxCount <= 0 || shownFile_.empty())
         return;
     if (oldFile == shownFile_ && oldKind == shownFileKind_ && GetPosition() == oldPos)
         return;
@@ -828,8 +927,8 @@ void PageView::AddToHistory(const std::string& oldFile, const std::string& oldTi
     entry->Pos = GetPosition();
     entry->FileKind = shownFileKind_;
     pageHistoryPositions_.Insert(0, std::move(entry));
-    if (static_cast<int>(pageHistory_.Count()) > historyMaxCount_) {
-        const auto oldest = static_cast<size_t>(historyMaxCount_);
+    if (static_cast<int>(pageHistory_.Count()) > settings_.HistoryMaxCount) {
+        const auto oldest = static_cast<size_t>(settings_.HistoryMaxCount);
         pageHistory_.Delete(oldest);
         pageHistoryTitles_.Delete(oldest);
         pageHistoryPositions_.Delete(oldest);
@@ -851,11 +950,11 @@ void PageView::ClearHistory()
 
 void PageView::SetHistoryMaxCount(int16_t count)
 {
-    if (count == historyMaxCount_ || count < 0)
+    if (count == settings_.HistoryMaxCount || count < 0)
         return;
-    if (count < historyMaxCount_)
+    if (count < settings_.HistoryMaxCount)
         ClearHistory();
-    historyMaxCount_ = count;
+    settings_.HistoryMaxCount = count;
 }
 
 void PageView::BringIntoView(int32_t y)
@@ -893,7 +992,7 @@ void PageView::ExtendSelection(platform::Point p)
         return;
     p.y = std::clamp(p.y, 0, host_.ClientSize().height);
     int32_t position = PositionAt(p);
-    if (position != caretIndex_ && position >= 0 && !noSelect_) {
+    if (position != caretIndex_ && position >= 0 && !settings_.NoSelect) {
         document_->SelFrom = std::min(selAnchor_, position);
         document_->SelTo = std::max(selAnchor_, position);
         InvalidatePanel();
@@ -932,7 +1031,7 @@ bool PageView::IsWordChar(int32_t pos, const Section* section)
 
 void PageView::DoubleClick(const MouseInput& input)
 {
-    if (noSelect_ || processing_ || linkClicked_)
+    if (settings_.NoSelect || processing_ || linkClicked_)
         return;
     int32_t lineY = 0;
     const int32_t position = PositionAt(ToPanel(input.at), &lineY);
@@ -961,7 +1060,7 @@ void PageView::DoubleClick(const MouseInput& input)
 
 void PageView::SelectAll()
 {
-    if (document_->Empty() || noSelect_)
+    if (document_->Empty() || settings_.NoSelect)
         return;
     const Section& last = document_->Last();
     document_->SelFrom = 0;
@@ -1030,8 +1129,41 @@ bool PageView::Find(const std::string& text, bool matchCase)
 
 // ---------------------------------------------------------------- properties
 
+void PageView::SetSettings(const ViewSettings& settings)
+{
+    // Only what changes is set: a font size or colour set again would lay out and paint for nothing.
+    if (settings.DefBackground != settings_.DefBackground)
+        SetDefBackground(settings.DefBackground);
+    SetDefFontName(settings.DefFontName);
+    SetDefPreFontName(settings.DefPreFontName);
+    if (settings.DefFontSize != settings_.DefFontSize)
+        SetDefFontSize(settings.DefFontSize);
+    if (settings.DefFontColor != settings_.DefFontColor)
+        SetDefFontColor(settings.DefFontColor);
+    if (settings.DefHotSpotColor != settings_.DefHotSpotColor)
+        SetDefHotSpotColor(settings.DefHotSpotColor);
+    SetViewImages(settings.ViewImages);
+    SetImageCacheCount(settings.ImageCacheCount);
+    SetNoSelect(settings.NoSelect);
+    SetCursor(settings.Cursor);
+    SetServerRoot(settings.ServerRoot);
+    SetHistoryMaxCount(settings.HistoryMaxCount);
+    settings_.Margins = settings.Margins;
+    SetColors(settings.Colors);
+}
+
+void PageView::SetColors(platform::ColorScheme scheme)
+{
+    if (scheme == settings_.Colors)
+        return;
+    settings_.Colors = scheme;
+    const platform::Size client = host_.ClientSize();
+    host_.Invalidate(platform::Rect{0, 0, client.width, client.height});
+}
+
 void PageView::SetViewImages(bool show)
 {
+    settings_.ViewImages = show;
     if (show == document_->ShowImages)
         return;
     document_->ShowImages = show;
@@ -1046,7 +1178,7 @@ void PageView::SetViewImages(bool show)
 
 void PageView::SetDefBackground(platform::Color color)
 {
-    defBackground_ = color;
+    settings_.DefBackground = color;
     document_->SetBackground(color);
     InvalidatePanel();
 }
@@ -1072,14 +1204,14 @@ void PageView::SetFace(std::string& stored, std::string& documentFace, const std
     InvalidatePanel();
 }
 
-void PageView::SetDefFontName(const std::string& name) { SetFace(defFontName_, document_->FontName, name); }
+void PageView::SetDefFontName(const std::string& name) { SetFace(settings_.DefFontName, document_->FontName, name); }
 
-void PageView::SetDefPreFontName(const std::string& name) { SetFace(defPreFontName_, document_->PreFontName, name); }
+void PageView::SetDefPreFontName(const std::string& name) { SetFace(settings_.DefPreFontName, document_->PreFontName, name); }
 
 void PageView::SetDefFontSize(int16_t size)
 {
-    defFontSize_ = std::max<int16_t>(size, 6);
-    document_->FontSize = defFontSize_;
+    settings_.DefFontSize = std::max<int16_t>(size, 6);
+    document_->FontSize = settings_.DefFontSize;
     document_->ApplyDefaultFonts();
     if (!document_->Empty())
         Relayout();
@@ -1088,7 +1220,7 @@ void PageView::SetDefFontSize(int16_t size)
 
 void PageView::SetDefFontColor(platform::Color color)
 {
-    defFontColor_ = color;
+    settings_.DefFontColor = color;
     document_->FontColor = color;
     document_->ApplyDefaultFonts();
     InvalidatePanel();
@@ -1096,7 +1228,7 @@ void PageView::SetDefFontColor(platform::Color color)
 
 void PageView::SetDefHotSpotColor(platform::Color color)
 {
-    defHotSpotColor_ = color;
+    settings_.DefHotSpotColor = color;
     document_->HotSpotColor = color;
     document_->ApplyDefaultFonts();
     InvalidatePanel();
@@ -1105,16 +1237,16 @@ void PageView::SetDefHotSpotColor(platform::Color color)
 void PageView::SetImageCacheCount(int16_t count)
 {
     count = std::clamp<int16_t>(count, 0, 20);
-    if (count != imageCacheCount_ && services_.Images)
+    if (count != settings_.ImageCacheCount && services_.Images)
         services_.Images->ImageCache.SetMaxAge(count);
-    imageCacheCount_ = count;
+    settings_.ImageCacheCount = count;
 }
 
 void PageView::SetNoSelect(bool noSelect)
 {
-    if (noSelect == noSelect_)
+    if (noSelect == settings_.NoSelect)
         return;
-    noSelect_ = noSelect;
+    settings_.NoSelect = noSelect;
     if (noSelect) {
         document_->SelFrom = -1;
         document_->SelTo = -1;
@@ -1150,21 +1282,21 @@ void PageView::SetMarginWidth(int16_t margin)
 
 void PageView::SetServerRoot(const std::string& root)
 {
-    serverRoot_ = base::TrimSpaces(root);
-    if (serverRoot_.ends_with('\\'))
-        serverRoot_.pop_back();
+    settings_.ServerRoot = base::TrimSpaces(root);
+    if (settings_.ServerRoot.ends_with('\\'))
+        settings_.ServerRoot.pop_back();
 }
 
-void PageView::SetOnBitmapRequest(GetBitmapEvent handler) { document_->OnBitmapRequest = std::move(handler); }
-void PageView::SetOnImageRequest(GetImageEvent handler) { document_->OnImageRequest = std::move(handler); }
-void PageView::SetOnScript(ScriptEvent handler) { document_->OnScript = std::move(handler); }
-void PageView::SetOnObjectClick(ObjectClickEvent handler) { document_->OnObjectClick = std::move(handler); }
+void PageView::SetOnBitmapRequest(const GetBitmapEvent& handler) { document_->OnBitmapRequest = BindSender(this, handler); }
+void PageView::SetOnImageRequest(const GetImageEvent& handler) { document_->OnImageRequest = BindSender(this, handler); }
+void PageView::SetOnScript(const ScriptEvent& handler) { document_->OnScript = BindSender(this, handler); }
+void PageView::SetOnObjectClick(const ObjectClickEvent& handler) { document_->OnObjectClick = BindSender(this, handler); }
 
 void PageView::SetOnFormSubmit(ViewFormSubmitEvent handler)
 {
     onFormSubmit_ = std::move(handler);
     if (onFormSubmit_)
-        document_->OnFormSubmit = [this](PageView*, const std::string& action, const std::string& target,
+        document_->OnFormSubmit = [this](const std::string& action, const std::string& target,
                                          const std::string& encType, const std::string& method,
                                          std::unique_ptr<base::StringList<>> results) {
             SubmitHook(action, target, encType, method, std::move(results));
@@ -1180,7 +1312,7 @@ void PageView::Print(platform::Printer& printer, int fromPage, int toPage)
     printPageNo_ = 0;
     if (processing_ || document_->Empty())
         return;
-    const PrintMargins margins{PrintMarginLeft, PrintMarginRight, PrintMarginTop, PrintMarginBottom};
+    const PrintMargins margins = settings_.Margins;
     printPageNo_ = RunPrintJob(
         printer, pageTitle_, services_.Screen->Device().pixelsPerInchY, margins, fromPage, toPage,
         [this](platform::Canvas& canvas, const PrintArea& area) -> PagePrinter {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/exception.h"
@@ -11,6 +12,9 @@
 #include "base/string_list.h"
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
+#include "html/viewer/focus_order.h"
+#include "html/viewer/view_events.h"
+#include "html/viewer/view_settings.h"
 #include "platform/canvas.h"
 #include "platform/printer.h"
 #include "platform/timer.h"
@@ -132,11 +136,26 @@ public:
 
     // --- input from the host
     void Paint(platform::Canvas& canvas, const platform::Rect& area);
+    // Moves the page's form controls to where the next paint will draw them, when a scroll or a layout
+    // has left them standing elsewhere. A window system must not have child windows moved while it
+    // paints their parent (what it composed for them goes stale), so the host calls this before it
+    // paints, with a canvas that measures text as the screen does and keeps nothing drawn.
+    void PlaceControls(platform::Canvas& canvas);
+    bool ControlsNeedPlacing() const;
     void MouseDown(const MouseInput& input);
     void MouseMove(const MouseInput& input);
     void MouseUp(const MouseInput& input);
     void DoubleClick(const MouseInput& input);
     void KeyDown(ViewKey key);
+    // Tab and Shift+Tab: the focus moves to the next (or previous) link or form control of the page in
+    // reading order, a link ringed and scrolled into view. False when it leaves the page, which then
+    // shows no ring, for the window to take the focus on.
+    bool FocusNext(bool forward);
+    // The focus enters the page from outside: on its first stop, or its last one going backwards.
+    void FocusFromEdge(bool forward);
+    std::optional<FocusStop> FocusedStop() const;
+    // Enter: the focused link is followed as a click on it would be. False when the focus is on no link.
+    bool FollowFocusedLink();
     // Turns of the wheel in lines of 16 pixels, positive towards the end of the document.
     void Wheel(int lines);
     void Scrolled(platform::Orientation which, int position);
@@ -150,7 +169,7 @@ public:
     bool JumpToAnchor(const std::string& dest);
     void AddToHistory(const std::string& oldFile, const std::string& oldTitle, int32_t oldPos, ShownKind oldKind);
     void ClearHistory();
-    int16_t HistoryMaxCount() const { return historyMaxCount_; }
+    int16_t HistoryMaxCount() const { return settings_.HistoryMaxCount; }
     void SetHistoryMaxCount(int16_t count);
     const base::StringList<>& PageHistory() const { return pageHistory_; }
     const base::StringList<>& PageHistoryTitles() const { return pageHistoryTitles_; }
@@ -198,25 +217,29 @@ public:
     platform::ViewHost& Host() const { return host_; }
 
     // --- published properties
+    // The settings a frames view hands on; each one that differs from the view's is set through its
+    // own setter below.
+    const ViewSettings& Settings() const { return settings_; }
+    void SetSettings(const ViewSettings& settings);
     bool ViewImages() const { return document_->ShowImages; }
     void SetViewImages(bool show);
-    platform::Color DefBackground() const { return defBackground_; }
+    platform::Color DefBackground() const { return settings_.DefBackground; }
     void SetDefBackground(platform::Color color);
     ViewBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(ViewBorderStyle style);
-    const std::string& DefFontName() const { return defFontName_; }
+    const std::string& DefFontName() const { return settings_.DefFontName; }
     void SetDefFontName(const std::string& name);
-    const std::string& DefPreFontName() const { return defPreFontName_; }
+    const std::string& DefPreFontName() const { return settings_.DefPreFontName; }
     void SetDefPreFontName(const std::string& name);
-    int16_t DefFontSize() const { return defFontSize_; }
+    int16_t DefFontSize() const { return settings_.DefFontSize; }
     void SetDefFontSize(int16_t size);
-    platform::Color DefFontColor() const { return defFontColor_; }
+    platform::Color DefFontColor() const { return settings_.DefFontColor; }
     void SetDefFontColor(platform::Color color);
-    platform::Color DefHotSpotColor() const { return defHotSpotColor_; }
+    platform::Color DefHotSpotColor() const { return settings_.DefHotSpotColor; }
     void SetDefHotSpotColor(platform::Color color);
-    int16_t ImageCacheCount() const { return imageCacheCount_; }
+    int16_t ImageCacheCount() const { return settings_.ImageCacheCount; }
     void SetImageCacheCount(int16_t count);
-    bool NoSelect() const { return noSelect_; }
+    bool NoSelect() const { return settings_.NoSelect; }
     void SetNoSelect(bool noSelect);
     ScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(ScrollStyle style);
@@ -224,23 +247,30 @@ public:
     void SetMarginHeight(int16_t margin);
     int16_t MarginWidth() const { return marginWidth_; }
     void SetMarginWidth(int16_t margin);
-    const std::string& ServerRoot() const { return serverRoot_; }
+    const std::string& ServerRoot() const { return settings_.ServerRoot; }
     void SetServerRoot(const std::string& root);
-    platform::CursorShape Cursor() const { return cursor_; }
-    void SetCursor(platform::CursorShape cursor) { cursor_ = cursor; }
-    double PrintMarginLeft = 2.0;
-    double PrintMarginRight = 2.0;
-    double PrintMarginTop = 2.0;
-    double PrintMarginBottom = 2.0;
+    platform::CursorShape Cursor() const { return settings_.Cursor; }
+    void SetCursor(platform::CursorShape cursor) { settings_.Cursor = cursor; }
+    platform::ColorScheme Colors() const { return settings_.Colors; }
+    void SetColors(platform::ColorScheme scheme);
+    double PrintMarginLeft() const { return settings_.Margins.Left; }
+    double PrintMarginRight() const { return settings_.Margins.Right; }
+    double PrintMarginTop() const { return settings_.Margins.Top; }
+    double PrintMarginBottom() const { return settings_.Margins.Bottom; }
+    void SetPrintMargins(double left, double right, double top, double bottom)
+    {
+        settings_.Margins = {left, right, top, bottom};
+    }
 
     // --- events
     HotSpotEvent OnHotSpotCovered;
     HotSpotClickEvent OnHotSpotClick;
-    void SetOnBitmapRequest(GetBitmapEvent handler);
-    void SetOnImageRequest(GetImageEvent handler);
-    void SetOnScript(ScriptEvent handler);
+    // The document's requests and notices, raised with this view as their sender.
+    void SetOnBitmapRequest(const GetBitmapEvent& handler);
+    void SetOnImageRequest(const GetImageEvent& handler);
+    void SetOnScript(const ScriptEvent& handler);
     void SetOnFormSubmit(ViewFormSubmitEvent handler);
-    void SetOnObjectClick(ObjectClickEvent handler);
+    void SetOnObjectClick(const ObjectClickEvent& handler);
     ViewNotifyEvent OnHistoryChange;
     ProcessingEvent OnProcessing;
     PagePrinted OnPrintHeader;
@@ -266,8 +296,7 @@ private:
     void PrepareLoad();
     void AfterParse(const DocumentHead& head);
     ParseHandlers Handlers();
-    void MetaHandler(EventSender sender, const std::string& httpEq, const std::string& name,
-                     const std::string& content);
+    void MetaHandler(const std::string& httpEq, const std::string& name, const std::string& content);
     void RaiseMetaRefresh();
     void SetProcessing(bool processing);
     void Layout();
@@ -276,6 +305,7 @@ private:
     int Border() const;
     void ScrollTo(int32_t y);
     void InvalidatePanel();
+    void PaintIn(platform::Canvas& canvas, const platform::Rect& area);
     void DrawFocusFrame(platform::Canvas& canvas);
     void DrawBackground(platform::Canvas& canvas, const platform::Rect& clip);
     bool JumpAndRecord(const std::string& dest);
@@ -294,6 +324,8 @@ private:
     void FollowLinkClick(platform::Point panelPoint);
     bool IsWordChar(int32_t pos, const Section* section);
     void BringIntoView(int32_t y);
+    void ShowFocusStop(const FocusStop* stop);
+    void ForgetFocusStop();
 
     platform::ViewHost& host_;
     DocumentServices services_;
@@ -303,7 +335,6 @@ private:
     base::StringList<> pageHistoryTitles_;
     base::OwningList<HistoryPosition> pageHistoryPositions_;
     int pageHistoryIndex_ = 0;
-    int16_t historyMaxCount_ = 0;
 
     std::string pageTitle_;
     std::string hoverUrl_;
@@ -325,6 +356,8 @@ private:
     bool autoScrolling_ = false;
     bool linkClicked_ = false;
     bool focused_ = false;
+    // Index in the page's focus order of the stop the keyboard is on; -1 none.
+    int focusStop_ = -1;
     int16_t metaRefreshDelay_ = 0;
     std::string metaRefreshUrl_;
     platform::Point lastMouse_;
@@ -343,21 +376,12 @@ private:
     platform::ScrollBarState vertical_;
     platform::ScrollBarState horizontal_;
     platform::CursorShape panelCursor_ = platform::CursorShape::IBeam;
-    platform::CursorShape cursor_ = platform::CursorShape::IBeam;
 
-    platform::Color defBackground_ = platform::Color::System(platform::SystemColor::ButtonFace);
+    ViewSettings settings_;
     ViewBorderStyle borderStyle_ = ViewBorderStyle::htFocused;
-    std::string defFontName_ = "Times New Roman";
-    std::string defPreFontName_ = "Courier New";
-    int16_t defFontSize_ = 12;
-    platform::Color defFontColor_ = platform::Color::System(platform::SystemColor::ButtonText);
-    platform::Color defHotSpotColor_ = platform::Color::Rgb(0, 0, 255);
-    int16_t imageCacheCount_ = 5;
-    bool noSelect_ = false;
     ScrollStyle scrollBars_ = ScrollStyle::Both;
     int16_t marginHeight_ = 5;
     int16_t marginWidth_ = 10;
-    std::string serverRoot_;
 };
 
 }  // namespace vqx::html

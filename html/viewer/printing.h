@@ -8,18 +8,11 @@
 
 #include "html/layout/document.h"
 #include "html/viewer/page_view.h"
+#include "html/viewer/view_settings.h"
 #include "platform/canvas.h"
 #include "platform/printer.h"
 
 namespace vqx::html {
-
-// Print margins in centimetres.
-struct PrintMargins {
-    double Left = 2.0;
-    double Right = 2.0;
-    double Top = 2.0;
-    double Bottom = 2.0;
-};
 
 // Where printed pages put their documents, in the screen's units: documents lay out and draw on paper
 // as on a screen of the same resolution.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/qt/font_advance_cache.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_font_faces.h"
 
@@ -215,8 +216,20 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     size_t Fit(std::string_view latin1, int width, Measured measured) const;
     // Draws text with its baseline starting at origin from the glyphs and advances of the table, which
     // spares Qt shaping the string again; false, having drawn nothing, when the table does not cover it
-    // or the font's glyphs did not come out as Qt draws its text.
+    // or the font's glyphs do not come out as Qt draws its text.
     bool DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
+    // The advances of the characters measured one by one; none when one of them is not a whole number
+    // of Qt's units.
+    std::optional<std::array<int32_t, 256>> MeasureAdvances(const QString& chars, const QList<quint32>& glyphIndexes) const;
+    // Whether the table's sums agree with Qt's own measure of every character at once and of the pairs
+    // fonts most often join.
+    bool AdvancesAgreeWithQt(const QString& chars) const;
+    // Whether a few characters of different shapes have the table's advances when Qt measures them.
+    bool SomeAdvancesAgreeWithQt() const;
+    bool PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
+    // Whether glyphs drawn by index look exactly like Qt's own text, decorations included: asked when
+    // text in the font is first drawn, since measuring alone never needs it and it rasterizes the font.
+    bool GlyphsDrawAsQtDraws() const;
 
     QFont font;
     QFontMetrics metrics;
@@ -231,8 +244,31 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     std::array<int32_t, 256> advances;
     std::array<quint32, 256> glyphs{};
     QRawFont raw;
-    bool drawsGlyphs = false;
+    bool glyphsKnown = false;  // the table covers the plain characters and glyphs holds theirs
+    mutable std::optional<bool> drawsGlyphs;
 };
+
+namespace {
+
+FontAdvanceCache* keptAdvances = nullptr;
+
+// What a font's advances depend on: the font asked for, the face it resolved to, with the header that
+// the face's file carries (its revision and dates), and the Qt that measures it.
+std::string KeptAdvancesKey(const QFont& font, const QRawFont& raw)
+{
+    QByteArray key = font.key().toUtf8();
+    key += '\0';
+    key += raw.familyName().toUtf8();
+    key += '\0';
+    key += raw.styleName().toUtf8();
+    key += '\0';
+    key += raw.fontTable("head").toHex();
+    key += '\0';
+    key += qVersion();
+    return key.toStdString();
+}
+
+}  // namespace
 
 QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
 {
@@ -259,6 +295,35 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
     if (LayoutTableTouches(raw.fontTable("GSUB"), false, used) || LayoutTableTouches(raw.fontTable("GPOS"), true, used))
         return;
 
+    // Advances kept from an earlier run for the same face of the same file are believed when a few
+    // characters of different shapes measure as they were kept. Checking them all against Qt as a new
+    // table is checked would load every glyph, which is what keeping them saves.
+    const std::string key = keptAdvances ? KeptAdvancesKey(font, raw) : std::string();
+    std::optional<std::array<int32_t, 256>> kept = keptAdvances ? keptAdvances->Find(key) : std::nullopt;
+    bool agree = false;
+    if (kept) {
+        advances = *kept;
+        agree = SomeAdvancesAgreeWithQt();
+    }
+    if (!agree) {
+        const std::optional<std::array<int32_t, 256>> measured = MeasureAdvances(chars, glyphIndexes);
+        if (measured)
+            advances = *measured;
+        if (!measured || !AdvancesAgreeWithQt(chars)) {
+            advances.fill(-1);
+            return;
+        }
+        if (keptAdvances)
+            keptAdvances->Keep(key, advances);
+    }
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        glyphs[chars[i].unicode()] = glyphIndexes[i];
+    glyphsKnown = true;
+}
+
+std::optional<std::array<int32_t, 256>> QtCanvas::FontEntry::MeasureAdvances(const QString& chars,
+                                                                             const QList<quint32>& glyphIndexes) const
+{
     QFontMetricsF exact(font);
     std::array<int32_t, 256> table;
     table.fill(-1);
@@ -269,28 +334,41 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
         double advance = exact.horizontalAdvance(QString(chars[i])) * 64;
         double whole = std::round(advance);
         if (std::fabs(advance - whole) > 1e-6 || whole < 0 || whole > 1e9)
-            return;
+            return std::nullopt;
         table[chars[i].unicode()] = static_cast<int32_t>(whole);
     }
-    advances = table;
-    // A last check against Qt on every character at once and on the pairs fonts most often join.
+    return table;
+}
+
+bool QtCanvas::FontEntry::AdvancesAgreeWithQt(const QString& chars) const
+{
     for (const char* sample : {"ffi ffl fi fl ff ft fj st ct Th Qu", "AV To Wa Yo LT P. r, y. f\"''"}) {
         std::string text = sample;
         for (QChar c : chars)
             text += static_cast<char>(c.unicode());
-        if (Width(text) != metrics.horizontalAdvance(ToQString(text))) {
-            advances.fill(-1);
-            return;
-        }
+        if (Width(text) != metrics.horizontalAdvance(ToQString(text)))
+            return false;
     }
+    return true;
+}
 
-    for (qsizetype i = 0; i < chars.size(); ++i)
-        glyphs[chars[i].unicode()] = glyphIndexes[i];
-    // Glyphs drawn by index must look exactly like Qt's own text, decorations included.
-    drawsGlyphs = true;
+bool QtCanvas::FontEntry::SomeAdvancesAgreeWithQt() const
+{
+    QFontMetricsF exact(font);
+    for (char c : std::string_view(" .aeilmoMW0")) {
+        const int32_t advance = advances[static_cast<unsigned char>(c)];
+        if (advance < 0 || std::round(exact.horizontalAdvance(QString(QChar(c))) * 64) != advance)
+            return false;
+    }
+    return true;
+}
+
+bool QtCanvas::FontEntry::GlyphsDrawAsQtDraws() const
+{
     std::string sample = "Wafer of Thy, quick ffi";
-    for (QChar c : chars)
-        sample += static_cast<char>(c.unicode());
+    for (int c = 0; c < 256; ++c)
+        if (IsPlainLatin1(c))
+            sample += static_cast<char>(c);
     QImage byQt(Width(sample) + 8, ascent + descent + 4, QImage::Format_RGB32), byGlyphs = byQt;
     byQt.fill(Qt::white);
     byGlyphs.fill(Qt::white);
@@ -301,18 +379,26 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
         painter.setPen(Qt::black);
         painter.drawText(origin, ToQString(sample));
     }
+    bool painted = false;
     {
         QPainter painter(&byGlyphs);
         painter.setPen(Qt::black);
-        drawsGlyphs = DrawGlyphs(painter, origin, sample);
+        painted = PaintGlyphs(painter, origin, sample);
     }
-    drawsGlyphs = drawsGlyphs && byQt == byGlyphs;
+    return painted && byQt == byGlyphs;
 }
 
 bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
 {
-    if (!drawsGlyphs || latin1.empty())
+    if (!glyphsKnown || latin1.empty())
         return false;
+    if (!drawsGlyphs)
+        drawsGlyphs = GlyphsDrawAsQtDraws();
+    return *drawsGlyphs && PaintGlyphs(painter, origin, latin1);
+}
+
+bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
+{
     QList<quint32> indexes(static_cast<qsizetype>(latin1.size()));
     QList<QPointF> positions(static_cast<qsizetype>(latin1.size()));
     int64_t x = 0;
@@ -364,20 +450,20 @@ int QtCanvas::FontEntry::Width(std::string_view latin1) const
 }
 
 QtCanvas::QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors)
-    : painter_(painter), device_(device), systemColors_(systemColors)
+    : StatefulCanvas(device), painter_(painter), systemColors_(systemColors)
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_.setClipping(false);
     ApplyTransform();
-    SetFont(font_);
+    FontChanged();
 }
 
 QtCanvas::~QtCanvas() = default;
 
 QColor QtCanvas::Q(Color c) const { return ToQColor(c, systemColors_); }
 
-int QtCanvas::FontPixelsPerInch() const { return logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY; }
+int QtCanvas::FontPixelsPerInch() const { return LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY; }
 
 // A negative size asks for the same size as its magnitude; the most negative int has none in an int.
 static int SizeMagnitude(int size)
@@ -420,6 +506,14 @@ SharedFontCache& SharedFonts()
 }  // namespace
 
 void QtCanvas::SetFontCacheLimit(size_t limit) { SharedFonts().limit = std::max<size_t>(limit, 1); }
+
+void QtCanvas::KeepFontAdvancesIn(FontAdvanceCache* cache)
+{
+    keptAdvances = cache;
+    SharedFontCache& fonts = SharedFonts();
+    fonts.fonts.clear();
+    ++fonts.generation;
+}
 
 QtCanvas::FontEntry& QtCanvas::Entry(const FontDescription& font)
 {
@@ -466,10 +560,9 @@ QtCanvas::FontEntry& QtCanvas::Entry(const FontDescription& font)
     return *entry;
 }
 
-void QtCanvas::SetFont(const FontDescription& font)
+void QtCanvas::FontChanged()
 {
-    FontEntry& entry = Entry(font);
-    font_ = font;
+    FontEntry& entry = Entry(Font());
     if (&entry != entry_) {
         entry_ = &entry;
         entryHold_ = entry.shared_from_this();
@@ -511,8 +604,8 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
 {
     SetPainterFont();
     const FontEntry& e = *entry_;
-    int top = align_ == TextAlign::Top ? p.y : p.y - e.ascent;
-    if (mode_ == BackgroundMode::Opaque) {
+    int top = GetTextAlign() == TextAlign::Top ? p.y : p.y - e.ascent;
+    if (GetBackgroundMode() == BackgroundMode::Opaque) {
         // Italic and some bold glyphs reach past their advance. Text drawn on its own background (a
         // selection, in the colour of the page) would lose what lies outside the box, so the box takes
         // in the ink of the whole string.
@@ -522,9 +615,9 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
             left = std::min(left, p.x + ink.left());
             right = std::max(right, p.x + ink.right() + 1);
         }
-        painter_.fillRect(QRect(left, top, right - left, e.ascent + e.descent), Q(background_));
+        painter_.fillRect(QRect(left, top, right - left, e.ascent + e.descent), Q(BackgroundColor()));
     }
-    painter_.setPen(QPen(Q(font_.color)));
+    painter_.setPen(QPen(Q(Font().color)));
     // Glyphs by index only where the painter draws them as it draws text: on pixels, unscaled.
     QPoint origin(p.x, top + e.ascent);
     if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, latin1))
@@ -538,20 +631,20 @@ void QtCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1
     // Before the save: a font set inside it would be undone by the restore.
     SetPainterFont();
     painter_.save();
-    painter_.setClipRect(ToQRect(clip), clip_ ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_.setClipRect(ToQRect(clip), ClipRect() ? Qt::IntersectClip : Qt::ReplaceClip);
     DrawText(p, latin1);
     painter_.restore();
 }
 
 QPen QtCanvas::QtPen() const
 {
-    if (pen_.style == PenStyle::Clear)
+    if (GetPen().style == PenStyle::Clear)
         return QPen(Qt::NoPen);
-    QPen pen(Q(pen_.color));
-    pen.setWidth(pen_.width < 1 ? 1 : pen_.width);
+    QPen pen(Q(GetPen().color));
+    pen.setWidth(GetPen().width < 1 ? 1 : GetPen().width);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    switch (pen_.style) {
+    switch (GetPen().style) {
     case PenStyle::Dash:
         pen.setStyle(Qt::DashLine);
         break;
@@ -570,15 +663,15 @@ void QtCanvas::Rectangle(const Rect& r)
     if (r.IsEmpty())
         return;
     Rect outline = r;
-    int width = pen_.width < 1 ? 1 : pen_.width;
-    if (pen_.style == PenStyle::InsideFrame && width > 1) {
+    int width = GetPen().width < 1 ? 1 : GetPen().width;
+    if (GetPen().style == PenStyle::InsideFrame && width > 1) {
         // The whole pen inside r: the stroke's centre line runs half a pen in from each edge.
         int in = width / 2;
         outline = Rect{r.left + in, r.top + in, r.right - (width - in) + 1, r.bottom - (width - in) + 1};
     }
-    if (brush_.style == BrushStyle::Solid)
-        painter_.fillRect(ToQRect(r), Q(brush_.color));
-    if (pen_.style != PenStyle::Clear) {
+    if (GetBrush().style == BrushStyle::Solid)
+        painter_.fillRect(ToQRect(r), Q(GetBrush().color));
+    if (GetPen().style != PenStyle::Clear) {
         painter_.setPen(QtPen());
         painter_.setBrush(Qt::NoBrush);
         painter_.drawRect(OutlineRect(outline));
@@ -587,13 +680,13 @@ void QtCanvas::Rectangle(const Rect& r)
 
 void QtCanvas::FillRect(const Rect& r)
 {
-    if (brush_.style == BrushStyle::Solid && !r.IsEmpty())
-        painter_.fillRect(ToQRect(r), Q(brush_.color));
+    if (GetBrush().style == BrushStyle::Solid && !r.IsEmpty())
+        painter_.fillRect(ToQRect(r), Q(GetBrush().color));
 }
 
 void QtCanvas::Line(Point from, Point to)
 {
-    if (from == to || pen_.style == PenStyle::Clear)
+    if (from == to || GetPen().style == PenStyle::Clear)
         return;
     // A flat cap leaves the end point itself undrawn, as lines on this surface always have.
     painter_.setPen(QtPen());
@@ -611,13 +704,13 @@ void QtCanvas::Ellipse(const Rect& bounds)
     if (bounds.IsEmpty())
         return;
     painter_.setPen(QtPen());
-    painter_.setBrush(brush_.style == BrushStyle::Solid ? QBrush(Q(brush_.color)) : QBrush(Qt::NoBrush));
+    painter_.setBrush(GetBrush().style == BrushStyle::Solid ? QBrush(Q(GetBrush().color)) : QBrush(Qt::NoBrush));
     painter_.drawEllipse(OutlineRect(bounds));
 }
 
 void QtCanvas::Arc(const Rect& bounds, Point start, Point end)
 {
-    if (bounds.IsEmpty() || pen_.style == PenStyle::Clear)
+    if (bounds.IsEmpty() || GetPen().style == PenStyle::Clear)
         return;
     double cx = (bounds.left + bounds.right) / 2.0, cy = (bounds.top + bounds.bottom) / 2.0;
     // Angles counter-clockwise from the positive X axis, with Y pointing down on the device.
@@ -662,55 +755,47 @@ void QtCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& ma
     painter_.drawImage(ToQRect(dest), ToMaskedQImage(bitmap, mask));
 }
 
-void QtCanvas::SetClipRect(std::optional<Rect> clip)
+void QtCanvas::ClipChanged()
 {
-    clip_ = clip;
+    const std::optional<Rect> clip = ClipRect();
     if (clip)
         painter_.setClipRect(ToQRect(*clip), Qt::ReplaceClip);
     else
         painter_.setClipping(false);
-    if (deviceClip_) {
+    if (const std::optional<Rect> deviceClip = DeviceClipLimit()) {
         // Qt takes a clip in the coordinates of the moment; without a transform those are device pixels.
         const QTransform logical = painter_.worldTransform();
         painter_.setWorldTransform(QTransform());
-        painter_.setClipRect(ToQRect(*deviceClip_), clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_.setClipRect(ToQRect(*deviceClip), clip ? Qt::IntersectClip : Qt::ReplaceClip);
         painter_.setWorldTransform(logical);
     }
 }
 
-void QtCanvas::SetDeviceClipLimit(std::optional<Rect> device)
-{
-    deviceClip_ = device;
-    SetClipRect(clip_);
-}
-
-void QtCanvas::IntersectClipRect(const Rect& r) { SetClipRect(clip_ ? r.Intersected(*clip_) : r); }
+void QtCanvas::DeviceClipChanged() { ClipChanged(); }
 
 void QtCanvas::ApplyTransform()
 {
     // Qt keeps a clip in the coordinates it was set in; re-setting it after the change keeps it logical.
     QTransform t;
-    if (logicalPpi_ > 0)
-        t.scale(static_cast<double>(device_.pixelsPerInchX) / logicalPpi_,
-                static_cast<double>(device_.pixelsPerInchY) / logicalPpi_);
-    t.translate(-origin_.x, -origin_.y);
+    if (LogicalResolution() > 0)
+        t.scale(static_cast<double>(Device().pixelsPerInchX) / LogicalResolution(),
+                static_cast<double>(Device().pixelsPerInchY) / LogicalResolution());
+    t.translate(-Origin().x, -Origin().y);
     painter_.setWorldTransform(t);
-    glyphRunsMatch_ = logicalPpi_ == 0 && painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
+    glyphRunsMatch_ = LogicalResolution() == 0 && painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
 }
 
-void QtCanvas::SetLogicalResolution(int ppi)
+void QtCanvas::ResolutionChanged()
 {
-    logicalPpi_ = ppi > 0 ? ppi : 0;
     ApplyTransform();
-    SetFont(font_);
-    SetClipRect(clip_);
+    FontChanged();
+    ClipChanged();
 }
 
-void QtCanvas::SetOrigin(Point logical)
+void QtCanvas::OriginChanged()
 {
-    origin_ = logical;
     ApplyTransform();
-    SetClipRect(clip_);
+    ClipChanged();
 }
 
 ImageCanvas::ImageCanvas(int width, int height, int pixelsPerInch, SystemColors systemColors)

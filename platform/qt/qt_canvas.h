@@ -13,37 +13,28 @@
 
 #include "platform/canvas.h"
 #include "platform/color.h"
+#include "platform/stateful_canvas.h"
 
 namespace vqx::platform::qt {
+
+class FontAdvanceCache;
 
 // The canvas on a QPainter: a widget in its paint event, an image, a printer or PDF page. The painter
 // must be active for the canvas's life. The canvas owns the painter's pen, brush, font, clip and
 // transform while it exists; the caller's device facts say what the device is (the screen counts 96
 // pixels per inch whatever the monitor reports, so pages lay out as on the desktop they were written
 // for).
-class QtCanvas : public Canvas {
+class QtCanvas : public StatefulCanvas {
 public:
     QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColors = {});
     ~QtCanvas() override;
 
-    void SetFont(const FontDescription& font) override;
-    const FontDescription& Font() const override { return font_; }
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view latin1) override;
     size_t FitText(std::string_view latin1, int width) override;
-    void SetTextAlign(TextAlign align) override { align_ = align; }
-    TextAlign GetTextAlign() const override { return align_; }
-    void SetBackgroundMode(BackgroundMode mode) override { mode_ = mode; }
-    BackgroundMode GetBackgroundMode() const override { return mode_; }
-    void SetBackgroundColor(Color color) override { background_ = color; }
-    Color BackgroundColor() const override { return background_; }
     void TextOut(Point p, std::string_view latin1) override;
     void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
 
-    void SetPen(const Pen& pen) override { pen_ = pen; }
-    const Pen& GetPen() const override { return pen_; }
-    void SetBrush(const Brush& brush) override { brush_ = brush; }
-    const Brush& GetBrush() const override { return brush_; }
     void Rectangle(const Rect& r) override;
     void FillRect(const Rect& r) override;
     void Line(Point from, Point to) override;
@@ -55,21 +46,13 @@ public:
     void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) override;
     void DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask) override;
 
-    void SetClipRect(std::optional<Rect> clip) override;
-    void IntersectClipRect(const Rect& r) override;
-    std::optional<Rect> ClipRect() const override { return clip_; }
-    void SetDeviceClipLimit(std::optional<Rect> device) override;
-
-    void SetLogicalResolution(int ppi) override;
-    void SetOrigin(Point logical) override;
-    Point Origin() const override { return origin_; }
-
-    DeviceCaps Device() const override { return device_; }
-    int LogicalResolution() const override { return logicalPpi_; }
-
     // How many fonts the cache that every canvas shares holds before it is emptied (256); a test lowers it
     // to see a canvas through the emptying.
     static void SetFontCacheLimit(size_t limit);
+    // Fonts made from now on take their characters' advances from cache when it holds them and pass
+    // Qt's check, and keep what they measure in it; none (the default) measures every font. The
+    // fonts already made are let go. cache must outlive its use.
+    static void KeepFontAdvancesIn(FontAdvanceCache* cache);
 
     // The QFont that a FontDescription selects at this canvas's resolution.
     QFont ToQFont(const FontDescription& font) const;
@@ -78,6 +61,14 @@ public:
     // prefixes of every stretch of text, which asking Qt to shape each time would make the slowest part
     // of layout.
     struct FontEntry;
+
+protected:
+    // The painter follows the font, clip and mapping the canvas keeps.
+    void FontChanged() override;
+    void ClipChanged() override;
+    void DeviceClipChanged() override;
+    void ResolutionChanged() override;
+    void OriginChanged() override;
 
 private:
     QColor Q(Color c) const;
@@ -89,9 +80,7 @@ private:
     FontEntry& Entry(const FontDescription& font);
 
     QPainter& painter_;
-    DeviceCaps device_;
     SystemColors systemColors_;
-    FontDescription font_;
     // The selected font's entry; the painter gets its font only when text is drawn.
     FontEntry* entry_ = nullptr;
     bool painterFontSet_ = false;
@@ -101,15 +90,6 @@ private:
     std::array<FontEntry*, 6> recent_{};
     // The shared cache's generation that recent_ belongs to.
     uint64_t generation_ = 0;
-    TextAlign align_ = TextAlign::Top;
-    BackgroundMode mode_ = BackgroundMode::Opaque;
-    Color background_ = kWhite;
-    Pen pen_;
-    Brush brush_;
-    std::optional<Rect> clip_;
-    std::optional<Rect> deviceClip_;
-    int logicalPpi_ = 0;
-    Point origin_;
     // The images handed to the painter for shared pictures, one each: a PDF writes an image it has
     // been given before as a reference to it.
     std::vector<std::pair<std::weak_ptr<const Bitmap>, QImage>> shared_;

@@ -43,24 +43,28 @@ QImage ToQImage(const Bitmap& bitmap)
     if (bitmap.IsEmpty())
         return QImage();
     return QImage(reinterpret_cast<const uchar*>(bitmap.Row(0)), bitmap.Width(), bitmap.Height(),
-                  static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
+                  static_cast<qsizetype>(bitmap.Width()) * 4,
+                  bitmap.HasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
-Result<Bitmap> FromQImage(const QImage& image)
+Result<Bitmap> FromQImage(const QImage& image, bool keepAlpha)
 {
     if (image.isNull())
         return Error{"The picture is empty"};
     try {
         Bitmap bitmap(image.width(), image.height());
-        QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        const bool alpha = keepAlpha && image.hasAlphaChannel();
+        QImage rgb = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         if (rgb.isNull())
             return Error{"Not enough memory for the picture"};
+        const uint32_t opaque = alpha ? 0 : 0xFF000000u;
         for (int y = 0; y < rgb.height(); ++y) {
             const auto* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
             uint32_t* to = bitmap.Row(y);
             for (int x = 0; x < rgb.width(); ++x)
-                to[x] = from[x] | 0xFF000000u;
+                to[x] = from[x] | opaque;
         }
+        bitmap.SetHasAlpha(alpha);
         return bitmap;
     } catch (const std::exception& e) {
         return Error{e.what()};

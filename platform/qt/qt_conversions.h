@@ -28,7 +28,8 @@ inline Color FromQColor(const QColor& color)
 // A bitmap as an opaque 32-bit image, and back. Alpha in a source image is dropped: pictures in the
 // engine are opaque and take their transparency from a mask.
 QImage ToQImage(const Bitmap& bitmap);
-Result<Bitmap> FromQImage(const QImage& image);
+// With keepAlpha an image that has an alpha channel keeps it (premultiplied); any other is opaque.
+Result<Bitmap> FromQImage(const QImage& image, bool keepAlpha = false);
 
 // The bitmap with the mask's 1-bits fully transparent, for drawing through the mask.
 // Precondition: the mask has the bitmap's size.

@@ -27,6 +27,16 @@ const char* FormatName(ImageFormat format)
     return "";
 }
 
+// Only a PNG whose pixels carry their own alpha (grey or colour with alpha, colour types 4 and 6) is
+// drawn through it. A palette PNG's transparency stays the engine's: the one colour its tRNS chunk
+// hides is masked, and the alpha of other entries plays no part.
+bool HasAlphaChannel(ImageFormat format, std::span<const uint8_t> bytes)
+{
+    constexpr size_t kColourType = 25;  // signature, IHDR length and type, width, height, bit depth
+    return format == ImageFormat::Png && bytes.size() > kColourType &&
+           (bytes[kColourType] == 4 || bytes[kColourType] == 6);
+}
+
 }  // namespace
 
 Result<Bitmap> QtImageLibrary::Decode(ImageFormat format, std::span<const uint8_t> bytes)
@@ -49,7 +59,7 @@ Result<Bitmap> QtImageLibrary::Decode(ImageFormat format, std::span<const uint8_
         QImage image = reader.read();
         if (image.isNull())
             return Error{"The picture could not be read: " + ToEngineText(reader.errorString())};
-        return FromQImage(image);
+        return FromQImage(image, HasAlphaChannel(format, bytes));
     } catch (const std::exception& e) {
         return Error{e.what()};
     }

@@ -2,7 +2,6 @@
 
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include "platform/qt/qt_conversions.h"
 
@@ -19,10 +18,7 @@ Status QtPrinter::BeginDocument()
 {
     if (painter_)
         return Error{"A print job is already running"};
-    if (auto* pdf = dynamic_cast<QPdfWriter*>(&device_))
-        pdf->setTitle(ToQString(title_));
-    else if (auto* printer = dynamic_cast<QPrinter*>(&device_))
-        printer->setDocName(ToQString(title_));
+    NameDocument(title_);
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&device_))
         return Error{"The printer could not start the job"};
@@ -49,11 +45,15 @@ void QtPrinter::Finish()
 
 void QtPrinter::EndDocument() { Finish(); }
 
+void QtPrinter::NameDocument(const std::string& latin1Title)
+{
+    if (auto* pdf = dynamic_cast<QPdfWriter*>(&device_))
+        pdf->setTitle(ToQString(latin1Title));
+}
+
 void QtPrinter::Abort()
 {
-    // A PDF writer cannot take back what it wrote; the caller removes its file.
-    if (auto* printer = dynamic_cast<QPrinter*>(&device_))
-        printer->abort();
+    AbandonDocument();
     Finish();
 }
 

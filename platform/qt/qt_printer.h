@@ -9,9 +9,10 @@
 
 namespace vqx::platform::qt {
 
-// A print job on a QPrinter (chosen and set up by the print dialog) or a QPdfWriter. Its canvas reports
-// a printer with the device's resolution; colorBits says whether the printer prints colour (1 for a
-// monochrome printer, whose text the engine prints in black).
+// A print job on a paged device: a QPdfWriter here, a QPrinter through QtDialogPrinter, which lives
+// apart so that only the programs with a print dialog load Qt's printing. Its canvas reports a printer
+// with the device's resolution; colorBits says whether the printer prints colour (1 for a monochrome
+// printer, whose text the engine prints in black).
 class QtPrinter : public Printer {
 public:
     explicit QtPrinter(QPagedPaintDevice& device, int colorBits = 24, SystemColors systemColors = {});
@@ -30,6 +31,12 @@ public:
     std::optional<Point> PrintableOffset() const override;
 
     Canvas& PageCanvas() override { return *canvas_; }
+
+protected:
+    // What the device does with the document's title as a job starts, and with a job abandoned. A PDF
+    // writer takes the title and cannot take back what it wrote: the caller removes its file.
+    virtual void NameDocument(const std::string& latin1Title);
+    virtual void AbandonDocument() {}
 
 private:
     void Finish();

@@ -63,9 +63,22 @@ QString FromHostPath(const std::filesystem::path& path) { return QString::fromSt
 
 std::unique_ptr<Timer> QtTimerFactory::CreateTimer() { return std::make_unique<QtTimer>(); }
 
-void QtClipboard::SetText(std::string_view latin1) { QGuiApplication::clipboard()->setText(ToQString(latin1)); }
+// The engine ends its lines with CR LF, as the clipboard of its first desktop wanted; here a line ends
+// with LF, and the clipboard's text is turned at this boundary as its characters are.
+void QtClipboard::SetText(std::string_view latin1)
+{
+    QString text = ToQString(latin1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QGuiApplication::clipboard()->setText(text);
+}
 
-std::string QtClipboard::Text() const { return ToEngineText(QGuiApplication::clipboard()->text()); }
+std::string QtClipboard::Text() const
+{
+    QString text = QGuiApplication::clipboard()->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return ToEngineText(text);
+}
 
 Status QtShell::OpenAddress(const std::string& address)
 {

@@ -62,7 +62,7 @@ std::string Of(const FontDescription& font)
 
 }  // namespace
 
-FixedMetricCanvas::FixedMetricCanvas(DeviceCaps device) : device_(device) {}
+FixedMetricCanvas::FixedMetricCanvas(DeviceCaps device) : StatefulCanvas(device) {}
 
 bool FixedMetricCanvas::IsFixedPitchFace(const std::string& face)
 {
@@ -84,26 +84,37 @@ int PixelsOf(const FontDescription& font, int ppi)
 
 int FixedMetricCanvas::GlyphWidth(const FontDescription& font, int ppi, char c)
 {
-    int h = PixelsOf(font, ppi);
-    int width;
-    if (IsFixedPitchFace(font.face))
-        width = h * 3 / 5;
-    else if (std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
-        width = h / 4;
-    else if (std::string_view("MWmw").find(c) != std::string_view::npos)
-        width = h * 3 / 4;
-    else
-        width = h / 2;
-    if (width < 1)
-        width = 1;
-    if (font.style.Has(FontStyle::Bold))
-        ++width;
-    return width;
+    return GlyphWidths(font, ppi)[static_cast<uint8_t>(c)];
+}
+
+std::array<int, 256> FixedMetricCanvas::GlyphWidths(const FontDescription& font, int ppi)
+{
+    const int h = PixelsOf(font, ppi);
+    const bool fixed = IsFixedPitchFace(font.face);
+    std::array<int, 256> widths{};
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const char c = static_cast<char>(i);
+        int width;
+        if (fixed)
+            width = h * 3 / 5;
+        else if (std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
+            width = h / 4;
+        else if (std::string_view("MWmw").find(c) != std::string_view::npos)
+            width = h * 3 / 4;
+        else
+            width = h / 2;
+        if (width < 1)
+            width = 1;
+        if (font.style.Has(FontStyle::Bold))
+            ++width;
+        widths[i] = width;
+    }
+    return widths;
 }
 
 int FixedMetricCanvas::FontPixels() const
 {
-    return PixelsOf(font_, logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY);
+    return PixelsOf(Font(), LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY);
 }
 
 TextMetrics FixedMetricCanvas::Metrics()
@@ -114,103 +125,154 @@ TextMetrics FixedMetricCanvas::Metrics()
     m.descent = h / 5;
     m.ascent = h - m.descent;
     m.externalLeading = h / 8;
-    m.overhang = font_.style.Has(FontStyle::Italic) ? (h / 8 < 1 ? 1 : h / 8) : 0;
+    m.overhang = Font().style.Has(FontStyle::Italic) ? (h / 8 < 1 ? 1 : h / 8) : 0;
     return m;
+}
+
+const std::array<int, 256>& FixedMetricCanvas::Widths()
+{
+    const FontDescription& font = Font();
+    const int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
+    const bool bold = font.style.Has(FontStyle::Bold);
+    for (auto& [key, widths] : widths_)
+        if (key.size == font.size && key.bold == bold && key.ppi == ppi && key.face == font.face)
+            return widths;
+    constexpr size_t kKept = 16;
+    if (widths_.size() >= kKept)
+        widths_.erase(widths_.begin());
+    widths_.emplace_back(WidthsKey{font.face, font.size, bold, ppi}, GlyphWidths(font, ppi));
+    return widths_.back().second;
 }
 
 Size FixedMetricCanvas::TextExtent(std::string_view latin1)
 {
-    int ppi = logicalPpi_ > 0 ? logicalPpi_ : device_.pixelsPerInchY;
+    const std::array<int, 256>& widths = Widths();
     int width = 0;
     for (char c : latin1)
-        width += GlyphWidth(font_, ppi, c);
+        width += widths[static_cast<uint8_t>(c)];
     return Size{width + Metrics().overhang, FontPixels()};
+}
+
+size_t FixedMetricCanvas::FitText(std::string_view latin1, int width)
+{
+    // Every character adds its width, so the prefixes that fit are the ones before the first that
+    // does not.
+    const std::array<int, 256>& widths = Widths();
+    int extent = Metrics().overhang;
+    for (size_t n = 0; n < latin1.size(); ++n) {
+        extent += widths[static_cast<uint8_t>(latin1[n])];
+        if (extent > width)
+            return n;
+    }
+    return latin1.size();
 }
 
 void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
 {
-    auto toDevice = [this](int logical, int origin, int ppi) {
-        return logicalPpi_ > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi_) : logical - origin;
+    if (!recording_)
+        return;
+    const int logicalPpi = LogicalResolution();
+    auto toDevice = [logicalPpi](int logical, int origin, int ppi) {
+        return logicalPpi > 0 ? base::MulDiv(logical - origin, ppi, logicalPpi) : logical - origin;
     };
-    const Point deviceAt{toDevice(p.x, origin_.x, device_.pixelsPerInchX), toDevice(p.y, origin_.y, device_.pixelsPerInchY)};
-    TextDrawn drawn{p, std::string(text), font_, align_, mode_, background_, clip, deviceClip_, deviceAt};
-    std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(font_) + "] " +
-                       (align_ == TextAlign::Baseline ? "baseline" : "top");
-    line += mode_ == BackgroundMode::Opaque ? " opaque " + Hex(background_) : " transparent";
+    const Point origin = Origin();
+    const Point deviceAt{toDevice(p.x, origin.x, Device().pixelsPerInchX), toDevice(p.y, origin.y, Device().pixelsPerInchY)};
+    TextDrawn drawn{p, std::string(text), Font(), GetTextAlign(), GetBackgroundMode(), BackgroundColor(), clip,
+                    DeviceClipLimit(), deviceAt};
+    std::string line = "text " + Of(p) + " \"" + drawn.text + "\" [" + Of(Font()) + "] " +
+                       (GetTextAlign() == TextAlign::Baseline ? "baseline" : "top");
+    line += GetBackgroundMode() == BackgroundMode::Opaque ? " opaque " + Hex(BackgroundColor()) : " transparent";
     if (clip)
         line += " clip " + Of(*clip);
-    Record(std::move(line));
+    operations_.push_back(std::move(line));
     texts_.push_back(std::move(drawn));
 }
 
-void FixedMetricCanvas::TextOut(Point p, std::string_view latin1) { DrawText(clip_, p, latin1); }
+void FixedMetricCanvas::TextOut(Point p, std::string_view latin1) { DrawText(ClipRect(), p, latin1); }
 
 void FixedMetricCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
 {
-    DrawText(clip_ ? clip.Intersected(*clip_) : clip, p, latin1);
+    DrawText(ClipRect() ? clip.Intersected(*ClipRect()) : clip, p, latin1);
 }
 
-void FixedMetricCanvas::Rectangle(const Rect& r) { Record("rect " + Of(r) + " " + Of(pen_) + " " + Of(brush_)); }
+void FixedMetricCanvas::Rectangle(const Rect& r)
+{
+    Record([&] { return "rect " + Of(r) + " " + Of(GetPen()) + " " + Of(GetBrush()); });
+}
 
-void FixedMetricCanvas::FillRect(const Rect& r) { Record("fill " + Of(r) + " " + Of(brush_)); }
+void FixedMetricCanvas::FillRect(const Rect& r)
+{
+    Record([&] { return "fill " + Of(r) + " " + Of(GetBrush()); });
+}
 
-void FixedMetricCanvas::Line(Point from, Point to) { Record("line " + Of(from) + "-" + Of(to) + " " + Of(pen_)); }
+void FixedMetricCanvas::Line(Point from, Point to)
+{
+    Record([&] { return "line " + Of(from) + "-" + Of(to) + " " + Of(GetPen()); });
+}
 
 void FixedMetricCanvas::Polyline(std::span<const Point> points)
 {
-    std::string line = "polyline";
-    for (Point p : points) {
+    Record([&] {
+        std::string line = "polyline";
+        for (Point p : points) {
+            line += ' ';
+            line += Of(p);
+        }
         line += ' ';
-        line += Of(p);
-    }
-    line += ' ';
-    line += Of(pen_);
-    Record(std::move(line));
+        line += Of(GetPen());
+        return line;
+    });
 }
 
-void FixedMetricCanvas::Ellipse(const Rect& bounds) { Record("ellipse " + Of(bounds) + " " + Of(pen_) + " " + Of(brush_)); }
+void FixedMetricCanvas::Ellipse(const Rect& bounds)
+{
+    Record([&] { return "ellipse " + Of(bounds) + " " + Of(GetPen()) + " " + Of(GetBrush()); });
+}
 
 void FixedMetricCanvas::Arc(const Rect& bounds, Point start, Point end)
 {
-    Record("arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(pen_));
+    Record([&] { return "arc " + Of(bounds) + " " + Of(start) + " " + Of(end) + " " + Of(GetPen()); });
 }
 
 void FixedMetricCanvas::StretchDraw(const Rect& dest, const Bitmap& bitmap)
 {
-    Record("bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()));
+    Record([&] {
+        return "bitmap " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height());
+    });
 }
 
 void FixedMetricCanvas::DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture)
 {
+    if (!recording_)
+        return;
     // Held, so that a picture drawn once is never taken for another one made where it was.
     auto found = std::find(sharedPictures_.begin(), sharedPictures_.end(), picture);
     if (found == sharedPictures_.end())
         found = sharedPictures_.insert(sharedPictures_.end(), picture);
-    Record("bitmap " + Of(dest) + " " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) +
-           " shared " + std::to_string(found - sharedPictures_.begin() + 1));
+    Record([&] {
+        return "bitmap " + Of(dest) + " " + std::to_string(picture->Width()) + "x" +
+               std::to_string(picture->Height()) + " shared " + std::to_string(found - sharedPictures_.begin() + 1);
+    });
 }
 
 void FixedMetricCanvas::DrawMasked(const Rect& dest, const Bitmap& bitmap, const Mask& mask)
 {
-    Record("masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
-           " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height()));
+    Record([&] {
+        return "masked " + Of(dest) + " " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
+               " mask " + std::to_string(mask.Width()) + "x" + std::to_string(mask.Height());
+    });
 }
 
-void FixedMetricCanvas::SetClipRect(std::optional<Rect> clip)
+void FixedMetricCanvas::ClipChanged()
 {
-    clip_ = clip;
-    Record(clip ? "clip " + Of(*clip) : std::string("clip none"));
+    const std::optional<Rect> clip = ClipRect();
+    Record([&] { return clip ? "clip " + Of(*clip) : std::string("clip none"); });
 }
 
-void FixedMetricCanvas::IntersectClipRect(const Rect& r)
+void FixedMetricCanvas::DeviceClipChanged()
 {
-    SetClipRect(clip_ ? r.Intersected(*clip_) : r);
-}
-
-void FixedMetricCanvas::SetDeviceClipLimit(std::optional<Rect> device)
-{
-    deviceClip_ = device;
-    Record(device ? "device clip " + Of(*device) : std::string("device clip none"));
+    const std::optional<Rect> device = DeviceClipLimit();
+    Record([&] { return device ? "device clip " + Of(*device) : std::string("device clip none"); });
 }
 
 std::string FixedMetricCanvas::Dump() const

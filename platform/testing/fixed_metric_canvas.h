@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/stateful_canvas.h"
 
 namespace vqx::platform::testing {
 
@@ -21,7 +23,7 @@ namespace vqx::platform::testing {
 //   bold adds one pixel to every glyph;
 //   the extent of a string is the sum of its glyph widths plus the overhang, its height h.
 // Fixed-pitch faces: "Courier New", "Courier", "Liberation Mono", "Lucida Console" (any letter case).
-class FixedMetricCanvas : public Canvas {
+class FixedMetricCanvas : public StatefulCanvas {
 public:
     // Something drawn with text: where, what, and the state it was drawn in.
     struct TextDrawn {
@@ -45,6 +47,8 @@ public:
     static bool IsFixedPitchFace(const std::string& face);
     // The width of one character in font, by the rules above, in pixels at ppi.
     static int GlyphWidth(const FontDescription& font, int ppi, char c);
+    // The same for every character at once.
+    static std::array<int, 256> GlyphWidths(const FontDescription& font, int ppi);
 
     // One line per drawing operation, in the order they happened (see Dump for the form).
     const std::vector<std::string>& Operations() const { return operations_; }
@@ -52,24 +56,16 @@ public:
     // The operations, one a line, each ending in a line feed.
     std::string Dump() const;
     void ClearRecord();
+    // Off, the canvas measures and keeps its state but records nothing it draws: for callers that only
+    // drive the drawing (a fuzzer), which would otherwise spend its time writing the record.
+    void SetRecording(bool on) { recording_ = on; }
 
-    void SetFont(const FontDescription& font) override { font_ = font; }
-    const FontDescription& Font() const override { return font_; }
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view latin1) override;
-    void SetTextAlign(TextAlign align) override { align_ = align; }
-    TextAlign GetTextAlign() const override { return align_; }
-    void SetBackgroundMode(BackgroundMode mode) override { mode_ = mode; }
-    BackgroundMode GetBackgroundMode() const override { return mode_; }
-    void SetBackgroundColor(Color color) override { background_ = color; }
-    Color BackgroundColor() const override { return background_; }
+    size_t FitText(std::string_view latin1, int width) override;
     void TextOut(Point p, std::string_view latin1) override;
     void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
 
-    void SetPen(const Pen& pen) override { pen_ = pen; }
-    const Pen& GetPen() const override { return pen_; }
-    void SetBrush(const Brush& brush) override { brush_ = brush; }
-    const Brush& GetBrush() const override { return brush_; }
     void Rectangle(const Rect& r) override;
     void FillRect(const Rect& r) override;
     void Line(Point from, Point to) override;
@@ -82,35 +78,35 @@ public:
     // Recorded as a bitmap with the number of the shared picture, counted from 1 in the order first drawn.
     void DrawShared(const Rect& dest, const std::shared_ptr<const Bitmap>& picture) override;
 
-    void SetClipRect(std::optional<Rect> clip) override;
-    void IntersectClipRect(const Rect& r) override;
-    std::optional<Rect> ClipRect() const override { return clip_; }
-    void SetDeviceClipLimit(std::optional<Rect> device) override;
-
-    void SetLogicalResolution(int ppi) override { logicalPpi_ = ppi; }
-    int LogicalResolution() const override { return logicalPpi_; }
-    void SetOrigin(Point logical) override { origin_ = logical; }
-    Point Origin() const override { return origin_; }
-
-    DeviceCaps Device() const override { return device_; }
+protected:
+    // Every change of the clip is recorded as a "clip" line, of the device's clip limit as "device clip".
+    void ClipChanged() override;
+    void DeviceClipChanged() override;
 
 private:
     int FontPixels() const;
     void DrawText(std::optional<Rect> clip, Point p, std::string_view text);
-    void Record(std::string line) { operations_.push_back(std::move(line)); }
+    // Writes the line that make gives, unless recording is off: then it is not even made.
+    template <typename Make>
+    void Record(Make&& make)
+    {
+        if (recording_)
+            operations_.push_back(make());
+    }
+    // The widths of every character in the selected font, worked out once for each font selected:
+    // layout measures every prefix of its text, and a fuzzer runs layout thousands of times.
+    const std::array<int, 256>& Widths();
+    struct WidthsKey {
+        std::string face;
+        int size = 0;
+        bool bold = false;
+        int ppi = 0;
+    };
+    // A page switches among a few fonts all the time: the tables of the last ones selected are kept.
+    std::vector<std::pair<WidthsKey, std::array<int, 256>>> widths_;
+    bool recording_ = true;
     std::vector<std::shared_ptr<const Bitmap>> sharedPictures_;
 
-    DeviceCaps device_;
-    FontDescription font_;
-    TextAlign align_ = TextAlign::Top;
-    BackgroundMode mode_ = BackgroundMode::Opaque;
-    Color background_ = kWhite;
-    Pen pen_;
-    Brush brush_;
-    std::optional<Rect> clip_;
-    std::optional<Rect> deviceClip_;
-    int logicalPpi_ = 0;
-    Point origin_;
     std::vector<std::string> operations_;
     std::vector<TextDrawn> texts_;
 };

@@ -36,13 +36,16 @@ TEST(PercentDecode, DecodesUntilTheFirstEscapeThatCannotBe)
 TEST(UrlToDosName, TurnsUrlsIntoBackslashNames)
 {
     const Case cases[] = {
-        {"file:///X|/Docs/A%20B.htm", "x:\\docs\\a b.htm"},
-        {"Page.htm", "Page.htm"},  // no "/": only decoded, case kept
-        {"File://Host/Share/A.HTM", "host\\share\\a.htm"},  // found after lower-casing
+        // Letters keep their case: the host's file system tells names apart by it.
+        {"file:///X|/Docs/A%20B.htm", "X:\\Docs\\A B.htm"},
+        {"Page.htm", "Page.htm"},
+        {"File://Host/Share/A.HTM", "Host\\Share\\A.HTM"},  // the scheme in any case
+        {"FILE:///home/Ann/Pictures/pic.gif", "home\\Ann\\Pictures\\pic.gif"},
+        {"/home/Ann/Pictures/pic.gif", "\\home\\Ann\\Pictures\\pic.gif"},
         {"images/a%20b.gif", "images\\a b.gif"},
-        {"../UP/X.GIF", "..\\up\\x.gif"},
+        {"../UP/X.GIF", "..\\UP\\X.GIF"},
         {"http://www.example.com/", "http:\\\\www.example.com\\"},
-        {"A\xC4/B", "a\xC4\\b"},  // only ASCII letters are folded
+        {"A\xC4/B", "A\xC4\\B"},
         {"a%2Fb", "a\\b"},        // a decoded "/" counts as one
     };
     for (const Case& c : cases)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,8 @@ TEST_F(SearchCacheTest, AChangedDocumentIsNeverAnsweredFromTheOldIndex)
 
 TEST_F(SearchCacheTest, ADamagedOrTruncatedFileIsBuiltAgain)
 {
-    // The last page's text is the last thing in the file: damage there is found by the query that shows it.
+    // The page texts come first in the file: damage in the last page's is found by the query that shows
+    // it.
     std::string longText;
     for (int k = 0; k < 20000; ++k)
         AppendWord(longText, "word", k % 3000, k % 100 == 0 ? "<P>" : " ");
@@ -188,8 +190,8 @@ TEST_F(SearchCacheTest, ADamagedOrTruncatedFileIsBuiltAgain)
         {"cut to half", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
         {"cut to nothing", [](const fs::path& file) { fs::resize_file(file, 0); }},
         {"a byte of its header", flipAt(0.0001)},
-        {"a byte of the first tables", flipAt(0.1)},
-        {"a byte of the last page's text", flipAt(0.999)},
+        {"a byte of the last page's text", flipAt(0.1)},
+        {"a byte of its checksums", flipAt(0.9999)},
         {"another kind of file", [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << std::string(70000, 'x'); }},
     };
     for (const Damage& damage : damages) {
@@ -287,8 +289,11 @@ TEST_F(SearchCacheTest, ADocumentWithAPasswordIsNotKept)
 
 TEST(CacheFolder, IsXdgCacheHomeElseTheHomesCache)
 {
-    const std::string xdg = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    // What the process had is put back after, unset when it was.
+    const char* xdgWas = std::getenv("XDG_CACHE_HOME");
+    const char* homeWas = std::getenv("HOME");
+    const std::optional<std::string> xdg = xdgWas ? std::optional<std::string>(xdgWas) : std::nullopt;
+    const std::optional<std::string> home = homeWas ? std::optional<std::string>(homeWas) : std::nullopt;
     struct Case {
         const char* xdg;
         const char* home;
@@ -301,8 +306,8 @@ TEST(CacheFolder, IsXdgCacheHomeElseTheHomesCache)
         c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
         EXPECT_EQ(CacheFolder(), c.folder) << (c.xdg ? c.xdg : "(none)");
     }
-    setenv("XDG_CACHE_HOME", xdg.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
+    xdg ? setenv("XDG_CACHE_HOME", xdg->c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+    home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 #include <QImage>
 #include <QLabel>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +37,7 @@
 #include "html/viewer/qt/page_view_widget.h"
 #include "package/package_writer.h"
 #include "platform/testing/recording_services.h"
+#include "tests/support/cache_home.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
@@ -183,8 +191,33 @@ protected:
         timers_.push_back(std::move(timer));
     }
 
+    // Answers the questions the next steps ask, one answer each: the caption of the button to press.
+    // The questions' texts are kept in asked.
+    void AnswerQuestions(std::vector<QString> answers)
+    {
+        auto remaining = std::make_shared<std::vector<QString>>(std::move(answers));
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(5);
+        QObject::connect(timer.get(), &QTimer::timeout, [this, remaining] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || remaining->empty())
+                return;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == remaining->front()) {
+                    asked.push_back(box->text().toStdString());
+                    remaining->erase(remaining->begin());
+                    button->click();
+                    return;
+                }
+        });
+        timer->start();
+        timers_.push_back(std::move(timer));
+    }
+    std::vector<std::string> asked;
+
     vqx::test_support::ScratchFolder scratch_;
     const fs::path& dir_ = scratch_.Path();
+    vqx::test_support::CacheHome cacheHome_{scratch_ / "cache-home"};
     fs::path start_;
     LaunchEnvironment environment_;
     RecordingShell shell_;
@@ -258,6 +291,153 @@ TEST_F(MainWindowTest, EveryCaptionIsItsWindowsOwnAndMessageBoxesCarryTheTitleOf
     }
 }
 
+// What the desktop shows inside a page's frame (which shows whether the page has the focus), not a
+// drawing made afresh for the picture. Offscreen this is the toolkit's own copy; on a display (the
+// on_display test) it is what the display server holds.
+QImage OnScreen(QWidget& page)
+{
+    const QRect inside = page.rect().adjusted(1, 1, -1, -1);
+    const QPoint at = page.mapTo(page.window(), inside.topLeft());
+    return page.screen()->grabWindow(page.window()->winId(), at.x(), at.y(), inside.width(), inside.height()).toImage();
+}
+
+TEST_F(MainWindowTest, OnScreenFormControlsAreDrawnAfterEveryWayOfScrollingAsAFreshWindowDrawsThem)
+{
+    // Rows of fields and drop-down lists, each showing its row's number, so that a control drawn at
+    // the wrong place, cut or left empty shows in the picture.
+    std::string rows = "<html><head><title>Rows</title></head><body><form>";
+    for (int i = 1; i <= 100; ++i) {
+        const std::string row = std::to_string(i);
+        rows += "<p>Row " + row + " <input name=f" + row + " value=\"Field " + row + "\"> <select name=s" + row +
+                "><option>Choice " + row + "<option>Other</select>\n";
+    }
+    const std::string doc = MakePackage("rows.vqx", {{"index.html", rows + "</form></body></html>"}});
+
+    struct Case {
+        const char* how;
+        std::function<void(MainWindow&, html::qt::PageViewWidget&)> scroll;
+    };
+    auto keys = [](Qt::Key key, int times) {
+        return [key, times](MainWindow&, html::qt::PageViewWidget& page) {
+            for (int i = 0; i < times; ++i) {
+                QTest::keyClick(&page, key);
+                QTest::qWait(10);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"Page Down to the end", keys(Qt::Key_PageDown, 40)},
+        {"End, then Page Up twice",
+         [&](MainWindow& w, html::qt::PageViewWidget& page) {
+             keys(Qt::Key_End, 1)(w, page);
+             keys(Qt::Key_PageUp, 2)(w, page);
+         }},
+        {"lines down", keys(Qt::Key_Down, 45)},
+        {"the bar dragged",
+         [](MainWindow&, html::qt::PageViewWidget& page) {
+             QScrollBar* bar = page.VerticalScrollBar();
+             for (int value = 0; value <= bar->maximum() * 2 / 3; value += 7) {
+                 bar->setSliderPosition(value);
+                 QTest::qWait(10);
+             }
+         }},
+        {"the wheel",
+         [](MainWindow&, html::qt::PageViewWidget& page) {
+             for (int i = 0; i < 25; ++i) {
+                 const QPoint at(300, 200);
+                 QWheelEvent notch(at, page.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                   Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(&page, &notch);
+                 QTest::qWait(10);
+             }
+         }},
+        {"find",
+         [](MainWindow& w, html::qt::PageViewWidget&) {
+             w.mnuFind->trigger();
+             for (const char* text : {"Row 40 ", "Row 77 ", "Row 94 "}) {
+                 w.dlgFind->SetFindText(text);
+                 w.dlgFind->findNext->click();
+                 QTest::qWait(10);
+             }
+             w.dlgFind->hide();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        MainWindow& w = Open(doc);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        PageWidget()->setFocus();
+        c.scroll(w, *PageWidget());
+        QTest::qWait(50);
+        html::PageView& scrolled = *w.Pane().ActiveView();
+        const int position = scrolled.VerticalPosition();
+        const int32_t selFrom = scrolled.Doc().SelFrom, selTo = scrolled.Doc().SelTo;
+        ASSERT_GT(position, 0);
+        const QImage seen = OnScreen(*PageWidget());
+        window_.reset();
+
+        MainWindow& fresh = Open(doc);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        PageWidget()->setFocus();
+        fresh.Pane().ActiveView()->Doc().SelFrom = selFrom;
+        fresh.Pane().ActiveView()->Doc().SelTo = selTo;
+        fresh.Pane().ActiveView()->SetVerticalPosition(position);
+        QTest::qWait(50);
+        const QImage expected = OnScreen(*PageWidget());
+        if (seen != expected) {
+            // Kept beside the test's build for a look: the temporary folder goes with the test.
+            const std::string name = (start_ / "scrolled").string() + std::to_string(&c - cases);
+            seen.save(QString::fromStdString(name + "_seen.png"));
+            expected.save(QString::fromStdString(name + "_fresh.png"));
+        }
+        EXPECT_TRUE(seen == expected) << "at position " << position;
+        window_.reset();
+    }
+}
+
+// The caption the display server shows for a window, as a window manager reads it.
+std::string ShownOnDisplay(const QWidget& window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_NAME"});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    // _NET_WM_NAME(UTF8_STRING) = "Caption"
+    const QString answer = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype open = answer.indexOf('"');
+    return open < 0 ? std::string() : answer.mid(open + 1, answer.size() - open - 2).toStdString();
+}
+
+TEST_F(MainWindowTest, OnScreenTheCaptionIsThePagesTitleAfterLinksBackAndOpen)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the caption a desktop shows is only composed on a display";
+    MainWindow& w = Open(MakePackage("doc.vqx", ThreePages()));
+    const std::string other = MakePackage("other.vqx", {{"index.html", LinkPage("Other home", "x.html")}});
+    w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(other); };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.mnuFind->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.dlgFind));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"opened", [] {}, "Home page"},
+        {"a link", [&] { ClickFirstLink(); }, "Page B"},
+        {"Back", [&] { w.btnBack->click(); }, "Home page"},
+        {"File > Open", [&] { w.mnuOpen->trigger(); }, "Other home"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QTest::qWait(50);
+        EXPECT_EQ(ShownOnDisplay(w), step.caption);
+        EXPECT_EQ(ShownOnDisplay(*w.dlgFind), "Find");
+    }
+}
+
 TEST_F(MainWindowTest, APackageBesideTheExecutableAndOneAppendedToItAreFoundWithoutAParameter)
 {
     MakePackage("viewer.vqx", {{"index.html", LinkPage("Beside", "x.html")}});
@@ -290,6 +470,57 @@ TEST_F(MainWindowTest, APlainViewerAsksForADocumentAndDoesNotTakeItsWindowSettin
     EXPECT_EQ(Caption(), "Home page");
     EXPECT_TRUE(window_->menuBar()->isVisible()) << "a document opened from the dialog leaves the window alone";
     EXPECT_FALSE(window_->ApplyWindowSettings());
+}
+
+TEST_F(MainWindowTest, EveryStartUpPathPutsTheWindowAtTheScreensCentreAndOpenLooksWhereTheReaderStarted)
+{
+    // An installed viewer in a folder of its own, started from the reader's folder.
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "reader");
+    const std::string code = std::string("viewer code") + std::string(4, '\0');
+    std::ofstream(dir_ / "bin" / "vqxview", std::ios::binary).write(code.data(), static_cast<std::streamsize>(code.size()));
+    const std::string doc = MakePackage("doc.vqx", ThreePages());
+    std::ofstream(dir_ / "bad.vqx") << "no package";
+
+    struct Case {
+        const char* how;
+        std::string parameter;
+    };
+    const Case cases[] = {
+        {"a document on the command line", doc},
+        {"a file that is no document", (dir_ / "bad.vqx").string()},
+        {"no document: the Open dialog at once", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::current_path(dir_ / "reader");
+        environment_ = DetectEnvironment(dir_ / "bin" / "vqxview");
+        EnterProgramFolder(environment_);
+        // The real dialog, closed as soon as it shows: where does it look?
+        QString looked;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                looked = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        closer.start();
+        window_ = std::make_unique<MainWindow>(environment_, WindowServices{shell_, notifier_, sound_, screen_},
+                                               c.parameter);
+        window_->show();
+        QApplication::processEvents();
+        EXPECT_EQ(window_->pos(), QPoint((1280 - 740) / 2, (1024 - 580) / 2));
+        if (c.parameter.empty()) {
+            EXPECT_EQ(looked.toStdString(), (dir_ / "reader").string());
+        } else {
+            looked.clear();
+            window_->mnuOpen->trigger();
+            EXPECT_EQ(looked.toStdString(), (dir_ / "reader").string());
+        }
+        window_.reset();
+    }
 }
 
 TEST_F(MainWindowTest, PasswordAtOpeningWrongThenRightOpensAndCancelEndsTheProgram)
@@ -356,6 +587,8 @@ TEST_F(MainWindowTest, LinksThatLeaveThePackageGoToTheDesktopOrSaySo)
         shell_.requests.clear();
         if (c.shellFails)
             shell_.outcomes.push_back(platform::Error{"no"});
+        if (c.shellKind == RecordingShell::Kind::StartProgram)
+            AnswerQuestions({"Start"});
         Open(MakePackage("doc.vqx", {{"index.html", LinkPage("Home page", c.href)}}));
         ClickFirstLink();
         EXPECT_EQ(Caption(), "Home page");
@@ -374,6 +607,50 @@ TEST_F(MainWindowTest, LinksThatLeaveThePackageGoToTheDesktopOrSaySo)
             EXPECT_TRUE(Messages().empty());
         window_.reset();
     }
+}
+
+TEST_F(MainWindowTest, AProgramThatADocumentNamesStartsOnlyWhenTheReaderSaysSoOncePerDocument)
+{
+    const std::string doc = MakePackage(
+        "doc.vqx", {{"index.html", "<title>Tools</title><a href=\"touch ~/notes/x\">Make a note</a>"
+                                   "<p><a href=\"bin/report --out a/b.txt\">Report</a>"}},
+        [](package::DocSettings& s) { s.AuthorURL = "xmessage hello"; });
+    MainWindow& w = Open(doc);
+    auto click = [&](const char* text) {
+        html::PageView& view = *w.Pane().ActiveView();
+        const int32_t at = view.Doc().FindText(0, text, true);
+        int16_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(view.Doc().PointOfPosition(*view.Doc().Services().Screen, at, x, y));
+        const QPoint point(view.PanelRect().left + view.MarginWidth() + x + 2,
+                           view.PanelRect().top + static_cast<int>(y - view.Doc().ScrollY) + 6);
+        QTest::mouseClick(PageWidget(), Qt::LeftButton, {}, point);
+        QApplication::processEvents();
+    };
+
+    AnswerQuestions({"Cancel"});
+    click("Make a note");
+    EXPECT_EQ(asked, std::vector<std::string>{"This document wants to start: touch ~/notes/x"});
+    click("Report");
+    w.mnuWeb->trigger();
+    EXPECT_EQ(asked.size(), 1u) << "the answer holds for the document";
+    EXPECT_TRUE(shell_.requests.empty());
+    EXPECT_TRUE(Messages().empty()) << "a refusal is no failure to tell";
+
+    // Opened again, the document asks again.
+    w.ChooseFileToOpen = [&](QWidget*) { return QString::fromStdString(doc); };
+    w.mnuOpen->trigger();
+    AnswerQuestions({"Start"});
+    click("Make a note");
+    click("Report");
+    EXPECT_EQ(asked.size(), 2u);
+    ASSERT_EQ(shell_.requests.size(), 2u);
+    EXPECT_EQ(shell_.requests[0].kind, RecordingShell::Kind::StartProgram);
+    EXPECT_EQ(shell_.requests[0].target, "touch");
+    EXPECT_EQ(shell_.requests[0].arguments, std::vector<std::string>{"~/notes/x"}) << "paths stay as written";
+    EXPECT_EQ(shell_.requests[0].workingFolder, dir_);
+    EXPECT_EQ(shell_.requests[1].target, (dir_ / "bin" / "report").string());
+    EXPECT_EQ(shell_.requests[1].arguments, (std::vector<std::string>{"--out", "a/b.txt"}));
 }
 
 TEST_F(MainWindowTest, AFormWhoseActionIsAPageOfTheDocumentShowsItAndAnyOtherSubmitsNowhere)
@@ -508,6 +785,45 @@ TEST_F(MainWindowTest, FindThroughTheDialogThatStaysOpenAndCopyTheSelection)
     w.mnuCopyText->trigger();
     EXPECT_NE(QApplication::clipboard()->text().toStdString().find("Home page text needle"), std::string::npos)
         << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains('\n'));
+    EXPECT_FALSE(QApplication::clipboard()->text().contains('\r')) << "lines end as the desktop ends them";
+}
+
+TEST_F(MainWindowTest, PageTitlesAreShownWithoutTheBlanksAroundThem)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", {
+        {"index.html", "<title>\n   Home Title \t</title><a href=b.html>Follow this link</a> a chime"},
+        {"b.html", "<title>  Second Title  \n</title><p>The chime plays."},
+    }));
+    EXPECT_EQ(Caption(), "Home Title");
+    ClickFirstLink();
+    EXPECT_EQ(Caption(), "Second Title");
+    ASSERT_EQ(w.Pane().HistoryCount(), 2);
+    EXPECT_EQ(w.Pane().HistoryTitle(1), "Home Title");
+
+    SearchPanel& panel = *w.pnlSearch;
+    panel.OpenPanel();
+    panel.edtQuery->setText("chime");
+    QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+    panel.WaitForIndex();
+    ASSERT_EQ(panel.lstResults->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(QRegularExpression("^(Home Title|Second Title) \\(").match(panel.lstResults->item(i)->text()).hasMatch())
+            << panel.lstResults->item(i)->text().toStdString();
+
+    const fs::path pdf = dir_ / "page.pdf";
+    w.ChoosePrinter = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    w.btnPrint->click();
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(pdf.string())});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_TRUE(QRegularExpression("^Title: +Second Title$", QRegularExpression::MultilineOption)
+                    .match(QString::fromUtf8(info.readAllStandardOutput()))
+                    .hasMatch());
 }
 
 TEST_F(MainWindowTest, PrintingGoesThroughThePrintDialogIntoAPdf)
@@ -705,11 +1021,47 @@ TEST_F(MainWindowTest, SearchAllPagesListsTheMatchingPagesAndStepsThroughTheirMa
     EXPECT_TRUE(panel.lblStatus->text().startsWith("No page holds"));
 }
 
+TEST_F(MainWindowTest, TheSearchPanelIsASideAreaThatLeavesThePageItsWidthWhereTheScreenHasRoom)
+{
+    struct Case {
+        const char* how;
+        platform::Size screen;
+        bool pageKeepsWidth;
+    };
+    const Case cases[] = {
+        {"room on the screen", {1280, 1024}, true},
+        {"a screen the window nearly fills", {800, 1024}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        screen_ = platform::testing::FixedScreen{{}, c.screen};
+        // A table as wide as the page, which a narrower page shows only with a horizontal bar.
+        MainWindow& w = Open(MakePackage("doc.vqx", {{"index.html", "<title>Wide</title><table width=100%><tr><td>"
+                                                                    "A wide table</td></tr></table>"}}));
+        QApplication::processEvents();
+        const int windowWidth = w.width();
+        const int pageWidth = PageWidget()->width();
+        w.pnlSearch->mnuSearchAll->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.pnlSearch->isVisible());
+        EXPECT_GE(w.pnlSearch->width(), w.pnlSearch->minimumWidth());
+        EXPECT_LE(w.frameGeometry().right(), c.screen.width) << "the window stays on the screen";
+        if (c.pageKeepsWidth) {
+            EXPECT_EQ(PageWidget()->width(), pageWidth);
+            EXPECT_FALSE(PageWidget()->HorizontalScrollBar()->isVisible());
+        }
+        EXPECT_TRUE(w.pnlSearch->features() & QDockWidget::DockWidgetClosable);
+
+        w.pnlSearch->close();  // its close button
+        QApplication::processEvents();
+        EXPECT_EQ(w.width(), windowWidth) << "the width goes back with the panel";
+        EXPECT_EQ(PageWidget()->width(), pageWidth);
+        window_.reset();
+    }
+}
+
 TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)
 {
-    const char* before = std::getenv("XDG_CACHE_HOME");
-    const std::string was = before != nullptr ? before : "";
-    setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
     const std::string path = MakePackage("doc.vqx", {
         {"index.html", LinkPage("Home page", "b.html", "a chime once")},
         {"b.html", "<title>Sounds</title><p>The chime plays. Another chime, and a third chime.</p>"},
@@ -728,7 +1080,8 @@ TEST_F(MainWindowTest, SearchAllPagesUsesTheIndexKeptFromTheLastOpening)
     }
     EXPECT_EQ(members[0], (std::vector<std::string>{"b.html", "index.html"}));
     EXPECT_EQ(members[1], members[0]);
-    setenv("XDG_CACHE_HOME", was.c_str(), 1);
+    // In the test's own cache, where the fixture put it.
+    EXPECT_TRUE(fs::exists(cacheHome_.Path() / "vqx"));
 }
 
 TEST_F(MainWindowTest, SearchAllPagesRespectsTheDocumentsSettingsAndItsPassword)
@@ -778,6 +1131,212 @@ TEST_F(MainWindowTest, PrintFollowsTheFrameThatHasTheFocus)
     QApplication::processEvents();
     EXPECT_NE(w.Pane().ActiveView(), nullptr);
     EXPECT_TRUE(w.btnPrint->isEnabled());
+}
+
+// The window keeps the reader's places in the user's state folder: here one of the test's own, as a new
+// user's would be, so that every run starts with nothing remembered.
+class ReaderPlaceTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        const char* before = std::getenv("XDG_STATE_HOME");
+        savedState_ = before ? std::optional<std::string>(before) : std::nullopt;
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        savedState_ ? setenv("XDG_STATE_HOME", savedState_->c_str(), 1) : unsetenv("XDG_STATE_HOME");
+    }
+
+    // A home page that links to a page long enough to be left in its middle.
+    std::vector<std::pair<std::string, std::string>> LongDocument(const std::string& extra = "")
+    {
+        std::string paragraphs;
+        for (int i = 0; i < 80; ++i)
+            paragraphs += "<p>Paragraph " + std::to_string(i) + " of the long page, with words enough to wrap.";
+        return {{"index.html", LinkPage("Home page", "long.html")},
+                {"long.html", LinkPage("Long page", "index.html", paragraphs)},
+                {"extra.html", extra}};
+    }
+    html::PageView& View() { return PageWidget()->View(); }
+    // The section at the top of the view, whatever distance into it.
+    int TopSection() { return View().GetPosition() >> 16; }
+
+    std::optional<std::string> savedState_;
+};
+
+TEST_F(ReaderPlaceTest, AReopenedDocumentShowsThePagePlaceAndFontStepItWasLeftAtAlsoAtAnotherWidth)
+{
+    const std::string doc = MakePackage("doc.vqx", LongDocument());
+    {
+        MainWindow& w = Open(doc);
+        ClickFirstLink();
+        ASSERT_EQ(Caption(), "Long page");
+        w.SetFontSize(4);
+        for (int i = 0; i < 6; ++i)
+            View().KeyDown(html::ViewKey::PageDown);
+    }
+    const int32_t left = View().GetPosition();
+    ASSERT_GT(left >> 16, 10);
+    window_.reset();  // the program ends
+
+    MainWindow& w = Open(doc);
+    EXPECT_EQ(Caption(), "Long page");
+    EXPECT_EQ(w.FontSizeIndex(), 4);
+    EXPECT_TRUE(w.mnuFnt[3]->isChecked());
+    EXPECT_EQ(View().GetPosition(), left);
+    // Narrower, the same paragraph stays at the top.
+    w.resize(480, 580);
+    QApplication::processEvents();
+    EXPECT_EQ(TopSection(), left >> 16);
+    EXPECT_TRUE(notifier_.messages.empty());
+}
+
+TEST_F(ReaderPlaceTest, ARewrittenDocumentOrADamagedStateFileStartsAtTheHomePage)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the document was rewritten", [this] { MakePackage("doc.vqx", LongDocument("<p>more")); }},
+        {"the state file was damaged",
+         [this] { std::ofstream(dir_ / "state" / "vqxview" / "state.ini", std::ios::trunc) << "[places\n\x01\xff"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "state");
+        const std::string doc = MakePackage("doc.vqx", LongDocument());
+        Open(doc);
+        ClickFirstLink();
+        ASSERT_EQ(Caption(), "Long page");
+        window_.reset();
+        ASSERT_TRUE(fs::exists(dir_ / "state" / "vqxview" / "state.ini"));
+        c.change();
+        Open(doc);
+        EXPECT_EQ(Caption(), "Home page");
+        EXPECT_TRUE(notifier_.messages.empty());
+        window_.reset();
+    }
+}
+
+TEST_F(ReaderPlaceTest, APasswordIsAskedAgainAndNeverKept)
+{
+    // Asked at opening: asked again at the next opening, and a refusal ends the program as before.
+    const std::string atOpen = MakePackage("open.vqx", LongDocument(), [](package::DocSettings& s) {
+        s.Password = "Sesame";
+        s.AskPasswordAtOpen = true;
+    });
+    AnswerPasswords({"Sesame"});
+    Open(atOpen);
+    ClickFirstLink();
+    window_.reset();
+    const int before = answered;
+    AnswerPasswords({"Sesame"});
+    Open(atOpen);
+    EXPECT_EQ(answered, before + 1);
+    EXPECT_EQ(Caption(), "Long page");
+    window_.reset();
+    AnswerPasswords({nullptr});
+    EXPECT_TRUE(Open(atOpen).EndRequested());
+    window_.reset();
+
+    // Asked at the first link: the page left is one a link leads to, so the password comes first;
+    // refused, the document starts at its home page.
+    const std::string atLink = MakePackage("link.vqx", LongDocument(), [](package::DocSettings& s) { s.Password = "Quokka7"; });
+    AnswerPasswords({"Quokka7"});
+    Open(atLink);
+    ClickFirstLink();
+    ASSERT_EQ(Caption(), "Long page");
+    window_.reset();
+    const int asked = answered;
+    AnswerPasswords({"Quokka7"});
+    Open(atLink);
+    EXPECT_EQ(answered, asked + 1);
+    EXPECT_EQ(Caption(), "Long page");
+    window_.reset();
+    AnswerPasswords({nullptr});
+    Open(atLink);
+    EXPECT_EQ(Caption(), "Home page");
+    window_.reset();
+
+    std::ifstream in(dir_ / "state" / "vqxview" / "state.ini");
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("long.html"), std::string::npos);
+    EXPECT_EQ(kept.find("Sesame"), std::string::npos);
+    EXPECT_EQ(kept.find("Quokka7"), std::string::npos);
+}
+
+TEST_F(ReaderPlaceTest, ABorderlessDocumentTheAuthorOpensFullScreenKeepsTheAuthorsStart)
+{
+    const std::string doc = MakePackage("show.vqx", LongDocument(), [](package::DocSettings& s) {
+        s.StartMaximized = s.Borderless = true;
+    });
+    Open(doc);
+    ClickFirstLink();
+    ASSERT_EQ(Caption(), "Long page");
+    window_.reset();
+    MainWindow& w = Open(doc);
+    EXPECT_EQ(Caption(), "Home page");
+    // Opened again from the menu, in a window it does not shape, it is a document like any other.
+    ClickFirstLink();
+    w.OpenRecent(RecentDocument{fs::absolute(doc).string(), false});
+    EXPECT_EQ(Caption(), "Long page");
+}
+
+TEST_F(ReaderPlaceTest, RecentDocumentsListsTheDocumentsOpenedNewestFirstAndOpensThemWithClear)
+{
+    std::vector<std::string> docs;
+    for (const char* name : {"one.vqx", "two & more.vqx", "three.vqx"})
+        docs.push_back(MakePackage(name, ThreePages()));
+    MainWindow& w = Open(docs[0]);
+    w.OpenDocument(docs[1], false);
+    w.OpenDocument(docs[2], false);
+    auto captions = [&] {
+        w.UpdateRecentMenu();
+        std::vector<std::string> texts;
+        for (QAction* action : w.mnuRecent->actions())
+            texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(captions(), (std::vector<std::string>{"&1 " + docs[2], "&2 " + dir_.string() + "/two && more.vqx",
+                                                    "&3 " + docs[0], "-", "&Clear"}));
+    w.mnuRecent->actions()[1]->trigger();
+    EXPECT_EQ(captions()[0], "&1 " + dir_.string() + "/two && more.vqx");
+    EXPECT_FALSE(w.ApplyWindowSettings());
+    w.mnuClearRecent->trigger();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"&Clear"}));
+    EXPECT_FALSE(w.mnuClearRecent->isEnabled());
+}
+
+
+// A damaged picture, tile or background sound costs only itself: the window shows the page with all its
+// text, never its error page, and says nothing.
+TEST_F(MainWindowTest, ADamagedPictureTileOrSoundLeavesThePageShown)
+{
+    base::MemoryStream bytes;
+    package::PackageWriter writer(bytes);
+    writer.Settings.HomePage = "index.html";
+    writer.AddMember("index.html", "<title>Damaged</title><body background=tile.png><bgsound src=tune.wav>"
+                                   "<p>Words before <img src=\"pic.png\"> and words after</p>");
+    package::MemberOptions damaged;
+    damaged.checkSumDelta = 1;
+    const std::string data = "\x89PNG\r\n\x1a\n and the rest of a picture or a sound";
+    for (const char* name : {"PIC.PNG", "TILE.PNG", "TUNE.WAV"})
+        writer.AddMember(name, reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, damaged);
+    writer.Finish();
+    const fs::path path = dir_ / "damaged.vqx";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.Bytes().size()));
+
+    MainWindow& w = Open(path.string());
+    html::PageView& view = *w.Pane().ActiveView();
+    EXPECT_GE(view.Doc().FindText(0, "Words before", true), 0);
+    EXPECT_GE(view.Doc().FindText(0, "and words after", true), 0);
+    EXPECT_LT(view.Doc().FindText(0, "Can't load", true), 0);
+    EXPECT_TRUE(notifier_.messages.empty());
 }
 
 }  // namespace

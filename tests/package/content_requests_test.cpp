@@ -36,7 +36,10 @@ TEST_F(ContentRequestsTest, APageRequestExpandsTheMemberAndSetsTheFolderForItsLi
     for (const Case& c : {Case{"pic.gif", "SUB\\pic.gif"}, Case{"../index.html", "index.html"},
                           Case{"./other.htm", "SUB\\other.htm"}, Case{"tune.mid", "tune.mid"},
                           Case{"#top", "#top"}, Case{"asis:A.GIF", "A.GIF"}, Case{"HtTp://x.org/a.htm", "HtTp://x.org/a.htm"},
-                          Case{"mailto:a@b.c", "mailto:a@b.c"}, Case{"", ""}}) {
+                          Case{"mailto:a@b.c", "mailto:a@b.c"}, Case{"", ""},
+                          Case{"touch ~/notes/x", "touch ~/notes/x"},
+                          Case{"bin/tool -o a/b.txt c%20d", "bin\\tool -o a/b.txt c%20d"},
+                          Case{"my pages/page.htm", "SUB\\my pages\\page.htm"}}) {
         EXPECT_EQ(requests.RewriteLink(c.value), c.rewritten) << c.value;
     }
     // A missing page leaves the stream empty; its folder still counts, as it was the name asked for.

@@ -175,7 +175,8 @@ TEST_F(PackageReaderTest, AFileCutShortAfterOpeningFailsClearly)
     OpenFile(pkg, path);
     // Cut in the middle of B's stored bytes, which nothing has read yet.
     std::filesystem::resize_file(path, static_cast<uintmax_t>(pkg.MemberNames().ObjectAt(1)) + 50000);
-    EXPECT_EQ(Message([&] { Expand(pkg, "B.HTM"); }), kLocked);
+    // The key opens A, so B is damaged.
+    EXPECT_EQ(Message([&] { Expand(pkg, "B.HTM"); }), "Bad checksum during expansion -- data may be invalid");
     EXPECT_EQ(Expand(pkg, "A.HTM"), noise);
 }
 
@@ -275,8 +276,10 @@ TEST_F(PackageReaderTest, LockedMembersNeedThePackageKey)
     });
     Package right;
     OpenFile(right, path);
-    EXPECT_EQ(Message([&] { Expand(right, "OTHER.HTM"); }), kLocked);
     EXPECT_EQ(Expand(right, "PIC.GIF"), "GIF89a stored but locked");
+    // The package's key opens its other members, so a member it does not open is damaged as far as
+    // the reader can tell; no writer locks members of one package with different keys.
+    EXPECT_EQ(Message([&] { Expand(right, "OTHER.HTM"); }), "Bad checksum during expansion -- data may be invalid");
 
     for (int32_t key : {0, 1234}) {
         Package wrong;
@@ -317,19 +320,18 @@ TEST_F(PackageReaderTest, DamagedMembersFailWithTheExpandersErrors)
     });
     Package pkg;
     OpenFile(pkg, path);
-    // Until the key has opened a member, a failure of a locked one may be a wrong key.
-    EXPECT_EQ(Message([&] { Expand(pkg, "FLIP.HTM"); }), kLocked);
-    EXPECT_EQ(Message([&] { Expand(pkg, "SUM.HTM"); }), kLocked);
-    EXPECT_EQ(Message([&] { Expand(pkg, "PLAIN.HTM"); }), "Bad checksum during expansion -- data may be invalid");
+    // The key opens GOOD.HTM, which the reader tries when FLIP.HTM fails: both are damage.
+    const char* const kDamaged = "Bad checksum during expansion -- data may be invalid";
+    EXPECT_EQ(Message([&] { Expand(pkg, "FLIP.HTM"); }), kDamaged);
+    EXPECT_EQ(Message([&] { Expand(pkg, "SUM.HTM"); }), kDamaged);
+    EXPECT_EQ(Message([&] { Expand(pkg, "PLAIN.HTM"); }), kDamaged);
     EXPECT_THROW(Expand(pkg, "HUGE.HTM"), PackageError);
     EXPECT_THROW(Expand(pkg, "NEGATIVE.HTM"), PackageError);
     // Stored bytes are the data: sizes that disagree cannot both be right.
     EXPECT_THROW(Expand(pkg, "LONGER.GIF"), PackageError);
     EXPECT_THROW(Expand(pkg, "SHORTER.GIF"), PackageError);
     EXPECT_EQ(Expand(pkg, "GOOD.HTM"), "good");  // the package stays usable
-    // The key has opened a member now, so the same failures are damage.
-    EXPECT_EQ(Message([&] { Expand(pkg, "FLIP.HTM"); }), "Bad checksum during expansion -- data may be invalid");
-    EXPECT_EQ(Message([&] { Expand(pkg, "SUM.HTM"); }), "Bad checksum during expansion -- data may be invalid");
+    // With a key that opens nothing, every failure may be the key's.
     Package wrong;
     wrong.PackageKey = 1234;
     OpenFile(wrong, path);

@@ -4,10 +4,13 @@
 #include <QFontMetrics>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "platform/qt/font_advance_cache.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_printer.h"
@@ -205,6 +208,116 @@ TEST(QtCanvas, TextExtentsAreWhatQtMeasures)
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(canvas.TextExtent("").width, 0);
     }
+}
+
+// Measures a few strings in several fonts and says how many extents differ from Qt's own.
+int ExtentsDifferingFromQt()
+{
+    ImageCanvas image(10, 10);
+    auto& canvas = dynamic_cast<QtCanvas&>(image.GetCanvas());
+    int differing = 0;
+    for (const char* face : {"Times New Roman", "Courier New", "Arial"})
+        for (FontStyles style : {FontStyles{}, FontStyles{FontStyle::Bold}})
+            for (int points : {10, 12}) {
+                FontDescription description{face, points, style, kBlack};
+                canvas.SetFont(description);
+                QFontMetrics qt(canvas.ToQFont(description));
+                for (const std::string text : {"Wafer of Thy, quick ffi", "xylophone zebra 0123 .,;", "\xE9t\xE9 \xBD"})
+                    differing += canvas.TextExtent(text).width != qt.horizontalAdvance(ToQString(text)) ? 1 : 0;
+            }
+    return differing;
+}
+
+std::vector<char> FileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<char>& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Advances kept by one run are what the next one measures with, as long as they still agree with Qt;
+// kept ones that no longer do (another hinting, say) are measured again and kept anew.
+TEST(QtCanvas, KeptAdvancesAreUsedOnlyWhileTheyAgreeWithQt)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "vqx" / "font-advances";
+    size_t measured = 0;
+    {
+        FontAdvanceCache cache(file);
+        QtCanvas::KeepFontAdvancesIn(&cache);
+        EXPECT_EQ(ExtentsDifferingFromQt(), 0);
+        measured = cache.Entries().size();
+        EXPECT_EQ(measured, 12u);
+        cache.Save();
+    }
+    FontAdvanceCache kept(file);
+    EXPECT_EQ(kept.Entries().size(), measured);
+    QtCanvas::KeepFontAdvancesIn(&kept);
+    EXPECT_EQ(ExtentsDifferingFromQt(), 0);
+
+    // Every advance one unit of 1/64 pixel wider, as if the fonts were hinted otherwise now.
+    {
+        FontAdvanceCache stale(file);
+        for (auto [key, advances] : kept.Entries()) {
+            for (int32_t& advance : advances)
+                advance += advance >= 0 ? 64 : 0;
+            stale.Keep(key, advances);
+        }
+        stale.Save();
+    }
+    FontAdvanceCache read(file);
+    QtCanvas::KeepFontAdvancesIn(&read);
+    EXPECT_EQ(ExtentsDifferingFromQt(), 0);
+    for (const auto& [key, advances] : kept.Entries())
+        EXPECT_EQ(read.Find(key), advances) << "measured again and kept in place of the stale entry";
+    QtCanvas::KeepFontAdvancesIn(nullptr);
+}
+
+// A file that is not whole and ours is taken as empty and written again whole.
+TEST(FontAdvanceCache, DamagedFilesAreIgnoredAndWrittenAgain)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "font-advances";
+    FontAdvanceCache::Advances advances;
+    for (size_t i = 0; i < advances.size(); ++i)
+        advances[i] = i % 3 == 0 ? -1 : static_cast<int32_t>(i * 41);
+    {
+        FontAdvanceCache cache(file);
+        cache.Keep("Liberation Serif,12", advances);
+        cache.Keep("Liberation Mono,9", advances);
+        cache.Save();
+    }
+    const std::vector<char> good = FileBytes(file);
+    ASSERT_EQ(FontAdvanceCache(file).Entries().size(), 2u);
+    EXPECT_EQ(FontAdvanceCache(file).Find("Liberation Mono,9"), advances);
+
+    struct Damage {
+        const char* name;
+        std::vector<char> bytes;
+    };
+    std::vector<char> flipped = good, otherKind = good, longer = good;
+    flipped[good.size() / 2] ^= 0x10;
+    otherKind[7] = '9';
+    longer.insert(longer.end() - 8, 'x');
+    for (const Damage& damage : {Damage{"cut short", std::vector<char>(good.begin(), good.begin() + good.size() / 2)},
+                                 Damage{"one byte changed", flipped}, Damage{"another version", otherKind},
+                                 Damage{"a byte more", longer}, Damage{"empty", {}}}) {
+        SCOPED_TRACE(damage.name);
+        WriteBytes(file, damage.bytes);
+        FontAdvanceCache cache(file);
+        EXPECT_TRUE(cache.Entries().empty());
+        cache.Keep("Liberation Serif,12", advances);
+        cache.Save();
+        EXPECT_EQ(FontAdvanceCache(file).Find("Liberation Serif,12"), advances);
+    }
+    // Nothing new, nothing written: a run that measured nothing leaves the file as it was.
+    WriteBytes(file, good);
+    FontAdvanceCache(file).Save();
+    EXPECT_EQ(FileBytes(file), good);
 }
 
 // Line breaking asks how much of a stretch fits: the answer is the longest prefix whose extent is at

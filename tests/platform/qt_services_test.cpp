@@ -115,6 +115,18 @@ TEST(QtServices, ClipboardCarriesTheWindowsCharacters)
     EXPECT_EQ(clipboard.Text(), "\x91" "a\x92 ? ?");
 }
 
+// Lines end in LF on this desktop's clipboard and in CR LF in the engine's text, both ways.
+TEST(QtServices, ClipboardLinesEndInLineFeedsOnTheDesktop)
+{
+    QtClipboard clipboard;
+    clipboard.SetText("one\r\ntwo\r\n\r\nthree\r\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "one\ntwo\n\nthree\n");
+    for (const char* desktop : {"a\nb\n", "a\r\nb\r\n"}) {
+        QGuiApplication::clipboard()->setText(desktop);
+        EXPECT_EQ(clipboard.Text(), "a\r\nb\r\n") << desktop;
+    }
+}
+
 TEST(QtServices, TimersRunOnTheEventLoopAndAnIntervalOf0DoesNot)
 {
     QtTimerFactory factory;

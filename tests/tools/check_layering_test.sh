@@ -37,6 +37,18 @@ expect fail "an arrow that points back" 'base/a.h=#include "compress/expander.h"
 expect fail "a sub-folder's arrow that points back" 'html/viewer/qt/w.h=#include "app/main_window.h"'
 expect fail "the search below the parser" 'html/parser/p.h=#include "html/search/find.h"'
 expect fail "Qt in the viewer's logic" 'html/viewer/v.cpp=#include <QString>'
+expect fail "a viewer class declared in the layout" \
+  'html/viewer/page_view.h=class PageView {
+};' 'html/layout/document.h=#pragma once
+class PageView;
+struct Document { PageView* viewer; };'
+expect fail "a struct of the parser declared in the resources" \
+  'html/parser/builder.h=struct ParseHandlers : Base {};' 'html/resources/r.h=  struct ParseHandlers;'
+expect pass "declarations of classes of the folder itself, of a folder below, and of none" \
+  'html/layout/cell.h=class Cell final : public Section {};' 'html/resources/symbols.h=class Attribute {};' \
+  'html/layout/document.h=class Cell;
+class Attribute;
+class QWidget;' 'html/viewer/v.h=class Cell;'
 expect fail "a folder nobody placed" 'html/widgets/w.h=#pragma once'
 expect fail "a folder nobody placed, deeper" 'platform/qt/extra/e.cpp=#include "platform/qt/q.h"'
 

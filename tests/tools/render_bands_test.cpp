@@ -9,6 +9,7 @@
 #include "base/stream.h"
 #include "tools/vqx/page_input.h"
 #include "tools/vqx/png_output.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vqx::tool {
 namespace {
@@ -26,8 +27,8 @@ QImage Picture(HeadlessViewer& viewer, int width, int height, int bandRows)
 
 TEST(RenderBands, BandsOfAnyHeightMakeThePictureOfOne)
 {
-    const fs::path dir = fs::path(VQX_BINARY_DIR) / "render_bands";
-    fs::create_directories(dir);
+    const test_support::ScratchFolder scratch;
+    const fs::path& dir = scratch.Path();
     // Text of several sizes, a rule, a table with a coloured cell and a list: every kind of thing a band's
     // edge may cut through.
     std::ofstream(dir / "page.html")

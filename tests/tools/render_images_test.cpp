@@ -149,6 +149,60 @@ TEST_F(RenderImages, ADamagedPictureLeavesThePageAndShowsTheErrorPicture)
     EXPECT_NE(out.find("Words stay"), std::string::npos) << out;
 }
 
+// Names that reach the host's file system keep their capitals: a picture named from the page's folder
+// or by an absolute path, and a frame that shows a picture file (through an IMG of its absolute path).
+TEST_F(RenderImages, PicturesOfFilesAreFoundByTheirNamesWithCapitals)
+{
+    fs::create_directories(dir_ / "doc" / "Pictures");
+    fs::copy_file(dir_ / "doc" / "img" / "anim.gif", dir_ / "doc" / "Pictures" / "Red.gif");
+    const std::string absolute = (dir_ / "doc" / "Pictures" / "Red.gif").string();
+    ASSERT_NE(absolute.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
+    const std::string page = "<body bgcolor=white><img src=\"Pictures/Red.gif\"><img src=\"" + absolute + "\">";
+    Write("doc/caps.html", std::vector<uint8_t>(page.begin(), page.end()));
+    const std::string frames = "<frameset cols='50%,*'><frame src=\"Pictures/Red.gif\"><frame src=caps.html></frameset>";
+    Write("doc/frames.html", std::vector<uint8_t>(frames.begin(), frames.end()));
+    EXPECT_EQ(Render("doc/caps.html", "", kX, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc/caps.html", "", kX + 20, kY), QColor(255, 0, 0));
+    EXPECT_EQ(Render("doc/frames.html", "--height 100", kX, kY), QColor(255, 0, 0));
+}
+
+// A PNG with an alpha channel is drawn over the page's background, colour or tile, as its alpha says; a
+// palette PNG keeps the engine's own transparency, which only an alpha below half hides.
+TEST_F(RenderImages, APngWithAlphaShowsTheBackgroundThroughIt)
+{
+    auto save = [&](const QImage& image, const std::string& name) {
+        ASSERT_TRUE(image.save(QString::fromStdString((dir_ / name).string()), "PNG")) << name;
+    };
+    QImage alpha(20, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            alpha.setPixel(x, y, x < 10 ? qRgba(255, 0, 0, 0) : qRgba(0, 0, 255, 128));
+    save(alpha, "alpha.png");
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(QColor(255, 255, 0));
+    save(tile, "tile.png");
+    QImage palette(20, 20, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(255, 0, 0, 200), qRgba(0, 0, 255, 0)});
+    palette.fill(0);
+    save(palette, "palette.png");
+    const std::string colour = "<body bgcolor=#00ff00><img src=alpha.png><img src=palette.png>";
+    Write("colour.html", std::vector<uint8_t>(colour.begin(), colour.end()));
+    const std::string tiled = "<body background=tile.png><img src=alpha.png>";
+    Write("tiled.html", std::vector<uint8_t>(tiled.begin(), tiled.end()));
+
+    EXPECT_EQ(Render("colour.html", "", 12, kY), QColor(0, 255, 0));  // wholly transparent
+    const QColor half = Render("colour.html", "", 25, kY);             // half blue over green
+    EXPECT_NEAR(half.red(), 0, 2);
+    EXPECT_NEAR(half.green(), 127, 2);
+    EXPECT_NEAR(half.blue(), 128, 2);
+    EXPECT_EQ(Render("colour.html", "", 40, kY), QColor(255, 0, 0));  // the palette PNG's alpha of 200 hides nothing
+    EXPECT_EQ(Render("tiled.html", "", 12, kY), QColor(255, 255, 0));
+    const QColor overTile = Render("tiled.html", "", 25, kY);
+    EXPECT_NEAR(overTile.red(), 127, 2);
+    EXPECT_NEAR(overTile.green(), 127, 2);
+    EXPECT_NEAR(overTile.blue(), 128, 2);
+}
+
 // A page drawn without a window shows its form controls as they are printed: an edit is a white box.
 TEST_F(RenderImages, FormControlsAppearAsTheirPictures)
 {

@@ -21,6 +21,7 @@
 #include "base/stream.h"
 #include "package/package_writer.h"
 #include "tests/html/gif_writer.h"
+#include "tests/support/cache_home.h"
 #include "tests/support/scratch_folder.h"
 
 extern char** environ;
@@ -99,6 +100,7 @@ protected:
 
     vqx::test_support::ScratchFolder scratch_;
     const fs::path& dir_ = scratch_.Path();
+    vqx::test_support::CacheHome cacheHome_{scratch_ / "cache-home"};
 };
 
 TEST_F(VqxTool, PackThenInfoListCatRoundTrip)
@@ -375,6 +377,24 @@ TEST_F(VqxTool, VerifyNamesDamagedMembers)
     EXPECT_NE(r.err.find("BAD.HTM: Bad checksum during expansion -- data may be invalid"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GOOD.HTM"), std::string::npos);
     EXPECT_NE(r.out.find("2 members, 1 failed"), std::string::npos) << r.out;
+
+    // The damaged member first: it is told apart once a later member has opened with the key.
+    MakePackage("first.vqx", {}, [](package::PackageWriter& w) {
+        package::MemberOptions bad;
+        bad.checkSumDelta = 3;
+        const std::string data = "damaged member";
+        w.AddMember("BAD.HTM", reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0, bad);
+        w.AddMember("GOOD.HTM", "content of GOOD.HTM");
+    });
+    r = Run({"verify", "first.vqx"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("BAD.HTM: Bad checksum during expansion -- data may be invalid"), std::string::npos) << r.err;
+    // With a wrong key nothing opens, and every member may be either.
+    r = Run({"verify", "first.vqx", "--key", "1234"});
+    EXPECT_NE(r.err.find("BAD.HTM: File locked -- valid key required (or the data is damaged)"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("GOOD.HTM: File locked -- valid key required (or the data is damaged)"), std::string::npos)
+        << r.err;
 }
 
 TEST_F(VqxTool, VerifyHoldsTheDirectoryToTheRecordsAndTheHomePage)
@@ -829,10 +849,7 @@ TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
     WriteFile("src/index.html", "<TITLE>Start</TITLE><P>Read about keys.");
     WriteFile("src/keys.htm", "<TITLE>Keys</TITLE><P>The keys of the viewer.");
     ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
-    const fs::path home = dir_ / "cache-home";
-    const char* before = std::getenv("XDG_CACHE_HOME");
-    const std::string was = before != nullptr ? before : "";
-    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    const fs::path home = cacheHome_.Path();
     auto kept = [&] {
         std::vector<fs::path> files;
         std::error_code error;
@@ -863,7 +880,6 @@ TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
     fs::resize_file(kept()[0], 100);
     EXPECT_EQ(Run({"search", "doc.vqx", "viewer"}).code, 1);
     EXPECT_GT(fs::file_size(kept()[0]), 100u);
-    setenv("XDG_CACHE_HOME", was.c_str(), 1);
 }
 
 // ---------------------------------------------------------------- vqx check, pack's checks, init

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <algorithm>
 #include <csetjmp>
-#include <memory>
 #include <string>
 
 #include "base/exception.h"

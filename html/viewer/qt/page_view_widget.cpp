@@ -1,9 +1,14 @@
 #include "html/viewer/qt/page_view_widget.h"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include "base/finally.h"
+#include "platform/qt/qt_canvas.h"
 
 namespace vqx::html::qt {
 
@@ -54,8 +59,27 @@ void PageViewWidget::SetScrollBar(platform::Orientation which, const platform::S
     settingBars_ = false;
 }
 
+void PageViewWidget::Invalidate(const platform::Rect& r)
+{
+    ViewHostWidget::Invalidate(r);
+    if (painting_ || !view_ || !view_->ControlsNeedPlacing())
+        return;
+    painting_ = true;
+    base::Finally done([this] { painting_ = false; });
+    // A picture of one device pixel: the text is measured at the screen's ratio and the drawing goes
+    // nowhere.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&scratch);
+    platform::qt::QtCanvas canvas(painter, platform::DeviceCaps{platform::DeviceKind::Screen, 24, 96, 96},
+                                  view_->Doc().Services().Colors);
+    view_->PlaceControls(canvas);
+}
+
 void PageViewWidget::paintEvent(QPaintEvent* event)
 {
+    painting_ = true;
+    base::Finally done([this] { painting_ = false; });
     PaintArea(*event, view_->Doc().Services().Colors,
               [this](platform::Canvas& canvas, const platform::Rect& area) { view_->Paint(canvas, area); });
 }
@@ -89,7 +113,16 @@ void PageViewWidget::wheelEvent(QWheelEvent* event)
 
 void PageViewWidget::keyPressEvent(QKeyEvent* event)
 {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!view_->FollowFocusedLink()) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        break;
+    case Qt::Key_Space: view_->KeyDown(shift ? ViewKey::PageUp : ViewKey::PageDown); break;
     case Qt::Key_PageUp: view_->KeyDown(ViewKey::PageUp); break;
     case Qt::Key_PageDown: view_->KeyDown(ViewKey::PageDown); break;
     case Qt::Key_Up: view_->KeyDown(ViewKey::Up); break;
@@ -107,6 +140,38 @@ void PageViewWidget::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     view_->FocusChanged(true);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        view_->FocusFromEdge(event->reason() == Qt::TabFocusReason);
+}
+
+bool PageViewWidget::focusNextPrevChild(bool next)
+{
+    // Tab in one of the page's form controls reaches here too, through the control's parents.
+    if (!view_->FocusNext(next))
+        FocusOutOfPage(next);
+    return true;
+}
+
+void PageViewWidget::FocusOutOfPage(bool next)
+{
+    const auto takesTab = [this](const QWidget* w) {
+        return w->window() == window() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+               !isAncestorOf(w) && !w->isAncestorOf(this);
+    };
+    QWidget* w = this;
+    do
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+    while (w != this && !takesTab(w));
+    if (w == this) {
+        // Nothing else in the window takes Tab: round the page again.
+        view_->FocusFromEdge(next);
+        return;
+    }
+    // Another page is entered as a whole, at its first stop or its last, not at one of its controls.
+    for (QWidget* p = w->parentWidget(); p && p != window(); p = p->parentWidget())
+        if (auto* page = dynamic_cast<PageViewWidget*>(p))
+            w = page;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void PageViewWidget::focusOutEvent(QFocusEvent* event)

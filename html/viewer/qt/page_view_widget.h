@@ -25,6 +25,8 @@ public:
     void SetVisible(bool visible) override { setVisible(visible); }
 
     void SetScrollBar(platform::Orientation which, const platform::ScrollBarState& state) override;
+    // The controls are put in their places as soon as the view asks to be painted, not while it paints.
+    void Invalidate(const platform::Rect& r) override;
 
     QScrollBar* VerticalScrollBar() const { return vertical_; }
     QScrollBar* HorizontalScrollBar() const { return horizontal_; }
@@ -41,11 +43,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // Past the page's last stop the focus goes on to the next widget of the window that takes Tab (the
+    // next frame's page, the window's own controls), never to a control of this page.
+    void FocusOutOfPage(bool next);
+
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
     bool settingBars_ = false;
+    bool painting_ = false;
     // The page's form controls are children of this widget, placed in the view's panel.
     platform::qt::QtControlFactory controls_;
     std::unique_ptr<PageView> view_;

@@ -426,7 +426,7 @@ TEST(DocumentState, BackgroundBitmapIsAskedForOnce)
 {
     Page page;
     int requests = 0;
-    page.doc.OnBitmapRequest = [&](PageView*, const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap,
+    page.doc.OnBitmapRequest = [&](const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap,
                                    platform::Color&) {
         ++requests;
         EXPECT_EQ(src, "back.gif");

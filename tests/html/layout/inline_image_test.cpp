@@ -214,7 +214,7 @@ TEST(InlineImageCache, OneSourceIsReadOnceAndAnimationsStayApart)
     std::vector<uint8_t> gif = testing::WriteGif(description);
     base::MemoryStream answer;
     Page animated;
-    animated.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
+    animated.doc.OnImageRequest = [&](const std::string&, base::MemoryStream*& stream) {
         answer = base::MemoryStream(gif);
         stream = &answer;
     };
@@ -293,7 +293,7 @@ TEST(InlineImageAnimation, APictureRepaintingItselfLeavesTheOthersOnTheScreenRun
     const std::vector<uint8_t> gif = testing::WriteGif(description);
     base::MemoryStream answer;
     Page page;
-    page.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
+    page.doc.OnImageRequest = [&](const std::string&, base::MemoryStream*& stream) {
         answer = base::MemoryStream(gif);
         stream = &answer;
     };
@@ -337,7 +337,7 @@ TEST(InlineImageRequests, NotYetAvailableIsRememberedOnce)
 {
     Page page;
     int requests = 0;
-    page.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
+    page.doc.OnImageRequest = [&](const std::string&, base::MemoryStream*& stream) {
         ++requests;
         stream = &page.images.PendingImageStream;
     };
@@ -422,7 +422,7 @@ TEST(InlineImagePrinting, CopiesOfAPicturePrintOnePictureOfThePrintedSize)
     const std::vector<uint8_t> gif = testing::WriteGif(description);
     base::MemoryStream answer;
     Page page;
-    page.doc.OnImageRequest = [&](PageView*, const std::string& src, base::MemoryStream*& stream) {
+    page.doc.OnImageRequest = [&](const std::string& src, base::MemoryStream*& stream) {
         answer = base::MemoryStream(gif);
         stream = src == "anim.gif" ? &answer : nullptr;
     };
@@ -500,7 +500,7 @@ TEST(InlineImageAnimation, ManyImagesOfOneLargeAnimationTakeTheMemoryOfAFewCanva
     {
         base::MemoryStream answer;
         Page page;
-        page.doc.OnImageRequest = [&](PageView*, const std::string&, base::MemoryStream*& stream) {
+        page.doc.OnImageRequest = [&](const std::string&, base::MemoryStream*& stream) {
             answer = base::MemoryStream(gif);
             stream = &answer;
         };

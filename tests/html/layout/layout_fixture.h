@@ -79,8 +79,7 @@ struct Page {
     int bitmapRequests = 0;
     void ServeBitmaps()
     {
-        doc.OnBitmapRequest = [this](html::PageView*, const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap,
-                                     platform::Color&) {
+        doc.OnBitmapRequest = [this](const std::string& src, std::unique_ptr<platform::Bitmap>& bitmap, platform::Color&) {
             ++bitmapRequests;
             int w = 0, h = 0;
             if (std::sscanf(src.c_str(), "%dx%d", &w, &h) == 2)

@@ -305,13 +305,13 @@ TEST_F(BuilderTest, HeadElementsAndEventsReachTheirHandlers)
 {
     std::vector<std::string> events;
     ParseHandlers handlers;
-    handlers.OnSoundRequest = [&](EventSender, const std::string& src, int16_t loop, bool terminate) {
+    handlers.OnSoundRequest = [&](const std::string& src, int16_t loop, bool terminate) {
         events.push_back("sound " + src + " " + std::to_string(loop) + (terminate ? " stop" : ""));
     };
-    handlers.OnMeta = [&](EventSender, const std::string& httpEq, const std::string& name, const std::string& content) {
+    handlers.OnMeta = [&](const std::string& httpEq, const std::string& name, const std::string& content) {
         events.push_back("meta " + httpEq + "|" + name + "|" + content);
     };
-    document.OnScript = [&](EventSender, const std::string& language, const std::string& script) {
+    document.OnScript = [&](const std::string& language, const std::string& script) {
         events.push_back("script " + language + ":" + script);
     };
     Build("<title>A &lt;title&gt;</title><base href=\"http://h/\" target=_top>"
@@ -353,7 +353,7 @@ TEST_F(BuilderTest, SoundLoopCountsBeyondSixteenBitsAreClamped)
 {
     std::vector<int> loops;
     ParseHandlers handlers;
-    handlers.OnSoundRequest = [&](EventSender, const std::string&, int16_t loop, bool) { loops.push_back(loop); };
+    handlers.OnSoundRequest = [&](const std::string&, int16_t loop, bool) { loops.push_back(loop); };
     Build("<bgsound src=a loop=65535><bgsound src=a loop=-100000><bgsound src=a loop=-1>", handlers);
     EXPECT_EQ(loops, (std::vector<int>{32767, -32768, -1}));
 }

@@ -35,10 +35,10 @@ TEST(FrameDocument, GivesTheHeadAndTheTreeOfSetsAndFrames)
 {
     std::string events;
     FrameDocumentHandlers handlers;
-    handlers.OnSoundRequest = [&](EventSender, const std::string& src, int16_t loop, bool) {
+    handlers.OnSoundRequest = [&](const std::string& src, int16_t loop, bool) {
         events += "sound " + src + " " + std::to_string(loop) + ";";
     };
-    handlers.OnScript = [&](EventSender, const std::string& language, const std::string& script) {
+    handlers.OnScript = [&](const std::string& language, const std::string& script) {
         events += "script " + language + ":" + script + ";";
     };
     FrameDocument doc = Read(

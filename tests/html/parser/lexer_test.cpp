@@ -391,10 +391,7 @@ std::string DumpWithIncludes(const std::string& source, std::vector<IncludeCall>
                              const std::vector<std::string>& replies)
 {
     Lexer lexer;
-    // A sender other than the default one, so that the handler shows it was passed on.
-    lexer.Sender = static_cast<FramesView*>(nullptr);
-    lexer.OnInclude = [&](EventSender s, const std::string& command, base::StringList<> params, std::string& buffer) {
-        EXPECT_TRUE(std::holds_alternative<FramesView*>(s));
+    lexer.OnInclude = [&](const std::string& command, base::StringList<> params, std::string& buffer) {
         IncludeCall call{command, {}};
         for (const auto& entry : params)
             call.params.push_back(entry.text);
@@ -629,7 +626,7 @@ TEST(LexerTest, AllFiveSourcesGiveTheSameSymbols)
     {
         const std::string directive = "<!--#include file=\"page.htm\"-->";
         Lexer lexer;
-        lexer.OnInclude = [&page](EventSender, const std::string&, base::StringList<>, std::string& buffer) {
+        lexer.OnInclude = [&page](const std::string&, base::StringList<>, std::string& buffer) {
             buffer = page;
         };
         lexer.SetBufferSource(directive.data(), directive.data() + directive.size());

@@ -122,11 +122,6 @@ TEST_P(ConformanceSuite, ComposesEveryFrameAsExpected)
         // read or written outside the data, the rasters and the tables, which the sanitizers watch.
         return;
     }
-    if (GetParam() == "unknown-extension") {
-        // An extension label this system does not know ends the parse, keeping only what came before.
-        EXPECT_EQ(gif.FrameCount(), 0);
-        return;
-    }
     ASSERT_TRUE(loaded);
     const int width = std::stoi(config.at("width")), height = std::stoi(config.at("height"));
     const bool everyImageAFrame = config.at("force-animation") == "yes";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "html/resources/dib.h"
 #include "html/resources/image_loading.h"
 #include "platform/testing/fixed_metric_canvas.h"
 
@@ -95,6 +96,20 @@ TEST(Dib, BottomUpRowsInWholeWordsWithOrWithoutAPalette)
     const platform::Color red = platform::Color::Rgb(200, 10, 10);
     EXPECT_EQ(indexed.ToBitmap().Pixel(0, 0), palette[NearestPaletteIndex(palette, red)]);
     EXPECT_EQ(indexed.ToBitmap().Pixel(1, 1), platform::kWhite);  // white is a system colour of the palette
+}
+
+// Paper has no page background under a picture: what its alpha leaves uncovered is white.
+TEST(PrintedPictures, APictureWithAlphaGoesOnPaperOverWhite)
+{
+    platform::Bitmap picture(3, 1);
+    picture.SetHasAlpha(true);
+    picture.Row(0)[0] = 0x00000000u;  // transparent
+    picture.Row(0)[1] = 0x80000080u;  // half-covering blue, premultiplied
+    picture.Row(0)[2] = 0xFF00FF00u;  // opaque green
+    const platform::Bitmap printed = Dib(picture).ToBitmap();
+    EXPECT_EQ(printed.Pixel(0, 0), platform::Color::Rgb(255, 255, 255));
+    EXPECT_EQ(printed.Pixel(1, 0), platform::Color::Rgb(127, 127, 255));
+    EXPECT_EQ(printed.Pixel(2, 0), platform::Color::Rgb(0, 255, 0));
 }
 
 }  // namespace

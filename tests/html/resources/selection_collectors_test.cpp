@@ -76,17 +76,23 @@ TEST(SelectionCollectors, BuffersStopOneShortOfTheirSize)
     EXPECT_EQ(none.Finish(), 0);
     EXPECT_EQ(untouched, 'u');
 
-    // 40000 selected characters reach the clipboard as their first 32499.
+    // More selected characters than the clipboard's buffer holds reach the clipboard as the first
+    // kBufferSize - 1; fewer than expected are all copied.
     std::string selection;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < ClipboardCollector::kBufferSize + 100; ++i)
         selection.push_back(static_cast<char>('a' + i % 26));
     platform::testing::RecordingClipboard clipboard;
     ClipboardCollector copy(clipboard);
     copy.Add(selection.substr(0, 100));
     copy.Add(selection.substr(100));
-    EXPECT_EQ(copy.Finish(), 32500);
+    EXPECT_EQ(copy.Finish(), ClipboardCollector::kBufferSize);
     ASSERT_EQ(clipboard.history.size(), 1u);
-    EXPECT_EQ(clipboard.history[0], selection.substr(0, 32499));
+    EXPECT_EQ(clipboard.history[0], selection.substr(0, ClipboardCollector::kBufferSize - 1));
+
+    ClipboardCollector expecting(clipboard, 135690);
+    expecting.Add(selection.substr(0, 135690));
+    EXPECT_EQ(expecting.Finish(), 135691);
+    EXPECT_EQ(clipboard.Text(), selection.substr(0, 135690));
 }
 
 }  // namespace

@@ -717,11 +717,13 @@ TEST(IndexImage, DamageAnywhereIsFoundBeforeItIsBelieved)
         ADD_FAILURE() << "damage went unnoticed";
     }
     EXPECT_GT(found, 100);
-    // The long page's text is the image's last: a query that shows it finds damage there, a query that
-    // shows another page reads nothing of it.
+    // The texts come first, the long page's last of them, and the other tables after: a query that shows
+    // that page finds damage in the second block, which holds nothing but its text; a query that shows
+    // another page reads nothing of it.
     const std::vector<SearchResult> soup = built.Search("soup");
     ASSERT_EQ(soup.size(), 1u);
-    for (size_t at = good.size - 1; at > good.size - 100000; at -= 4093) {
+    ASSERT_GT(built.Page(3).Text.size(), 150000u);
+    for (size_t at = 4096 + 65536; at < 4096 + 2 * 65536; at += 4093) {
         SCOPED_TRACE(at);
         ImageCopy damaged = good;
         damaged.Bytes()[at] ^= std::byte{0x01};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -203,25 +204,31 @@ TEST(FramesView, EveryLoadBackAndForwardStopsTheSound)
     EXPECT_EQ(stops, (std::vector<size_t>{3, 4, 4, 4, 1}));
 }
 
-TEST(FramesView, CopyingRefusesASelectionOfThirtyTwoThousandCharacters)
+TEST(FramesView, CopyingRefusesASelectionOfSixteenMebibytes)
 {
+    constexpr int32_t kMebibytes16 = 16 * 1024 * 1024;
+    // Lines of 97 characters, each copied with CR LF: enough of them for the largest selection.
+    Pane p;
+    std::string lines;
+    for (int i = 0; i < kMebibytes16 / 99 + 10; ++i)
+        lines += std::string(97, 'x') + "\n";
+    p.documents["a.htm"] = "<pre>" + lines + "</pre>";
+    p.pane.LoadPage("a.htm");
+    PageView& view = p.View();
+
     struct Case {
-        int length;
+        int32_t length;
         bool copied;
     };
-    for (Case c : {Case{31999, true}, Case{32000, false}}) {
-        Pane p;
-        std::string lines;
-        for (int i = 0; i < 400; ++i)
-            lines += std::string(97, 'x') + "\n";
-        p.documents["a.htm"] = "<pre>" + lines + "</pre>";
-        p.pane.LoadPage("a.htm");
-        PageView& view = p.View();
-        // Line ends count two characters: the end that gives exactly the length wanted.
+    for (Case c : {Case{135690, true}, Case{kMebibytes16 - 1, true}, Case{kMebibytes16, false}}) {
+        SCOPED_TRACE(c.length);
+        p.clipboard.history.clear();
+        // Line ends count two characters: the end that gives exactly the length wanted, which is no
+        // further than the length itself.
         view.Doc().SelFrom = 0;
-        int32_t low = 0, high = 40000;
+        int32_t low = c.length / 10 * 9, high = c.length;
         while (low < high) {
-            view.Doc().SelTo = (low + high) / 2;
+            view.Doc().SelTo = low + (high - low) / 2;
             if (view.SelLength() < c.length)
                 low = view.Doc().SelTo + 1;
             else
@@ -335,14 +342,75 @@ TEST(FramesView, SearchSelectAndClearActOnTheActiveView)
 TEST(FramesView, SettingsReachEveryViewer)
 {
     Pane p;
-    p.pane.SetDefFontSize(16);
-    p.pane.SetNoSelect(true);
+    // Every setting away from its default, set before the viewers exist and again while they show a page.
+    const auto setAll = [&p](int16_t size, platform::Color color, const std::string& face, bool flag) {
+        p.pane.SetViewImages(!flag);
+        p.pane.SetImageCacheCount(static_cast<int16_t>(size / 2));
+        p.pane.SetNoSelect(flag);
+        p.pane.SetDefBackground(color);
+        p.pane.SetDefFontName(face);
+        p.pane.SetDefPreFontName(face + " Mono");
+        p.pane.SetDefFontSize(size);
+        p.pane.SetDefFontColor(color);
+        p.pane.SetDefHotSpotColor(color);
+        p.pane.SetCursor(flag ? platform::CursorShape::Hand : platform::CursorShape::Arrow);
+        p.pane.SetServerRoot(face + "\\");
+        p.pane.SetHistoryMaxCount(size);
+        p.pane.SetPrintMargins(size, 1, 2, 3);
+        p.pane.SetColors(flag ? platform::ColorScheme::Dark : platform::ColorScheme::Sepia);
+    };
+    const auto viewersHoldThePanesSettings = [&p](const char* when) {
+        ASSERT_EQ(p.pane.CurrentFrameSet().Viewers.size(), 2u) << when;
+        for (PageView* view : p.pane.CurrentFrameSet().Viewers)
+            EXPECT_TRUE(view->Settings() == p.pane.Settings()) << when;
+    };
+    setAll(16, platform::Color::Rgb(10, 20, 30), "Arial", true);
+    p.documents["set.htm"] = "<frameset cols=\"*,*\"><frame src=a.htm><frame src=b.htm></frameset>";
     p.documents["a.htm"] = "a";
-    p.pane.LoadPage("a.htm");
-    EXPECT_EQ(p.View().DefFontSize(), 16);
-    EXPECT_TRUE(p.View().NoSelect());
-    p.pane.SetDefFontSize(9);
-    EXPECT_EQ(p.View().DefFontSize(), 9);
+    p.documents["b.htm"] = "b";
+    p.pane.LoadPage("set.htm");
+    viewersHoldThePanesSettings("new viewers");
+    EXPECT_EQ(p.pane.ServerRoot(), "Arial") << "the trailing backslash goes";
+    setAll(9, platform::Color::Rgb(200, 100, 0), "Verdana", false);
+    viewersHoldThePanesSettings("viewers already showing a page");
+    EXPECT_EQ(p.pane.CurrentFrameSet().Viewers[0]->DefFontSize(), 9);
+}
+
+TEST(FramesView, TheBordersBetweenFramesAreDrawnInTheReadingColours)
+{
+    Pane p;
+    p.documents["set.htm"] = "<frameset cols=\"*,*\" border=6><frame src=a.htm><frame src=b.htm></frameset>";
+    p.documents["a.htm"] = "a";
+    p.documents["b.htm"] = "b";
+    p.pane.LoadPage("set.htm");
+    // The fills of the pane's own painting: the area between the frames and their bevels.
+    const auto fills = [&p] {
+        const size_t before = p.screen.Operations().size();
+        p.pane.Paint(p.screen, platform::Rect{0, 0, 500, 400});
+        std::vector<std::string> found;
+        for (size_t i = before; i < p.screen.Operations().size(); ++i)
+            if (const std::string& op = p.screen.Operations()[i]; op.starts_with("fill "))
+                found.push_back(op.substr(op.find("brush")));
+        return found;
+    };
+    const std::vector<std::string> written = fills();
+    ASSERT_FALSE(written.empty());
+    p.pane.SetColors(platform::ColorScheme::Dark);
+    const std::vector<std::string> dark = fills();
+    ASSERT_EQ(dark.size(), written.size()) << "the same borders, in other colours";
+    const platform::SystemColors colors;
+    const auto brush = [](platform::Color c) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X", c.Value());
+        return "brush " + std::string(hex);
+    };
+    EXPECT_EQ(dark.front(), brush(platform::MapColor(platform::ColorScheme::Dark, platform::ColorRole::Background,
+                                                     colors[platform::SystemColor::ButtonFace])));
+    EXPECT_NE(std::find(dark.begin(), dark.end(),
+                        brush(platform::MapColor(platform::ColorScheme::Dark, platform::ColorRole::Line,
+                                                 colors[platform::SystemColor::ButtonShadow]))),
+              dark.end())
+        << "a bevel's edge is a line";
 }
 
 TEST(FramesView, FilesAreLoadedDirectlyOutsideRequestMode)

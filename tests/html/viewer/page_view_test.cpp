@@ -403,7 +403,7 @@ TEST(PageViewForms, ASubmissionIsRaisedOnlyWhenThePostedMessageArrives)
     });
     auto results = std::make_unique<base::StringList<>>();
     results->Add("name=value");
-    viewer.view.Doc().OnFormSubmit(&viewer.view, "go.htm", "main", "", "GET", std::move(results));
+    viewer.view.Doc().OnFormSubmit("go.htm", "main", "", "GET", std::move(results));
     EXPECT_TRUE(seen.empty());
     ASSERT_EQ(viewer.host.TakeMessage(), PageView::kFormSubmitMessage);
     viewer.view.HandleMessage(PageView::kFormSubmitMessage);
@@ -735,8 +735,7 @@ struct PrintJob {
 
     explicit PrintJob(const std::string& html)
     {
-        viewer.view.PrintMarginLeft = viewer.view.PrintMarginRight = 0;
-        viewer.view.PrintMarginTop = viewer.view.PrintMarginBottom = 2.54;  // one inch: 96 pixels
+        viewer.view.SetPrintMargins(0, 0, 2.54, 2.54);  // top and bottom one inch: 96 pixels
         viewer.Load(html);
     }
 };

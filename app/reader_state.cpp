@@ -1,0 +1,216 @@
+#include "app/reader_state.h"
+
+#include <QCryptographicHash>
+#include <QSettings>
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/short_text.h"
+#include "package/package.h"
+#include "platform/qt/qt_conversions.h"
+
+namespace vqx::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using platform::qt::ToEngineText;
+using platform::qt::ToQString;
+
+// One group per document, named after its path: a path holds the slashes that QSettings takes for
+// groups of its own.
+QString GroupOf(const std::string& path)
+{
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(path), QCryptographicHash::Sha1);
+    return "places/" + QString::fromLatin1(digest.toHex().left(24));
+}
+
+template <typename T>
+void AddValue(QCryptographicHash& hash, T value)
+{
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+// A number kept in the file, if it is one and lies in [low, high].
+std::optional<int64_t> NumberIn(const QSettings& settings, const QString& key, int64_t low, int64_t high)
+{
+    bool ok = false;
+    const qlonglong value = settings.value(key).toLongLong(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+DocumentIdentity IdentityOf(const std::string& path, const package::Package& package)
+{
+    DocumentIdentity identity;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    identity.Path = error ? path : absolute.lexically_normal().string();
+    const uintmax_t size = fs::file_size(path, error);
+    identity.Size = error ? 0 : static_cast<uint64_t>(size);
+    QCryptographicHash directory(QCryptographicHash::Sha1);
+    AddValue(directory, package.PackageKey);
+    AddValue(directory, package.PackageOffset);
+    AddValue(directory, package.DirectoryCount());
+    const auto& names = package.MemberNames();
+    for (size_t i = 0; i < names.Count(); ++i) {
+        AddValue(directory, names[i].size());
+        directory.addData(QByteArrayView(names[i].data(), static_cast<qsizetype>(names[i].size())));
+        AddValue(directory, names.ObjectAt(i));
+    }
+    identity.Directory = directory.result().toHex().toStdString();
+    return identity;
+}
+
+ReaderState::ReaderState(fs::path file) : file_(std::move(file))
+{
+    if (file_.empty())
+        return;
+    settings_ = std::make_unique<QSettings>(QString::fromStdString(file_.string()), QSettings::IniFormat);
+    if (settings_->status() == QSettings::FormatError) {
+        // What cannot be read is not worth keeping: the next change writes a fresh file in its place.
+        settings_.reset();
+        std::error_code ignored;
+        fs::remove(file_, ignored);
+        settings_ = std::make_unique<QSettings>(QString::fromStdString(file_.string()), QSettings::IniFormat);
+    }
+}
+
+ReaderState::~ReaderState() = default;
+
+fs::path ReaderState::DefaultFile()
+{
+    // The XDG rule: a relative value is to be ignored.
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return fs::path(xdg) / "vqxview" / "state.ini";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return fs::path(home) / ".local" / "state" / "vqxview" / "state.ini";
+    return {};
+}
+
+std::optional<ReaderPlace> ReaderState::PlaceOf(const DocumentIdentity& document) const
+{
+    if (!settings_)
+        return std::nullopt;
+    QSettings& s = *settings_;
+    s.beginGroup(GroupOf(document.Path));
+    struct EndGroup {
+        QSettings& s;
+        ~EndGroup() { s.endGroup(); }
+    } end{s};
+    if (s.value("path").toString().toStdString() != document.Path ||
+        s.value("directory").toString().toStdString() != document.Directory ||
+        NumberIn(s, "size", 0, INT64_MAX) != static_cast<int64_t>(document.Size))
+        return std::nullopt;
+    const std::optional<int64_t> position = NumberIn(s, "position", -1, INT32_MAX);
+    const std::optional<int64_t> font = NumberIn(s, "font", 1, 5);
+    const std::optional<int64_t> zoom = NumberIn(s, "zoom", 50, 300);
+    ReaderPlace place;
+    place.Page = ToEngineText(s.value("page").toString());
+    if (place.Page.empty() || place.Page.size() > base::kShortTextMax || !position || !font || !zoom)
+        return std::nullopt;
+    place.Position = static_cast<int32_t>(*position);
+    place.FontStep = static_cast<int>(*font);
+    place.Zoom = static_cast<int>(*zoom);
+    return place;
+}
+
+void ReaderState::Remember(const DocumentIdentity& document, const ReaderPlace& place)
+{
+    if (!settings_)
+        return;
+    QSettings& s = *settings_;
+    const qlonglong serial = s.value("serial").toLongLong() + 1;
+    s.setValue("serial", serial);
+    s.beginGroup(GroupOf(document.Path));
+    s.setValue("path", QString::fromStdString(document.Path));
+    s.setValue("size", static_cast<qulonglong>(document.Size));
+    s.setValue("directory", QString::fromStdString(document.Directory));
+    s.setValue("page", ToQString(place.Page));
+    s.setValue("position", place.Position);
+    s.setValue("font", place.FontStep);
+    s.setValue("zoom", place.Zoom);
+    s.setValue("used", serial);
+    s.endGroup();
+    TrimPlaces();
+}
+
+void ReaderState::TrimPlaces()
+{
+    QSettings& s = *settings_;
+    s.beginGroup("places");
+    QStringList groups = s.childGroups();
+    if (groups.size() > kPlacesKept) {
+        std::vector<std::pair<qlonglong, QString>> byUse;
+        for (const QString& group : groups)
+            byUse.emplace_back(s.value(group + "/used").toLongLong(), group);
+        std::sort(byUse.begin(), byUse.end());
+        for (size_t i = 0; i + kPlacesKept < byUse.size(); ++i)
+            s.remove(byUse[i].second);
+    }
+    s.endGroup();
+}
+
+std::vector<RecentDocument> ReaderState::Recent() const
+{
+    std::vector<RecentDocument> documents;
+    if (!settings_)
+        return documents;
+    QSettings& s = *settings_;
+    const int count = s.beginReadArray("recent");
+    for (int i = 0; i < count && static_cast<int>(documents.size()) < kRecentCount; ++i) {
+        s.setArrayIndex(i);
+        RecentDocument document{s.value("path").toString().toStdString(), s.value("embedded").toBool()};
+        const bool seen = std::any_of(documents.begin(), documents.end(),
+                                      [&](const RecentDocument& d) { return d.Path == document.Path; });
+        if (!document.Path.empty() && document.Path[0] == '/' && !seen)
+            documents.push_back(document);
+    }
+    s.endArray();
+    return documents;
+}
+
+void ReaderState::AddRecent(const RecentDocument& document)
+{
+    if (!settings_)
+        return;
+    std::vector<RecentDocument> documents = Recent();
+    std::erase_if(documents, [&](const RecentDocument& d) { return d.Path == document.Path; });
+    documents.insert(documents.begin(), document);
+    if (static_cast<int>(documents.size()) > kRecentCount)
+        documents.resize(kRecentCount);
+    WriteRecent(documents);
+}
+
+void ReaderState::ClearRecent()
+{
+    if (settings_)
+        WriteRecent({});
+}
+
+void ReaderState::WriteRecent(const std::vector<RecentDocument>& documents)
+{
+    QSettings& s = *settings_;
+    s.remove("recent");
+    s.beginWriteArray("recent", static_cast<int>(documents.size()));
+    for (size_t i = 0; i < documents.size(); ++i) {
+        s.setArrayIndex(static_cast<int>(i));
+        s.setValue("path", QString::fromStdString(documents[i].Path));
+        s.setValue("embedded", documents[i].Embedded);
+    }
+    s.endArray();
+}
+
+void ReaderState::Sync()
+{
+    if (settings_)
+        settings_->sync();
+}
+
+}  // namespace vqx::app
