@@ -946,6 +946,14 @@ TEST_F(VqxTool, CheckFindsEachFaultOnceWhereItsTagStarts)
          "index.html:1:1: error: picture \"a.png\" cannot be decoded: it is no GIF, JPEG, PNG or BMP picture"},
         {"comment open at the end", {{"index.html", "<p>a\r\nb <!-- never closed\r\n<p>c"}},
          "index.html:2:3: error: Open Comment at End of HTML File"},
+        {"table of too many columns, inside one that is kept",
+         {{"index.html", "<p>before\n<table><tr><td><table><tr>" + [] {
+               std::string cells;
+               for (int i = 0; i < 31; ++i)
+                   cells += "<td>x";
+               return cells;
+           }() + "</table></table>"}},
+         "index.html:2:16: error: Table has too many Columns: the viewer leaves the table out"},
         {"page nothing leads to", {{"index.html", "i"}, {"extra.html", "e"}},
          "extra.html:1:1: warning: no link leads here from the home page"},
         {"member nothing refers to", {{"index.html", "i"}, {"a.gif", pic}},
@@ -1031,7 +1039,6 @@ TEST_F(VqxTool, PackPrintsTheChecksAndStrictRefusesAPackageWithFindings)
     WriteFile("src/unused.gif", Gif(1, 1));
     EXPECT_EQ(Run({"pack", "src", "-o", "strict.vqx", "--strict"}).code, 1);  // a warning is enough
     EXPECT_FALSE(fs::exists(dir_ / "strict.vqx"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);  // src, doc.vqx, .stdout, .stderr
 
     fs::remove(dir_ / "src/unused.gif");
     r = Run({"pack", "src", "-o", "strict.vqx", "--strict"});

@@ -9,6 +9,8 @@
 
 #include "base/exception.h"
 #include "base/short_text.h"
+#include "html/layout/table.h"
+#include "html/parser/builder.h"
 #include "html/parser/frame_document.h"
 #include "html/parser/lexer.h"
 #include "html/resources/gif_image.h"
@@ -17,6 +19,7 @@
 #include "package/content_requests.h"
 #include "platform/qt/qt_image_library.h"
 #include "tools/vqx/package_input.h"
+#include "tools/vqx/page_input.h"
 
 namespace vqx::tool {
 
@@ -27,6 +30,9 @@ constexpr const char* kSettingsFile = "document.ini";
 
 // A picture this many times the area it is drawn in costs the reader more than it shows.
 constexpr int64_t kOversizeFactor = 4;
+// The width pages are laid out in to see which tables the layout drops; any width drops the same.
+constexpr int16_t kLayoutWidth = 600;
+
 // Below this many pixels a picture is too small to be worth a smaller copy.
 constexpr int64_t kOversizeMinimumPixels = 64 * 64;
 
@@ -144,8 +150,57 @@ private:
         } catch (const html::ParseError& error) {
             Add(name, lexer.TagLine(), lexer.TagColumn(), Severity::Error, error.Message());
         }
+        if (!page.frameDocument)
+            CheckTables(name, bytes);
         index_.emplace(base::AsciiUpper(name), pages_.size());
         pages_.push_back(std::move(page));
+    }
+
+    // The tables of a page that its first layout drops, as the viewer drops them, for too many columns.
+    // A table inside a dropped one goes with it and is no fault of its own.
+    void CheckTables(const std::string& name, const std::string& bytes)
+    {
+        html::Document document(services_.Services());
+        html::AnchorNameList anchors;
+        html::ParseHandlers handlers;
+        handlers.LinkPathHook = [this](const std::string& value) { return requests_.RewriteLink(value); };
+        base::MemoryStream source(bytes);
+        try {
+            html::ParseStream(document, anchors, source, handlers);
+        } catch (const html::ParseError&) {
+            // Reported by the reading of the page; what was built up to it stays, as in the viewer.
+        }
+        // A table is known by where its tag starts: a dropped one is gone from memory.
+        std::map<TagPlace, TagPlace> before;  // table -> the table it is in, or 0:0
+        CollectTables(document, {}, before);
+        int16_t maxWidth = 0;
+        int32_t curs = 0;
+        document.Layout(*services_.Services().Screen, 0, kLayoutWidth, maxWidth, curs);
+        std::map<TagPlace, TagPlace> after;
+        CollectTables(document, {}, after);
+        for (const auto& [table, outer] : before)
+            if (!after.count(table) && (outer == TagPlace{} || after.count(outer)))
+                Add(name, table.first, table.second, Severity::Error,
+                    "Table has too many Columns: the viewer leaves the table out");
+    }
+
+    using TagPlace = std::pair<int32_t, int32_t>;  // line, column
+
+    static void CollectTables(const html::Cell& cell, TagPlace outer, std::map<TagPlace, TagPlace>& tables)
+    {
+        for (size_t i = 0; i < cell.Count(); ++i) {
+            const auto* table = dynamic_cast<const html::Table*>(&cell[i]);
+            if (!table)
+                continue;
+            const TagPlace place{table->TagLine, table->TagColumn};
+            tables.emplace(place, outer);
+            for (size_t r = 0; r < table->Rows.Count(); ++r)
+                for (size_t c = 0; c < table->Rows[r].Count(); ++c)
+                    if (const auto& content = table->Rows[r][c].Content)
+                        CollectTables(*content, place, tables);
+            if (table->Caption && table->Caption->Content)
+                CollectTables(*table->Caption->Content, place, tables);
+        }
     }
 
     void TakeSymbol(html::Lexer& lexer, PageReading& page)
@@ -504,6 +559,7 @@ private:
     CheckOptions options_;
     package::ContentRequests requests_;
     platform::qt::QtImageLibrary library_;
+    HeadlessServices services_;
     std::vector<PageReading> pages_;
     std::map<std::string, size_t> index_;  // upper-case page name -> pages_
     std::map<std::string, size_t> order_;  // member name -> directory entry
