@@ -21,7 +21,8 @@ namespace vqx::platform {
 //
 // The state (font, pens, clip, mapping) is kept here as it was set, unmapped, so that whoever reads it
 // back and sets it again maps it once; what reaches the canvas below is mapped. The canvas below must
-// outlive this one and is not drawn on by anyone else meanwhile.
+// outlive this one and is not drawn on by anyone else meanwhile. A state that Canvas gains must be passed
+// on here too, or a page shown in a scheme loses it.
 class SchemeCanvas : public StatefulCanvas {
 public:
     SchemeCanvas(Canvas& inner, ColorScheme scheme, SystemColors systemColors = {});
@@ -60,7 +61,8 @@ protected:
     void OriginChanged() override { inner_.SetOrigin(Origin()); }
 
 private:
-    // A background drawn so far, where it lies on the device and the range of its luminance.
+    // A background drawn so far, where it lies (with the origin taken out, as text is placed whatever the
+    // origin was when each was drawn) and the range of its luminance.
     struct Backdrop {
         Rect area;
         double darkest = 0, lightest = 0;

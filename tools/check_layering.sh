@@ -46,15 +46,21 @@ matches() {
 folders=$(find base compress package platform html cache app tools -type f \( -name '*.h' -o -name '*.cpp' \) \
              -printf '%h\n' 2>/dev/null | sort -u)
 
-# class name -> the folders that define it (a body or a base list follows the name).
+# Every file:name of a class that the code of the folders defines (a body or a base list follows the
+# name) or only declares, one a line.
+classes() {
+  local pattern=$1 folder
+  for folder in $folders; do
+    find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -print0
+  done | xargs -0 -r grep -oHE "^[[:space:]]*(class|struct)[[:space:]]+[A-Za-z_][A-Za-z0-9_]*$pattern" |
+    sed -E 's/^([^:]*):[[:space:]]*(class|struct)[[:space:]]+([A-Za-z_][A-Za-z0-9_]*).*/\1:\3/' | sort -u
+}
+
+# class name -> the folders that define it.
 declare -A defined_in
 while IFS=: read -r file name; do
   defined_in[$name]+=" ${file%/*}"
-done < <(for folder in $folders; do
-           find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -print0 |
-             xargs -0 -r grep -oHE '^[[:space:]]*(class|struct)[[:space:]]+[A-Za-z_][A-Za-z0-9_]*([[:space:]]+final)?[[:space:]]*[:{]' |
-             sed -E 's/^([^:]*):[[:space:]]*(class|struct)[[:space:]]+([A-Za-z_][A-Za-z0-9_]*).*/\1:\3/'
-         done)
+done < <(classes '([[:space:]]+final)?[[:space:]]*[:{]')
 
 status=0
 while IFS= read -r folder; do
@@ -71,21 +77,25 @@ while IFS= read -r folder; do
       echo "layering: $file includes \"$inc\", but $folder may not depend on $dir"
       status=1
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-    while IFS= read -r name; do
-      owners=${defined_in[$name]:-}
-      [ -n "$owners" ] || continue  # a class from outside the tree
-      ok_owner=""
-      for owner in $owners; do
-        if [ "$owner" = "$folder" ] || matches "$owner" "$ok"; then ok_owner=yes; fi
-      done
-      [ -n "$ok_owner" ] && continue
-      echo "layering: $file declares class $name, which$owners defines, but $folder may not depend on it"
-      status=1
-    done < <(sed -nE 's/^[[:space:]]*(class|struct)[[:space:]]+([A-Za-z_][A-Za-z0-9_]*)[[:space:]]*;.*/\2/p' "$file" | sort -u)
     if ! matches "$folder" "$qt_allowed" && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file"; then
       echo "layering: $file includes a Qt header, which only $qt_allowed may do"
       status=1
     fi
   done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 done <<< "$folders"
+
+# A declaration of a class that only folders this one may not depend on define.
+while IFS=: read -r file name; do
+  folder=${file%/*}
+  owners=${defined_in[$name]:-}
+  [ -n "$owners" ] || continue  # a class from outside the tree
+  ok=$(allowed "$folder") || continue  # a folder reported above
+  ok_owner=""
+  for owner in $owners; do
+    if [ "$owner" = "$folder" ] || matches "$owner" "$ok"; then ok_owner=yes; fi
+  done
+  [ -n "$ok_owner" ] && continue
+  echo "layering: $file declares class $name, which$owners defines, but $folder may not depend on it"
+  status=1
+done < <(classes '[[:space:]]*;')
 exit $status

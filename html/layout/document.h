@@ -121,6 +121,12 @@ public:
     FormSubmitHandler OnFormSubmit;
     ScriptHandler OnScript;
     SelectionCounter* TextCollector = nullptr;
+    // The characters of the link the keyboard's focus is on, ringed on the screen and never printed;
+    // empty when the focus is on no link.
+    int32_t FocusFrom = 0;
+    int32_t FocusTo = 0;
+    // For an area of an image map, its index in the map; the picture is the character at FocusFrom.
+    int FocusArea = -1;
     int32_t PageEnd = 0;
     // Counts the document's layouts. Nothing a section measures changes during one, so a nested table
     // that its enclosing table lays out twice (to measure, then to place) does its own work only once.

@@ -193,6 +193,8 @@ private:
     void DrawMarker(platform::Canvas& canvas, int16_t x, int32_t y, const TextLine& line);
     void DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t x, int32_t y, TextLine& line,
                   int32_t selBegin, int32_t selEnd);
+    // The dotted ring round the part of the line that belongs to the link the keyboard focuses.
+    void DrawFocusRing(platform::Canvas& canvas, const TextLine& line, int lineX, int32_t baseY);
     // The line holding section-relative y, the characters above it and its top; none below all lines.
     const TextLine* LineAtY(int32_t y, int32_t& charsAbove, int32_t& lineTop) const;
     bool ImageTest(int16_t x, int32_t docY, InlineImage*& image, int16_t& imgX, int16_t& imgY) const;

@@ -192,6 +192,43 @@ void TextSection::DrawLine(platform::Canvas& canvas, IndentMap& indents, int16_t
         xp += canvas.TextExtent(piece).width - overhang;
         i = stop;
     }
+    DrawFocusRing(canvas, line, x + line.LineX, y);
+}
+
+void TextSection::DrawFocusRing(platform::Canvas& canvas, const TextLine& line, int lineX, int32_t baseY)
+{
+    const html::Document& document = *Document;
+    const int32_t from = std::max(document.FocusFrom - FirstPos, line.Start);
+    const int32_t to = std::min(document.FocusTo - FirstPos, line.Start + line.Count);
+    if (document.Printing || from >= to)
+        return;
+    canvas.SetPen(platform::Pen{document.ToRgb(Fonts.RunAt(from).run->Font().Properties().color), 1,
+                                platform::PenStyle::Dot});
+    canvas.SetBrush(platform::Brush{platform::kWhite, platform::BrushStyle::Clear});
+    if (document.FocusArea >= 0) {
+        // An area of a mapped picture: the ring goes round the area's shape, where the picture was
+        // just drawn.
+        const InlineImage* image = Images.ImageAt(from);
+        if (!image)
+            return;
+        for (const auto& map : document.Maps) {
+            if (map->MapName != image->MapName || document.FocusArea >= static_cast<int>(map->AreaUrls.Count()))
+                continue;
+            const AreaRegion& area = map->AreaUrls.ObjectAt(static_cast<size_t>(document.FocusArea));
+            const int32_t top = image->DrawY - document.ScrollY;
+            canvas.Rectangle(platform::Rect{image->DrawX + area.TopLeft().X, static_cast<int>(top + area.TopLeft().Y),
+                                            image->DrawX + area.BottomRight().X,
+                                            static_cast<int>(top + area.BottomRight().Y)});
+            return;
+        }
+        return;
+    }
+    // The ring holds the line's pictures as well as its text, and leaves out the spaces that end it.
+    const int left = lineX + WidthOf(canvas, line.Start, from - line.Start, false);
+    const int right = lineX + WidthOf(canvas, line.Start, to - line.Start, to - from > 1);
+    const int32_t top = baseY - line.TextHeight - line.SpaceAbove - document.ScrollY;
+    const int32_t bottom = baseY + line.SpaceBelow - document.ScrollY;
+    canvas.Rectangle(platform::Rect{left - 1, static_cast<int>(top), right + 1, static_cast<int>(bottom) + 1});
 }
 
 int32_t TextSection::Draw(platform::Canvas& canvas, const platform::Rect& clipRect, IndentMap& indents, int16_t x,

@@ -267,6 +267,8 @@ void DocumentBuilder::StartLink(int level)
             if (!a.Text.empty()) {
                 CurrentUrl.Assign(a.Text, TextOf(Attributes(), symTarget));
                 InLink = true;
+                if (Links)
+                    Links->StartNew();
                 PushFont();
                 DocFont& font = TopFont();
                 font.SetStyle(font.Style().With(platform::FontStyle::Underline));

@@ -46,6 +46,26 @@ AreaRegion AreaRegion::Polygon(std::vector<Point> corners)
     return region;
 }
 
+AreaRegion::Point AreaRegion::TopLeft() const
+{
+    if (kind_ != Kind::Polygon)
+        return {left_, top_};
+    Point p = corners_.front();
+    for (const Point& c : corners_)
+        p = {std::min(p.X, c.X), std::min(p.Y, c.Y)};
+    return p;
+}
+
+AreaRegion::Point AreaRegion::BottomRight() const
+{
+    if (kind_ != Kind::Polygon)
+        return {right_, bottom_};
+    Point p = corners_.front();
+    for (const Point& c : corners_)
+        p = {std::max(p.X, c.X + 1), std::max(p.Y, c.Y + 1)};
+    return p;
+}
+
 bool AreaRegion::Contains(int32_t x, int32_t y) const
 {
     // All tests work in doubled coordinates, where the centre of pixel (x, y) is (2x + 1, 2y + 1) and

@@ -30,6 +30,9 @@ public:
     static AreaRegion Polygon(std::vector<Point> corners);
 
     bool Contains(int32_t x, int32_t y) const;
+    // The smallest box that holds the shape (right and bottom exclusive); all zero for an empty one.
+    Point TopLeft() const;
+    Point BottomRight() const;
 
 private:
     enum class Kind { Empty, Rectangle, Ellipse, Polygon };

@@ -36,14 +36,19 @@ class LinkTargets {
 public:
     const UrlTarget& Keep(const UrlTarget& link)
     {
-        if (targets_.empty() || targets_.back().Url != link.Url || targets_.back().Target != link.Target)
+        if (startsNew_ || targets_.empty() || targets_.back().Url != link.Url || targets_.back().Target != link.Target)
             targets_.push_back(link);
+        startsNew_ = false;
         return targets_.back();
     }
+    // The next link kept is one of its own even where it goes to where the last one went: the
+    // keyboard's focus and a screen reader tell two links apart by their places.
+    void StartNew() { startsNew_ = true; }
     size_t Count() const { return targets_.size(); }
 
 private:
     std::deque<UrlTarget> targets_;
+    bool startsNew_ = false;
 };
 
 }  // namespace vqx::html

@@ -10,6 +10,7 @@
 #include "base/finally.h"
 #include "base/mul_div.h"
 #include "base/short_text.h"
+#include "html/layout/form_control.h"
 #include "html/layout/inline_objects.h"
 #include "html/viewer/document_names.h"
 #include "html/viewer/printing.h"
@@ -100,6 +101,7 @@ void PageView::PrepareLoad()
     anchorNames_.Clear();
     caretIndex_ = 0;
     selAnchor_ = -1;
+    ForgetFocusStop();
 }
 
 ParseHandlers PageView::Handlers()
@@ -297,6 +299,7 @@ void PageView::Clear()
     host_.SetScrollBar(platform::Orientation::Horizontal, horizontal_);
     caretIndex_ = 0;
     selAnchor_ = -1;
+    ForgetFocusStop();
     if (OnSoundRequest)
         OnSoundRequest(this, "", 0, true);
     host_.Invalidate(platform::Rect{0, 0, host_.ClientSize().width, host_.ClientSize().height});
@@ -460,6 +463,79 @@ void PageView::KeyDown(ViewKey key)
         host_.ScrollContent(panel_, -dy);
     else if (dy != 0)
         InvalidatePanel();
+}
+
+// ---------------------------------------------------------------- the keyboard's focus
+
+bool PageView::FocusNext(bool forward)
+{
+    const std::vector<FocusStop> stops = FocusOrder(*document_);
+    int current = focusStop_ < static_cast<int>(stops.size()) ? focusStop_ : -1;
+    // A control the reader clicked into is where Tab goes on from.
+    for (size_t i = 0; i < stops.size(); ++i)
+        if (stops[i].Control && stops[i].Control->Focused())
+            current = static_cast<int>(i);
+    const int next = NextFocusStop(current, static_cast<int>(stops.size()), forward);
+    ShowFocusStop(next < 0 ? nullptr : &stops[static_cast<size_t>(next)]);
+    focusStop_ = next;
+    if (next < 0)
+        return false;
+    const FocusStop& stop = stops[static_cast<size_t>(next)];
+    if (stop.Control) {
+        // The control brings itself into view as it takes the focus.
+        if (platform::Control* control = stop.Control->FocusControl())
+            control->SetFocus();
+        return true;
+    }
+    host_.SetFocus();
+    int16_t x = 0;
+    int32_t y = 0;
+    if (document_->PointOfPosition(*services_.Screen, stop.From, x, y))
+        BringIntoView(y);
+    return true;
+}
+
+void PageView::FocusFromEdge(bool forward)
+{
+    focusStop_ = -1;
+    if (!FocusNext(forward))
+        InvalidatePanel();
+}
+
+std::optional<FocusStop> PageView::FocusedStop() const
+{
+    const std::vector<FocusStop> stops = FocusOrder(*document_);
+    if (focusStop_ < 0 || focusStop_ >= static_cast<int>(stops.size()))
+        return std::nullopt;
+    return stops[static_cast<size_t>(focusStop_)];
+}
+
+bool PageView::FollowFocusedLink()
+{
+    const std::optional<FocusStop> stop = FocusedStop();
+    if (!stop || !stop->Link.IsLink())
+        return false;
+    FollowUrl(stop->Link.Url, stop->Link.Target);
+    return true;
+}
+
+void PageView::ShowFocusStop(const FocusStop* stop)
+{
+    const bool ringed = document_->FocusTo > document_->FocusFrom;
+    const bool link = stop && stop->Link.IsLink();
+    document_->FocusFrom = link ? stop->From : 0;
+    document_->FocusTo = link ? stop->To : 0;
+    document_->FocusArea = link ? stop->Area : -1;
+    if (ringed || link)
+        InvalidatePanel();
+}
+
+void PageView::ForgetFocusStop()
+{
+    focusStop_ = -1;
+    document_->FocusFrom = 0;
+    document_->FocusTo = 0;
+    document_->FocusArea = -1;
 }
 
 void PageView::Wheel(int lines)

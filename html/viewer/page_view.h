@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/exception.h"
@@ -11,6 +12,7 @@
 #include "base/string_list.h"
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
+#include "html/viewer/focus_order.h"
 #include "html/viewer/view_events.h"
 #include "html/viewer/view_settings.h"
 #include "platform/canvas.h"
@@ -144,6 +146,15 @@ public:
     void MouseUp(const MouseInput& input);
     void DoubleClick(const MouseInput& input);
     void KeyDown(ViewKey key);
+    // Tab and Shift+Tab: the focus moves to the next (or previous) link or form control of the page in
+    // reading order, a link ringed and scrolled into view. False when it leaves the page, which then
+    // shows no ring, for the window to take the focus on.
+    bool FocusNext(bool forward);
+    // The focus enters the page from outside: on its first stop, or its last one going backwards.
+    void FocusFromEdge(bool forward);
+    std::optional<FocusStop> FocusedStop() const;
+    // Enter: the focused link is followed as a click on it would be. False when the focus is on no link.
+    bool FollowFocusedLink();
     // Turns of the wheel in lines of 16 pixels, positive towards the end of the document.
     void Wheel(int lines);
     void Scrolled(platform::Orientation which, int position);
@@ -314,6 +325,8 @@ private:
     void FollowLinkClick(platform::Point panelPoint);
     bool IsWordChar(int32_t pos, const Section* section);
     void BringIntoView(int32_t y);
+    void ShowFocusStop(const FocusStop* stop);
+    void ForgetFocusStop();
 
     platform::ViewHost& host_;
     DocumentServices services_;
@@ -344,6 +357,8 @@ private:
     bool autoScrolling_ = false;
     bool linkClicked_ = false;
     bool focused_ = false;
+    // Index in the page's focus order of the stop the keyboard is on; -1 none.
+    int focusStop_ = -1;
     int16_t metaRefreshDelay_ = 0;
     std::string metaRefreshUrl_;
     platform::Point lastMouse_;

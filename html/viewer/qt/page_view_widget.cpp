@@ -122,7 +122,16 @@ void PageViewWidget::wheelEvent(QWheelEvent* event)
 
 void PageViewWidget::keyPressEvent(QKeyEvent* event)
 {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!view_->FollowFocusedLink()) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        break;
+    case Qt::Key_Space: view_->KeyDown(shift ? ViewKey::PageUp : ViewKey::PageDown); break;
     case Qt::Key_PageUp: view_->KeyDown(ViewKey::PageUp); break;
     case Qt::Key_PageDown: view_->KeyDown(ViewKey::PageDown); break;
     case Qt::Key_Up: view_->KeyDown(ViewKey::Up); break;
@@ -140,6 +149,38 @@ void PageViewWidget::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     view_->FocusChanged(true);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        view_->FocusFromEdge(event->reason() == Qt::TabFocusReason);
+}
+
+bool PageViewWidget::focusNextPrevChild(bool next)
+{
+    // Tab in one of the page's form controls reaches here too, through the control's parents.
+    if (!view_->FocusNext(next))
+        FocusOutOfPage(next);
+    return true;
+}
+
+void PageViewWidget::FocusOutOfPage(bool next)
+{
+    const auto takesTab = [this](const QWidget* w) {
+        return w->window() == window() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+               !isAncestorOf(w) && !w->isAncestorOf(this);
+    };
+    QWidget* w = this;
+    do
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+    while (w != this && !takesTab(w));
+    if (w == this) {
+        // Nothing else in the window takes Tab: round the page again.
+        view_->FocusFromEdge(next);
+        return;
+    }
+    // Another page is entered as a whole, at its first stop or its last, not at one of its controls.
+    for (QWidget* p = w->parentWidget(); p && p != window(); p = p->parentWidget())
+        if (auto* page = dynamic_cast<PageViewWidget*>(p))
+            w = page;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void PageViewWidget::focusOutEvent(QFocusEvent* event)

@@ -44,8 +44,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // Past the page's last stop the focus goes on to the next widget of the window that takes Tab (the
+    // next frame's page, the window's own controls), never to a control of this page.
+    void FocusOutOfPage(bool next);
+
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
     bool settingBars_ = false;

@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "base/short_text.h"
+#include "html/layout/form_control.h"
 #include "html/viewer/qt/html_pane_widget.h"
 #include "html/viewer/qt/page_view_widget.h"
 #include "platform/qt/qt_printer.h"
@@ -102,6 +105,10 @@ TEST(ViewerWidget, ScrollsWithKeysAndTheScrollBarAndKeepsItsPlaceWhenResized)
     QTest::keyClick(&w.View(), Qt::Key_End);
     EXPECT_EQ(bar->value(), bar->maximum());
     QTest::keyClick(&w.View(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(&w.View(), Qt::Key_Space);
+    EXPECT_EQ(bar->value(), bar->pageStep());
+    QTest::keyClick(&w.View(), Qt::Key_Space, Qt::ShiftModifier);
     EXPECT_EQ(bar->value(), 0);
 
     bar->setValue(40);
@@ -258,6 +265,153 @@ TEST(ViewerWidget, FramesAreWindowsSideBySideAndTheReaderDragsTheBorderBetweenTh
     EXPECT_EQ(w.pane.childAt(450, 100), nullptr);
     QTest::mouseClick(&w.pane, Qt::LeftButton, Qt::NoModifier, QPoint(450, 100));
     EXPECT_EQ(ups, 1);
+}
+
+// What the keyboard's focus is on, as a reader would name it: a link's text, "area URL" for a part of
+// a mapped picture, "control NAME" for a form control.
+std::string FocusedName(PageView& page)
+{
+    const std::optional<FocusStop> stop = page.FocusedStop();
+    if (!stop)
+        return "none";
+    if (stop->Control)
+        return "control " + stop->Control->Name;
+    if (stop->Area >= 0)
+        return "area " + stop->Link.Url;
+    std::string text;
+    for (int32_t pos = stop->From; pos < stop->To; ++pos) {
+        char ch = 0;
+        Section* owner = nullptr;
+        if (page.Doc().CharAt(pos, ch, owner))
+            text += ch;
+    }
+    return text;
+}
+
+TEST(ViewerWidget, TabGoesThroughLinksAreasAndControlsInReadingOrderAndEnterFollowsTheFocusedLink)
+{
+    Window w;
+    w.documents["c.htm"] = "<title>Page C</title><p>This is page C";
+    w.documents["keys.htm"] =
+        "<title>Keys</title><p><a href=\"b.htm\">First</a> and <input name=q> then"
+        "<table border=1><tr><td><a href=\"b.htm\">Cell one</a><td><a href=\"c.htm\">Cell two</a>"
+        "<tr><td><input type=checkbox name=tick></table>"
+        "<p><a href=\"b.htm\">Broken<br>over lines</a> and <a href=\"b.htm\">Again</a>"
+        "<img width=40 height=20 usemap=\"#m\"><map name=m><area shape=rect coords=\"0,0,20,20\" href=\"c.htm\">"
+        "<area shape=rect coords=\"20,0,40,20\" nohref></map>" +
+        Paragraphs(100) + "<p><a href=\"c.htm\">Far down</a>";
+    w.pane.Pane().LoadPage("keys.htm");
+    w.Settle();
+    w.View().setFocus();
+    PageView& page = w.Page();
+    EXPECT_EQ(FocusedName(page), "none");
+
+    const std::vector<std::string> order = {"First", "control q", "Cell one", "Cell two", "control tick",
+                                            "Broken" "over lines", "Again", "area c.htm", "Far down"};
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        w.Settle();
+        seen.push_back(FocusedName(page));
+        // A control takes the toolkit's own focus; a link leaves it on the page, which rings the link.
+        if (seen.back().starts_with("control"))
+            EXPECT_TRUE(w.View().isAncestorOf(QApplication::focusWidget())) << seen.back();
+        else
+            EXPECT_EQ(QApplication::focusWidget(), &w.View()) << seen.back();
+    }
+    EXPECT_EQ(seen, order);
+    // The last link lies far below the first screen: it was scrolled into view.
+    EXPECT_GT(page.VerticalPosition(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(page), "area c.htm");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(page), "Again");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(page), "control tick");
+
+    // Enter on a link follows it as a click does; the new page starts with no focus on it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedName(page), "Cell two");
+    QTest::keyClick(&w.View(), Qt::Key_Return);
+    w.Settle();
+    EXPECT_EQ(w.pane.Pane().CurrentTitle(), "Page C");
+    EXPECT_EQ(FocusedName(w.Page()), "none");
+}
+
+// The ring is the viewer's: drawn dotted round the link's text on the screen, in the link's colour,
+// and gone when the focus moves on.
+TEST(ViewerWidget, TheFocusedLinkIsRingedOnTheScreen)
+{
+    Window w;
+    w.documents["ring.htm"] = "<title>Ring</title><p><a href=\"b.htm\">First link</a><p><a href=\"b.htm\">Second</a>";
+    w.pane.Pane().LoadPage("ring.htm");
+    w.Settle();
+    w.View().setFocus();
+    const QPoint at = w.PointOf("First link");
+    // The top of the link's line, above its letters: where the ring's top edge runs.
+    const QRect band(at.x(), at.y() - 6, 60, 1);
+    const auto ringPixels = [&] {
+        const QImage picture = w.View().grab().toImage();
+        int dark = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                if (picture.pixelColor(x, y).lightness() < 200)
+                    ++dark;
+        return dark;
+    };
+    EXPECT_EQ(ringPixels(), 0);
+    QTest::keyClick(&w.View(), Qt::Key_Tab);
+    // Dotted: about every other pixel of an edge.
+    EXPECT_GT(ringPixels(), 15);
+    QTest::keyClick(&w.View(), Qt::Key_Tab);
+    EXPECT_EQ(FocusedName(w.Page()), "Second");
+    EXPECT_EQ(ringPixels(), 0);
+}
+
+// In frames Tab goes through the frame with the focus, then on to the next frame's first stop, and
+// Shift+Tab back to the last stop of the frame before; Enter sends a link to its target frame.
+TEST(ViewerWidget, TabGoesFromFrameToFrameAndEnterOpensTheLinkInItsTargetFrame)
+{
+    Window w;
+    w.documents["left.htm"] = "<title>Left</title><p><a href=\"b.htm\">L one</a> <a href=\"b.htm\">L two</a>";
+    w.documents["right.htm"] = "<title>Right</title><p><a href=\"b.htm\" target=l>R one</a> <input name=r>";
+    w.documents["frames.htm"] = "<frameset cols='*,*'><frame name=l src=left.htm><frame name=r src=right.htm></frameset>";
+    w.pane.Pane().LoadPage("frames.htm");
+    QApplication::processEvents();
+    FrameSet& set = w.pane.Pane().CurrentFrameSet();
+    ASSERT_EQ(set.Viewers.size(), 2u);
+    PageView& left = *set.Viewers[0];
+    PageView& right = *set.Viewers[1];
+    auto& leftWidget = dynamic_cast<PageViewWidget&>(left.Host());
+    auto& rightWidget = dynamic_cast<PageViewWidget&>(right.Host());
+    leftWidget.setFocus();
+    QApplication::processEvents();
+
+    const auto tab = [](bool forward = true) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QApplication::processEvents();
+    };
+    tab();
+    tab();
+    EXPECT_EQ(FocusedName(left), "L two");
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), &rightWidget);
+    EXPECT_EQ(FocusedName(right), "R one");
+    EXPECT_EQ(FocusedName(left), "none");  // the ring left with the focus
+    tab();
+    EXPECT_EQ(FocusedName(right), "control r");
+    tab(false);
+    tab(false);
+    EXPECT_EQ(QApplication::focusWidget(), &leftWidget);
+    EXPECT_EQ(FocusedName(left), "L two");
+
+    tab();
+    QTest::keyClick(&rightWidget, Qt::Key_Return);
+    w.Settle();
+    EXPECT_EQ(left.PageTitle(), "Page B");
+    EXPECT_EQ(right.PageTitle(), "Right");
 }
 
 }  // namespace
