@@ -146,13 +146,19 @@ void PageViewWidget::focusInEvent(QFocusEvent* event)
 
 bool PageViewWidget::focusNextPrevChild(bool next)
 {
+    // A page hidden with the focus (one left for another) hands it on as it goes, and the page that
+    // takes it starts without a stop, as a page just opened does.
+    if (!isVisible()) {
+        FocusOutOfPage(next, Qt::OtherFocusReason);
+        return true;
+    }
     // Tab in one of the page's form controls reaches here too, through the control's parents.
     if (!view_->FocusNext(next))
-        FocusOutOfPage(next);
+        FocusOutOfPage(next, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
-void PageViewWidget::FocusOutOfPage(bool next)
+void PageViewWidget::FocusOutOfPage(bool next, Qt::FocusReason reason)
 {
     const auto takesTab = [this](const QWidget* w) {
         return w->window() == window() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
@@ -164,14 +170,15 @@ void PageViewWidget::FocusOutOfPage(bool next)
     while (w != this && !takesTab(w));
     if (w == this) {
         // Nothing else in the window takes Tab: round the page again.
-        view_->FocusFromEdge(next);
+        if (reason != Qt::OtherFocusReason)
+            view_->FocusFromEdge(next);
         return;
     }
     // Another page is entered as a whole, at its first stop or its last, not at one of its controls.
     for (QWidget* p = w->parentWidget(); p && p != window(); p = p->parentWidget())
         if (auto* page = dynamic_cast<PageViewWidget*>(p))
             w = page;
-    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    w->setFocus(reason);
 }
 
 void PageViewWidget::focusOutEvent(QFocusEvent* event)
