@@ -1,5 +1,7 @@
 #include "html/viewer/qt/page_view_widget.h"
 
+#include "html/viewer/qt/page_accessible.h"
+
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -40,9 +42,20 @@ PageViewWidget::PageViewWidget(const DocumentServices& services, QWidget* parent
     own.Controls = &controls_;
     view_ = std::make_unique<PageView>(*this, own);
     SetCursor(platform::CursorShape::IBeam);
+    InstallPageAccessibility();
+    view_->OnPageChange = [this](PageView*) { AnnouncePage(*this); };
+    view_->OnFocusStopChange = [this](PageView*) { AnnounceFocusStop(*this); };
+    view_->OnCaretChange = [this](PageView*) { AnnounceCaret(*this); };
 }
 
-PageViewWidget::~PageViewWidget() { view_.reset(); }
+PageViewWidget::~PageViewWidget()
+{
+    // Nothing is announced of a page that goes with its window.
+    view_->OnPageChange = nullptr;
+    view_->OnFocusStopChange = nullptr;
+    view_->OnCaretChange = nullptr;
+    view_.reset();
+}
 
 void PageViewWidget::SetBounds(const platform::Rect& bounds) { setGeometry(ToQRect(bounds)); }
 
