@@ -95,6 +95,8 @@ void ViewHostWidget::PaintArea(const QPaintEvent& event, const platform::SystemC
     QPainter painter(this);
     const int zoom = ZoomPercent();
     if (zoom != 100) {
+        // Lines of one pixel scaled by a fraction leave columns between them that nothing draws.
+        painter.fillRect(event.rect(), palette().window());
         // The painter's view mapping, which the canvas leaves alone: it keeps its world transform for
         // its own origin.
         painter.setWindow(0, 0, 100, 100);
