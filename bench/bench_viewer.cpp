@@ -9,7 +9,10 @@
 // With "long" the paragraphs are as long as a text section holds (about 20,000 characters, a few
 // screens each), so that a screen shows the middle of one tall section.
 //
-// usage: bench_viewer [long] [ROUNDS [BYTES]]   (defaults 5 rounds, 1,000,000 bytes;
+// With "dark" the peer is not Qt's browser but our own viewer in the Dark reading colours, against ours
+// as written: what mapping every colour and guarding every run of text costs.
+//
+// usage: bench_viewer [long] [dark] [ROUNDS [BYTES]]   (defaults 5 rounds, 1,000,000 bytes;
 //        QT_QPA_PLATFORM=offscreen unless set; options beginning with "-" are ignored)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,7 +93,8 @@ struct Times {
     double line = 0;
 };
 
-Times RunOurs(const vqx::html::qt::ScreenServices& services, const std::string& page)
+Times RunOurs(const vqx::html::qt::ScreenServices& services, const std::string& page,
+              vqx::platform::ColorScheme colours = vqx::platform::ColorScheme::AsWritten)
 {
     Times times;
     vqx::html::qt::PageViewWidget widget(services.Services());
@@ -99,6 +103,7 @@ Times RunOurs(const vqx::html::qt::ScreenServices& services, const std::string& 
     QApplication::processEvents();
     vqx::html::PageView& view = widget.View();
     view.SetDefBackground(vqx::platform::kWhite);
+    view.SetColors(colours);
 
     QElapsedTimer t;
     t.start();
@@ -170,9 +175,12 @@ int main(int argc, char** argv)
     // Options of the other benchmarks (bench/run.sh gives them to every one) are passed over.
     std::vector<int> numbers;
     bool longParagraphs = false;
+    bool dark = false;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "long")
             longParagraphs = true;
+        else if (std::string(argv[i]) == "dark")
+            dark = true;
         else if (argv[i][0] != '-')
             numbers.push_back(std::atoi(argv[i]));
     const int rounds = numbers.size() > 0 ? std::max(1, numbers[0]) : 5;
@@ -184,22 +192,26 @@ int main(int argc, char** argv)
     vqx::html::qt::ScreenServices services;
     const std::string page = MakePage(bytes, longParagraphs);
 
+    const auto peer = [&] { return dark ? RunOurs(services, page, vqx::platform::ColorScheme::Dark) : RunQt(page); };
     std::vector<Times> ours, qt;
     // One round of each first, unmeasured: fonts and caches warm on both sides.
     RunOurs(services, page);
-    RunQt(page);
+    peer();
     for (int round = 0; round < rounds; ++round) {
         if (round % 2 == 0) {
             ours.push_back(RunOurs(services, page));
-            qt.push_back(RunQt(page));
+            qt.push_back(peer());
         } else {
-            qt.push_back(RunQt(page));
+            qt.push_back(peer());
             ours.push_back(RunOurs(services, page));
         }
     }
     std::printf("page: %zu bytes%s, window %dx%d, %d rounds, paired\n", page.size(),
                 longParagraphs ? " in long paragraphs" : "", kWidth, kHeight, rounds);
-    std::printf("%-28s %12s %12s %14s\n", "work", "ours (ms)", "Qt (ms)", "Qt / ours");
+    if (dark)
+        std::printf("%-28s %12s %12s %14s\n", "work", "written (ms)", "Dark (ms)", "Dark / written");
+    else
+        std::printf("%-28s %12s %12s %14s\n", "work", "ours (ms)", "Qt (ms)", "Qt / ours");
     auto row = [&](const char* label, double Times::*field) {
         std::vector<double> a, b, ratio;
         for (int i = 0; i < rounds; ++i) {

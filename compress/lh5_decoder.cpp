@@ -41,6 +41,15 @@ void FillRun(uint16_t* at, unsigned n, uint16_t value)
         std::memcpy(at + k, &four, 8);
 }
 
+// What a position symbol p adds to a fast entry: the distance its extra bits add to in bits 32-47, and
+// the mask of those bits in 48-63.
+uint64_t PositionBits(unsigned p)
+{
+    const unsigned extra = p > 1 ? p - 1 : 0;
+    const uint64_t base = p == 0 ? 0 : 1u << (p - 1);
+    return base << 32 | uint64_t{(1u << extra) - 1} << 48;
+}
+
 }  // namespace
 
 void Lh5Decoder::Settle()
@@ -83,10 +92,10 @@ void Lh5Decoder::ReadBlockHeader()
     MakeFastTables();
 }
 
-uint32_t Lh5Decoder::CharEntry(unsigned symbol, unsigned length)
+uint64_t Lh5Decoder::CharEntry(unsigned symbol, unsigned length)
 {
     if (symbol < 256)
-        return length | symbol << 16;
+        return length | symbol << 16 | uint64_t{kHistory - 1} << 32;
     return length | kIsMatch | kSpecial | (symbol - kLengthOffset - 1) << 8;
 }
 
@@ -104,7 +113,7 @@ uint32_t Lh5Decoder::PositionEntry(unsigned symbol, unsigned length)
 // The entry for index i of cFast_, worked out on its own: a code of len bits leaves kFastBits - len
 // known bits in the index, and a second code that fits in them is the same whatever the unknown bits
 // below are, since a code of n bits fills every entry that starts with its n bits.
-uint32_t Lh5Decoder::FastEntry(unsigned i) const
+uint64_t Lh5Decoder::FastEntry(unsigned i) const
 {
     const unsigned c = cTable_[i << (12 - kFastBits)];
     const unsigned len = c < NC ? cLen_[c] : 16;
@@ -112,16 +121,16 @@ uint32_t Lh5Decoder::FastEntry(unsigned i) const
         return kSpecial;
     const unsigned rest = (i << len) & kFastMask;
     const unsigned room = kFastBits - len;
-    uint32_t entry = CharEntry(c, len);
+    uint64_t entry = CharEntry(c, len);
     if (c < 256) {
         const unsigned c2 = cTable_[rest << (12 - kFastBits)];
         if (c2 < 256 && cLen_[c2] <= room)
-            entry = (len + cLen_[c2]) | kSecondLiteral | 1u << 8 | c << 16 | c2 << 24;
+            entry = ((len + cLen_[c2]) | kSecondLiteral | 1u << 8 | c << 16 | c2 << 24) | uint64_t{kHistory - 1} << 32;
     } else {
         const unsigned p = ptTable_[rest >> (kFastBits - 8)];
         if (p < NP && ptLen_[p] <= room) {
             const unsigned extra = p > 1 ? p - 1 : 0;
-            entry = (len + ptLen_[p] + extra) | kIsMatch | (c - kLengthOffset - 1) << 8 | extra << 16 | p << 20;
+            entry = ((len + ptLen_[p] + extra) | kIsMatch | (c - kLengthOffset - 1) << 8) | PositionBits(p);
         }
     }
     return entry;
@@ -151,8 +160,8 @@ void Lh5Decoder::MakeFastTables()
         }
         const unsigned room = kFastBits - len;
         const unsigned n = 1u << room;
-        uint32_t* const literalFollow = &literalFollow_[n - 1];
-        uint32_t* const matchFollow = &matchFollow_[n - 1];
+        uint64_t* const literalFollow = &literalFollow_[n - 1];
+        uint64_t* const matchFollow = &matchFollow_[n - 1];
         if (!(roomsDone & n)) {
             roomsDone |= n;
             for (unsigned r = 0; r < n; ++r) {
@@ -162,19 +171,19 @@ void Lh5Decoder::MakeFastTables()
                 const unsigned p = ptTable_[rest >> (kFastBits - 8)];
                 const unsigned extra = p > 1 ? p - 1 : 0;
                 matchFollow[r] = p < NP && ptLen_[p] <= room
-                                     ? ((ptLen_[p] + extra) | extra << 16 | p << 20) - kSpecial
+                                     ? ((ptLen_[p] + extra) | PositionBits(p)) - kSpecial
                                      : 0;
             }
         }
-        const uint32_t entry = CharEntry(c, len);
-        const uint32_t* follow = c < 256 ? literalFollow : matchFollow;
+        const uint64_t entry = CharEntry(c, len);
+        const uint64_t* follow = c < 256 ? literalFollow : matchFollow;
         for (unsigned r = 0; r < n; ++r)
             cFast_[i + r] = entry + follow[r];
         i += n;
     }
 }
 
-uint32_t Lh5Decoder::LongCharEntry(uint64_t buf) const
+uint64_t Lh5Decoder::LongCharEntry(uint64_t buf) const
 {
     const auto window = static_cast<uint32_t>(buf >> 48);
     unsigned j = cTable_[window >> 4];
@@ -447,16 +456,14 @@ void Lh5Decoder::DecodeFast(uint8_t* limit)
     uint16_t scratch;
 
     // A literal, two literals, or a match with its position, from an entry without kSpecial.
-    auto common = [&](uint32_t e) __attribute__((always_inline)) {
+    auto common = [&](uint64_t e) __attribute__((always_inline)) {
         // The extra bits are the last of those taken; two shifts so that taking none stays below 64.
-        // A literal's entry has no extra bits and no position: what this works out for it is dropped.
+        // A literal's entry reaches back kHistory bytes with no extra bits.
         const unsigned taken = e & 31;
-        const auto codes = static_cast<uint32_t>((bits.buf >> 1) >> (63 - taken));
+        const uint64_t codes = (bits.buf >> 1) >> (63 - taken);
         bits.Skip(taken);
-        const unsigned p = (e >> 20) & 15;
-        const unsigned matchDistance = ((1u << p) >> 1) + (codes & ((1u << ((e >> 16) & 15)) - 1));
+        const auto distance = static_cast<unsigned>(((e >> 32) & 0xFFFF) + (codes & (e >> 48)));
         const uint32_t isMatch = 0u - ((e >> 6) & 1);  // all ones for a match
-        const unsigned distance = (matchDistance & isMatch) | ((kHistory - 1) & ~isMatch);
         const unsigned length = ((e >> 8) & 255) + 1;
         blockLeft -= 1 + ((e >> 5) & 1);
         if (distance < 15) [[unlikely]] {
@@ -477,7 +484,7 @@ void Lh5Decoder::DecodeFast(uint8_t* limit)
         out += length;
     };
     // A code longer than the index, or a match whose position code follows outside it.
-    auto special = [&](uint32_t e) {
+    auto special = [&](uint64_t e) {
         outPos_ = out;  // what is done stays done if a tree walk fails
         if (!(e & kIsMatch)) {
             e = LongCharEntry(bits.buf);
@@ -505,7 +512,7 @@ void Lh5Decoder::DecodeFast(uint8_t* limit)
     };
 
     while (out < limit && blockLeft >= 2 && bits.BytesLeft() >= 16) {
-        uint32_t e = cFast_[bits.Peek(kFastBits)];
+        uint64_t e = cFast_[bits.Peek(kFastBits)];
         bits.RefillFast();
         if (e & kSpecial) [[unlikely]] {
             special(e);

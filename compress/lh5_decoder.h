@@ -131,11 +131,11 @@ private:
     // The fast loop's lookups, made from the finished tables and the current lengths, so that they
     // agree with the careful path also where a table of no lengths kept what it held before.
     void MakeFastTables();
-    uint32_t FastEntry(unsigned index) const;
-    static uint32_t CharEntry(unsigned symbol, unsigned length);  // symbol < NC
+    uint64_t FastEntry(unsigned index) const;
+    static uint64_t CharEntry(unsigned symbol, unsigned length);  // symbol < NC
     static uint32_t PositionEntry(unsigned symbol, unsigned length);
     // The entry of a character code too long for cFast_: from the 12-bit lookup and the tree.
-    uint32_t LongCharEntry(uint64_t buf) const;
+    uint64_t LongCharEntry(uint64_t buf) const;
     // Finishes a lookup that landed on a tree node: window holds the next 16 bits, tablebits of which
     // the lookup used. Returns the symbol; raises on a walk that a complete code cannot produce.
     unsigned WalkTree(unsigned j, uint32_t window, unsigned tablebits, unsigned nchar) const;
@@ -175,22 +175,23 @@ private:
     // cFast_ is indexed by the next kFastBits bits. Bits 0-4 of an entry: the bits it takes. Literals and
     // matches whose position code fits in the index too take the same path, without a branch on which
     // they are, since in text and HTML the two alternate with no pattern a predictor could learn:
-    // bits 8-15 hold how far the output advances, less one. A literal entry holds one byte in bits 16-23,
-    // or two codes that both fit in the index (kSecondLiteral), the second byte in bits 24-31. A match
-    // entry (kIsMatch) takes its extra distance bits with it: their number is in bits 16-19 and the
-    // position symbol in bits 20-23. kSpecial marks what the loop leaves the common path for: with
-    // kIsMatch, a match whose position code follows outside the index; without, a code longer than
-    // the index, which LongCharEntry finds.
+    // bits 8-15 hold how far the output advances, less one; bits 32-47 the distance the copy starts
+    // from, less one, and bits 48-63 the mask of the extra distance bits added to it, which are the last
+    // of the bits the entry takes. A literal entry holds one byte in bits 16-23, or two codes that both
+    // fit in the index (kSecondLiteral), the second byte in bits 24-31; it reaches back kHistory bytes
+    // with no extra bits. A match entry is kIsMatch. kSpecial marks what the loop leaves the common path
+    // for: with kIsMatch, a match whose position code follows outside the index (the distance bits then
+    // are zero); without, a code longer than the index, which LongCharEntry finds.
     static constexpr unsigned kFastBits = 11;
     static constexpr uint32_t kSecondLiteral = 1u << 5;
     static constexpr uint32_t kIsMatch = 1u << 6;
     static constexpr uint32_t kSpecial = 1u << 7;
     static constexpr unsigned kFastMask = (1u << kFastBits) - 1;
-    std::array<uint32_t, 1u << kFastBits> cFast_{};
+    std::array<uint64_t, 1u << kFastBits> cFast_{};
     // What a second code adds to the entry of a literal or of a match whose code leaves room bits of
     // the index: for each room, 2^room values from index 2^room - 1 on.
-    std::array<uint32_t, 1u << kFastBits> literalFollow_{};
-    std::array<uint32_t, 1u << kFastBits> matchFollow_{};
+    std::array<uint64_t, 1u << kFastBits> literalFollow_{};
+    std::array<uint64_t, 1u << kFastBits> matchFollow_{};
     // pFast_, indexed by the next 8 bits, for positions that follow outside cFast_. Bits 0-5: the bits taken,
     // extra distance bits included; bit 6: a tree node, in bits 16-31 (the loop walks the tree);
     // otherwise bits 8-12: the number of extra bits, bits 16-31: the distance they add to.

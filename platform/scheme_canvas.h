@@ -61,7 +61,8 @@ protected:
     void OriginChanged() override { inner_.SetOrigin(Origin()); }
 
 private:
-    // A background drawn so far, where it lies on the device and the range of its luminance.
+    // A background drawn so far, where it lies (with the origin taken out, as text is placed whatever the
+    // origin was when each was drawn) and the range of its luminance.
     struct Backdrop {
         Rect area;
         double darkest = 0, lightest = 0;

@@ -398,6 +398,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     size_t written = 0;
     while (textsWritten_ && written < segments.size() && segments[written].at < textsEnd)
         ++written;
+    textsWritten_ = false;
     if (file != nullptr && file->Write(at, std::span(segments).subspan(written))) {
         // Read back where it was written, as a later search reads it.
         std::tie(image, owner) = file->Map();

@@ -7,11 +7,17 @@ set -eu
 build=$1
 source "$(dirname "$0")/../support/scratch_folder.sh" install
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# What cmake --install runs, with the list of installed files it writes into the build folder sent to
+# the scratch folder instead, so that a build that cannot be written can still be checked.
+build=$(cd "$build" && pwd)
+sed "s|\"$build/\${CMAKE_INSTALL_MANIFEST}\"|\"$scratch/\${CMAKE_INSTALL_MANIFEST}\"|" "$build/cmake_install.cmake" \
+  > "$scratch/install.cmake"
+grep -q "$scratch/" "$scratch/install.cmake" || { echo "cmake_install.cmake no longer names its manifest as expected"; exit 1; }
+cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$scratch/install.cmake" >/dev/null
 
 status=0
 for file in bin/vqxview bin/vqx share/applications/vqxview.desktop share/mime/packages/vqxview.xml \
-            share/metainfo/org.vqxview.VQXView.metainfo.xml share/man/man1/vqxview.1 share/man/man1/vqx.1 \
+            share/metainfo/org.vqxview.VQXView.metainfo.xml share/man/man1/vqxview.1.gz share/man/man1/vqx.1.gz \
             share/icons/hicolor/48x48/apps/vqxview.png share/icons/hicolor/256x256/apps/vqxview.png; do
   if [ ! -s "$prefix/$file" ]; then
     echo "missing: $file"
@@ -37,7 +43,7 @@ if command -v update-mime-database >/dev/null; then
 fi
 if command -v man >/dev/null; then
   for page in vqxview vqx; do
-    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null | grep . && status=1
+    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && status=1
   done
 fi
 exit $status

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the tour program on a virtual display, waits for its window to show the home page's title, and
 # takes a screenshot of the screen; fails when the title does not come or the window is blank.
-# usage: tour_screenshot.sh TOUR_EXECUTABLE [OUT.png]  (without OUT.png the picture is not kept)
+# usage: [TOUR_SETTINGS=vqxview.ini] tour_screenshot.sh TOUR_EXECUTABLE [OUT.png]  (without OUT.png the picture
+#        is not kept)
 set -u
 tour=$1
 shot=${2:-}
@@ -39,9 +40,14 @@ if [ "${3:-}" = "--on-display" ]; then
   run_on_display "$tour" "$shot"
   exit
 fi
-if [ -z "$shot" ]; then
-  source "$(dirname "$0")/../support/scratch_folder.sh" tour_screenshot
-  shot=$scratch/tour.png
+source "$(dirname "$0")/../support/scratch_folder.sh" tour_screenshot
+[ -n "$shot" ] || shot=$scratch/tour.png
+# The program keeps the reader's place and choices when it closes: in this run's folder, not the user's.
+export XDG_STATE_HOME=$scratch/state XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
+# TOUR_SETTINGS names a settings file for the program to start with, copied there.
+if [ -n "${TOUR_SETTINGS:-}" ]; then
+  mkdir -p "$XDG_CONFIG_HOME/vqxview"
+  cp "$TOUR_SETTINGS" "$XDG_CONFIG_HOME/vqxview/vqxview.ini"
 fi
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$tour" "$shot" --on-display || exit 1
