@@ -111,7 +111,6 @@ public:
     static constexpr int kAutoScrollMessage = 0x400 + 102;
     static constexpr int kVerticalUnit = 16;
     static constexpr int kMaxDocWidth = 8000;
-    static constexpr int kScrollBarSize = 16;
     static constexpr int kAutoScrollInterval = 100;
 
     // services.Screen measures every font and must outlive the view; its timers, clipboard and notifier
@@ -183,6 +182,9 @@ public:
     int32_t SelStart() const { return document_->SelFrom; }
     // The selected text as the clipboard would get it.
     std::string SelText();
+    // The characters from..to as Copy would give them, the selection left as it is.
+    std::string TextBetween(int32_t from, int32_t to);
+    int32_t CharacterCount() const;
     void CopyToClipboard();
     bool Find(const std::string& text, bool matchCase);
     int32_t CaretIndex() const { return caretIndex_; }
@@ -253,6 +255,8 @@ public:
     void SetCursor(platform::CursorShape cursor) { settings_.Cursor = cursor; }
     platform::ColorScheme Colors() const { return settings_.Colors; }
     void SetColors(platform::ColorScheme scheme);
+    int16_t Zoom() const { return settings_.Zoom; }
+    void SetZoom(int16_t percent);
     double PrintMarginLeft() const { return settings_.Margins.Left; }
     double PrintMarginRight() const { return settings_.Margins.Right; }
     double PrintMarginTop() const { return settings_.Margins.Top; }
@@ -286,6 +290,11 @@ public:
     LinkPathHookType LinkPathHook;
     // The view received the input focus.
     ViewNotifyEvent OnEnter;
+    // For a screen reader: a page was loaded or cleared; the keyboard's focus went to another stop;
+    // the caret moved.
+    ViewNotifyEvent OnPageChange;
+    ViewNotifyEvent OnFocusStopChange;
+    ViewNotifyEvent OnCaretChange;
 
 private:
     enum class LoadKind { Strings, Buffer, Stream };
@@ -325,6 +334,7 @@ private:
     bool IsWordChar(int32_t pos, const Section* section);
     void BringIntoView(int32_t y);
     void ShowFocusStop(const FocusStop* stop);
+    void MoveCaret(int32_t index);
     void ForgetFocusStop();
 
     platform::ViewHost& host_;

@@ -33,6 +33,7 @@ public:
 
 protected:
     void HandlePosted(int message) override { view_->HandleMessage(message); }
+    int ZoomPercent() const override { return view_ ? view_->Zoom() : 100; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -48,11 +49,12 @@ protected:
 private:
     // Past the page's last stop the focus goes on to the next widget of the window that takes Tab (the
     // next frame's page, the window's own controls), never to a control of this page.
-    void FocusOutOfPage(bool next);
+    void FocusOutOfPage(bool next, Qt::FocusReason reason);
 
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
     bool settingBars_ = false;
+    int placedZoom_ = 100;
     bool painting_ = false;
     // The page's form controls are children of this widget, placed in the view's panel.
     platform::qt::QtControlFactory controls_;
