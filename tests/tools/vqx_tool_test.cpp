@@ -850,17 +850,19 @@ TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
     WriteFile("src/keys.htm", "<TITLE>Keys</TITLE><P>The keys of the viewer.");
     ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
     const fs::path home = cacheHome_.Path();
+    // The indexes kept; pack, which lays pages out to check them, may have kept font measures beside.
     auto kept = [&] {
         std::vector<fs::path> files;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(home / "vqx", error))
-            files.push_back(entry.path());
+            if (entry.path().extension() == ".index")
+                files.push_back(entry.path());
         return files;
     };
 
     const Result bare = Run({"search", "doc.vqx", "keys", "--no-cache"});
     ASSERT_EQ(bare.code, 0) << bare.err;
-    EXPECT_FALSE(fs::exists(home));
+    EXPECT_TRUE(kept().empty());
     const Result first = Run({"search", "doc.vqx", "keys"});
     ASSERT_EQ(kept().size(), 1u);
     EXPECT_EQ(kept()[0].extension(), ".index");
