@@ -30,6 +30,13 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install build/release --prefix $(PREFIX)
 
+# The Debian package of the release build, build/package/vqx-view_VERSION_ARCH.deb, held to lintian.
+package: build
+	rm -rf build/package
+	cd build/release && cpack -G DEB -B $(CURDIR)/build/package >/dev/null
+	lintian --fail-on error build/package/vqx-view_*.deb
+	@ls build/package/vqx-view_*.deb
+
 test: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)

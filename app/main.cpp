@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "app/launch.h"
 #include "app/main_window.h"
@@ -68,10 +69,35 @@ void EndOnSignals(QObject* owner)
         sigaction(signal, &action, nullptr);
 }
 
+// Answered before the toolkit starts, so that they work without a display. Any other first word is a
+// document, as it always was.
+bool AnswerHelpOrVersion(int argc, char** argv)
+{
+    if (argc != 2)
+        return false;
+    const std::string_view word = argv[1];
+    if (word == "--version") {
+        std::printf("vqxview %s\n", VQX_VERSION);
+        return true;
+    }
+    if (word == "--help" || word == "-h") {
+        std::printf("Usage: vqxview [DOCUMENT]\n"
+                    "Shows a VQX View document: DOCUMENT (a .vqx file); without one, a .vqx file of the\n"
+                    "program's own name beside it, or the document appended to the program itself.\n\n"
+                    "Options:\n"
+                    "  --help     show this help\n"
+                    "  --version  show the version\n");
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (AnswerHelpOrVersion(argc, argv))
+        return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName("vqxview");
     // No display name: the desktop would append it to every caption, and a window's caption here is

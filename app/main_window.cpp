@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QWheelEvent>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <fstream>
 
 #include "app/about_dialog.h"
@@ -47,6 +50,18 @@ using platform::qt::ToQString;
 constexpr int kButtonWidth = 47;
 constexpr int kButtonHeight = 40;
 constexpr int kFontSizes[5] = {8, 10, 12, 14, 16};
+// The zoom steps of the desktop's viewers and browsers, in per cent.
+constexpr std::array<int, 13> kZoomSteps = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
+
+// The step direction steps away from the one nearest to percent (direction 0: that nearest one).
+int NextZoom(int percent, int direction)
+{
+    const auto nearest = std::min_element(kZoomSteps.begin(), kZoomSteps.end(),
+                                          [percent](int a, int b) { return std::abs(a - percent) < std::abs(b - percent); });
+    const auto at = std::clamp<std::ptrdiff_t>(nearest - kZoomSteps.begin() + direction, 0,
+                                               static_cast<std::ptrdiff_t>(kZoomSteps.size()) - 1);
+    return kZoomSteps[static_cast<size_t>(at)];
+}
 
 // The extension of a member name as written, from its last dot after the last folder or drive.
 std::string ExtensionOf(std::string_view name)
@@ -329,6 +344,17 @@ void MainWindow::BuildMenus()
         mnuFnt[i]->setCheckable(true);
         mnuFnt[i]->setData(i + 1);  // the tag
     }
+    View1->addSeparator();
+    mnuZoomIn = item(View1, "mnuZoomIn", "Zoom &In", QKeySequence(QKeySequence::ZoomIn));
+    // Plus is a shifted key on many keyboards: the key it shares is taken too.
+    mnuZoomIn->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence("Ctrl+=")});
+    mnuZoomOut = item(View1, "mnuZoomOut", "Zoom &Out", QKeySequence(QKeySequence::ZoomOut));
+    mnuActualSize = item(View1, "mnuActualSize", "&Actual Size", QKeySequence("Ctrl+0"));
+    // The zoom is shown while it is not 100 %; at 100 % the window is as its documents were written for.
+    lblZoom = new QLabel(this);
+    lblZoom->setObjectName("lblZoom");
+    statusBar()->addPermanentWidget(lblZoom);
+    statusBar()->hide();
 
     readingColours_ = new ReadingColours(ReadingColours::DefaultFile(), this);
     Pane().SetColors(readingColours_->Scheme());
@@ -636,6 +662,8 @@ void MainWindow::ControlClick(QObject* Sender)
             const QString chosen = ChooseFileToOpen(this);
             if (!chosen.isEmpty())
                 OpenDocument(chosen.toStdString(), false);
+        } else if (Sender == mnuZoomIn || Sender == mnuZoomOut || Sender == mnuActualSize) {
+            SetZoom(Sender == mnuActualSize ? 100 : NextZoom(zoom_, Sender == mnuZoomIn ? 1 : -1));
         } else if (Sender == mnuClearRecent) {
             readerState_.ClearRecent();
             UpdateRecentMenu();
@@ -675,9 +703,22 @@ void MainWindow::ControlClick(QObject* Sender)
     });
 }
 
+void MainWindow::SetZoom(int percent)
+{
+    zoom_ = NextZoom(percent, 0);
+    // The pane keeps the same paragraph at the top as it lays the page out for the new width.
+    Pane().SetZoom(static_cast<int16_t>(zoom_));
+    lblZoom->setText(QString("Zoom %1 %").arg(zoom_));
+    statusBar()->setVisible(zoom_ != 100);
+    mnuZoomIn->setEnabled(zoom_ < kZoomSteps.back());
+    mnuZoomOut->setEnabled(zoom_ > kZoomSteps.front());
+}
+
 void MainWindow::ShowStartPage(const std::optional<ReaderPlace>& place)
 {
     html::HtmlPane& pane = Pane();
+    // Each document has its own zoom, set before its page is laid out.
+    SetZoom(place ? place->Zoom : 100);
     if (place && place->FontStep != fontSizeIndex_) {
         // Before the page is asked for, so that it is laid out once, in the reader's type.
         fontSizeIndex_ = place->FontStep;
@@ -714,6 +755,7 @@ void MainWindow::RememberPlace()
     const auto& viewers = pane.CurrentFrameSet().Viewers;
     place.Position = viewers.size() == 1 ? viewers.front()->GetPosition() : -1;
     place.FontStep = fontSizeIndex_;
+    place.Zoom = zoom_;
     readerState_.Remember(*identity_, place);
 }
 
@@ -899,6 +941,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::MouseButtonRelease && HTML->isAncestorOf(widget))
             ControlMouseUp(HTML);
+        // Ctrl and the wheel over the page zoom it, a step a notch, as in the desktop's viewers.
+        if (event->type() == QEvent::Wheel && (widget == HTML || HTML->isAncestorOf(widget))) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                wheelZoom_ += wheel->angleDelta().y();
+                const int notches = wheelZoom_ / 120;
+                wheelZoom_ -= notches * 120;
+                if (notches != 0)
+                    SetZoom(NextZoom(zoom_, notches));
+                return true;
+            }
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

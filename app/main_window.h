@@ -78,6 +78,9 @@ public:
     void UpdateButtons();
     void PrintDocument();
     void ToggleImages();
+    // View > Zoom In, Zoom Out, Actual Size: percent is taken to the nearest zoom step, 50 to 300.
+    void SetZoom(int percent);
+    int Zoom() const { return zoom_; }
     // File > Recent Documents: the documents opened last, newest first, then Clear.
     void UpdateRecentMenu();
     void OpenRecent(const RecentDocument& document);
@@ -129,6 +132,10 @@ public:
     QMenu* View1;
     QAction* mnuShowImages;
     QMenu* mnuFntSize;
+    QAction* mnuZoomIn;
+    QAction* mnuZoomOut;
+    QAction* mnuActualSize;
+    QLabel* lblZoom;
     QAction* mnuFnt[5];
     QMenu* mnuColours;
     QMenu* mnuSearch;
@@ -184,6 +191,8 @@ private:
     bool passwordGiven_ = false;
     std::optional<bool> mayStartPrograms_;  // the reader's answer for the open document
     int fontSizeIndex_ = 3;
+    int zoom_ = 100;
+    int wheelZoom_ = 0;  // the wheel's turn towards the next zoom step
     bool endRequested_ = false;
     bool processing_ = false;
     int searchRoom_ = 0;  // the width the window grew by for the search panel

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <random>
 #include <system_error>
 #include <vector>
+
+#include "base/cache_file.h"
 
 namespace vqx::cache {
 
@@ -68,22 +68,9 @@ void MarkUsed(int fd)
 // A file left by a writer that did not get to rename it is this old before it is taken for abandoned.
 constexpr int64_t kAbandonedAfter = int64_t{3600} * 1000000000;
 
-const char kWritingPrefix[] = ".writing-";
 const char kIndexSuffix[] = ".index";
 
 }  // namespace
-
-fs::path CacheFolder()
-{
-    // The XDG rule: a relative value is to be ignored.
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return fs::path(xdg) / "vqx";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return fs::path(home) / ".cache" / "vqx";
-    return {};
-}
 
 SearchCache::SearchCache(fs::path folder, std::string documentPath, search::ImageCheck check, uint64_t limit)
     : folder_(std::move(folder)), documentPath_(std::move(documentPath)), check_(check), limit_(limit)
@@ -163,32 +150,13 @@ public:
     // A file of at most limit bytes in folder.
     static std::unique_ptr<Writing> Create(const fs::path& folder, uint64_t limit)
     {
-        std::error_code error;
-        if (!fs::is_directory(folder, error)) {
-            fs::create_directories(folder.parent_path(), error);
-            // The folder holds the text of the documents the user read: theirs alone.
-            if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-                return nullptr;
-        }
-        std::random_device random;
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%d-%08x", kWritingPrefix, static_cast<int>(getpid()), random());
-        auto writing = std::unique_ptr<Writing>(new Writing(folder / name, limit));
-        writing->fd_ = open(writing->path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        return writing->fd_ >= 0 ? std::move(writing) : nullptr;
-    }
-
-    ~Writing() override
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-            unlink(path_.c_str());
-        }
+        auto writing = std::unique_ptr<Writing>(new Writing(folder, limit));
+        return writing->Fd() >= 0 ? std::move(writing) : nullptr;
     }
 
     bool Write(uint64_t size, std::span<const search::ImageSegment> segments) override
     {
-        if (size > limit_ || (size > 0 && ftruncate(fd_, static_cast<off_t>(size)) != 0))
+        if (size > limit_ || (size > 0 && ftruncate(Fd(), static_cast<off_t>(size)) != 0))
             return false;
         // Pieces that follow each other go out together, as many as one call takes.
         std::vector<iovec> pieces;
@@ -209,9 +177,9 @@ public:
     std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() override
     {
         struct stat file {};
-        if (fstat(fd_, &file) != 0 || file.st_size <= 0)
+        if (fstat(Fd(), &file) != 0 || file.st_size <= 0)
             return {};
-        void* at = mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_SHARED, fd_, 0);
+        void* at = mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_SHARED, Fd(), 0);
         if (at == MAP_FAILED)
             return {};
         mapped_ = at;
@@ -225,26 +193,21 @@ public:
     // Renames the file to name; false when it could not (it is then removed).
     bool Commit(const fs::path& name)
     {
-        MarkUsed(fd_);
-        const bool closed = close(fd_) == 0;
-        fd_ = -1;
-        // A disk that filled up leaves no file behind; one that fails later leaves a file whose
-        // checksums say so when it is read.
-        if (!closed || rename(path_.c_str(), name.c_str()) != 0) {
-            unlink(path_.c_str());
-            return false;
-        }
-        return true;
+        MarkUsed(Fd());
+        // A disk that fails after the last write leaves a file whose checksums say so when it is read.
+        return file_.Commit(name);
     }
 
 private:
-    Writing(fs::path path, uint64_t limit) : path_(std::move(path)), limit_(limit) {}
+    Writing(const fs::path& folder, uint64_t limit) : file_(folder), limit_(limit) {}
+
+    int Fd() const { return file_.Descriptor(); }
 
     bool WriteAll(std::vector<iovec>& pieces, uint64_t at)
     {
         size_t first = 0;
         while (first < pieces.size()) {
-            const ssize_t done = pwritev(fd_, pieces.data() + first, static_cast<int>(pieces.size() - first),
+            const ssize_t done = pwritev(Fd(), pieces.data() + first, static_cast<int>(pieces.size() - first),
                                          static_cast<off_t>(at));
             if (done < 0 && errno == EINTR)
                 continue;
@@ -266,9 +229,8 @@ private:
         return true;
     }
 
-    fs::path path_;
+    base::CacheWriting file_;
     uint64_t limit_;
-    int fd_ = -1;
     const void* mapped_ = nullptr;
 };
 
@@ -321,7 +283,7 @@ void SearchCache::Trim() const
         struct stat file {};
         if (lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
             continue;
-        if (name.starts_with(kWritingPrefix)) {
+        if (name.starts_with(base::kCacheWritingPrefix)) {
             if (Nanoseconds(now) - Nanoseconds(file.st_mtim) > kAbandonedAfter)
                 unlink(path.c_str());
         } else if (name.ends_with(kIndexSuffix)) {

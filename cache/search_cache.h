@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/cache_file.h"
 #include "html/search/document_search.h"
 
 // The user's cache of search indexes: one file for each document searched, in $XDG_CACHE_HOME/vqx (else
@@ -20,8 +21,7 @@
 // A document with a password is not kept: its text would lie on the disk for anybody to read without it.
 namespace vqx::cache {
 
-// $XDG_CACHE_HOME/vqx, else $HOME/.cache/vqx; empty when neither is set.
-std::filesystem::path CacheFolder();
+using base::CacheFolder;
 
 class SearchCache : public search::IndexKeeper {
 public:

@@ -79,6 +79,9 @@ struct RoleMap {
     std::array<std::array<double, 2>, 3> knots;  // lightness in, lightness out; by lightness in
     double chroma = 1;
     double tintA = 0, tintB = 0;
+    // Lightness given up for each unit of chroma: near white no hue has room to show, so a colourful
+    // text (a link) stays a step darker than plain text and keeps its colour.
+    double chromaDarkens = 0;
 };
 
 struct SchemeMap {
@@ -101,7 +104,7 @@ constexpr SchemeMap kSepia{
 };
 constexpr SchemeMap kHighContrast{
     {{{{0.0, 0.44}, {0.8, 0.38}, {1.0, 0.14}}}, 1.0},
-    {{{{0.0, 1.00}, {0.5, 0.96}, {1.0, 0.90}}}, 1.0},
+    {{{{0.0, 1.00}, {0.5, 0.96}, {1.0, 0.90}}}, 1.0, 0, 0, 0.6},
     {{{{0.0, 0.55}, {0.5, 0.75}, {1.0, 0.95}}}, 0.8},
 };
 
@@ -139,8 +142,8 @@ Color MapColor(ColorScheme scheme, ColorRole role, Color color)
         return color.RgbOnly();
     const RoleMap& map = MapOf(scheme, role);
     const Lab lab = ToLab(color.RgbOnly());
-    return FromLab(Lab{std::clamp(Through(map, std::clamp(lab.L, 0.0, 1.0)), 0.0, 1.0),
-                       lab.a * map.chroma + map.tintA, lab.b * map.chroma + map.tintB});
+    const double lightness = Through(map, std::clamp(lab.L, 0.0, 1.0)) - map.chromaDarkens * std::hypot(lab.a, lab.b);
+    return FromLab(Lab{std::clamp(lightness, 0.0, 1.0), lab.a * map.chroma + map.tintA, lab.b * map.chroma + map.tintB});
 }
 
 double NeededContrast(ColorScheme scheme) { return scheme == ColorScheme::HighContrast ? 7.0 : 4.5; }

@@ -33,6 +33,9 @@ public:
     virtual ~ViewHost() = default;
 
     virtual Size ClientSize() const = 0;
+    // The width of a scroll bar in the view's coordinates: a window that draws the view larger or
+    // smaller keeps its bars at their own width on the screen.
+    virtual int ScrollBarSize() const { return 16; }
     virtual void SetScrollBar(Orientation which, const ScrollBarState& state) = 0;
     // Asks for r to be painted soon; the host later calls the view's paint with the area to draw.
     virtual void Invalidate(const Rect& r) = 0;

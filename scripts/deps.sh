@@ -24,6 +24,8 @@ packages=(
   imagemagick
   # the viewer under a virtual display: screenshots of the real window; the tour's pictures and sound
   xvfb xauth x11-utils xdotool imagemagick sox desktop-file-utils appstream
+  # the Debian package (make package) and the shell's completion
+  dpkg-dev fakeroot lintian bash-completion
   # the page as a screen reader sees it: the desktop's accessibility bus and its Python client
   at-spi2-core python3-pyatspi dbus
 )

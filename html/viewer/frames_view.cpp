@@ -834,6 +834,16 @@ void FramesView::SetPrintMargins(double left, double right, double top, double b
     PassOnSettings();
 }
 
+void FramesView::SetZoom(int16_t percent)
+{
+    if (percent == settings_.Zoom)
+        return;
+    settings_.Zoom = percent;
+    // The viewers first: their windows are placed in the frames' places at their own zoom.
+    PassOnSettings();
+    Resized();
+}
+
 void FramesView::SetColors(platform::ColorScheme scheme)
 {
     if (scheme == settings_.Colors)

@@ -133,6 +133,9 @@ public:
     platform::ColorScheme Colors() const { return settings_.Colors; }
     // The colours of every frame's page and of the borders between them.
     void SetColors(platform::ColorScheme scheme);
+    int16_t Zoom() const { return settings_.Zoom; }
+    // Lays the frames out again for the host's size at that zoom, and every viewer's page with them.
+    void SetZoom(int16_t percent);
     double PrintMarginLeft() const { return settings_.Margins.Left; }
     double PrintMarginRight() const { return settings_.Margins.Right; }
     double PrintMarginTop() const { return settings_.Margins.Top; }

@@ -336,7 +336,7 @@ void PageView::Layout()
     inLayout_ = true;
     const bool vertical = scrollBars_ == ScrollStyle::Vertical || scrollBars_ == ScrollStyle::Both;
     const int border = borderStyle_ == ViewBorderStyle::htNone ? 1 : 3;
-    int width = host_.ClientSize().width - border - (vertical ? kScrollBarSize : 0);
+    int width = host_.ClientSize().width - border - (vertical ? host_.ScrollBarSize() : 0);
     int layoutWidth = std::clamp(width - 2 * marginWidth_, 1, 32000);
     int16_t maxWidth = 0;
     int32_t curs = 0;
@@ -369,7 +369,7 @@ void PageView::UpdateScrollBars()
     docWidth_ = std::min<int16_t>(docWidth_, kMaxDocWidth);
     const int b = Border();
     const platform::Size client = host_.ClientSize();
-    const int w = client.width, h = client.height, s = kScrollBarSize;
+    const int w = client.width, h = client.height, s = host_.ScrollBarSize();
     const int need = 2 * marginWidth_ + docWidth_;
     bool vShow = false, hShow = false;
     if (scrollBars_ == ScrollStyle::Vertical || scrollBars_ == ScrollStyle::Both) {
@@ -1150,6 +1150,16 @@ void PageView::SetSettings(const ViewSettings& settings)
     SetHistoryMaxCount(settings.HistoryMaxCount);
     settings_.Margins = settings.Margins;
     SetColors(settings.Colors);
+    SetZoom(settings.Zoom);
+}
+
+void PageView::SetZoom(int16_t percent)
+{
+    if (percent == settings_.Zoom)
+        return;
+    settings_.Zoom = percent;
+    // The host measures the view by the zoom: to the view it is a window of another size.
+    Resized();
 }
 
 void PageView::SetColors(platform::ColorScheme scheme)

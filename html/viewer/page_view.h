@@ -111,7 +111,6 @@ public:
     static constexpr int kAutoScrollMessage = 0x400 + 102;
     static constexpr int kVerticalUnit = 16;
     static constexpr int kMaxDocWidth = 8000;
-    static constexpr int kScrollBarSize = 16;
     static constexpr int kAutoScrollInterval = 100;
 
     // services.Screen measures every font and must outlive the view; its timers, clipboard and notifier
@@ -253,6 +252,8 @@ public:
     void SetCursor(platform::CursorShape cursor) { settings_.Cursor = cursor; }
     platform::ColorScheme Colors() const { return settings_.Colors; }
     void SetColors(platform::ColorScheme scheme);
+    int16_t Zoom() const { return settings_.Zoom; }
+    void SetZoom(int16_t percent);
     double PrintMarginLeft() const { return settings_.Margins.Left; }
     double PrintMarginRight() const { return settings_.Margins.Right; }
     double PrintMarginTop() const { return settings_.Margins.Top; }

@@ -37,6 +37,10 @@ struct ViewSettings {
     PrintMargins Margins;
     // The colours the reader reads in. Only painting shows them: printing draws the page's own.
     platform::ColorScheme Colors = platform::ColorScheme::AsWritten;
+    // How large the window shows the page, in per cent: the page is laid out for the window's width
+    // divided by it, and the window draws it that much larger. Only the window's own views see it;
+    // printing and the pages drawn without a window are always at 100.
+    int16_t Zoom = 100;
 
     friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 };

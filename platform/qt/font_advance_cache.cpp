@@ -1,13 +1,13 @@
 #include "platform/qt/font_advance_cache.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "base/cache_file.h"
 
 namespace vqx::platform::qt {
 
@@ -51,11 +51,8 @@ FontAdvanceCache::FontAdvanceCache(std::filesystem::path file) : file_(std::move
 
 std::filesystem::path FontAdvanceCache::DefaultFile()
 {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-        return std::filesystem::path(xdg) / "vqx" / "font-advances";
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return std::filesystem::path(home) / ".cache" / "vqx" / "font-advances";
-    return {};
+    const std::filesystem::path folder = base::CacheFolder();
+    return folder.empty() ? folder : folder / "font-advances";
 }
 
 void FontAdvanceCache::Read()
@@ -141,24 +138,18 @@ void FontAdvanceCache::Save()
     }
     PutLe(out, Fnv1a(out.data(), out.size()), 8);
 
-    std::error_code error;
-    std::filesystem::create_directories(file_.parent_path(), error);
-    // Named as the search cache names the files it is writing, so that one left by a run that ended
-    // before renaming it is swept up with theirs.
-    const std::filesystem::path writing =
-        file_.parent_path() / (".writing-" + file_.filename().string() + "-" + std::to_string(getpid()));
-    const int fd = open(writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    base::CacheWriting writing(file_.parent_path());
+    if (writing.Descriptor() < 0)
         return;
     size_t written = 0;
     while (written < out.size()) {
-        const ssize_t n = write(fd, out.data() + written, out.size() - written);
+        const ssize_t n = write(writing.Descriptor(), out.data() + written, out.size() - written);
         if (n <= 0)
             break;
         written += static_cast<size_t>(n);
     }
-    if (close(fd) != 0 || written != out.size() || rename(writing.c_str(), file_.c_str()) != 0)
-        unlink(writing.c_str());
+    if (written == out.size())
+        writing.Commit(file_);
 }
 
 }  // namespace vqx::platform::qt

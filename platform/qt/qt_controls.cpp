@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <cmath>
 
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_font_faces.h"
@@ -21,11 +22,11 @@ namespace vqx::platform::qt {
 
 namespace {
 
-QFont ToWidgetFont(const FontDescription& wanted)
+QFont ToWidgetFont(const FontDescription& wanted, double scale = 1.0)
 {
     QFont font(InstalledFace(wanted.face));
     // Points at the engine's 96 pixels per inch, as the page measures them.
-    font.setPixelSize(std::max(1, (std::abs(wanted.size) * 96 + 36) / 72));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround((std::abs(wanted.size) * 96 + 36) / 72 * scale))));
     font.setBold(wanted.style.Has(FontStyle::Bold));
     font.setItalic(wanted.style.Has(FontStyle::Italic));
     font.setUnderline(wanted.style.Has(FontStyle::Underline));
@@ -80,10 +81,11 @@ public:
 // One widget on the surface. Bounds are kept as the engine set them, so that they read back exactly,
 // whatever the toolkit does with a geometry it is given while the surface paints.
 template <typename Interface, typename Widget>
-class QtControl : public ControlBase<Interface>, public WidgetOwner {
+class QtControl : public ControlBase<Interface>, public WidgetOwner, public ScaledControl {
 public:
     QtControl(QtControlFactory& factory, Widget* widget) : factory_(factory), widget_(widget)
     {
+        factory_.Add(this);
         widget_->hide();
         widget_->setAutoFillBackground(true);
         // Below the surface's own children (its scroll bars), which a control half scrolled out of the
@@ -95,21 +97,35 @@ public:
         const QSize hint = widget_->sizeHint();
         this->bounds_ = Rect{0, 0, hint.width(), hint.height()};
     }
-    ~QtControl() override { delete widget_.data(); }
+    ~QtControl() override
+    {
+        factory_.Remove(this);
+        delete widget_.data();
+    }
 
     void SetBounds(const Rect& bounds) override
     {
         ControlBase<Interface>::SetBounds(bounds);
         const QPoint origin = factory_.Origin();
-        widget_->setGeometry(bounds.left + origin.x(), bounds.top + origin.y(), std::max(0, bounds.Width()),
-                             std::max(0, bounds.Height()));
+        const double scale = factory_.Scale();
+        auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+        const int left = at(bounds.left + origin.x()), top = at(bounds.top + origin.y());
+        widget_->setGeometry(left, top, std::max(0, at(bounds.left + origin.x() + bounds.Width()) - left),
+                             std::max(0, at(bounds.top + origin.y() + bounds.Height()) - top));
+    }
+    void PlaceAgain() override
+    {
+        if (fontSet_)
+            widget_->setFont(ToWidgetFont(this->font_, factory_.Scale()));
+        this->SetBounds(this->bounds_);
     }
     void SetVisible(bool visible) override { widget_->setVisible(visible); }
     bool Visible() const override { return widget_->isVisible(); }
     void SetFont(const FontDescription& font) override
     {
         ControlBase<Interface>::SetFont(font);
-        widget_->setFont(ToWidgetFont(font));
+        fontSet_ = true;
+        widget_->setFont(ToWidgetFont(font, factory_.Scale()));
     }
     void SetFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
     bool Focused() const override { return widget_->hasFocus(); }
@@ -128,8 +144,12 @@ protected:
         other->installEventFilter(events_);
     }
 
+    // The engine's measure of a row: the type at the engine's size, whatever the widget shows.
+    int RowHeight() const { return std::max(1, QFontMetrics(ToWidgetFont(this->font_)).height()); }
+
     QtControlFactory& factory_;
     QPointer<Widget> widget_;
+    bool fontSet_ = false;
     ControlEvents* events_ = nullptr;
     QWidget* watched_ = nullptr;
 };
@@ -269,7 +289,7 @@ public:
     void SetBounds(const Rect& bounds) override
     {
         QtControl::SetBounds(bounds);
-        button_->resize(std::max(0, bounds.Width()), std::max(0, bounds.Height()));
+        button_->resize(widget_->size());
     }
     void SetChecked(bool checked) override { button_->setChecked(checked); }
     bool Checked() const override { return button_->isChecked(); }
@@ -339,14 +359,14 @@ protected:
     Size FrameSize() const override
     {
         const int frame = 2 * widget_->frameWidth();
-        const int rowHeight = std::max(1, widget_->fontMetrics().height());
+        const int rowHeight = RowHeight();
         const int rows = (bounds_.Height() - frame) / rowHeight;
         return Size{frame + (Count() > rows ? ScrollBarExtent(*widget_) : 0), frame};
     }
     void SetClientSize(Size size) override
     {
         const int frame = 2 * widget_->frameWidth();
-        const int rowHeight = std::max(1, widget_->fontMetrics().height());
+        const int rowHeight = RowHeight();
         const int bar = Count() > size.height / rowHeight ? ScrollBarExtent(*widget_) : 0;
         SetBounds(Rect{bounds_.left, bounds_.top, bounds_.left + size.width + frame + bar,
                        bounds_.top + size.height + frame});
@@ -365,9 +385,15 @@ public:
 
 }  // namespace
 
-QtControlFactory::QtControlFactory(QWidget* surface, std::function<QPoint()> origin)
-    : surface_(surface), origin_(std::move(origin))
+QtControlFactory::QtControlFactory(QWidget* surface, std::function<QPoint()> origin, std::function<double()> scale)
+    : surface_(surface), origin_(std::move(origin)), scale_(std::move(scale))
 {
+}
+
+void QtControlFactory::PlaceAgain()
+{
+    for (ScaledControl* control : controls_)
+        control->PlaceAgain();
 }
 
 std::unique_ptr<EditBox> QtControlFactory::CreateEdit()

@@ -17,7 +17,7 @@ cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$scratch/install.cmake" >/dev/null
 
 status=0
 for file in bin/vqxview bin/vqx share/applications/vqxview.desktop share/mime/packages/vqxview.xml \
-            share/metainfo/org.vqxview.VQXView.metainfo.xml share/man/man1/vqxview.1 share/man/man1/vqx.1 \
+            share/metainfo/org.vqxview.VQXView.metainfo.xml share/man/man1/vqxview.1.gz share/man/man1/vqx.1.gz \
             share/icons/hicolor/48x48/apps/vqxview.png share/icons/hicolor/256x256/apps/vqxview.png; do
   if [ ! -s "$prefix/$file" ]; then
     echo "missing: $file"
@@ -43,7 +43,7 @@ if command -v update-mime-database >/dev/null; then
 fi
 if command -v man >/dev/null; then
   for page in vqxview vqx; do
-    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null | grep . && status=1
+    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && status=1
   done
 fi
 exit $status

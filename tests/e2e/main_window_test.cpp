@@ -17,6 +17,8 @@
 #include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
+#include <QStatusBar>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,7 @@
 #include "html/viewer/qt/html_pane_widget.h"
 #include "html/viewer/qt/page_view_widget.h"
 #include "package/package_writer.h"
+#include "platform/testing/fake_printer.h"
 #include "platform/testing/recording_services.h"
 #include "tests/support/cache_home.h"
 #include "tests/support/scratch_folder.h"
@@ -1284,6 +1287,59 @@ TEST_F(ReaderPlaceTest, ABorderlessDocumentTheAuthorOpensFullScreenKeepsTheAutho
     ClickFirstLink();
     w.OpenRecent(RecentDocument{fs::absolute(doc).string(), false});
     EXPECT_EQ(Caption(), "Long page");
+}
+
+TEST_F(ReaderPlaceTest, TheZoomGoesByStepsIsShownIsKeptForEachDocumentAndNeverReachesPrinting)
+{
+    const std::string a = MakePackage("a.vqx", LongDocument());
+    const std::string b = MakePackage("b.vqx", ThreePages());
+    MainWindow& w = Open(a);
+    EXPECT_EQ(w.Zoom(), 100);
+    EXPECT_FALSE(w.statusBar()->isVisible());
+    auto print = [&] {
+        platform::testing::FakePrinter printer;
+        w.Pane().PrintPages(printer, 1, 9999);
+        return printer.pages;
+    };
+    const auto printedAtActualSize = print();
+    ASSERT_FALSE(printedAtActualSize.empty() || printedAtActualSize[0].empty());
+    w.mnuZoomIn->trigger();
+    w.mnuZoomIn->trigger();
+    EXPECT_EQ(w.Zoom(), 125);
+    EXPECT_EQ(PageWidget()->View().Zoom(), 125);
+    EXPECT_TRUE(w.statusBar()->isVisible());
+    EXPECT_EQ(w.lblZoom->text().toStdString(), "Zoom 125 %");
+    // Ctrl and the wheel over the page: a step a notch; the page does not scroll.
+    const QPointF at(100, 100);
+    QWheelEvent wheel(at, PageWidget()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(PageWidget(), &wheel);
+    EXPECT_EQ(w.Zoom(), 150);
+    EXPECT_EQ(PageWidget()->View().VerticalPosition(), 0);
+    EXPECT_EQ(print(), printedAtActualSize);
+    // The ends of the steps.
+    w.SetZoom(1000);
+    EXPECT_EQ(w.Zoom(), 300);
+    EXPECT_FALSE(w.mnuZoomIn->isEnabled());
+    for (int i = 0; i < 20; ++i)
+        w.mnuZoomOut->trigger();
+    EXPECT_EQ(w.Zoom(), 50);
+    EXPECT_FALSE(w.mnuZoomOut->isEnabled());
+    w.SetZoom(200);
+
+    // Each document its own: another one opens at 100 %, the first comes back at 200 %, in this run
+    // and the next.
+    w.OpenDocument(b, false);
+    EXPECT_EQ(w.Zoom(), 100);
+    w.OpenRecent(RecentDocument{fs::absolute(a).string(), false});
+    EXPECT_EQ(w.Zoom(), 200);
+    window_.reset();
+    MainWindow& again = Open(a);
+    EXPECT_EQ(again.Zoom(), 200);
+    EXPECT_EQ(PageWidget()->View().Zoom(), 200);
+    again.mnuActualSize->trigger();
+    EXPECT_EQ(again.Zoom(), 100);
+    EXPECT_FALSE(again.statusBar()->isVisible());
 }
 
 TEST_F(ReaderPlaceTest, RecentDocumentsListsTheDocumentsOpenedNewestFirstAndOpensThemWithClear)

@@ -33,7 +33,21 @@ void PrintHelp(const std::vector<Command>& commands, std::FILE* out)
                  "  --version  show the version\n\n"
                  "PAGE is a member name; without one, the document's home page. A document with a password is\n"
                  "shown only with --password PW, or after asking for it on the terminal.\n\n"
-                 "Exit codes: 0 done, 1 failed (with a message on stderr), 2 bad usage.\n");
+                 "Exit codes: 0 done, 1 failed (with a message on stderr), 2 bad usage.\n"
+                 "vqx help COMMAND or vqx COMMAND --help shows one command's usage.\n");
+}
+
+void PrintUsage(const Command& command, std::FILE* out)
+{
+    std::fprintf(out, "Usage: vqx %s %s\n%s\n", command.name, command.usage, command.summary);
+}
+
+const Command* FindCommand(const std::vector<Command>& commands, const std::string& name)
+{
+    for (const Command& command : commands)
+        if (name == command.name)
+            return &command;
+    return nullptr;
 }
 
 // Replaces this process with the page program, found from this executable's own place: beside it (a
@@ -69,6 +83,15 @@ int RunCommandLine(const std::vector<Command>& commands, int argc, char** argv)
         PrintHelp(commands, stderr);
         return 2;
     }
+    if (words[0] == "help" && words.size() > 1) {
+        const Command* command = FindCommand(commands, words[1]);
+        if (!command) {
+            std::fprintf(stderr, "vqx help: unknown command \"%s\"; see vqx --help\n", words[1].c_str());
+            return 2;
+        }
+        PrintUsage(*command, stdout);
+        return 0;
+    }
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         PrintHelp(commands, stdout);
         return 0;
@@ -77,13 +100,12 @@ int RunCommandLine(const std::vector<Command>& commands, int argc, char** argv)
         std::printf("vqx %s\n", VQX_VERSION);
         return 0;
     }
-    for (const Command& command : commands) {
-        if (words[0] != command.name)
-            continue;
+    if (const Command* found = FindCommand(commands, words[0])) {
+        const Command& command = *found;
         CommandArgs args(words.begin() + 1, words.end());
         for (const std::string& word : args)
             if (word == "--help" || word == "-h") {
-                std::printf("Usage: vqx %s %s\n%s\n", command.name, command.usage, command.summary);
+                PrintUsage(command, stdout);
                 return 0;
             }
         try {

@@ -25,7 +25,7 @@ void HtmlPaneWidget::ShowFocusLine(const platform::Rect* line)
         focusLine_->hide();
         return;
     }
-    focusLine_->setGeometry(line->left, line->top, line->Width(), line->Height());
+    focusLine_->setGeometry(ToWidget(*line));
     focusLine_->raise();
     focusLine_->show();
 }

@@ -27,6 +27,7 @@ public:
 
 protected:
     void HandlePosted(int message) override { pane_->HandleMessage(message); }
+    int ZoomPercent() const override { return pane_ ? pane_->Zoom() : 100; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -16,10 +16,13 @@ PageViewWidget::PageViewWidget(const DocumentServices& services, QWidget* parent
     : ViewHostWidget(parent),
       vertical_(new QScrollBar(Qt::Vertical, this)),
       horizontal_(new QScrollBar(Qt::Horizontal, this)),
-      controls_(this, [this] {
-          const platform::Rect panel = view_ ? view_->PanelRect() : platform::Rect{};
-          return QPoint(panel.left, panel.top);
-      })
+      controls_(
+          this,
+          [this] {
+              const platform::Rect panel = view_ ? view_->PanelRect() : platform::Rect{};
+              return QPoint(panel.left, panel.top);
+          },
+          [this] { return ZoomPercent() / 100.0; })
 {
     // The view paints every pixel of its area itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -44,13 +47,19 @@ PageViewWidget::PageViewWidget(const DocumentServices& services, QWidget* parent
 
 PageViewWidget::~PageViewWidget() { view_.reset(); }
 
-void PageViewWidget::SetBounds(const platform::Rect& bounds) { setGeometry(ToQRect(bounds)); }
+// The frame's place is in the pane's coordinates, which have the view's zoom.
+void PageViewWidget::SetBounds(const platform::Rect& bounds) { setGeometry(ToWidget(bounds)); }
 
 void PageViewWidget::SetScrollBar(platform::Orientation which, const platform::ScrollBarState& state)
 {
+    // Every layout sets the bars; after a change of zoom the page's controls take their new size too.
+    if (ZoomPercent() != placedZoom_) {
+        placedZoom_ = ZoomPercent();
+        controls_.PlaceAgain();
+    }
     QScrollBar* bar = which == platform::Orientation::Vertical ? vertical_ : horizontal_;
     settingBars_ = true;
-    bar->setGeometry(ToQRect(state.bounds));
+    bar->setGeometry(ToWidget(state.bounds));
     bar->setRange(state.minimum, state.maximum);
     bar->setSingleStep(state.smallChange);
     bar->setPageStep(state.largeChange);

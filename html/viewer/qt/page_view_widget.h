@@ -33,6 +33,7 @@ public:
 
 protected:
     void HandlePosted(int message) override { view_->HandleMessage(message); }
+    int ZoomPercent() const override { return view_ ? view_->Zoom() : 100; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -53,6 +54,7 @@ private:
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
     bool settingBars_ = false;
+    int placedZoom_ = 100;
     bool painting_ = false;
     // The page's form controls are children of this widget, placed in the view's panel.
     platform::qt::QtControlFactory controls_;

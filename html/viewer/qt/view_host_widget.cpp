@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/qt/qt_canvas.h"
 
@@ -15,9 +17,46 @@ ViewHostWidget::ViewHostWidget(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
 }
 
-void ViewHostWidget::Invalidate(const platform::Rect& r) { update(ToQRect(r)); }
+platform::Size ViewHostWidget::ClientSize() const
+{
+    // Rounded up, so that the view covers the whole widget.
+    const int zoom = ZoomPercent();
+    return platform::Size{(width() * 100 + zoom - 1) / zoom, (height() * 100 + zoom - 1) / zoom};
+}
 
-void ViewHostWidget::ScrollContent(const platform::Rect& area, int dy) { scroll(0, dy, ToQRect(area)); }
+int ViewHostWidget::ScrollBarSize() const
+{
+    constexpr int kOnScreen = 16;
+    return std::max(1, (kOnScreen * 100 + ZoomPercent() / 2) / ZoomPercent());
+}
+
+QRect ViewHostWidget::ToWidget(const platform::Rect& r) const
+{
+    const int zoom = ZoomPercent();
+    if (zoom == 100)
+        return ToQRect(r);
+    auto down = [zoom](int v) { return static_cast<int>(std::floor(v * zoom / 100.0)); };
+    auto up = [zoom](int v) { return static_cast<int>(std::ceil(v * zoom / 100.0)); };
+    return QRect(QPoint(down(r.left), down(r.top)), QPoint(up(r.right) - 1, up(r.bottom) - 1));
+}
+
+platform::Point ViewHostWidget::ToView(QPoint p) const
+{
+    const int zoom = ZoomPercent();
+    return platform::Point{static_cast<int>(std::floor(p.x() * 100.0 / zoom)),
+                           static_cast<int>(std::floor(p.y() * 100.0 / zoom))};
+}
+
+void ViewHostWidget::Invalidate(const platform::Rect& r) { update(ToWidget(r)); }
+
+void ViewHostWidget::ScrollContent(const platform::Rect& area, int dy)
+{
+    // Moved by a fraction of a pixel, the content would not meet the strip drawn beside it.
+    if (ZoomPercent() != 100)
+        update(ToWidget(area));
+    else
+        scroll(0, dy, ToQRect(area));
+}
 
 void ViewHostWidget::SetCursor(platform::CursorShape shape)
 {
@@ -36,11 +75,10 @@ void ViewHostWidget::PostMessage(int message)
     QMetaObject::invokeMethod(this, [this, message] { HandlePosted(message); }, Qt::QueuedConnection);
 }
 
-MouseInput ViewHostWidget::InputOf(const QMouseEvent& event)
+MouseInput ViewHostWidget::InputOf(const QMouseEvent& event) const
 {
     MouseInput input;
-    const QPoint at = event.position().toPoint();
-    input.at = platform::Point{at.x(), at.y()};
+    input.at = ToView(event.position().toPoint());
     input.button = event.button() == Qt::RightButton    ? MouseButton::Right
                    : event.button() == Qt::MiddleButton ? MouseButton::Middle
                                                         : MouseButton::Left;
@@ -55,9 +93,24 @@ void ViewHostWidget::PaintArea(const QPaintEvent& event, const platform::SystemC
                                const std::function<void(platform::Canvas&, const platform::Rect&)>& paint)
 {
     QPainter painter(this);
+    const int zoom = ZoomPercent();
+    if (zoom != 100) {
+        // Lines of one pixel scaled by a fraction leave columns between them that nothing draws.
+        painter.fillRect(event.rect(), palette().window());
+        // The painter's view mapping, which the canvas leaves alone: it keeps its world transform for
+        // its own origin.
+        painter.setWindow(0, 0, 100, 100);
+        painter.setViewport(0, 0, zoom, zoom);
+    }
     platform::qt::QtCanvas canvas(painter, platform::DeviceCaps{platform::DeviceKind::Screen, 24, 96, 96}, colors);
+    if (zoom > 100)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QRect r = event.rect();
-    paint(canvas, platform::Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    const platform::Point topLeft = ToView(r.topLeft());
+    const platform::Point bottomRight = ToView(QPoint(r.right() + 1, r.bottom() + 1));
+    // The last view pixel the widget's area touches is drawn whole.
+    const int roundUp = zoom == 100 ? 0 : 1;
+    paint(canvas, platform::Rect{topLeft.x, topLeft.y, bottomRight.x + roundUp, bottomRight.y + roundUp});
 }
 
 }  // namespace vqx::html::qt
