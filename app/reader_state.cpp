@@ -3,11 +3,11 @@
 #include <QCryptographicHash>
 #include <QSettings>
 #include <algorithm>
-#include <cstdlib>
 
 #include "base/short_text.h"
 #include "package/package.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/user_folders.h"
 
 namespace vqx::app {
 
@@ -84,14 +84,8 @@ ReaderState::~ReaderState() = default;
 
 fs::path ReaderState::DefaultFile()
 {
-    // The XDG rule: a relative value is to be ignored.
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return fs::path(xdg) / "vqxview" / "state.ini";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return fs::path(home) / ".local" / "state" / "vqxview" / "state.ini";
-    return {};
+    const fs::path folder = platform::UserFolder("XDG_STATE_HOME", fs::path(".local") / "state");
+    return folder.empty() ? folder : folder / "vqxview" / "state.ini";
 }
 
 std::optional<ReaderPlace> ReaderState::PlaceOf(const DocumentIdentity& document) const

@@ -4,7 +4,8 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QSettings>
-#include <cstdlib>
+
+#include "platform/user_folders.h"
 
 namespace vqx::app {
 namespace {
@@ -30,14 +31,8 @@ constexpr Item kItems[] = {
 
 fs::path ReadingColours::DefaultFile()
 {
-    // The XDG rule: a relative value is to be ignored.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return fs::path(xdg) / "vqxview" / "vqxview.ini";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return fs::path(home) / ".config" / "vqxview" / "vqxview.ini";
-    return {};
+    const fs::path folder = platform::UserFolder("XDG_CONFIG_HOME", ".config");
+    return folder.empty() ? folder : folder / "vqxview" / "vqxview.ini";
 }
 
 ReadingColours::ReadingColours(fs::path file, QObject* parent) : QObject(parent), file_(std::move(file))
