@@ -263,7 +263,8 @@ TEST_F(SearchCacheTest, TwoProcessesWritingAtOnceLeaveOneGoodFile)
     std::vector<std::pair<std::string, std::string>> pages;
     for (int p = 0; p < 40; ++p) {
         std::string page = text;
-        pages.emplace_back("P" + std::to_string(p) + ".HTM", AppendWord(page, " page", p, ""));
+        std::string member;
+        pages.emplace_back(AppendWord(member, "P", p, ".HTM"), AppendWord(page, " page", p, ""));
     }
     const std::string path = Document("doc.vqx", pages);
     for (int round = 0; round < 3; ++round) {
