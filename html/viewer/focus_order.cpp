@@ -17,32 +17,13 @@ public:
 
     void Walk(const Cell& cell)
     {
-        for (size_t i = 0; i < cell.Count(); ++i) {
-            const Section& section = cell[i];
+        VisitInReadingOrder(cell, [this](const Section& section) {
             if (section.Role() == SectionRole::Text)
                 WalkText(static_cast<const TextSection&>(section));
-            else if (section.Role() == SectionRole::Table)
-                WalkTable(static_cast<const Table&>(section));
-        }
+        });
     }
 
 private:
-    void WalkTable(const Table& table)
-    {
-        const auto caption = [this, &table](bool onTop) {
-            if (table.Caption && table.Caption->Content && table.CaptionOnTop == onTop)
-                Walk(*table.Caption->Content);
-        };
-        caption(true);
-        for (size_t r = 0; r < table.Rows.Count(); ++r)
-            for (size_t c = 0; c < table.Rows[r].Count(); ++c) {
-                const TableCell& cell = table.Rows[r][c];
-                if (!cell.IsPlaceholder() && cell.Content)
-                    Walk(*cell.Content);
-            }
-        caption(false);
-    }
-
     void WalkText(const TextSection& section)
     {
         // The objects that are stops of their own (controls, the areas of mapped pictures) by position,
@@ -109,6 +90,29 @@ private:
 };
 
 }  // namespace
+
+void VisitInReadingOrder(const Cell& cell, const std::function<void(const Section&)>& visit)
+{
+    for (size_t i = 0; i < cell.Count(); ++i) {
+        const Section& section = cell[i];
+        visit(section);
+        if (section.Role() != SectionRole::Table)
+            continue;
+        const auto& table = static_cast<const Table&>(section);
+        const auto caption = [&](bool onTop) {
+            if (table.Caption && table.Caption->Content && table.CaptionOnTop == onTop)
+                VisitInReadingOrder(*table.Caption->Content, visit);
+        };
+        caption(true);
+        for (size_t r = 0; r < table.Rows.Count(); ++r)
+            for (size_t c = 0; c < table.Rows[r].Count(); ++c) {
+                const TableCell& tableCell = table.Rows[r][c];
+                if (!tableCell.IsPlaceholder() && tableCell.Content)
+                    VisitInReadingOrder(*tableCell.Content, visit);
+            }
+        caption(false);
+    }
+}
 
 std::vector<FocusStop> FocusOrder(const Cell& cell)
 {

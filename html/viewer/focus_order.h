@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "html/layout/cell.h"
@@ -25,6 +26,10 @@ struct FocusStop {
 // table's caption and cells row by row as Copy reads them. A link broken over lines or line breaks is
 // one stop; two links to the same address with text between them are two.
 std::vector<FocusStop> FocusOrder(const Cell& cell);
+
+// Calls visit with every section of the cell in reading order, the sections of a table's caption and
+// cells, row by row, in the place of the table.
+void VisitInReadingOrder(const Cell& cell, const std::function<void(const Section&)>& visit);
 
 // Where Tab goes from stop current (-1 for none) among count stops: the next one, or the previous one
 // backwards; -1 when it leaves the page.

@@ -223,6 +223,8 @@ void PageView::LoadFile(const std::string& name, ShownKind kind)
         InvalidatePanel();
     }
     RaiseMetaRefresh();
+    if (OnPageChange)
+        OnPageChange(this);
     if (shownFile_ != oldFile || shownFileKind_ != oldKind)
         AddToHistory(oldFile, oldTitle, oldPos, oldKind);
 }
@@ -258,6 +260,8 @@ void PageView::LoadFromMemory(const std::function<DocumentHead(const ParseHandle
         InvalidatePanel();
     }
     RaiseMetaRefresh();
+    if (OnPageChange)
+        OnPageChange(this);
 }
 
 void PageView::LoadHtmlStrings(const base::StringList<>& strings)
@@ -302,6 +306,8 @@ void PageView::Clear()
     ForgetFocusStop();
     if (OnSoundRequest)
         OnSoundRequest(this, "", 0, true);
+    if (OnPageChange)
+        OnPageChange(this);
     host_.Invalidate(platform::Rect{0, 0, host_.ClientSize().width, host_.ClientSize().height});
 }
 
@@ -478,6 +484,8 @@ bool PageView::FocusNext(bool forward)
     const int next = NextFocusStop(current, static_cast<int>(stops.size()), forward);
     ShowFocusStop(next < 0 ? nullptr : &stops[static_cast<size_t>(next)]);
     focusStop_ = next;
+    if (next >= 0 && stops[static_cast<size_t>(next)].Link.IsLink() && OnFocusStopChange)
+        OnFocusStopChange(this);
     if (next < 0)
         return false;
     const FocusStop& stop = stops[static_cast<size_t>(next)];
@@ -767,7 +775,7 @@ void PageView::MouseDown(const MouseInput& input)
         InvalidatePanel();
     document_->SelFrom = position;
     document_->SelTo = position;
-    caretIndex_ = position;
+    MoveCaret(position);
 }
 
 void PageView::MouseUp(const MouseInput& input)
@@ -998,7 +1006,7 @@ void PageView::ExtendSelection(platform::Point p)
         InvalidatePanel();
     }
     if (position >= 0)
-        caretIndex_ = position;
+        MoveCaret(position);
 }
 
 void PageView::AutoScrollStep()
@@ -1037,7 +1045,7 @@ void PageView::DoubleClick(const MouseInput& input)
     const int32_t position = PositionAt(ToPanel(input.at), &lineY);
     if (position < 0)
         return;
-    caretIndex_ = position;
+    MoveCaret(position);
     int16_t x = 0;
     int32_t y = 0;
     if (!document_->PointOfPosition(*services_.Screen, caretIndex_, x, y) || y - marginHeight_ != lineY)
@@ -1097,12 +1105,35 @@ std::string PageView::SelText()
     return std::string(buffer.data(), used > 0 ? static_cast<size_t>(used - 1) : 0);
 }
 
+std::string PageView::TextBetween(int32_t from, int32_t to)
+{
+    const int32_t selFrom = document_->SelFrom, selTo = document_->SelTo;
+    document_->SelFrom = std::max(from, int32_t{0});
+    document_->SelTo = std::min(to, CharacterCount());
+    base::Finally restore([&] {
+        document_->SelFrom = selFrom;
+        document_->SelTo = selTo;
+    });
+    return SelText();
+}
+
+int32_t PageView::CharacterCount() const { return document_->CharCount; }
+
+void PageView::MoveCaret(int32_t index)
+{
+    if (index == caretIndex_)
+        return;
+    caretIndex_ = index;
+    if (OnCaretChange)
+        OnCaretChange(this);
+}
+
 void PageView::CopyToClipboard() { document_->CopyToClipboard(); }
 
 void PageView::SetCaretIndex(int32_t index)
 {
     if (index >= 0)
-        caretIndex_ = index;
+        MoveCaret(index);
 }
 
 bool PageView::Find(const std::string& text, bool matchCase)
@@ -1118,7 +1149,7 @@ bool PageView::Find(const std::string& text, bool matchCase)
         return false;
     document_->SelFrom = found;
     document_->SelTo = found + static_cast<int32_t>(pattern.size());
-    caretIndex_ = document_->SelTo;
+    MoveCaret(document_->SelTo);
     int16_t x = 0;
     int32_t y = 0;
     if (document_->PointOfPosition(*services_.Screen, found, x, y))

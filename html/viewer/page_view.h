@@ -182,6 +182,9 @@ public:
     int32_t SelStart() const { return document_->SelFrom; }
     // The selected text as the clipboard would get it.
     std::string SelText();
+    // The characters from..to as Copy would give them, the selection left as it is.
+    std::string TextBetween(int32_t from, int32_t to);
+    int32_t CharacterCount() const;
     void CopyToClipboard();
     bool Find(const std::string& text, bool matchCase);
     int32_t CaretIndex() const { return caretIndex_; }
@@ -287,6 +290,11 @@ public:
     LinkPathHookType LinkPathHook;
     // The view received the input focus.
     ViewNotifyEvent OnEnter;
+    // For a screen reader: a page was loaded or cleared; the keyboard's focus went to another stop;
+    // the caret moved.
+    ViewNotifyEvent OnPageChange;
+    ViewNotifyEvent OnFocusStopChange;
+    ViewNotifyEvent OnCaretChange;
 
 private:
     enum class LoadKind { Strings, Buffer, Stream };
@@ -326,6 +334,7 @@ private:
     bool IsWordChar(int32_t pos, const Section* section);
     void BringIntoView(int32_t y);
     void ShowFocusStop(const FocusStop* stop);
+    void MoveCaret(int32_t index);
     void ForgetFocusStop();
 
     platform::ViewHost& host_;

@@ -1413,5 +1413,41 @@ TEST_F(MainWindowTest, ADamagedPictureTileOrSoundLeavesThePageShown)
     EXPECT_TRUE(notifier_.messages.empty());
 }
 
+// The window's first Tab goes straight to the page's first link, and Enter there follows it as a click
+// would, through the window's handling of links: a member of the package, then the desktop's shell.
+TEST_F(MainWindowTest, TabFromTheWindowReachesThePagesFirstLinkAndEnterFollowsIt)
+{
+    MainWindow& w = Open(MakePackage("keys.vqx", {
+        {"index.html", "<html><head><title>Home</title></head><body><p>Words first."
+                       "<p><a href=\"two.html\">Two</a> <a href=\"http://example.org/\">Away</a></body></html>"},
+        {"two.html", LinkPage("Two", "index.html")},
+    }));
+    QApplication::processEvents();
+    QTest::keyClick(&w, Qt::Key_Tab);
+    QApplication::processEvents();
+    auto* page = PageWidget();
+    ASSERT_EQ(QApplication::focusWidget(), page);
+    const std::optional<html::FocusStop> stop = page->View().FocusedStop();
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->Link.Url, "two.html");
+    QTest::keyClick(page, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle().toStdString(), "Two");
+
+    w.Pane().HistoryBack();
+    QApplication::processEvents();
+    page = PageWidget();
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Tab);
+    QTest::keyClick(page, Qt::Key_Tab);
+    ASSERT_TRUE(page->View().FocusedStop().has_value());
+    EXPECT_EQ(page->View().FocusedStop()->Link.Url, "http://example.org/");
+    QTest::keyClick(page, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(shell_.requests.size(), 1u);
+    EXPECT_EQ(shell_.requests[0].kind, RecordingShell::Kind::OpenAddress);
+    EXPECT_EQ(shell_.requests[0].target, "http://example.org/");
+}
+
 }  // namespace
 }  // namespace vqx::app

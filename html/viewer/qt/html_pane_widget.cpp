@@ -72,6 +72,19 @@ void HtmlPaneWidget::resizeEvent(QResizeEvent* event)
 void HtmlPaneWidget::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    const bool forward = event->reason() == Qt::TabFocusReason;
+    if (forward || event->reason() == Qt::BacktabFocusReason) {
+        // Tab into the pane goes on into its first frame's page (its last one backwards), at the first
+        // (or last) link there, rather than stopping on the pane.
+        const std::vector<PageView*>& viewers = pane_->CurrentFrameSet().Viewers;
+        if (!viewers.empty()) {
+            PageView* view = forward ? viewers.front() : viewers.back();
+            if (auto* page = dynamic_cast<QWidget*>(&view->Host()); page && page->isVisible()) {
+                page->setFocus(event->reason());
+                return;
+            }
+        }
+    }
     pane_->SetFocus();
 }
 

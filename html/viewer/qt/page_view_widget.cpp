@@ -1,5 +1,7 @@
 #include "html/viewer/qt/page_view_widget.h"
 
+#include "html/viewer/qt/page_accessible.h"
+
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -43,9 +45,20 @@ PageViewWidget::PageViewWidget(const DocumentServices& services, QWidget* parent
     own.Controls = &controls_;
     view_ = std::make_unique<PageView>(*this, own);
     SetCursor(platform::CursorShape::IBeam);
+    InstallPageAccessibility();
+    view_->OnPageChange = [this](PageView*) { AnnouncePage(*this); };
+    view_->OnFocusStopChange = [this](PageView*) { AnnounceFocusStop(*this); };
+    view_->OnCaretChange = [this](PageView*) { AnnounceCaret(*this); };
 }
 
-PageViewWidget::~PageViewWidget() { view_.reset(); }
+PageViewWidget::~PageViewWidget()
+{
+    // Nothing is announced of a page that goes with its window.
+    view_->OnPageChange = nullptr;
+    view_->OnFocusStopChange = nullptr;
+    view_->OnCaretChange = nullptr;
+    view_.reset();
+}
 
 // The frame's place is in the pane's coordinates, which have the view's zoom.
 void PageViewWidget::SetBounds(const platform::Rect& bounds) { setGeometry(ToWidget(bounds)); }
@@ -155,13 +168,19 @@ void PageViewWidget::focusInEvent(QFocusEvent* event)
 
 bool PageViewWidget::focusNextPrevChild(bool next)
 {
+    // A page hidden with the focus (one left for another) hands it on as it goes, and the page that
+    // takes it starts without a stop, as a page just opened does.
+    if (!isVisible()) {
+        FocusOutOfPage(next, Qt::OtherFocusReason);
+        return true;
+    }
     // Tab in one of the page's form controls reaches here too, through the control's parents.
     if (!view_->FocusNext(next))
-        FocusOutOfPage(next);
+        FocusOutOfPage(next, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
-void PageViewWidget::FocusOutOfPage(bool next)
+void PageViewWidget::FocusOutOfPage(bool next, Qt::FocusReason reason)
 {
     const auto takesTab = [this](const QWidget* w) {
         return w->window() == window() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
@@ -173,14 +192,15 @@ void PageViewWidget::FocusOutOfPage(bool next)
     while (w != this && !takesTab(w));
     if (w == this) {
         // Nothing else in the window takes Tab: round the page again.
-        view_->FocusFromEdge(next);
+        if (reason != Qt::OtherFocusReason)
+            view_->FocusFromEdge(next);
         return;
     }
     // Another page is entered as a whole, at its first stop or its last, not at one of its controls.
     for (QWidget* p = w->parentWidget(); p && p != window(); p = p->parentWidget())
         if (auto* page = dynamic_cast<PageViewWidget*>(p))
             w = page;
-    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    w->setFocus(reason);
 }
 
 void PageViewWidget::focusOutEvent(QFocusEvent* event)

@@ -49,7 +49,7 @@ protected:
 private:
     // Past the page's last stop the focus goes on to the next widget of the window that takes Tab (the
     // next frame's page, the window's own controls), never to a control of this page.
-    void FocusOutOfPage(bool next);
+    void FocusOutOfPage(bool next, Qt::FocusReason reason);
 
     QScrollBar* vertical_;
     QScrollBar* horizontal_;

@@ -1,8 +1,11 @@
 // The viewer's widgets on Qt's offscreen platform, driven as a reader drives them.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPdfWriter>
 #include <QProcess>
@@ -412,6 +415,78 @@ TEST(ViewerWidget, TabGoesFromFrameToFrameAndEnterOpensTheLinkInItsTargetFrame)
     w.Settle();
     EXPECT_EQ(left.PageTitle(), "Page B");
     EXPECT_EQ(right.PageTitle(), "Right");
+}
+
+// What a screen reader is told of the page, asked as it asks, through the toolkit's interfaces.
+TEST(ViewerWidget, AScreenReaderReadsThePageAsADocumentOfHeadingsLinksPicturesAndControls)
+{
+    Window w;
+    w.documents["read.htm"] =
+        "<title>Read me</title><h1>The  heading</h1><p>Before <a href=\"b.htm\">the <b>link</b></a> after."
+        "<p><img width=30 height=20 alt=\"A picture\"> <input name=field>"
+        "<table><tr><td><h2>In a cell</h2></table>";
+    w.pane.Pane().LoadPage("read.htm");
+    w.Settle();
+    PageView& page = w.Page();
+    QAccessibleInterface* document = QAccessible::queryAccessibleInterface(&w.View());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->role(), QAccessible::Document);
+    EXPECT_EQ(document->text(QAccessible::Name), "Read me");
+
+    struct Expected {
+        QAccessible::Role role;
+        QString name;
+        QString description;
+    };
+    const std::vector<Expected> expected = {
+        {QAccessible::Heading, "The heading", ""},
+        {QAccessible::Link, "the link", "b.htm"},
+        {QAccessible::Graphic, "A picture", ""},
+        {QAccessible::EditableText, "", ""},
+        {QAccessible::Heading, "In a cell", ""},
+    };
+    ASSERT_EQ(document->childCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < document->childCount(); ++i) {
+        QAccessibleInterface* child = document->child(i);
+        ASSERT_NE(child, nullptr) << i;
+        const Expected& e = expected[static_cast<size_t>(i)];
+        EXPECT_EQ(child->role(), e.role) << i;
+        if (e.role != QAccessible::EditableText) {
+            EXPECT_EQ(child->text(QAccessible::Name), e.name) << i;
+            EXPECT_EQ(child->text(QAccessible::Description), e.description) << i;
+        }
+        EXPECT_EQ(child->parent(), document) << i;
+        EXPECT_EQ(document->indexOfChild(child), i);
+    }
+    // The control is the toolkit's own: its widget's interface.
+    EXPECT_EQ(document->child(3)->object(), w.View().findChild<QLineEdit*>());
+
+    // The text is what Select All and Copy give.
+    QAccessibleTextInterface* text = document->textInterface();
+    ASSERT_NE(text, nullptr);
+    page.SelectAll();
+    const QString copied = QString::fromLatin1(page.SelText());
+    page.SetSelLength(0);
+    EXPECT_EQ(text->text(0, text->characterCount()), copied);
+    EXPECT_TRUE(copied.contains("Before the link after."));
+
+    // The keyboard's focus and the caret, as the screen reader finds them when told they moved.
+    w.View().setFocus();
+    QTest::keyClick(&w.View(), Qt::Key_Tab);
+    EXPECT_EQ(document->focusChild(), document->child(1));
+    EXPECT_TRUE(document->child(1)->state().focused);
+    EXPECT_FALSE(document->child(0)->state().focused);
+    QTest::mouseClick(&w.View(), Qt::LeftButton, Qt::NoModifier, w.PointOf("after", 2));
+    EXPECT_EQ(text->cursorPosition(), copied.indexOf("after") + 2);
+
+    // The link's press action follows it, once the request is answered.
+    QAccessibleActionInterface* action = document->child(1)->actionInterface();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    action->doAction(QAccessibleActionInterface::pressAction());
+    w.Settle();
+    EXPECT_EQ(w.pane.Pane().CurrentTitle(), "Page B");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&w.View())->text(QAccessible::Name), "Page B");
 }
 
 }  // namespace
