@@ -147,7 +147,9 @@ void Lh5Decoder::MakeFastTables()
     // their last room bits say may follow it, and that depends on room alone: what it adds to the
     // code's own entry is worked out once per room (follow), for a literal and for a match, and then
     // added to the whole run of entries.
-    uint32_t roomsDone = 0;
+    // Rooms whose follow is worked out, for literals and for matches apart: the codes of a length are
+    // often all literals or all matches.
+    uint32_t literalRoomsDone = 0, matchRoomsDone = 0;
     for (unsigned i = 0; i <= kFastMask;) {
         const unsigned c = cTable_[i << (12 - kFastBits)];
         const unsigned len = c < NC ? cLen_[c] : 16;
@@ -162,17 +164,18 @@ void Lh5Decoder::MakeFastTables()
         const unsigned n = 1u << room;
         uint64_t* const literalFollow = &literalFollow_[n - 1];
         uint64_t* const matchFollow = &matchFollow_[n - 1];
-        if (!(roomsDone & n)) {
-            roomsDone |= n;
+        if (c < 256 && !(literalRoomsDone & n)) {
+            literalRoomsDone |= n;
             for (unsigned r = 0; r < n; ++r) {
-                const unsigned rest = r << len;
-                const unsigned c2 = cTable_[rest << (12 - kFastBits)];
+                const unsigned c2 = cTable_[(r << len) << (12 - kFastBits)];
                 literalFollow[r] = c2 < 256 && cLen_[c2] <= room ? cLen_[c2] | kSecondLiteral | 1u << 8 | c2 << 24 : 0;
-                const unsigned p = ptTable_[rest >> (kFastBits - 8)];
+            }
+        } else if (c >= 256 && !(matchRoomsDone & n)) {
+            matchRoomsDone |= n;
+            for (unsigned r = 0; r < n; ++r) {
+                const unsigned p = ptTable_[(r << len) >> (kFastBits - 8)];
                 const unsigned extra = p > 1 ? p - 1 : 0;
-                matchFollow[r] = p < NP && ptLen_[p] <= room
-                                     ? ((ptLen_[p] + extra) | PositionBits(p)) - kSpecial
-                                     : 0;
+                matchFollow[r] = p < NP && ptLen_[p] <= room ? ((ptLen_[p] + extra) | PositionBits(p)) - kSpecial : 0;
             }
         }
         const uint64_t entry = CharEntry(c, len);
