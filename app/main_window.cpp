@@ -350,6 +350,8 @@ void MainWindow::BuildMenus()
     mnuZoomIn->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence("Ctrl+=")});
     mnuZoomOut = item(View1, "mnuZoomOut", "Zoom &Out", QKeySequence(QKeySequence::ZoomOut));
     mnuActualSize = item(View1, "mnuActualSize", "&Actual Size", QKeySequence("Ctrl+0"));
+    // A document may hide the menu; its keys still zoom.
+    addActions({mnuZoomIn, mnuZoomOut, mnuActualSize});
     // The zoom is shown while it is not 100 %; at 100 % the window is as its documents were written for.
     lblZoom = new QLabel(this);
     lblZoom->setObjectName("lblZoom");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/cache_file.h"
+#include "base/fnv.h"
 
 namespace vqx::cache {
 
@@ -32,25 +33,6 @@ struct Mapping {
     }
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
-};
-
-class Fnv {
-public:
-    void Add(const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i)
-            hash_ = (hash_ ^ bytes[i]) * 0x100000001B3ull;
-    }
-    template <typename T>
-    void AddValue(const T& value)
-    {
-        Add(&value, sizeof value);
-    }
-    uint64_t Value() const { return hash_; }
-
-private:
-    uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
 int64_t Nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
@@ -84,7 +66,7 @@ std::optional<search::SearchIndex> SearchCache::Find(const package::Package& pac
     if (folder_.empty() || !package.Settings.Password.empty() || stat(documentPath_.c_str(), &document) != 0)
         return std::nullopt;
     // The stamp: the file as the system knows it, and the directory as the package has read it.
-    Fnv directory;
+    base::Fnv directory;
     directory.AddValue(package.PackageKey);
     directory.AddValue(package.PackageOffset);
     directory.AddValue(package.DirectoryCount());
@@ -94,7 +76,7 @@ std::optional<search::SearchIndex> SearchCache::Find(const package::Package& pac
         directory.Add(name.data(), name.size());
         directory.AddValue(package.MemberNames().ObjectAt(i));
     }
-    Fnv file;
+    base::Fnv file;
     file.AddValue(document.st_dev);
     file.AddValue(document.st_ino);
     const uint64_t words[4] = {static_cast<uint64_t>(document.st_size),
@@ -105,7 +87,7 @@ std::optional<search::SearchIndex> SearchCache::Find(const package::Package& pac
     fs::path absolute = fs::absolute(documentPath_, error);
     if (error)
         return std::nullopt;
-    Fnv name;
+    base::Fnv name;
     const std::string path = absolute.lexically_normal().string();
     name.Add(path.data(), path.size());
     char hex[17];

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "html/search/page_text.h"
 #include "html/search/parallel_for.h"
 #include "html/search/search_index.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'Q', 'X', 'I', 'N', 'D', 'E', 'X'};
 // Raised whenever the tables or their meaning change: an image of another version is built again.
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 // Written as a number, read back as one: an image of a machine of the other byte order reads otherwise.
 constexpr uint32_t kByteOrder = 0x01020304;
 // Blocks are checked one at a time, the first time a query reads them.
@@ -55,6 +56,7 @@ struct Header {
     uint32_t version;
     uint32_t byteOrder;
     uint64_t imageSize;
+    uint64_t reading;  // kPageTextReading of the program that read the pages
     IndexStamp stamp;
     uint64_t tokenCount;
     uint32_t blockShift;
@@ -118,6 +120,10 @@ Header ReadHeader(std::span<const std::byte> image)
         throw DamagedIndex("the index is of another version or machine");
     if (header.headerChecksum != Checksum(image.data(), offsetof(Header, headerChecksum)))
         throw DamagedIndex("the index's header is damaged");
+    // Sound, but its texts are what another program made of the pages: its answers would be that
+    // program's, not this one's.
+    if (header.reading != kPageTextReading)
+        throw DamagedIndex("the index was made from pages read another way");
     return header;
 }
 
@@ -308,6 +314,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     std::memcpy(header.magic, kMagic, sizeof kMagic);
     header.version = kVersion;
     header.byteOrder = kByteOrder;
+    header.reading = kPageTextReading;
     header.stamp = stamp;
     header.tokenCount = tokenCount_;
     header.blockShift = kBlockShift;

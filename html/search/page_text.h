@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ class Document;
 // and Copy take it, markup gone and entities read, without the cost of laying it out. Nothing here draws or asks the desktop,
 // so pages can be read on any thread, each with its own package.
 namespace vqx::search {
+
+// How pages are read into their text. An index kept on disk was made by one reading and answers with
+// its text until it is built again: raise this whenever what a reader's text of a page is changes (what
+// the parser keeps or drops, how it reads characters and entities, how titles are taken, how the text is
+// walked), so that every index kept by another reading is built again rather than believed.
+inline constexpr uint64_t kPageTextReading = 2;
 
 struct PageText {
     std::string Member;  // the member name, as the directory has it

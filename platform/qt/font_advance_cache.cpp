@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/cache_file.h"
+#include "base/fnv.h"
+#include "platform/user_folders.h"
 
 namespace vqx::platform::qt {
 
@@ -18,14 +20,6 @@ namespace {
 // it. Numbers are little-endian.
 constexpr char kMagic[8] = {'V', 'Q', 'X', 'F', 'A', 'D', 'V', '1'};
 constexpr size_t kAdvancesBytes = 256 * 4;
-
-uint64_t Fnv1a(const uint8_t* data, size_t size)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ data[i]) * 0x100000001b3ull;
-    return hash;
-}
 
 void PutLe(std::vector<uint8_t>& out, uint64_t value, unsigned bytes)
 {
@@ -51,7 +45,7 @@ FontAdvanceCache::FontAdvanceCache(std::filesystem::path file) : file_(std::move
 
 std::filesystem::path FontAdvanceCache::DefaultFile()
 {
-    const std::filesystem::path folder = base::CacheFolder();
+    const std::filesystem::path folder = CacheFolder();
     return folder.empty() ? folder : folder / "font-advances";
 }
 
@@ -70,7 +64,7 @@ void FontAdvanceCache::Read()
     if (bytes.size() < sizeof kMagic + 4 + 8 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return;
     const size_t body = bytes.size() - 8;
-    if (Fnv1a(bytes.data(), body) != GetLe(bytes.data() + body, 8))
+    if (base::Fnv::Of(bytes.data(), body) != GetLe(bytes.data() + body, 8))
         return;
     const uint64_t count = GetLe(bytes.data() + sizeof kMagic, 4);
     if (count > kMaxEntries)
@@ -136,7 +130,7 @@ void FontAdvanceCache::Save()
         for (int32_t advance : advances)
             PutLe(out, static_cast<uint32_t>(advance), 4);
     }
-    PutLe(out, Fnv1a(out.data(), out.size()), 8);
+    PutLe(out, base::Fnv::Of(out.data(), out.size()), 8);
 
     base::CacheWriting writing(file_.parent_path());
     if (writing.Descriptor() < 0)

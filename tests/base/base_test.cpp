@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/fnv.h"
 #include "base/latin1.h"
 #include "base/mul_div.h"
 #include "base/owning_list.h"
@@ -124,6 +125,23 @@ TEST(OwningListTest, FreesItsItemsOnClearAndDestruction)
         list.Emplace(&alive);
     }
     EXPECT_EQ(alive, 0);
+}
+
+// The files the caches kept hold this hash: a changed constant would take every one of them for damaged.
+TEST(FnvTest, IsTheStandardFnv1aWhetherFedWholeOrInPieces)
+{
+    struct Case {
+        std::string_view bytes;
+        uint64_t hash;
+    };
+    for (const Case& c : {Case{"", 0xCBF29CE484222325ull}, Case{"a", 0xAF63DC4C8601EC8Cull},
+                          Case{"foobar", 0x85944171F73967E8ull}}) {
+        EXPECT_EQ(Fnv::Of(c.bytes.data(), c.bytes.size()), c.hash) << c.bytes;
+        Fnv pieces;
+        for (char ch : c.bytes)
+            pieces.AddValue(ch);
+        EXPECT_EQ(pieces.Value(), c.hash) << c.bytes;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "cache/search_cache.h"
 #include "html/search/document_search.h"
+#include "html/search/page_text.h"
 #include "package/package.h"
 #include "tests/package/package_fixture.h"
 
@@ -208,6 +210,51 @@ TEST_F(SearchCacheTest, ADamagedOrTruncatedFileIsBuiltAgain)
     }
 }
 
+TEST_F(SearchCacheTest, AnIndexKeptByAnotherReadingOfPagesIsBuiltAgain)
+{
+    const std::string path = Document("doc.vqx", {{"ONE.HTM", "fresh words"}});
+    // What a program that read pages otherwise made of this very document: its stamp, other text.
+    std::vector<std::byte> image;
+    fs::path file;
+    {
+        SearchCache keeper(Folder(), path, search::ImageCheck::AsUsed);
+        package::Package package;
+        package.Open(path, false, {});
+        keeper.Find(package);
+        search::SearchIndex old;
+        std::vector<search::PartialIndex> parts(1);
+        parts[0].Add(0, {"ONE.HTM", "ONE.HTM", "stale words\r\n"});
+        old.Merge(parts, 1, keeper.Stamp());
+        image.assign(old.Image().begin(), old.Image().end());
+        file = keeper.FileOf();
+    }
+    // The reading's place in the image's header: after the magic, version, byte order and size.
+    constexpr size_t kReadingAt = 24;
+    uint64_t reading = 0;
+    std::memcpy(&reading, image.data() + kReadingAt, sizeof reading);
+    ASSERT_EQ(reading, search::kPageTextReading);
+    // Kept by this reading, the file is believed (which is what makes the other case show anything);
+    // by another, it is built again and answers with the text as read now.
+    for (const uint64_t keptBy : {search::kPageTextReading, search::kPageTextReading - 1}) {
+        SCOPED_TRACE(keptBy);
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        std::memcpy(image.data() + kReadingAt, &keptBy, sizeof keptBy);
+        search::SearchIndex::Reseal(image);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                    static_cast<std::streamsize>(image.size()));
+        const bool same = keptBy == search::kPageTextReading;
+        const Answer stale = Search(path, "stale");
+        EXPECT_EQ(stale.kept, same);
+        EXPECT_EQ(stale.members, same ? Members{"ONE.HTM"} : Members{});
+        if (!same) {
+            const Answer fresh = Search(path, "fresh");
+            EXPECT_TRUE(fresh.kept);
+            EXPECT_EQ(fresh.members, Members{"ONE.HTM"});
+        }
+    }
+}
+
 TEST_F(SearchCacheTest, TwoProcessesWritingAtOnceLeaveOneGoodFile)
 {
     std::string text;
@@ -216,7 +263,8 @@ TEST_F(SearchCacheTest, TwoProcessesWritingAtOnceLeaveOneGoodFile)
     std::vector<std::pair<std::string, std::string>> pages;
     for (int p = 0; p < 40; ++p) {
         std::string page = text;
-        pages.emplace_back("P" + std::to_string(p) + ".HTM", AppendWord(page, " page", p, ""));
+        std::string member;
+        pages.emplace_back(AppendWord(member, "P", p, ".HTM"), AppendWord(page, " page", p, ""));
     }
     const std::string path = Document("doc.vqx", pages);
     for (int round = 0; round < 3; ++round) {

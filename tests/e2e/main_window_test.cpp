@@ -1342,6 +1342,24 @@ TEST_F(ReaderPlaceTest, TheZoomGoesByStepsIsShownIsKeptForEachDocumentAndNeverRe
     EXPECT_FALSE(again.statusBar()->isVisible());
 }
 
+TEST_F(ReaderPlaceTest, TheZoomKeysWorkAlsoInADocumentThatHidesTheMenu)
+{
+    MainWindow& w = Open(MakePackage("bare.vqx", ThreePages(), [](package::DocSettings& s) { s.ShowMenu = false; }));
+    ASSERT_FALSE(w.menuBar()->isVisible());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    PageWidget()->setFocus();
+    struct Press {
+        QKeyCombination key;
+        int zoom;
+    };
+    for (const Press& press : {Press{Qt::ControlModifier | Qt::Key_Plus, 110}, Press{Qt::ControlModifier | Qt::Key_Equal, 125},
+                               Press{Qt::ControlModifier | Qt::Key_Minus, 110}, Press{Qt::ControlModifier | Qt::Key_0, 100}}) {
+        QTest::keyClick(PageWidget(), press.key.key(), press.key.keyboardModifiers());
+        EXPECT_EQ(w.Zoom(), press.zoom) << press.zoom;
+    }
+}
+
 TEST_F(ReaderPlaceTest, RecentDocumentsListsTheDocumentsOpenedNewestFirstAndOpensThemWithClear)
 {
     std::vector<std::string> docs;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "base/stream.h"
@@ -879,4 +881,102 @@ TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
     fs::resize_file(kept()[0], 100);
     EXPECT_EQ(Run({"search", "doc.vqx", "viewer"}).code, 1);
     EXPECT_GT(fs::file_size(kept()[0]), 100u);
+}
+
+// The thumbnails file managers show: the top of the home page as an 800 × 600 window first shows it,
+// scaled to SIZE across, its proportions kept.
+TEST_F(VqxTool, ThumbnailShowsTheFirstScreenOfTheHomePageScaledToTheSize)
+{
+    // A red band across the top, then more than a screen of lines, or only the band.
+    const std::string band =
+        "<body leftmargin=0 topmargin=0><table width=100% cellspacing=0><tr><td bgcolor=red height=100>x</td></tr></table>";
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "<p>line " + std::to_string(i);
+    WriteFile("long/index.html", band + lines);
+    WriteFile("short/index.html", band);
+    ASSERT_EQ(Run({"pack", "long", "-o", "long.vqx"}).code, 0);
+    ASSERT_EQ(Run({"pack", "short", "-o", "short.vqx"}).code, 0);
+    struct Case {
+        std::vector<std::string> words;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {{"thumbnail", "long.vqx", "t.png"}, 256, 192},
+        {{"thumbnail", "-s", "128", "long.vqx", "t.png"}, 128, 96},
+        {{"thumbnail", "short.vqx", "t.png", "-s", "64"}, 64, 48},  // a short page in a whole screen
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.words);
+        ASSERT_EQ(r.code, 0) << r.err;
+        QImage picture(QString::fromStdString((dir_ / "t.png").string()));
+        ASSERT_FALSE(picture.isNull()) << c.words[1];
+        EXPECT_EQ(picture.size(), QSize(c.width, c.height)) << c.words[1];
+        // The band at the top and the white below it: the page's own top, not a blank or an icon.
+        const QColor top = picture.pixelColor(picture.width() / 2, picture.height() / 24);
+        EXPECT_GT(top.red(), 200) << c.words[1];
+        EXPECT_LT(top.green(), 60) << c.words[1];
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 2), QColor(Qt::white)) << c.words[1];
+    }
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"thumbnail", "-s", "0", "long.vqx", "t.png"}, {"thumbnail", "long.vqx"}}) {
+        Result r = Run(words);
+        EXPECT_EQ(r.code, 2) << r.err;
+    }
+}
+
+// A document that asks for its password before showing anything gives the program's icon; one that
+// asks at the first link shows its home page in the window to anyone, and so in its thumbnail.
+TEST_F(VqxTool, ThumbnailOfADocumentLockedAtOpenIsTheProgramsIcon)
+{
+    WriteFile("src/index.html", "<body bgcolor=red><p>the protected text</p>");
+    WriteFile("src/document.ini", "Password=secret\nAskPasswordAtOpen=1\n");
+    ASSERT_EQ(Run({"pack", "src", "-o", "atopen.vqx"}).code, 0);
+    WriteFile("src/document.ini", "Password=secret\nAskPasswordAtOpen=0\n");
+    ASSERT_EQ(Run({"pack", "src", "-o", "atlink.vqx"}).code, 0);
+
+    Result r = Run({"thumbnail", "atopen.vqx", "icon.png"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage icon(QString::fromStdString((dir_ / "icon.png").string()));
+    const QImage expected(VQX_BINARY_DIR "/app/icons/hicolor/256x256/apps/vqxview.png");
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+
+    r = Run({"thumbnail", "atlink.vqx", "page.png"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage page(QString::fromStdString((dir_ / "page.png").string()));
+    EXPECT_EQ(page.size(), QSize(256, 192));
+    EXPECT_GT(page.pixelColor(128, 96).red(), 200);
+    EXPECT_LT(page.pixelColor(128, 96).green(), 60);
+}
+
+// File managers run the thumbnailer on whatever they list: a damaged document gives no picture and
+// exit 1, at once and in little memory.
+TEST_F(VqxTool, ThumbnailOfADamagedDocumentFailsQuicklyWithoutAPicture)
+{
+    WriteFile("src/index.html", "<p>" + std::string(20000, 'w'));
+    ASSERT_EQ(Run({"pack", "src", "-o", "good.vqx"}).code, 0);
+    const std::string good = ReadFile("good.vqx");
+    std::string flipped = good;
+    for (size_t i = 40; i < flipped.size() - 40; i += 7)
+        flipped[i] = static_cast<char>(~flipped[i]);
+    std::string lastBytes = good;  // the trailer pointing far past the end
+    lastBytes.replace(lastBytes.size() - 4, 4, "\xff\xff\xff\x7f");
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"empty", ""},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"members flipped", flipped},
+        {"trailer beyond the end", lastBytes},
+        {"not a document", std::string(5000, 'z')},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        WriteFile("bad.vqx", bytes);
+        const auto start = std::chrono::steady_clock::now();
+        Result r = Run({"thumbnail", "bad.vqx", "bad.png"});
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.code, 1) << what << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "bad.png")) << what;
+        EXPECT_LT(seconds, 5.0) << what;
+        EXPECT_LT(r.peakKilobytes, 400 * 1024) << what;
+    }
 }

@@ -20,6 +20,7 @@ const std::vector<Command>& Commands()
         {"text", "PKG|PAGE.html [PAGE] [--width 800] [--key N] [--password PW]", "write a page's text as Select All and Copy give it", nullptr},
         {"dump", "PKG|PAGE.html [PAGE] [--width 800] [--font-size 12] [--key N] [--password PW]", "write the laid-out page as text: sections, lines, tables, cells", nullptr},
         {"print", "PKG|PAGE.html [PAGE...] -o OUT.pdf [--all] [--key N] [--password PW]", "print pages into one PDF, as the viewer prints them; --all prints every page the home page leads to", nullptr},
+        {"thumbnail", "[-s SIZE] PKG OUT.png [--key N]", "draw the top of a document's home page SIZE pixels (256) across, for file managers", nullptr},
         {"search", "PKG WORDS... [--any] [--limit N] [--accents] [--no-cache] [--key N] [--password PW]", "list the pages that hold the words (all of them, or --any), best first; exit 1 when none does", RunSearch},
     };
     return commands;

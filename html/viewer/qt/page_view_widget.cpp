@@ -139,7 +139,9 @@ void PageViewWidget::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!view_->FollowFocusedLink()) {
+        // A key a form control of the page passed on is not the page's: the link focused before the
+        // reader clicked into the control stays where it is.
+        if (!hasFocus() || !view_->FollowFocusedLink()) {
             QWidget::keyPressEvent(event);
             return;
         }

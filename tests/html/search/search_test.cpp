@@ -746,9 +746,9 @@ TEST(IndexImage, ImagesCutShortGrownOrForeignAreRefused)
     grown.words.push_back(0);
     grown.size += 8;
     EXPECT_THROW(SearchIndex::Open(grown.Bytes(), nullptr, ImageCheck::AsUsed), DamagedIndex);
-    // Another version, another byte order, another kind of file: each resealed, so that only the header's
-    // fields tell.
-    for (size_t at : {size_t{0}, size_t{8}, size_t{12}}) {
+    // Another kind of file, version, byte order or reading of the pages: each resealed, so that only the
+    // header's fields tell.
+    for (size_t at : {size_t{0}, size_t{8}, size_t{12}, size_t{24}}) {
         ImageCopy other = good;
         other.Bytes()[at] ^= std::byte{0x02};
         SearchIndex::Reseal(other.Bytes());

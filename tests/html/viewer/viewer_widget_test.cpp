@@ -334,8 +334,20 @@ TEST(ViewerWidget, TabGoesThroughLinksAreasAndControlsInReadingOrderAndEnterFoll
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(FocusedName(page), "control tick");
 
-    // Enter on a link follows it as a click does; the new page starts with no focus on it.
+    // Enter in a field the reader clicked into is the field's, even with a link focused before.
+    QLineEdit* field = w.View().findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(FocusedName(page), "Cell two");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    w.Settle();
+    EXPECT_EQ(w.pane.Pane().CurrentTitle(), "Keys");
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(FocusedName(page), "Cell one");
+
+    // Enter on a link follows it as a click does; the new page starts with no focus on it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(FocusedName(page), "Cell two");
     QTest::keyClick(&w.View(), Qt::Key_Return);
     w.Settle();
