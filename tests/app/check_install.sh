@@ -19,7 +19,7 @@ status=0
 for file in bin/vqxview bin/vqx share/applications/vqxview.desktop share/mime/packages/vqxview.xml \
             share/metainfo/org.vqxview.VQXView.metainfo.xml share/man/man1/vqxview.1.gz share/man/man1/vqx.1.gz \
             share/icons/hicolor/48x48/apps/vqxview.png share/icons/hicolor/256x256/apps/vqxview.png \
-            share/thumbnailers/vqx.thumbnailer; do
+            share/thumbnailers/vqx.thumbnailer share/bash-completion/completions/vqx; do
   if [ ! -s "$prefix/$file" ]; then
     echo "missing: $file"
     status=1
