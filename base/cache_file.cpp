@@ -6,25 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <system_error>
 
 namespace vqx::base {
 
 namespace fs = std::filesystem;
-
-fs::path CacheFolder()
-{
-    // The XDG rule: a relative value is to be ignored.
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return fs::path(xdg) / "vqx";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return fs::path(home) / ".cache" / "vqx";
-    return {};
-}
 
 CacheWriting::CacheWriting(const fs::path& given)
 {

@@ -2,13 +2,10 @@
 
 #include <filesystem>
 
-// The user's cache folder, and how a file in it is replaced: what the caches keep there is written
-// whole under a name of its own and renamed into place, so that a reader sees the old file or the new
-// one, never half of one, and of two writers at once the one renaming last wins with a whole file.
+// How a file in the user's cache folder is replaced: what the caches keep there is written whole under
+// a name of its own and renamed into place, so that a reader sees the old file or the new one, never
+// half of one, and of two writers at once the one renaming last wins with a whole file.
 namespace vqx::base {
-
-// $XDG_CACHE_HOME/vqx, else $HOME/.cache/vqx; empty when neither is set.
-std::filesystem::path CacheFolder();
 
 // Every file being written in the cache folder starts its name so, whichever cache writes it: one left
 // by a run that ended before renaming it is known by that and swept.

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "base/cache_file.h"
 #include "html/search/document_search.h"
+#include "platform/user_folders.h"
 
 // The user's cache of search indexes: one file for each document searched, in $XDG_CACHE_HOME/vqx (else
 // ~/.cache/vqx), named after the document's path and stamped with what the document is (its size, its
@@ -21,7 +21,7 @@
 // A document with a password is not kept: its text would lie on the disk for anybody to read without it.
 namespace vqx::cache {
 
-using base::CacheFolder;
+using platform::CacheFolder;
 
 class SearchCache : public search::IndexKeeper {
 public:

@@ -19,4 +19,11 @@ inline std::filesystem::path UserFolder(const char* variable, const std::filesys
     return {};
 }
 
+// This system's caches: $XDG_CACHE_HOME/vqx, else $HOME/.cache/vqx; empty when neither is set.
+inline std::filesystem::path CacheFolder()
+{
+    const std::filesystem::path folder = UserFolder("XDG_CACHE_HOME", ".cache");
+    return folder.empty() ? folder : folder / "vqx";
+}
+
 }  // namespace vqx::platform

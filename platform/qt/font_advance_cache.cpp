@@ -9,6 +9,7 @@
 
 #include "base/cache_file.h"
 #include "base/fnv.h"
+#include "platform/user_folders.h"
 
 namespace vqx::platform::qt {
 
@@ -44,7 +45,7 @@ FontAdvanceCache::FontAdvanceCache(std::filesystem::path file) : file_(std::move
 
 std::filesystem::path FontAdvanceCache::DefaultFile()
 {
-    const std::filesystem::path folder = base::CacheFolder();
+    const std::filesystem::path folder = CacheFolder();
     return folder.empty() ? folder : folder / "font-advances";
 }
 

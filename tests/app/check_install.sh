@@ -18,7 +18,8 @@ cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$scratch/install.cmake" >/dev/null
 status=0
 for file in bin/vqxview bin/vqx share/applications/vqxview.desktop share/mime/packages/vqxview.xml \
             share/metainfo/org.vqxview.VQXView.metainfo.xml share/man/man1/vqxview.1.gz share/man/man1/vqx.1.gz \
-            share/icons/hicolor/48x48/apps/vqxview.png share/icons/hicolor/256x256/apps/vqxview.png; do
+            share/icons/hicolor/48x48/apps/vqxview.png share/icons/hicolor/256x256/apps/vqxview.png \
+            share/thumbnailers/vqx.thumbnailer share/bash-completion/completions/vqx; do
   if [ ! -s "$prefix/$file" ]; then
     echo "missing: $file"
     status=1
@@ -30,6 +31,7 @@ if [ "$(tail -c 4 "$prefix/bin/vqxview" | od -An -tx1 | tr -d ' \n')" != "000000
   status=1
 fi
 grep -q '^MimeType=application/x-vqx;' "$prefix/share/applications/vqxview.desktop" || { echo "no MimeType"; status=1; }
+grep -q '^MimeType=application/x-vqx;' "$prefix/share/thumbnailers/vqx.thumbnailer" || { echo "no thumbnailer MimeType"; status=1; }
 grep -q 'glob pattern="\*.vqx"' "$prefix/share/mime/packages/vqxview.xml" || { echo "no glob"; status=1; }
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/vqxview.desktop" || status=1

@@ -7,7 +7,7 @@
 set -u
 tour=$1
 here=$(dirname "$0")
-for tool in xvfb-run dbus-run-session; do
+for tool in xvfb-run dbus-run-session xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "FAILED: $tool is not installed (make deps installs it)"
     exit 1

@@ -37,7 +37,8 @@ DESTDIR="$scratch/installed" cmake --install "$build" --prefix /usr >/dev/null
 diff "$scratch/installed.list" "$scratch/packaged" >"$scratch/difference" ||
   fail "the package and make install differ (< installed, > packaged): $(cat "$scratch/difference")"
 for file in usr/bin/vqxview usr/bin/vqx usr/libexec/vqx/vqx-pages usr/share/doc/vqx-view/copyright \
-            usr/share/doc/vqx-view/changelog.gz usr/share/applications/vqxview.desktop; do
+            usr/share/doc/vqx-view/changelog.gz usr/share/applications/vqxview.desktop \
+            usr/share/thumbnailers/vqx.thumbnailer usr/share/bash-completion/completions/vqx; do
   grep -qx "$file" "$scratch/packaged" || fail "the package lacks $file"
 done
 

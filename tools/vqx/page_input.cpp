@@ -61,6 +61,12 @@ int HeadlessViewer::FitHeight()
     return height;
 }
 
+void HeadlessViewer::SetClientHeight(int height)
+{
+    host_.client.height = height;
+    view_.Resized();
+}
+
 std::string HeadlessViewer::Text()
 {
     view_.SelectAll();

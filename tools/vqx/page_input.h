@@ -61,6 +61,8 @@ public:
     html::PageView& View() { return view_; }
     // Makes the client as tall as the document, so that it shows whole without scrolling; the height set.
     int FitHeight();
+    // Makes the client the height of a window's, so that the page shows as its first screen would.
+    void SetClientHeight(int height);
     // What Select All and Copy would put on the clipboard.
     std::string Text();
 

@@ -57,6 +57,9 @@ bool WriteHeader(png_structp png, png_infop info, int width, int height)
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 1);
+    // No filter: letting the library try all five on every row cost more than drawing the page, and a page's
+    // rows are runs of one colour that the compressor takes as well unfiltered (the files come out the same size).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     // The picture's pixels lie in memory as 32-bit 0xffRRGGBB: blue first, and a byte the file leaves out.
     png_set_bgr(png);
