@@ -1004,6 +1004,14 @@ TEST_F(VqxTool, CheckReadsAFolderAsItsPackage)
     EXPECT_EQ(external.out, "index.html:1:1: note: outside link \"http://example.org/\"\n" + folder.out);
     EXPECT_EQ(external.code, 0);
 
+    // Members the key does not open are findings, not the end of the check.
+    const Result locked = Run({"check", "doc.vqx", "--key", "1"});
+    EXPECT_EQ(locked.code, 1);
+    EXPECT_NE(locked.out.find("index.html:1:1: error: the page cannot be expanded: File locked -- valid key required\n"),
+              std::string::npos)
+        << locked.out << locked.err;
+    EXPECT_NE(locked.out.find("\n2 pages, 2 errors, "), std::string::npos) << locked.out;
+
     EXPECT_EQ(Run({"check"}).code, 2);
     EXPECT_EQ(Run({"check", "src", "--bogus"}).code, 2);
     const Result missing = Run({"check", "nothere.vqx"});
