@@ -24,6 +24,7 @@
 #include "package/package_writer.h"
 #include "tests/html/gif_writer.h"
 #include "tests/support/cache_home.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
 extern char** environ;
@@ -194,12 +195,10 @@ TEST_F(VqxTool, TextAndDumpOfAFrameSetGiveItsFrames)
 TEST_F(VqxTool, PageCommandsStayQuietWithoutADesktopSession)
 {
     WriteFile("page.html", "<p>quiet");
-    const char* had = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = had ? had : "";
-    unsetenv("XDG_RUNTIME_DIR");
-    const Result r = Run({"text", "page.html"});
-    if (had)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    const Result r = [&] {
+        const test_support::ScopedEnvironment session("XDG_RUNTIME_DIR", nullptr);
+        return Run({"text", "page.html"});
+    }();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "quiet\n");
     EXPECT_EQ(r.err, "");

@@ -36,15 +36,6 @@ constexpr int16_t kLayoutWidth = 600;
 // Below this many pixels a picture is too small to be worth a smaller copy.
 constexpr int64_t kOversizeMinimumPixels = 64 * 64;
 
-std::string LowerExtension(std::string_view name)
-{
-    const size_t folder = name.find_last_of("\\/:");
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || (folder != std::string_view::npos && dot < folder))
-        return {};
-    return base::AsciiLower(name.substr(dot));
-}
-
 bool IsPageName(std::string_view name)
 {
     const std::string ext = LowerExtension(name);
