@@ -45,7 +45,17 @@ void UseAttributes(Lexer& lexer, ImageMap& map)
     }
 }
 
-void Run(Lexer& lexer, size_t budget)
+// A tag is placed where a page can have one: from line 1 and column 1 on, no further than the page
+// reaches, with room to spare; before the first tag it is nowhere (0:0).
+void CheckTagPlace(const Lexer& lexer, size_t pageSize)
+{
+    const int64_t line = lexer.TagLine(), column = lexer.TagColumn();
+    const int64_t reach = 4 * static_cast<int64_t>(pageSize) + 4;  // a decoded page is no longer than its bytes
+    if ((line == 0) != (column == 0) || line < 0 || column < 0 || line > reach || column > reach)
+        std::abort();
+}
+
+void Run(Lexer& lexer, size_t budget, size_t pageSize)
 {
     ImageMap map;
     size_t steps = 0;
@@ -58,6 +68,7 @@ void Run(Lexer& lexer, size_t budget)
     lexer.NextSymbol();
     while (lexer.CurSym() != symEof) {
         step();
+        CheckTagPlace(lexer, pageSize);
         switch (lexer.CurSym()) {
         case symPre:
             lexer.PreMode = true;
@@ -144,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the page; the budget leaves room for every directive the page can hold.
     const size_t budget = 4 * (size + 16) * (1 + kIncluded.size());
     try {
-        Run(lexer, budget);
+        Run(lexer, budget, page.size());
     } catch (const ParseError&) {
         // A page that ends inside a comment: the builder keeps what it has.
     }

@@ -89,6 +89,9 @@ public:
 
     base::OwningList<TableRow> Rows;
     std::unique_ptr<TableCell> Caption;
+    // Where the page's TABLE tag starts, so that a tool can point the author at a table the layout drops.
+    int32_t TagLine = 0;
+    int32_t TagColumn = 0;
     bool SpansDone = false;
     bool Border = false;
     bool CaptionOnTop = true;

@@ -128,6 +128,10 @@ void Lexer::StartSource(LexerSource kind)
     sourceKind_ = kind;
     savedSourceKind_ = kind;
     pos_ = end_ = nullptr;
+    bufferBase_ = lineStart_ = 0;
+    bufferStart_ = nullptr;
+    line_ = 1;
+    tagLine_ = tagColumn_ = 0;
     hasPushedBack_ = false;
     file_.reset();
     stream_ = nullptr;
@@ -168,7 +172,7 @@ bool DecodeDeclaredStream(base::Stream& stream, std::string& decoded)
 
 void Lexer::ReadDecoded()
 {
-    pos_ = reinterpret_cast<const uint8_t*>(decoded_.data());
+    pos_ = bufferStart_ = reinterpret_cast<const uint8_t*>(decoded_.data());
     end_ = pos_ + decoded_.size();
 }
 
@@ -191,7 +195,7 @@ void Lexer::SetBufferSource(const char* first, const char* last)
         ReadDecoded();
         return;
     }
-    pos_ = reinterpret_cast<const uint8_t*>(first);
+    pos_ = bufferStart_ = reinterpret_cast<const uint8_t*>(first);
     end_ = reinterpret_cast<const uint8_t*>(last);
 }
 
@@ -222,6 +226,10 @@ void Lexer::SetStreamSource(base::Stream& stream)
 // Called when the current buffer is used up: fills the next one from the source, or gives the end marker.
 uint8_t Lexer::RefillSourceChar()
 {
+    if (sourceKind_ != skInclude) {
+        bufferBase_ += static_cast<size_t>(end_ - bufferStart_);
+        bufferStart_ = end_;
+    }
     switch (sourceKind_) {
     case skBuffer:
         return kEndMarker;
@@ -229,7 +237,7 @@ uint8_t Lexer::RefillSourceChar()
         size_t got = file_ ? file_->Read(chunk_.data(), kFileBufferSize) : 0;
         if (got == 0)
             return kEndMarker;
-        pos_ = chunk_.data();
+        pos_ = bufferStart_ = chunk_.data();
         end_ = pos_ + got;
         return *pos_++;
     }
@@ -239,7 +247,7 @@ uint8_t Lexer::RefillSourceChar()
         // Each line ends with a carriage return, so line ends survive as the builder expects them.
         lineBuffer_ = (*lines_)[nextLine_++];
         lineBuffer_.push_back(static_cast<char>(kCr));
-        pos_ = reinterpret_cast<const uint8_t*>(lineBuffer_.data());
+        pos_ = bufferStart_ = reinterpret_cast<const uint8_t*>(lineBuffer_.data());
         end_ = pos_ + lineBuffer_.size();
         return *pos_++;
     }
@@ -257,7 +265,7 @@ uint8_t Lexer::RefillSourceChar()
         }
         if (got < kStreamChunk)
             chunk_[got++] = kEndMarker;
-        pos_ = chunk_.data();
+        pos_ = bufferStart_ = chunk_.data();
         end_ = pos_ + got;
         return *pos_++;
     }
@@ -265,6 +273,8 @@ uint8_t Lexer::RefillSourceChar()
         sourceKind_ = savedSourceKind_;
         pos_ = savedPos_;
         end_ = savedEnd_;
+        bufferBase_ = savedBufferBase_;
+        bufferStart_ = savedBufferStart_;
         return ReadSourceChar();
     }
     return kEndMarker;
@@ -278,7 +288,20 @@ uint8_t Lexer::ReadLineEnd(uint8_t first)
     uint8_t next = ReadSourceChar();
     if (!((first == kCr && next == kLf) || (first == kLf && next == kCr)))
         PushBack(next);
+    if (sourceKind_ != skInclude) {
+        ++line_;
+        lineStart_ = SourceOffset();
+    }
     return kCr;
+}
+
+void Lexer::MarkTag(size_t taken)
+{
+    if (sourceKind_ == skInclude)
+        return;
+    tagLine_ = line_;
+    // Just past the "<" the offset, counted from 1, is its column.
+    tagColumn_ = static_cast<int32_t>(SourceOffset() - lineStart_ - (taken - 1));
 }
 
 void Lexer::RaiseOpenComment()
@@ -301,6 +324,7 @@ void Lexer::CheckMarkup()
             return;
         }
         // A run of comments is skipped as one: the character after the last ">" becomes current.
+        MarkTag(2);  // "<!"
         SkipMarkup();
         GetChar();
     } while (curUpper_ == '<');
@@ -387,6 +411,8 @@ void Lexer::ProcessInclude()
     savedSourceKind_ = sourceKind_;
     savedPos_ = pos_;
     savedEnd_ = end_;
+    savedBufferBase_ = bufferBase_;
+    savedBufferStart_ = bufferStart_;
     sourceKind_ = skInclude;
     pos_ = reinterpret_cast<const uint8_t*>(includeText_.data());
     end_ = pos_ + includeText_.size();
@@ -413,6 +439,7 @@ void Lexer::NextSymbol()
     if (curChar_ == kEndMarker) {
         curSym_ = symEof;
     } else if (curUpper_ == '<') {
+        MarkTag();
         ReadTag();
     } else if (curUpper_ == '&') {
         ReadEntity();

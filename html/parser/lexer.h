@@ -71,6 +71,11 @@ public:
     AttributeList& TagAttributes() { return tagAttributes_; }
     const AttributeList& TagAttributes() const { return tagAttributes_; }
     LexerSource SourceKind() const { return sourceKind_; }
+    // Where the last tag, comment or declaration began: the line (from 1) and the column (from 1, in
+    // characters of the page as read) of its "<". Text an include directive brings in counts as the
+    // directive's own place.
+    int32_t TagLine() const { return tagLine_; }
+    int32_t TagColumn() const { return tagColumn_; }
 
     // The next raw character of the current source, no normalisation.
     uint8_t ReadSourceChar()
@@ -129,6 +134,13 @@ private:
     void StartSource(LexerSource kind);
     // Reads decoded_, a page that declared UTF-8 in the engine's character set, as the source's bytes.
     void ReadDecoded();
+    // Characters of the current source taken so far, less one given back.
+    size_t SourceOffset() const
+    {
+        return bufferBase_ + static_cast<size_t>(pos_ - bufferStart_) - (hasPushedBack_ ? 1 : 0);
+    }
+    // Takes the "<" as the start of a tag, with taken characters read from it on (itself included).
+    void MarkTag(size_t taken = 1);
     void PushBack(uint8_t c)
     {
         pushedBack_ = c;
@@ -188,6 +200,16 @@ private:
     const uint8_t* end_ = nullptr;
     const uint8_t* savedPos_ = nullptr;
     const uint8_t* savedEnd_ = nullptr;
+    // What positions are counted from: the characters of the buffers before this one, where this one
+    // starts, and the start of the current line.
+    size_t bufferBase_ = 0;
+    const uint8_t* bufferStart_ = nullptr;
+    size_t savedBufferBase_ = 0;
+    const uint8_t* savedBufferStart_ = nullptr;
+    size_t lineStart_ = 0;
+    int32_t line_ = 1;
+    int32_t tagLine_ = 0;
+    int32_t tagColumn_ = 0;
     std::unique_ptr<base::FileStream> file_;
     base::Stream* stream_ = nullptr;
     const base::StringList<>* lines_ = nullptr;

@@ -89,6 +89,8 @@ void DocumentBuilder::ParseTable(int level)
 
     TableState state;
     state.table = std::make_unique<Table>(&TheDocument, Attributes(), Justify, outerCell, static_cast<int16_t>(level));
+    state.table->TagLine = lexer_.TagLine();
+    state.table->TagColumn = lexer_.TagColumn();
     // Whatever ends the page (its end, or a comment left open), the table keeps the rows finished so far
     // and takes its place in the cell around it; the cell being filled goes.
     auto close = [&](bool atEnd) {

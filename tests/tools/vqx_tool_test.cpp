@@ -22,7 +22,9 @@
 
 #include "base/stream.h"
 #include "package/package_writer.h"
+#include "tests/html/gif_writer.h"
 #include "tests/support/cache_home.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
 extern char** environ;
@@ -193,12 +195,10 @@ TEST_F(VqxTool, TextAndDumpOfAFrameSetGiveItsFrames)
 TEST_F(VqxTool, PageCommandsStayQuietWithoutADesktopSession)
 {
     WriteFile("page.html", "<p>quiet");
-    const char* had = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = had ? had : "";
-    unsetenv("XDG_RUNTIME_DIR");
-    const Result r = Run({"text", "page.html"});
-    if (had)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    const Result r = [&] {
+        const test_support::ScopedEnvironment session("XDG_RUNTIME_DIR", nullptr);
+        return Run({"text", "page.html"});
+    }();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "quiet\n");
     EXPECT_EQ(r.err, "");
@@ -851,17 +851,19 @@ TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
     WriteFile("src/keys.htm", "<TITLE>Keys</TITLE><P>The keys of the viewer.");
     ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
     const fs::path home = cacheHome_.Path();
+    // The indexes kept; pack, which lays pages out to check them, may have kept font measures beside.
     auto kept = [&] {
         std::vector<fs::path> files;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(home / "vqx", error))
-            files.push_back(entry.path());
+            if (entry.path().extension() == ".index")
+                files.push_back(entry.path());
         return files;
     };
 
     const Result bare = Run({"search", "doc.vqx", "keys", "--no-cache"});
     ASSERT_EQ(bare.code, 0) << bare.err;
-    EXPECT_FALSE(fs::exists(home));
+    EXPECT_TRUE(kept().empty());
     const Result first = Run({"search", "doc.vqx", "keys"});
     ASSERT_EQ(kept().size(), 1u);
     EXPECT_EQ(kept()[0].extension(), ".index");
@@ -881,6 +883,204 @@ TEST_F(VqxTool, SearchKeepsItsIndexInTheUsersCacheUnlessToldNot)
     fs::resize_file(kept()[0], 100);
     EXPECT_EQ(Run({"search", "doc.vqx", "viewer"}).code, 1);
     EXPECT_GT(fs::file_size(kept()[0]), 100u);
+}
+
+// ---------------------------------------------------------------- vqx check, pack's checks, init
+
+namespace {
+
+// A GIF of width × height pixels, all of colour 0.
+std::string Gif(int width, int height)
+{
+    html::testing::GifDescription gif;
+    gif.width = width;
+    gif.height = height;
+    html::testing::GifFrameDescription frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.assign(static_cast<size_t>(width * height), 0);
+    gif.frames.push_back(frame);
+    const std::vector<uint8_t> bytes = html::testing::WriteGif(gif);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct CheckCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string finding;  // the one line vqx check must print before its summary
+};
+
+}  // namespace
+
+// Each folder has one fault and nothing else: the check prints exactly that line, where its tag starts,
+// and fails on an error but not on a warning.
+TEST_F(VqxTool, CheckFindsEachFaultOnceWhereItsTagStarts)
+{
+    const std::string pic = Gif(4, 4);
+    const std::vector<CheckCase> cases = {
+        {"link to a missing page", {{"index.html", "<p><a href=\"gone.html\">x</a>"}},
+         "index.html:1:4: error: link to \"gone.html\", which is no member: the reader is told \"That link is not available\""},
+        {"link to a place on a missing page", {{"index.html", "<p>\n  <a href=\"gone.html#x\">x</a>"}},
+         "index.html:2:3: error: link to \"gone.html\", which is no member: the reader gets an empty page"},
+        {"anchor of the page", {{"index.html", "<a name=\"here\"></a><a href=\"#nowhere\">x</a>"}},
+         "index.html:1:20: error: \"#nowhere\" names no anchor of this page"},
+        {"anchor of another page", {{"index.html", "<a href=\"b.html#top\">b</a>"}, {"b.html", "<a name=bottom>b</a>"}},
+         "index.html:1:1: error: \"#top\" names no anchor of \"b.html\""},
+        {"anchor in a sub-folder's page, linked relative to it",
+         {{"index.html", "<a href=\"sub/b.html\">b</a>"}, {"sub/b.html", "<a href=\"../index.html#top\">up</a>"}},
+         "sub/b.html:1:1: error: \"#top\" names no anchor of \"index.html\""},
+        {"missing picture", {{"index.html", "<p>text <img src=\"gone.gif\">"}},
+         "index.html:1:9: error: picture \"gone.gif\" is no member"},
+        {"missing background", {{"index.html", "<body background=\"gone.gif\">"}},
+         "index.html:1:1: error: background \"gone.gif\" is no member"},
+        {"image map of no MAP", {{"index.html", "<img src=\"a.gif\" usemap=\"#nav\"><map name=\"other\"></map>"}, {"a.gif", pic}},
+         "index.html:1:1: error: image map \"#nav\" names no MAP of this page"},
+        {"missing frame source",
+         {{"index.html", "<frameset cols=\"50%,50%\"><frame src=\"a.html\"><frame src=\"gone.html\"></frameset>"},
+          {"a.html", "a"}},
+         "index.html:1:46: error: frame source \"gone.html\" is no member"},
+        {"missing sound", {{"index.html", "<bgsound src=\"gone.wav\">"}},
+         "index.html:1:1: error: sound \"gone.wav\" is no member"},
+        {"home page that is no member", {{"index.html", "i"}, {"document.ini", "HomePage=nothere.html\n"}},
+         "document.ini:1:1: error: the home page \"nothere.html\" is no member"},
+        {"picture the GIF decoder refuses", {{"index.html", "<img src=\"bad.gif\">"}, {"bad.gif", "GIF89a\x04\x00garbage"}},
+         "index.html:1:1: error: picture \"bad.gif\" cannot be decoded: the GIF decoder does not read it"},
+        {"picture of no kind the viewer reads", {{"index.html", "<img src=\"a.png\">"}, {"a.png", "not a picture"}},
+         "index.html:1:1: error: picture \"a.png\" cannot be decoded: it is no GIF, JPEG, PNG or BMP picture"},
+        {"comment open at the end", {{"index.html", "<p>a\r\nb <!-- never closed\r\n<p>c"}},
+         "index.html:2:3: error: Open Comment at End of HTML File"},
+        {"table of too many columns, inside one that is kept",
+         {{"index.html", "<p>before\n<table><tr><td><table><tr>" + [] {
+               std::string cells;
+               for (int i = 0; i < 31; ++i)
+                   cells += "<td>x";
+               return cells;
+           }() + "</table></table>"}},
+         "index.html:2:16: error: Table has too many Columns: the viewer leaves the table out"},
+        {"page nothing leads to", {{"index.html", "i"}, {"extra.html", "e"}},
+         "extra.html:1:1: warning: no link leads here from the home page"},
+        {"member nothing refers to", {{"index.html", "i"}, {"a.gif", pic}},
+         "a.gif:1:1: warning: nothing refers to this member"},
+        {"names that differ only in case", {{"index.html", "<img src=\"a.gif\">"}, {"a.gif", pic}, {"A.GIF", pic}},
+         "a.gif:1:1: warning: \"A.GIF\" and \"a.gif\" differ only in case: the viewer finds only the first"},
+        {"link that starts a program", {{"index.html", "<a href=\"setup.exe\">install</a>"}},
+         "index.html:1:1: warning: link to \"setup.exe\" starts a program on the reader's machine"},
+        {"picture far larger than drawn", {{"index.html", "<img src=\"big.gif\" width=20>"}, {"big.gif", Gif(200, 100)}},
+         "index.html:1:1: warning: picture \"big.gif\" is 200x100 but drawn 20x10: a smaller picture would load faster"},
+        {"frame set that holds itself", {{"index.html", "<frameset rows=\"*\"><frame src=\"index.html\"></frameset>"}},
+         "index.html:1:20: warning: frame stays empty when \"index.html\" is shown: frame documents nest 4 deep at most"},
+    };
+    for (const CheckCase& c : cases) {
+        fs::remove_all(dir_ / "src");
+        for (const auto& [name, content] : c.files)
+            WriteFile("src/" + name, content);
+        const Result r = Run({"check", "src"});
+        const bool error = c.finding.find(": error: ") != std::string::npos;
+        EXPECT_EQ(r.code, error ? 1 : 0) << c.name << "\n" << r.out << r.err;
+        const size_t lineEnd = r.out.find('\n');
+        EXPECT_EQ(r.out.substr(0, lineEnd), c.finding) << c.name;
+        // The summary follows at once: the fault is the only finding.
+        EXPECT_NE(r.out.find(error ? ", 1 error, 0 warnings\n" : ", 0 errors, 1 warning\n", lineEnd), std::string::npos)
+            << c.name << "\n" << r.out;
+    }
+}
+
+// What the check reads of a folder is what the package holds: the same findings either way; warnings
+// fail only with --strict, outside links are listed only when asked, and bad usage is told apart.
+TEST_F(VqxTool, CheckReadsAFolderAsItsPackage)
+{
+    WriteFile("src/index.html", "<a href=\"http://example.org/\">web</a>\n<a href=\"Sub/Page.HTM#Part\">in</a>");
+    WriteFile("src/sub/page.htm", "<a name=part></a><img src=\"pic.gif\"> <a href=\"../index.html\">back</a>");
+    WriteFile("src/sub/pic.gif", Gif(2, 2));
+    WriteFile("src/spare.txt", "nothing links here");
+    const Result folder = Run({"check", "src"});
+    EXPECT_EQ(folder.code, 0) << folder.out << folder.err;
+    EXPECT_EQ(folder.out, "spare.txt:1:1: warning: nothing refers to this member\n2 pages, 0 errors, 1 warning\n");
+    EXPECT_EQ(Run({"check", "src", "--strict"}).code, 1);
+
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    EXPECT_EQ(Run({"check", "doc.vqx"}).out, folder.out);
+    const Result external = Run({"check", "doc.vqx", "--external"});
+    EXPECT_EQ(external.out, "index.html:1:1: note: outside link \"http://example.org/\"\n" + folder.out);
+    EXPECT_EQ(external.code, 0);
+
+    // Members the key does not open are findings, not the end of the check.
+    const Result locked = Run({"check", "doc.vqx", "--key", "1"});
+    EXPECT_EQ(locked.code, 1);
+    EXPECT_NE(locked.out.find("index.html:1:1: error: the page cannot be expanded: File locked -- valid key required\n"),
+              std::string::npos)
+        << locked.out << locked.err;
+    EXPECT_NE(locked.out.find("\n2 pages, 2 errors, "), std::string::npos) << locked.out;
+
+    EXPECT_EQ(Run({"check"}).code, 2);
+    EXPECT_EQ(Run({"check", "src", "--bogus"}).code, 2);
+    const Result missing = Run({"check", "nothere.vqx"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("nothere.vqx"), std::string::npos) << missing.err;
+}
+
+// The examples ship clean, but for the tour's link to a missing page that shows the reader's message.
+TEST_F(VqxTool, TheExamplesCheckCleanButForTheToursMissingPage)
+{
+    const std::string examples = VQX_SOURCE_DIR "/examples";
+    Result r = Run({"check", examples + "/tour"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "reading.html:24:45: error: link to \"missing.html\", which is no member: the reader is told "
+                     "\"That link is not available\"\n9 pages, 1 error, 0 warnings\n");
+    EXPECT_EQ(Run({"check", VQX_BINARY_DIR "/examples/tour.vqx"}).out, r.out);
+    r = Run({"check", examples + "/locked"});
+    EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// pack prints what the check finds and writes the package all the same; with --strict it writes nothing.
+TEST_F(VqxTool, PackPrintsTheChecksAndStrictRefusesAPackageWithFindings)
+{
+    WriteFile("src/index.html", "<p>home</p>");
+    Result r = Run({"pack", "src", "-o", "doc.vqx", "--HomePage", "nothere.html"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("document.ini:1:1: error: the home page \"nothere.html\" is no member\n"
+                         "1 page, 1 error, 0 warnings\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "doc.vqx"));
+
+    r = Run({"pack", "src", "-o", "strict.vqx", "--HomePage", "nothere.html", "--strict"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("strict.vqx not written"), std::string::npos) << r.err;
+    WriteFile("src/unused.gif", Gif(1, 1));
+    EXPECT_EQ(Run({"pack", "src", "-o", "strict.vqx", "--strict"}).code, 1);  // a warning is enough
+    EXPECT_FALSE(fs::exists(dir_ / "strict.vqx"));
+
+    fs::remove(dir_ / "src/unused.gif");
+    r = Run({"pack", "src", "-o", "strict.vqx", "--strict"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("1 page, 0 errors, 0 warnings"), std::string::npos) << r.err;
+}
+
+// init writes every setting at the value a package gets without it: packing a folder with that file
+// gives the settings of one without, and init leaves an author's file alone.
+TEST_F(VqxTool, InitWritesEverySettingAtItsDefault)
+{
+    WriteFile("plain/index.html", "<p>home</p>");
+    WriteFile("inited/index.html", "<p>home</p>");
+    Result r = Run({"init", "inited"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string ini = ReadFile("inited/document.ini");
+    for (const char* field : {"BaseFolder=", "HomePage=", "LogoFile=", "AuthorURL=", "AuthorPage=", "HelpPage=",
+                              "Password=", "AskPasswordAtOpen=0", "Restrict=0", "StartMaximized=0", "CacheImages=0",
+                              "Borderless=0", "ShowMenu=1", "ShowExitButton=0", "ShowBack=1", "ShowForward=1",
+                              "ShowHome=1", "ShowRefresh=1", "ShowPrint=1", "ShowFont=1", "NoCopy=0", "NoPrint=0"})
+        EXPECT_NE(ini.find(std::string("\n") + field + "\n"), std::string::npos) << field << "\n" << ini;
+    ASSERT_EQ(Run({"pack", "plain", "-o", "plain.vqx"}).code, 0);
+    ASSERT_EQ(Run({"pack", "inited", "-o", "inited.vqx"}).code, 0);
+    EXPECT_EQ(Run({"info", "inited.vqx"}).out, Run({"info", "plain.vqx"}).out);
+
+    WriteFile("inited/document.ini", "HomePage=mine.html\n");
+    r = Run({"init", "inited"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("document.ini exists"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile("inited/document.ini"), "HomePage=mine.html\n");
+    EXPECT_EQ(Run({"init"}).code, 2);
 }
 
 // The thumbnails file managers show: the top of the home page as an 800 × 600 window first shows it,

@@ -10,8 +10,8 @@ int RunList(const CommandArgs& args);
 int RunCat(const CommandArgs& args);
 int RunExtract(const CommandArgs& args);
 int RunVerify(const CommandArgs& args);
-int RunPack(const CommandArgs& args);
 int RunEmbed(const CommandArgs& args);
+int RunInit(const CommandArgs& args);
 int RunSearch(const CommandArgs& args);
 
 }  // namespace vqx::tool

@@ -5,7 +5,8 @@ namespace vqx::tool {
 CommandRunner PageCommand(std::string_view name)
 {
     static constexpr std::pair<std::string_view, CommandRunner> kRunners[] = {
-        {"render", RunRender}, {"text", RunText}, {"dump", RunDump}, {"print", RunPrint}, {"thumbnail", RunThumbnail}};
+        {"render", RunRender}, {"text", RunText}, {"dump", RunDump}, {"print", RunPrint}, {"thumbnail", RunThumbnail},
+        {"pack", RunPack},     {"check", RunCheck}};
     for (const auto& [runnerName, run] : kRunners)
         if (runnerName == name)
             return run;

@@ -701,3 +701,47 @@ TEST(LexerTest, MissingFileRaises)
 }
 
 }  // namespace
+
+// Editors and the document check point at a tag by the line and column of its "<", whatever the line
+// ends, comments, long values and text before it, and however the source hands its bytes over.
+TEST(LexerTest, TagsKnowTheLineAndColumnTheyStartAt)
+{
+    const std::string page = "<html>\r\n<body bgcolor=\"#ffffff\">text <b>bold</b>\n<!-- a\r\nnote -->\r"
+                             "<a href=\"x.htm\">x</a>\n\n   <img src=a.gif>" + std::string(300, 'w') + "<br>";
+    const std::string expected = "Html 1:1, Body 2:1, B 2:30, BEnd 2:37, A 5:1, AEnd 5:18, Img 7:4, Br 7:319";
+    const auto positions = [](Lexer& lexer) {
+        std::string out;
+        lexer.NextChar();
+        for (lexer.NextSymbol(); lexer.CurSym() != symEof; lexer.NextSymbol()) {
+            if (lexer.CurSym() == symText)
+                continue;
+            out += (out.empty() ? "" : ", ") + SymbolName(lexer.CurSym()).substr(3) + " " +
+                   std::to_string(lexer.TagLine()) + ":" + std::to_string(lexer.TagColumn());
+        }
+        return out;
+    };
+    {
+        Lexer lexer;
+        lexer.SetBufferSource(page.data(), page.data() + page.size());
+        EXPECT_EQ(positions(lexer), expected) << "buffer";
+    }
+    {
+        FragmentingStream stream(page);
+        Lexer lexer;
+        lexer.SetStreamSource(stream);
+        EXPECT_EQ(positions(lexer), expected) << "stream with short reads";
+    }
+    {
+        base::StringList<> lines = SplitLines(page);
+        Lexer lexer;
+        lexer.SetStringsSource(lines);
+        EXPECT_EQ(positions(lexer), expected) << "strings";
+    }
+
+    // A comment that never closes is pointed at by its own start.
+    const std::string open = "<p>one\n  two <!-- never closed\n<p>";
+    Lexer lexer;
+    lexer.SetBufferSource(open.data(), open.data() + open.size());
+    EXPECT_THROW(DumpSymbols(lexer), ParseError);
+    EXPECT_EQ(std::to_string(lexer.TagLine()) + ":" + std::to_string(lexer.TagColumn()), "2:7");
+}
