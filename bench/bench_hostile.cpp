@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../tests/html/gif_writer.h"
+#include "bench/bench_support.h"
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
 #include "html/resources/gif_image.h"
@@ -23,16 +24,7 @@
 
 namespace {
 
-QGuiApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_hostile";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(argc, argv);
-    return app;
-}
+QGuiApplication& App() { return vqx::bench::App("bench_hostile"); }
 
 std::string OneRow(const std::string& cell)
 {
@@ -98,13 +90,6 @@ void Animations(benchmark::State& state, int64_t ms)
     }
 }
 
-int Pairs()
-{
-    const char* pairs = std::getenv("VQX_BENCH_PAIRS");
-    const int n = pairs ? std::atoi(pairs) : 5;
-    return n > 0 ? n : 5;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -114,7 +99,7 @@ int main(int argc, char** argv)
         return 1;
     static const std::string wide = OneRow("<td colspan=31>c");
     static const std::string plain = OneRow("<td>c");
-    for (int rep = 0; rep < Pairs(); ++rep) {
+    for (int rep = 0; rep < vqx::bench::Pairs(); ++rep) {
         const std::string r = "/rep:" + std::to_string(rep);
         benchmark::RegisterBenchmark(("table/wide" + r).c_str(), ParseAndLayOut, &wide)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("table/plain" + r).c_str(), ParseAndLayOut, &plain)->Unit(benchmark::kMillisecond);

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "html/layout/document.h"
 #include "html/layout/table.h"
 #include "html/layout/text_section.h"
@@ -234,16 +235,7 @@ std::string MiddleChapter(const std::string& page)
     return "Chapter " + std::to_string(std::max(middle, 1));
 }
 
-QGuiApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_layout";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(argc, argv);
-    return app;
-}
+QGuiApplication& App() { return vqx::bench::App("bench_layout"); }
 
 vqx::platform::qt::ImageCanvas& Screen()
 {
@@ -422,13 +414,6 @@ void QtDraw(benchmark::State& state, const PageKind* kind, bool middle)
         document.drawContents(&painter, QRectF(0, top, kWidth, kScreenHeight));
 }
 
-int Pairs()
-{
-    const char* pairs = std::getenv("VQX_BENCH_PAIRS");
-    int n = pairs ? std::atoi(pairs) : 5;
-    return n > 0 ? n : 5;
-}
-
 std::string Name(const std::string& kind, const char* side, const PageKind& page, int rep)
 {
     return kind + "/" + side + "/" + page.name + "/rep:" + std::to_string(rep);
@@ -439,7 +424,7 @@ std::string Name(const std::string& kind, const char* side, const PageKind& page
 // as well; the screens are drawn page by page, one page's documents at a time.
 void RegisterAll()
 {
-    const int pairs = Pairs();
+    const int pairs = vqx::bench::Pairs();
     for (int rep = 0; rep < pairs; ++rep) {
         for (const PageKind& page : Pages()) {
             benchmark::RegisterBenchmark(Name("parse+layout", "ours", page, rep).c_str(), OursParseAndLayout, &page)

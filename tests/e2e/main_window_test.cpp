@@ -41,6 +41,7 @@
 #include "platform/testing/fake_printer.h"
 #include "platform/testing/recording_services.h"
 #include "tests/support/cache_home.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
@@ -1140,19 +1141,6 @@ TEST_F(MainWindowTest, PrintFollowsTheFrameThatHasTheFocus)
 // user's would be, so that every run starts with nothing remembered.
 class ReaderPlaceTest : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        const char* before = std::getenv("XDG_STATE_HOME");
-        savedState_ = before ? std::optional<std::string>(before) : std::nullopt;
-        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        savedState_ ? setenv("XDG_STATE_HOME", savedState_->c_str(), 1) : unsetenv("XDG_STATE_HOME");
-    }
-
     // A home page that links to a page long enough to be left in its middle.
     std::vector<std::pair<std::string, std::string>> LongDocument(const std::string& extra = "")
     {
@@ -1167,7 +1155,7 @@ protected:
     // The section at the top of the view, whatever distance into it.
     int TopSection() { return View().GetPosition() >> 16; }
 
-    std::optional<std::string> savedState_;
+    test_support::ScopedEnvironment state_{"XDG_STATE_HOME", (dir_ / "state").c_str()};
 };
 
 TEST_F(ReaderPlaceTest, AReopenedDocumentShowsThePagePlaceAndFontStepItWasLeftAtAlsoAtAnotherWidth)

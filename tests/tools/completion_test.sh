@@ -15,6 +15,7 @@ cd "$scratch" || exit 1
 echo '<p>home' >src/index.html
 echo '<p>page' >src/sub/page.htm
 echo '<p>other' >src/sub/other.htm
+echo '<p>spaced' >"src/read me.htm"
 vqx pack src -o doc.vqx >/dev/null || exit 1
 vqx pack src -o keyed.vqx --key 77 >/dev/null || exit 1
 echo '<p>a page of its own' >alone.html
@@ -62,4 +63,7 @@ for case in "${cases[@]}"; do
     grep -qxF -- "$word" <<<"$offered" && fail "\"$line\" offers $word: $(echo $offered)"
   done
 done
+# A name with a space is one word, which bash quotes as it does a file name's.
+offered=$(complete_line "vqx cat doc.vqx re")
+[ "$offered" = "read me.htm" ] || fail "\"vqx cat doc.vqx re\" offers: $offered"
 exit $((failures > 0))
