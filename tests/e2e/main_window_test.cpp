@@ -1231,8 +1231,14 @@ TEST_F(ReaderPlaceTest, AFrameSetReopensWithEachFrameWhereTheReaderLeftIt)
     EXPECT_EQ(frames()[1]->Source, "long.html");
     EXPECT_EQ(frames()[1]->Viewer()->GetPosition(), mainLeft);
     EXPECT_EQ(frames()[1]->Viewer()->PageTitle(), "Long page");
-    // Reopened is where the reader starts: there is nothing to go back to.
+    // Reopened is where the reader starts: there is nothing to go back to, and Back from the next page
+    // the frame is led to comes back to the place it was reopened at.
     EXPECT_FALSE(w.Pane().BackButtonEnabled());
+    frames()[1]->LoadIntoFrame("intro.html", {}, true);
+    ASSERT_EQ(frames()[1]->Viewer()->PageTitle(), "Intro");
+    w.Pane().HistoryBack();
+    EXPECT_EQ(frames()[1]->Source, "long.html");
+    EXPECT_EQ(frames()[1]->Viewer()->GetPosition(), mainLeft);
     EXPECT_TRUE(notifier_.messages.empty());
     window_.reset();
 
