@@ -138,9 +138,11 @@ private:
             pages_.push_back(std::move(page));
             return;
         }
-        {
+        try {
             base::MemoryStream source(bytes);
             page.frameDocument = html::IsFrameDocument(html::DocumentSource::FromStream(source));
+        } catch (const html::ParseError&) {
+            // A comment open at the end of the head: the reading below reports it.
         }
         base::MemoryStream source(bytes);
         html::Lexer lexer;
