@@ -739,8 +739,24 @@ void MainWindow::ShowStartPage(const std::optional<ReaderPlace>& place)
         return;
     // The position names a section and a distance into it, so it holds whatever width the page is laid
     // out for next.
-    if (pane.CurrentFrameSet().Viewers.size() == 1)
+    if (pane.CurrentFrameSet().Viewers.size() == 1) {
         pane.CurrentFrameSet().Viewers.front()->SetPosition(place->Position);
+        return;
+    }
+    // A page the document no longer holds means the frames kept are not this document's: the set opens
+    // as its author made it.
+    for (const html::FrameState& frame : place->Frames) {
+        std::string member = frame.Document;
+        if (!member.empty() && !package_->ResolveMemberName(member))
+            return;
+    }
+    // A frame shown at another page than its author's is one a link led to: the password first.
+    const std::vector<html::FrameState> shown = pane.FrameStates();
+    bool moved = false;
+    for (size_t i = 0; i < shown.size() && shown.size() == place->Frames.size(); ++i)
+        moved = moved || !base::SameTextAscii(shown[i].Document, place->Frames[i].Document);
+    if (!moved || ContentMayBeShown())
+        pane.RestoreFrameStates(place->Frames);
 }
 
 void MainWindow::RememberPlace()
@@ -753,9 +769,10 @@ void MainWindow::RememberPlace()
         return;
     ReaderPlace place;
     place.Page = page;
-    // Only a page on its own has one position; a frame set is started from its top.
+    // Only a page on its own has one position; a frame set keeps one for each frame.
     const auto& viewers = pane.CurrentFrameSet().Viewers;
     place.Position = viewers.size() == 1 ? viewers.front()->GetPosition() : -1;
+    place.Frames = pane.FrameStates();
     place.FontStep = fontSizeIndex_;
     place.Zoom = zoom_;
     readerState_.Remember(*identity_, place);

@@ -42,6 +42,25 @@ std::optional<int64_t> NumberIn(const QSettings& settings, const QString& key, i
     return value;
 }
 
+// The frames kept in the document's group; any of them damaged, none: the set opens as its author made it.
+std::vector<html::FrameState> FramesOf(QSettings& s)
+{
+    std::vector<html::FrameState> frames;
+    const int count = s.beginReadArray("frames");
+    // The frames kept are those of one set, never one nested in a frame.
+    bool damaged = count < 0 || count > html::kMaxSizes;
+    for (int i = 0; i < count && !damaged; ++i) {
+        s.setArrayIndex(i);
+        const std::optional<int64_t> position = NumberIn(s, "position", 0, INT32_MAX);
+        html::FrameState frame{ToEngineText(s.value("name").toString()), ToEngineText(s.value("page").toString()),
+                               static_cast<int32_t>(position.value_or(0))};
+        damaged = !position || frame.Name.size() > base::kShortTextMax || frame.Document.size() > base::kShortTextMax;
+        frames.push_back(std::move(frame));
+    }
+    s.endArray();
+    return damaged ? std::vector<html::FrameState>{} : frames;
+}
+
 }  // namespace
 
 DocumentIdentity IdentityOf(const std::string& path, const package::Package& package)
@@ -112,6 +131,7 @@ std::optional<ReaderPlace> ReaderState::PlaceOf(const DocumentIdentity& document
     place.Position = static_cast<int32_t>(*position);
     place.FontStep = static_cast<int>(*font);
     place.Zoom = static_cast<int>(*zoom);
+    place.Frames = FramesOf(s);
     return place;
 }
 
@@ -131,6 +151,17 @@ void ReaderState::Remember(const DocumentIdentity& document, const ReaderPlace& 
     s.setValue("font", place.FontStep);
     s.setValue("zoom", place.Zoom);
     s.setValue("used", serial);
+    s.remove("frames");
+    if (!place.Frames.empty()) {
+        s.beginWriteArray("frames", static_cast<int>(place.Frames.size()));
+        for (size_t i = 0; i < place.Frames.size(); ++i) {
+            s.setArrayIndex(static_cast<int>(i));
+            s.setValue("name", ToQString(place.Frames[i].Name));
+            s.setValue("page", ToQString(place.Frames[i].Document));
+            s.setValue("position", place.Frames[i].Position);
+        }
+        s.endArray();
+    }
     s.endGroup();
     TrimPlaces();
 }

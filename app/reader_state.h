@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "html/viewer/frame_set.h"
+
 class QSettings;
 
 namespace vqx::package {
@@ -24,6 +26,8 @@ struct ReaderPlace {
     int32_t Position = -1;  // the view's position (a section and an offset into it); -1 none
     int FontStep = 3;       // 1 to 5
     int Zoom = 100;         // per cent
+    // For a frame set, each frame in the set's order; empty: the set as its author made it.
+    std::vector<html::FrameState> Frames;
 
     friend bool operator==(const ReaderPlace&, const ReaderPlace&) = default;
 };

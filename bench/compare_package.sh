@@ -34,7 +34,8 @@ for i in range(count):
     with open(os.path.join(folder, "p%05d.htm" % i), "w") as f:
         f.write("<html><body><p>%s</p></body></html>\n" % text)
 PY
-  "$vqx" pack "$work/src" -o "$work/many.vqx" --HomePage p00000.htm >/dev/null
+  # The pages link nowhere, so the check in pack warns of each one: only its failure matters here.
+  "$vqx" pack "$work/src" -o "$work/many.vqx" --HomePage p00000.htm >/dev/null 2>"$work/pack.log" || { cat "$work/pack.log"; exit 1; }
   (cd "$work/src" && jlha ao5q ../many.lzh ./*.htm >/dev/null)
   echo "$members" > "$work/count"
 fi

@@ -125,8 +125,8 @@ std::optional<search::SearchIndex> SearchCache::Find(const package::Package& pac
     }
 }
 
-// A file written under a name of its own, then renamed over the old one: a reader opens the old file
-// or the new one, and of two writers at once the one renaming last wins with a whole file.
+// The index's file as the index is made into it, mapped back for the index to read, until it is renamed
+// into place.
 class SearchCache::Writing : public search::ImageFile {
 public:
     // A file of at most limit bytes in folder.

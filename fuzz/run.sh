@@ -6,6 +6,8 @@ build=${1:-build/fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
+# The targets that lay pages out load Qt, whose system libraries keep caches to the end of the process.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for corpus in "$root"/fuzz/corpus/*/; do
   name=$(basename "$corpus")
   binary=$(find "$build/fuzz" -maxdepth 1 -type f -name "$name" -perm -u+x | head -n 1)

@@ -128,7 +128,7 @@ void Lexer::StartSource(LexerSource kind)
     sourceKind_ = kind;
     savedSourceKind_ = kind;
     pos_ = end_ = nullptr;
-    bufferBase_ = lineStart_ = 0;
+    bufferBase_ = lineStart_ = markupOffset_ = 0;
     bufferStart_ = nullptr;
     line_ = 1;
     tagLine_ = tagColumn_ = 0;
@@ -295,13 +295,19 @@ uint8_t Lexer::ReadLineEnd(uint8_t first)
     return kCr;
 }
 
-void Lexer::MarkTag(size_t taken)
+void Lexer::MarkTag()
 {
     if (sourceKind_ == skInclude)
         return;
     tagLine_ = line_;
-    // Just past the "<" the offset, counted from 1, is its column.
-    tagColumn_ = static_cast<int32_t>(SourceOffset() - lineStart_ - (taken - 1));
+    // Just past the "<" the offset, counted from 1, is its column. The look-ahead for a comment has
+    // taken or given back at most one character since; a "<" met where no comment can start (right
+    // after a script) is the current character, just taken.
+    const size_t now = SourceOffset();
+    const size_t offset = now + 1 >= markupOffset_ && now <= markupOffset_ + 1 && markupOffset_ > lineStart_
+                              ? markupOffset_
+                              : now;
+    tagColumn_ = static_cast<int32_t>(offset - lineStart_);
 }
 
 void Lexer::RaiseOpenComment()
@@ -312,6 +318,9 @@ void Lexer::RaiseOpenComment()
 void Lexer::CheckMarkup()
 {
     do {
+        // Taken before the look-ahead below: at the end of a source a character given back was never
+        // read from it.
+        markupOffset_ = SourceOffset();
         // GetChar has just taken any character given back, so the one after the "<" is looked at in
         // the buffer where it can be; given back, it would keep the tag's name from being read from
         // the buffer at once.
@@ -324,7 +333,7 @@ void Lexer::CheckMarkup()
             return;
         }
         // A run of comments is skipped as one: the character after the last ">" becomes current.
-        MarkTag(2);  // "<!"
+        MarkTag();
         SkipMarkup();
         GetChar();
     } while (curUpper_ == '<');

@@ -139,8 +139,8 @@ private:
     {
         return bufferBase_ + static_cast<size_t>(pos_ - bufferStart_) - (hasPushedBack_ ? 1 : 0);
     }
-    // Takes the "<" as the start of a tag, with taken characters read from it on (itself included).
-    void MarkTag(size_t taken = 1);
+    // Takes the current "<" as the start of a tag or comment.
+    void MarkTag();
     void PushBack(uint8_t c)
     {
         pushedBack_ = c;
@@ -207,6 +207,7 @@ private:
     size_t savedBufferBase_ = 0;
     const uint8_t* savedBufferStart_ = nullptr;
     size_t lineStart_ = 0;
+    size_t markupOffset_ = 0;  // just past the last "<" met
     int32_t line_ = 1;
     int32_t tagLine_ = 0;
     int32_t tagColumn_ = 0;

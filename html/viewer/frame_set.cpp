@@ -566,6 +566,23 @@ void Frame::SaveHistoryPosition(int32_t position)
         FramePositions[static_cast<size_t>(FrameHistoryIndex)].Pos = position;
 }
 
+void Frame::ShowAsLeft(const std::string& name, int32_t position)
+{
+    if (nested_)
+        return;
+    if (!Viewer() || !base::SameTextAscii(name, Source))
+        LoadIntoFrame(name, {}, false);
+    PageView* view = Viewer();
+    if (view)
+        view->SetPosition(position);
+    ClearFrameHistory();
+    FrameHistory.Add(Source, nested_);
+    auto entry = std::make_unique<FramePosition>();
+    entry->Pos = view ? view->GetPosition() : 0;
+    entry->Visit = MasterSet->Owner().NextVisit();
+    FramePositions.Add(std::move(entry));
+}
+
 void Frame::GoToFrameHistory(int index)
 {
     if (index == FrameHistoryIndex || index < 0 || index >= static_cast<int>(FrameHistory.Count()))

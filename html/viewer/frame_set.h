@@ -59,6 +59,16 @@ struct FramePosition {
     int16_t Visit = 0;
 };
 
+// Where one frame of a set stands: its name, the document it shows and the position in it; kept by the
+// program between runs, so that a set is shown again as the reader left it.
+struct FrameState {
+    std::string Name;
+    std::string Document;  // empty: the frame shows nothing of its own
+    int32_t Position = 0;
+
+    friend bool operator==(const FrameState&, const FrameState&) = default;
+};
+
 // The sizes of a ROWS or COLS list, at most kMaxSizes: 1..5000 pixels, -1..-99 a weight ("*", "N*"),
 // -101..-1000 a percentage P as -(100 + P).
 inline constexpr int kMaxSizes = 20;
@@ -133,6 +143,8 @@ public:
     void LoadIntoFrame(const std::string& name, const std::string& dest, bool record);
     // Shows entry index of the frame's own history.
     void GoToFrameHistory(int index);
+    // Shows a page at a position as the frame's only entry, as if its author had named it there.
+    void ShowAsLeft(const std::string& name, int32_t position);
     // Discards the entries newer than the one shown.
     void TrimFrameHistory();
     void ClearFrameHistory();

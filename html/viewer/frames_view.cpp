@@ -280,6 +280,46 @@ void FramesView::GoToHistory(int index)
     NotifyHistoryChange();
 }
 
+std::vector<FrameState> FramesView::FrameStates() const
+{
+    std::vector<FrameState> states;
+    if (current_->AllFrames.size() < 2)
+        return states;
+    for (const Frame* frame : current_->AllFrames) {
+        if (frame->NestedSet())
+            return {};
+        const PageView* view = frame->Viewer();
+        states.push_back({frame->FrameName, view ? frame->Source : std::string(), view ? view->GetPosition() : 0});
+    }
+    return states;
+}
+
+bool FramesView::RestoreFrameStates(const std::vector<FrameState>& states)
+{
+    const std::vector<FrameState> shown = FrameStates();
+    if (shown.empty() || shown.size() != states.size())
+        return false;
+    for (size_t i = 0; i < states.size(); ++i)
+        if (shown[i].Name != states[i].Name)
+            return false;
+    SetBusy(true);
+    base::Finally busy([this] { SetBusy(false); });
+    // A frame that becomes a set adds frames of its own to the list: only the set's own are restored.
+    const std::vector<Frame*> frames = current_->AllFrames;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (states[i].Document.empty())
+            continue;
+        try {
+            frames[i]->ShowAsLeft(states[i].Document, states[i].Position);
+        } catch (const std::exception&) {
+            // The document has gone from the package since: the frame keeps what its author gave it.
+        }
+    }
+    current_->RegisterViewers();
+    NotifyHistoryChange();
+    return true;
+}
+
 void FramesView::HistoryBack()
 {
     Frame* best = nullptr;

@@ -74,6 +74,13 @@ public:
     int32_t HistoryPosition(int index) const { return history_[static_cast<size_t>(index)].Position; }
     int16_t HistoryMaxCount() const { return settings_.HistoryMaxCount; }
     void SetHistoryMaxCount(int16_t count);
+    // Where each frame of the set shown stands, in the order of the set's frames; none for a page on
+    // its own or a set with a set nested in one of its frames.
+    std::vector<FrameState> FrameStates() const;
+    // Shows each frame at what FrameStates gave, as Back to the set would, when the states fit the set
+    // shown (as many, each of the same name); otherwise leaves the set as it is. A document that cannot
+    // be loaded leaves its frame as it is.
+    bool RestoreFrameStates(const std::vector<FrameState>& states);
 
     // --- the reader's view
     PageView* ActiveView() const;

@@ -19,7 +19,7 @@ DocumentIdentity Document(const std::string& path, uint64_t size = 1000, const s
 
 ReaderPlace Place(const std::string& page, int32_t position, int font = 3, int zoom = 100)
 {
-    return ReaderPlace{page, position, font, zoom};
+    return ReaderPlace{page, position, font, zoom, {}};
 }
 
 TEST(ReaderState, APlaceIsReadBackInTheNextRunForTheSameDocumentOnly)
@@ -39,6 +39,50 @@ TEST(ReaderState, APlaceIsReadBackInTheNextRunForTheSameDocumentOnly)
     for (const DocumentIdentity& other :
          {Document("/docs/a.vqx", 1001), Document("/docs/a.vqx", 1000, "d2"), Document("/docs/c.vqx")})
         EXPECT_EQ(next.PlaceOf(other), std::nullopt) << other.Path << " " << other.Size << " " << other.Directory;
+}
+
+TEST(ReaderState, TheFramesOfASetAreKeptInOrderAndDroppedWholeWhenAnyIsDamaged)
+{
+    test_support::ScratchFolder scratch;
+    const fs::path file = scratch / "state.ini";
+    ReaderPlace set = Place("index.html", -1);
+    set.Frames = {{"menu", "menu.html", 0}, {"main", "sub\\Page \xE9.html", (4 << 16) + 30}, {"", "", 0}};
+    {
+        ReaderState state(file);
+        state.Remember(Document("/docs/a.vqx"), set);
+    }
+    EXPECT_EQ(ReaderState(file).PlaceOf(Document("/docs/a.vqx")), set);
+
+    std::ifstream in(file);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"a position that is no number", "frames\\2\\position=", "frames\\2\\position=x"},
+        {"a negative position", "frames\\1\\position=", "frames\\1\\position=-4"},
+        {"a count beyond any set", "frames\\size=3", "frames\\size=90000"},
+        {"a count that is no number", "frames\\size=3", "frames\\size=three"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = written;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << written;
+        text.replace(at, std::string(c.from).size(), c.to);
+        ReaderState damaged(scratch.Write("damaged.ini", text));
+        // The page, its zoom and font step stay; the set opens as its author made it.
+        EXPECT_EQ(damaged.PlaceOf(Document("/docs/a.vqx")), Place("index.html", -1));
+    }
+
+    // The same document left at a page on its own forgets the frames it had.
+    {
+        ReaderState state(file);
+        state.Remember(Document("/docs/a.vqx"), Place("one.html", 5));
+    }
+    EXPECT_EQ(ReaderState(file).PlaceOf(Document("/docs/a.vqx")), Place("one.html", 5));
 }
 
 TEST(ReaderState, RecentDocumentsAreTheLastTenNewestFirstUntilCleared)

@@ -20,6 +20,7 @@
 #include "html/search/page_text.h"
 #include "package/package.h"
 #include "tests/package/package_fixture.h"
+#include "tests/support/scoped_environment.h"
 
 namespace vqx::cache {
 namespace {
@@ -337,11 +338,6 @@ TEST_F(SearchCacheTest, ADocumentWithAPasswordIsNotKept)
 
 TEST(CacheFolder, IsXdgCacheHomeElseTheHomesCache)
 {
-    // What the process had is put back after, unset when it was.
-    const char* xdgWas = std::getenv("XDG_CACHE_HOME");
-    const char* homeWas = std::getenv("HOME");
-    const std::optional<std::string> xdg = xdgWas ? std::optional<std::string>(xdgWas) : std::nullopt;
-    const std::optional<std::string> home = homeWas ? std::optional<std::string>(homeWas) : std::nullopt;
     struct Case {
         const char* xdg;
         const char* home;
@@ -350,12 +346,10 @@ TEST(CacheFolder, IsXdgCacheHomeElseTheHomesCache)
     // A relative XDG_CACHE_HOME is to be ignored, as the XDG rules say.
     for (const Case& c : {Case{"/x/cache", "/home/u", "/x/cache/vqx"}, Case{"relative", "/home/u", "/home/u/.cache/vqx"},
                           Case{nullptr, "/home/u", "/home/u/.cache/vqx"}, Case{nullptr, nullptr, ""}}) {
-        c.xdg ? setenv("XDG_CACHE_HOME", c.xdg, 1) : unsetenv("XDG_CACHE_HOME");
-        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        const test_support::ScopedEnvironment xdg("XDG_CACHE_HOME", c.xdg);
+        const test_support::ScopedEnvironment home("HOME", c.home);
         EXPECT_EQ(CacheFolder(), c.folder) << (c.xdg ? c.xdg : "(none)");
     }
-    xdg ? setenv("XDG_CACHE_HOME", xdg->c_str(), 1) : unsetenv("XDG_CACHE_HOME");
-    home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "platform/testing/fake_printer.h"
 #include "platform/testing/recording_services.h"
 #include "tests/support/cache_home.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
@@ -1140,19 +1141,6 @@ TEST_F(MainWindowTest, PrintFollowsTheFrameThatHasTheFocus)
 // user's would be, so that every run starts with nothing remembered.
 class ReaderPlaceTest : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        const char* before = std::getenv("XDG_STATE_HOME");
-        savedState_ = before ? std::optional<std::string>(before) : std::nullopt;
-        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        savedState_ ? setenv("XDG_STATE_HOME", savedState_->c_str(), 1) : unsetenv("XDG_STATE_HOME");
-    }
-
     // A home page that links to a page long enough to be left in its middle.
     std::vector<std::pair<std::string, std::string>> LongDocument(const std::string& extra = "")
     {
@@ -1167,7 +1155,7 @@ protected:
     // The section at the top of the view, whatever distance into it.
     int TopSection() { return View().GetPosition() >> 16; }
 
-    std::optional<std::string> savedState_;
+    test_support::ScopedEnvironment state_{"XDG_STATE_HOME", (dir_ / "state").c_str()};
 };
 
 TEST_F(ReaderPlaceTest, AReopenedDocumentShowsThePagePlaceAndFontStepItWasLeftAtAlsoAtAnotherWidth)
@@ -1195,6 +1183,92 @@ TEST_F(ReaderPlaceTest, AReopenedDocumentShowsThePagePlaceAndFontStepItWasLeftAt
     QApplication::processEvents();
     EXPECT_EQ(TopSection(), left >> 16);
     EXPECT_TRUE(notifier_.messages.empty());
+}
+
+TEST_F(ReaderPlaceTest, AFrameSetReopensWithEachFrameWhereTheReaderLeftIt)
+{
+    std::string paragraphs;
+    for (int i = 0; i < 60; ++i)
+        paragraphs += "<p>Paragraph " + std::to_string(i) + " of a page longer than its frame.";
+    const std::string doc = MakePackage("frames.vqx", {
+        {"index.html", "<html><head><title>Frames</title></head><frameset cols=\"40%,60%\">"
+                       "<frame src=\"menu.html\" name=\"menu\"><frame src=\"intro.html\" name=\"main\"></frameset>"},
+        {"menu.html", "<html><body><a href=\"long.html\" target=\"main\">Follow this link</a>" + paragraphs},
+        {"intro.html", LinkPage("Intro", "index.html")},
+        {"long.html", LinkPage("Long page", "index.html", paragraphs)},
+    });
+    const fs::path stateFile = dir_ / "state" / "vqxview" / "state.ini";
+    auto frames = [this] { return window_->Pane().CurrentFrameSet().AllFrames; };
+    auto widgetOf = [this](html::PageView* view) -> html::qt::PageViewWidget* {
+        for (auto* widget : window_->HTML->findChildren<html::qt::PageViewWidget*>())
+            if (widget->isVisible() && &widget->View() == view)
+                return widget;
+        return nullptr;
+    };
+    int32_t menuLeft = 0, mainLeft = 0;
+    {
+        Open(doc);
+        ASSERT_EQ(frames().size(), 2u);
+        html::qt::PageViewWidget* menu = widgetOf(frames()[0]->Viewer());
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(30, 12));
+        QApplication::processEvents();
+        ASSERT_EQ(frames()[1]->Source, "long.html");
+        for (int i = 0; i < 3; ++i)
+            frames()[1]->Viewer()->KeyDown(html::ViewKey::PageDown);
+        frames()[0]->Viewer()->KeyDown(html::ViewKey::PageDown);
+        menuLeft = frames()[0]->Viewer()->GetPosition();
+        mainLeft = frames()[1]->Viewer()->GetPosition();
+        ASSERT_GT(mainLeft >> 16, menuLeft >> 16);
+        ASSERT_GT(menuLeft >> 16, 0);
+    }
+    window_.reset();
+
+    MainWindow& w = Open(doc);
+    ASSERT_EQ(frames().size(), 2u);
+    EXPECT_EQ(frames()[0]->Source, "menu.html");
+    EXPECT_EQ(frames()[0]->Viewer()->GetPosition(), menuLeft);
+    EXPECT_EQ(frames()[1]->Source, "long.html");
+    EXPECT_EQ(frames()[1]->Viewer()->GetPosition(), mainLeft);
+    EXPECT_EQ(frames()[1]->Viewer()->PageTitle(), "Long page");
+    // Reopened is where the reader starts: there is nothing to go back to, and Back from the next page
+    // the frame is led to comes back to the place it was reopened at.
+    EXPECT_FALSE(w.Pane().BackButtonEnabled());
+    frames()[1]->LoadIntoFrame("intro.html", {}, true);
+    ASSERT_EQ(frames()[1]->Viewer()->PageTitle(), "Intro");
+    w.Pane().HistoryBack();
+    EXPECT_EQ(frames()[1]->Source, "long.html");
+    EXPECT_EQ(frames()[1]->Viewer()->GetPosition(), mainLeft);
+    EXPECT_TRUE(notifier_.messages.empty());
+    window_.reset();
+
+    std::ifstream in(stateFile);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"a frame of another name", "frames\\2\\name=MAIN", "frames\\2\\name=OTHER"},
+        {"fewer frames than the set has", "frames\\size=2", "frames\\size=1"},
+        {"a position that is no number", "frames\\2\\position=", "frames\\2\\position=x"},
+        {"a page the document does not hold", "frames\\2\\page=long.html", "frames\\2\\page=gone.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = written;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << written;
+        std::ofstream(stateFile, std::ios::trunc) << text.replace(at, std::string(c.from).size(), c.to);
+        Open(doc);
+        ASSERT_EQ(frames().size(), 2u);
+        EXPECT_EQ(frames()[1]->Source, "intro.html");
+        EXPECT_EQ(frames()[1]->Viewer()->GetPosition() >> 16, 0);
+        EXPECT_EQ(Caption(), "Frames");
+        window_.reset();
+    }
 }
 
 TEST_F(ReaderPlaceTest, ARewrittenDocumentOrADamagedStateFileStartsAtTheHomePage)

@@ -18,6 +18,7 @@
 #include "package/package_writer.h"
 #include "platform/color_scheme.h"
 #include "platform/testing/recording_services.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vqx::app {
@@ -38,9 +39,6 @@ class ReadingColoursWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* before = std::getenv("XDG_CONFIG_HOME");
-        configBefore_ = before ? before : "";
-        setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
         base::MemoryStream bytes;
         package::PackageWriter writer(bytes);
         writer.Settings.HomePage = "index.html";
@@ -53,7 +51,6 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        setenv("XDG_CONFIG_HOME", configBefore_.c_str(), 1);
     }
 
     MainWindow& Open()
@@ -77,7 +74,7 @@ protected:
 
     test_support::ScratchFolder scratch_;
     fs::path document_ = scratch_ / "doc.vqx";
-    std::string configBefore_;
+    test_support::ScopedEnvironment config_{"XDG_CONFIG_HOME", (scratch_ / "config").c_str()};
     platform::testing::RecordingShell shell_;
     platform::testing::RecordingNotifier notifier_;
     NoSound sound_;

@@ -7,8 +7,13 @@
 // prints the caption, the links followed, the open files and the memory every 100 steps, and at the end
 // what each open file is.
 #include <QAbstractEventDispatcher>
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -175,11 +180,7 @@ void CountTimers(QObject* object, size_t& timers)
 Handles CountHandles()
 {
     Handles h;
-    // The toolkit makes a desktop widget of its own the first time it needs one: it is no widget of the
-    // window's, and a reopened document may be what first needs it.
-    const QWidgetList widgets = QApplication::allWidgets();
-    h.widgets = static_cast<size_t>(
-        std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->windowType() != Qt::Desktop; }));
+    h.widgets = static_cast<size_t>(QApplication::allWidgets().size());
     CountTimers(QCoreApplication::instance(), h.timers);
     for (QWidget* top : QApplication::topLevelWidgets())
         CountTimers(top, h.timers);
@@ -262,6 +263,23 @@ protected:
         }
         return false;
     }
+    // Every form field of the shown pages clicked, as a reader picks from a list or ticks a box; a list
+    // that drops down is closed again.
+    void UseFormFields()
+    {
+        std::vector<QWidget*> fields;
+        for (html::qt::PageViewWidget* page : Pages())
+            for (QWidget* child : page->findChildren<QWidget*>())
+                if (child->isVisible() && (qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child) ||
+                                           qobject_cast<QLineEdit*>(child) || qobject_cast<QPlainTextEdit*>(child) ||
+                                           qobject_cast<QAbstractItemView*>(child)))
+                    fields.push_back(child);
+        for (QWidget* field : fields) {
+            QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+    }
     void Scroll()
     {
         const auto pages = Pages();
@@ -287,14 +305,21 @@ protected:
         }
         }
     }
+    // The random steps; the form fields are used once, while warming up.
+    static constexpr uint32_t kKinds = 12;
+    static constexpr uint32_t kFormFields = kKinds;
     void Step(int step)
     {
-        MainWindow& w = *window_;
         // Every so often the other document, as a reader opens one from the File menu.
         if (step % 60 == 59)
-            w.OpenDocument((step / 60) % 2 ? tour_.string() : frames_.string(), false);
+            window_->OpenDocument((step / 60) % 2 ? tour_.string() : frames_.string(), false);
+        Take(Next() % kKinds);
+    }
+    void Take(uint32_t kind)
+    {
+        MainWindow& w = *window_;
         static const char* const kWords[] = {"needle", "link", "Paragraph", "the", "nothing-like-this"};
-        switch (Next() % 12) {
+        switch (kind) {
         case 0:
         case 1:
         case 2:
@@ -327,6 +352,9 @@ protected:
         case 9:
             w.mnuSelectAll->trigger();
             w.mnuCopyText->trigger();
+            break;
+        case kFormFields:
+            UseFormFields();
             break;
         default:
             Scroll();
@@ -381,6 +409,16 @@ TEST_F(WindowSoak, ManyStepsOverTheTourAndADocumentOfFramesFormsTablesAndAnimati
     window_->show();
     QApplication::processEvents();
 
+    // What the toolkit makes once, on first need, and keeps (its desktop widget, first needed when a
+    // list drops down) is made before the first count: every kind of step is taken on each document's
+    // home page, whatever path the random steps take later.
+    for (const fs::path& document : {frames_, tour_}) {
+        window_->OpenDocument(document.string(), false);
+        for (uint32_t kind = 0; kind <= kFormFields; ++kind) {
+            window_->btnHome->click();
+            Take(kind);
+        }
+    }
     const int steps = Steps();
     // The first few hundred steps meet every page and fill what is kept for good: fonts, the threads
     // of the toolkit and of the search, the image cache up to its age limit.

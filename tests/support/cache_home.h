@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <string>
+
+#include "tests/support/scoped_environment.h"
 
 namespace vqx::test_support {
 
@@ -11,27 +10,16 @@ namespace vqx::test_support {
 // after: a search keeps its index in the user's cache, and a test must never write there.
 class CacheHome {
 public:
-    explicit CacheHome(const std::filesystem::path& folder) : folder_(folder)
+    explicit CacheHome(const std::filesystem::path& folder)
+        : folder_(folder), variable_("XDG_CACHE_HOME", folder_.c_str())
     {
-        if (const char* was = std::getenv("XDG_CACHE_HOME"))
-            was_ = was;
-        setenv("XDG_CACHE_HOME", folder_.c_str(), 1);
     }
-    ~CacheHome()
-    {
-        if (was_)
-            setenv("XDG_CACHE_HOME", was_->c_str(), 1);
-        else
-            unsetenv("XDG_CACHE_HOME");
-    }
-    CacheHome(const CacheHome&) = delete;
-    CacheHome& operator=(const CacheHome&) = delete;
 
     const std::filesystem::path& Path() const { return folder_; }
 
 private:
     std::filesystem::path folder_;
-    std::optional<std::string> was_;
+    ScopedEnvironment variable_;
 };
 
 }  // namespace vqx::test_support

@@ -24,6 +24,7 @@
 #include "package/package_writer.h"
 #include "tests/html/gif_writer.h"
 #include "tests/support/cache_home.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
 extern char** environ;
@@ -194,12 +195,10 @@ TEST_F(VqxTool, TextAndDumpOfAFrameSetGiveItsFrames)
 TEST_F(VqxTool, PageCommandsStayQuietWithoutADesktopSession)
 {
     WriteFile("page.html", "<p>quiet");
-    const char* had = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = had ? had : "";
-    unsetenv("XDG_RUNTIME_DIR");
-    const Result r = Run({"text", "page.html"});
-    if (had)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    const Result r = [&] {
+        const test_support::ScopedEnvironment session("XDG_RUNTIME_DIR", nullptr);
+        return Run({"text", "page.html"});
+    }();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "quiet\n");
     EXPECT_EQ(r.err, "");
@@ -1004,6 +1003,14 @@ TEST_F(VqxTool, CheckReadsAFolderAsItsPackage)
     const Result external = Run({"check", "doc.vqx", "--external"});
     EXPECT_EQ(external.out, "index.html:1:1: note: outside link \"http://example.org/\"\n" + folder.out);
     EXPECT_EQ(external.code, 0);
+
+    // Members the key does not open are findings, not the end of the check.
+    const Result locked = Run({"check", "doc.vqx", "--key", "1"});
+    EXPECT_EQ(locked.code, 1);
+    EXPECT_NE(locked.out.find("index.html:1:1: error: the page cannot be expanded: File locked -- valid key required\n"),
+              std::string::npos)
+        << locked.out << locked.err;
+    EXPECT_NE(locked.out.find("\n2 pages, 2 errors, "), std::string::npos) << locked.out;
 
     EXPECT_EQ(Run({"check"}).code, 2);
     EXPECT_EQ(Run({"check", "src", "--bogus"}).code, 2);

@@ -15,7 +15,7 @@ const std::vector<Command>& Commands()
         {"extract", "PKG [-C DIR] [--force] [--key N] [--password PW] [NAME...]", "write members to files under DIR", RunExtract},
         {"verify", "PKG [--key N]", "expand every member and hold it to the directory, its record and its checksum", RunVerify},
         {"pack", "SRC_DIR -o PKG [--strict] [--key N] [--SETTING VALUE...]", "make a package of every file under SRC_DIR, printing what vqx check finds in it; --strict writes none when it finds anything", nullptr},
-        {"check", "SRC_DIR|PKG [--strict] [--external] [--key N] [--password PW]", "report what a reader would stumble on (missing pages, pictures, anchors; pages nothing leads to), a PAGE:LINE:COLUMN line each; exit 1 on an error, or with --strict a warning", nullptr},
+        {"check", "SRC_DIR|PKG [--strict] [--external] [--key N] [--password PW]", "report what a reader would stumble on (missing pages, pictures, anchors; pages nothing leads to), a PAGE:LINE:COLUMN line each; --external lists the links that leave the document; exit 1 on an error, or with --strict a warning", nullptr},
         {"init", "DIR", "write DIR/document.ini with every setting at its default, each explained", RunInit},
         {"embed", "PKG --viewer EXE -o OUT", "append a package to a copy of the viewer", RunEmbed},
         {"render", "PKG|PAGE.html [PAGE] -o OUT.png [--width 800] [--font-size 12] [--frame N | --at MS] [--height H] [--key N] [--password PW]", "draw a page whole into a PNG, as the viewer lays it out; animations at frame N or after MS ms; a frame set H high", nullptr},

@@ -36,15 +36,6 @@ constexpr int16_t kLayoutWidth = 600;
 // Below this many pixels a picture is too small to be worth a smaller copy.
 constexpr int64_t kOversizeMinimumPixels = 64 * 64;
 
-std::string LowerExtension(std::string_view name)
-{
-    const size_t folder = name.find_last_of("\\/:");
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || (folder != std::string_view::npos && dot < folder))
-        return {};
-    return base::AsciiLower(name.substr(dot));
-}
-
 bool IsPageName(std::string_view name)
 {
     const std::string ext = LowerExtension(name);
@@ -77,6 +68,7 @@ struct PageReading {
     std::set<std::string> anchors;  // upper case, as the viewer compares them
     std::set<std::string> maps;
     bool frameDocument = false;
+    bool expanded = true;
 };
 
 struct PictureReading {
@@ -134,10 +126,23 @@ private:
         ++report_.pages;
         PageReading page;
         page.name = name;
-        const std::string bytes = requests_.PageRequest(name).Text();
-        {
+        std::string bytes;
+        try {
+            bytes = requests_.PageRequest(name).Text();
+        } catch (const base::Exception& error) {
+            // A damaged or locked member: the viewer shows its error page. Its anchors are unknown, so
+            // links into it are not held to them.
+            Add(name, 1, 1, Severity::Error, "the page cannot be expanded: " + error.Message());
+            page.expanded = false;
+            index_.emplace(base::AsciiUpper(name), pages_.size());
+            pages_.push_back(std::move(page));
+            return;
+        }
+        try {
             base::MemoryStream source(bytes);
             page.frameDocument = html::IsFrameDocument(html::DocumentSource::FromStream(source));
+        } catch (const html::ParseError&) {
+            // A comment open at the end of the head: the reading below reports it.
         }
         base::MemoryStream source(bytes);
         html::Lexer lexer;
@@ -356,7 +361,7 @@ private:
                 links_[base::AsciiUpper(page.name)].push_back(*member);
                 of = PageOf(*member);
             }
-            if (of && !anchor.empty() && !of->anchors.count(base::AsciiUpper(anchor)))
+            if (of && of->expanded && !anchor.empty() && !of->anchors.count(base::AsciiUpper(anchor)))
                 Add(page, ref, Severity::Error,
                     Quoted("#" + anchor) + " names no anchor of " + (of == &page ? "this page" : Quoted(of->name)));
             return;

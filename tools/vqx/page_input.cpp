@@ -20,8 +20,6 @@
 
 namespace vqx::tool {
 
-namespace {
-
 std::string LowerExtension(std::string_view name)
 {
     size_t folder = name.find_last_of("\\/:");
@@ -30,8 +28,6 @@ std::string LowerExtension(std::string_view name)
         return {};
     return base::AsciiLower(name.substr(dot));
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- HeadlessViewer
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "html/resources/engine_images.h"
@@ -134,6 +135,10 @@ private:
 // Moves every animation of a laid-out document to a later moment: frame N of each (counted from 1, the
 // last frame for larger N), or the frame shown after ms milliseconds of the document's 50 ms timer.
 void ShowAnimationsAt(html::Document& document, std::optional<int> frame, std::optional<int> ms);
+
+// The extension of a member or file name, lower-cased, from its last dot after the last folder or drive;
+// empty where there is none.
+std::string LowerExtension(std::string_view name);
 
 // The page and key options every page command takes: POSITIONAL PKG [PAGE], --key N.
 std::string PageArgument(const Args& args);
