@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/color.h"
@@ -18,6 +21,44 @@ void CheckBitmapSize(int width, int height);
 
 // A palette of at most 256 colours (red, green and blue only), as an 8-bit screen shows them.
 using Palette = std::vector<Color>;
+
+// The words of a picture: made without being filled (its maker fills them at once), copied and
+// compared whole.
+class PixelWords {
+public:
+    PixelWords() = default;
+    explicit PixelWords(size_t count) : count_(count), words_(count > 0 ? new uint32_t[count] : nullptr) {}
+    PixelWords(const PixelWords& other) : PixelWords(other.count_)
+    {
+        if (count_ > 0)
+            std::memcpy(words_.get(), other.words_.get(), count_ * sizeof(uint32_t));
+    }
+    PixelWords(PixelWords&& other) noexcept
+        : count_(std::exchange(other.count_, 0)), words_(std::move(other.words_))
+    {
+    }
+    PixelWords& operator=(PixelWords other) noexcept
+    {
+        std::swap(count_, other.count_);
+        std::swap(words_, other.words_);
+        return *this;
+    }
+
+    size_t size() const { return count_; }
+    uint32_t* data() { return words_.get(); }
+    const uint32_t* data() const { return words_.get(); }
+    uint32_t& operator[](size_t i) { return words_[i]; }
+    uint32_t operator[](size_t i) const { return words_[i]; }
+
+    friend bool operator==(const PixelWords& a, const PixelWords& b)
+    {
+        return a.count_ == b.count_ && (a.count_ == 0 || std::memcmp(a.data(), b.data(), a.count_ * sizeof(uint32_t)) == 0);
+    }
+
+private:
+    size_t count_ = 0;
+    std::unique_ptr<uint32_t[]> words_;
+};
 
 // A picture in memory the engine owns, rows from the top. Each pixel is stored as 0xFFRRGGBB, the
 // layout in which the desktop's painter draws opaque pictures directly: a canvas wraps the rows as
@@ -62,7 +103,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool hasAlpha_ = false;
-    std::vector<uint32_t> pixels_;
+    PixelWords pixels_;
 };
 
 // One bit per pixel of a picture: 1 = transparent (the destination shows through), 0 = the picture's

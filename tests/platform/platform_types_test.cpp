@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/exception.h"
 #include "platform/bitmap.h"
 #include "platform/color.h"
@@ -53,6 +57,27 @@ TEST(Bitmap, HoldsPixelsAndRefusesAbsurdSizes)
     EXPECT_THROW(Bitmap(40000, 1), base::Exception);
     EXPECT_THROW(Bitmap(30000, 30000), base::Exception);  // each side fits, the product does not
     EXPECT_THROW(Mask(1, 40000), base::Exception);
+}
+
+// A picture is filled from a block it copies: every pixel gets the colour whatever the size against the
+// block's, and copies compare equal until a pixel of one changes.
+TEST(Bitmap, FillsEveryPixelAndCopiesWhole)
+{
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+             {1, 1}, {63, 1}, {65, 1}, {4095, 1}, {4096, 1}, {4097, 1}, {101, 163}, {4096, 3}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Bitmap bitmap(width, height, Color::Rgb(1, 2, 3));
+        bitmap.Fill(Color::Rgb(4, 5, 6));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (bitmap.Pixel(x, y) != Color::Rgb(4, 5, 6))
+                    FAIL() << "pixel " << x << ", " << y;
+        Bitmap copy = bitmap;
+        EXPECT_EQ(copy, bitmap);
+        copy.SetPixel(width - 1, height - 1, kWhite);
+        EXPECT_NE(copy, bitmap);
+        EXPECT_EQ(bitmap.Pixel(width - 1, height - 1), Color::Rgb(4, 5, 6));
+    }
 }
 
 TEST(HostPath, TurnsDosNamesIntoHostPaths)
