@@ -69,8 +69,8 @@ void EndOnSignals(QObject* owner)
         sigaction(signal, &action, nullptr);
 }
 
-// Answered before the toolkit starts, so that they work without a display. Any other first word is a
-// document, as it always was.
+// Answered before the toolkit starts, so that they work without a display. Any other first word names the
+// document to open.
 bool AnswerHelpOrVersion(int argc, char** argv)
 {
     if (argc != 2)

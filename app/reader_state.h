@@ -22,7 +22,7 @@ namespace vqx::app {
 
 // Where the reader left a document.
 struct ReaderPlace {
-    std::string Page;       // the document the pane showed, as it was asked for (an engine text)
+    std::string Page;       // the name the pane's document was requested by (an engine text)
     int32_t Position = -1;  // the view's position (a section and an offset into it); -1 none
     int FontStep = 3;       // 1 to 5
     int Zoom = 100;         // per cent

@@ -230,7 +230,8 @@ void SearchCache::Keep(const search::SearchIndex& index)
     const std::span<const std::byte> image = index.Image();
     if (!keepable_ || image.size() > limit_)
         return;
-    // An image that could not be written into the file as it was made is written now, whole.
+    // The build writes its image straight into the file; when that failed, or the image was built in memory,
+    // it is written here in one piece.
     if (!writing || !writing->Holds(image.data())) {
         writing = Writing::Create(folder_, limit_);
         const search::ImageSegment whole{0, image.data(), image.size()};

@@ -104,6 +104,15 @@ std::string& AppendWord(std::string& text, const char* word, int number, const c
     return text;
 }
 
+// A page's worth of numbered words in paragraphs of 50, so that an index of it is large enough to matter.
+std::string NumberedWords(int count)
+{
+    std::string text;
+    for (int k = 0; k < count; ++k)
+        AppendWord(text, "w", k, k % 50 == 0 ? "<P>" : " ");
+    return text;
+}
+
 TEST_F(SearchCacheTest, AChangedDocumentIsNeverAnsweredFromTheOldIndex)
 {
     struct Change {
@@ -258,9 +267,7 @@ TEST_F(SearchCacheTest, AnIndexKeptByAnotherReadingOfPagesIsBuiltAgain)
 
 TEST_F(SearchCacheTest, TwoProcessesWritingAtOnceLeaveOneGoodFile)
 {
-    std::string text;
-    for (int k = 0; k < 5000; ++k)
-        AppendWord(text, "w", k, k % 50 == 0 ? "<P>" : " ");
+    const std::string text = NumberedWords(5000);
     std::vector<std::pair<std::string, std::string>> pages;
     for (int p = 0; p < 40; ++p) {
         std::string page = text;
@@ -296,9 +303,7 @@ TEST_F(SearchCacheTest, TwoProcessesWritingAtOnceLeaveOneGoodFile)
 
 TEST_F(SearchCacheTest, TheIndexesUsedLongestAgoGoPastTheBound)
 {
-    std::string text;
-    for (int k = 0; k < 3000; ++k)
-        AppendWord(text, "w", k, k % 50 == 0 ? "<P>" : " ");
+    const std::string text = NumberedWords(3000);
     const std::string a = Document("a.vqx", {{"A.HTM", text + " alpha"}});
     const std::string b = Document("b.vqx", {{"B.HTM", text + " alpha"}});
     const std::string c = Document("c.vqx", {{"C.HTM", text + " alpha"}});

@@ -1301,7 +1301,7 @@ TEST_F(ReaderPlaceTest, ARewrittenDocumentOrADamagedStateFileStartsAtTheHomePage
 
 TEST_F(ReaderPlaceTest, APasswordIsAskedAgainAndNeverKept)
 {
-    // Asked at opening: asked again at the next opening, and a refusal ends the program as before.
+    // Asked at opening: asked again at the next opening, and a refusal still ends the program.
     const std::string atOpen = MakePackage("open.vqx", LongDocument(), [](package::DocSettings& s) {
         s.Password = "Sesame";
         s.AskPasswordAtOpen = true;
