@@ -1,0 +1,74 @@
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vqx::base {
+namespace {
+
+// Every character of text as (code, start) pairs, read forwards.
+std::vector<std::pair<char32_t, size_t>> Chars(std::string_view text)
+{
+    std::vector<std::pair<char32_t, size_t>> out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        out.emplace_back(NextChar(text, i), start);
+    }
+    return out;
+}
+
+TEST(Utf8Test, ReadsSequencesAndStrayBytesAsTheirWindowsCharacters)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<char32_t, size_t>> chars;
+    } cases[] = {
+        {"ascii", "ab", {{'a', 0}, {'b', 1}}},
+        {"two to four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {{0xE9, 0}, {0x20AC, 2}, {0x1F600, 5}}},
+        {"a Windows page's bytes", "caf\xE9 \x93q\x94", {{'c', 0}, {'a', 1}, {'f', 2}, {0xE9, 3}, {' ', 4}, {0x201C, 5}, {'q', 6}, {0x201D, 7}}},
+        {"a cut sequence at the end", "a\xE2\x82", {{'a', 0}, {0xE2, 1}, {0x201A, 2}}},
+        {"an overlong form", "\xC0\xAF", {{0xC0, 0}, {0xAF, 1}}},
+        {"a surrogate", "\xED\xA0\x80", {{0xED, 0}, {0xA0, 1}, {0x20AC, 2}}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", {{0xF4, 0}, {0x0090, 1}, {0x20AC, 2}, {0x20AC, 3}}},
+        {"a lead before ascii", "\xC3" "a", {{0xC3, 0}, {'a', 1}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Chars(c.text), c.chars) << c.name;
+        EXPECT_EQ(CountChars(c.text), c.chars.size()) << c.name;
+        // Every byte belongs to the character the forward reading gives it, and the steps back visit
+        // the same starts.
+        for (size_t k = 0; k < c.chars.size(); ++k) {
+            const size_t start = c.chars[k].second;
+            const size_t end = k + 1 < c.chars.size() ? c.chars[k + 1].second : c.text.size();
+            for (size_t i = start; i < end; ++i)
+                EXPECT_EQ(CharStart(c.text, i), start) << c.name << " byte " << i;
+            EXPECT_EQ(PreviousCharStart(c.text, end), start) << c.name;
+        }
+        EXPECT_EQ(CharStart(c.text, c.text.size()), c.text.size()) << c.name;
+    }
+}
+
+TEST(Utf8Test, CountsAndCutsInCharactersAndWritesWellFormedText)
+{
+    const std::string text = "\xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87";  // "été 中文"
+    EXPECT_EQ(CountChars(text), 6u);
+    EXPECT_EQ(PrefixOfChars(text, 0), 0u);
+    EXPECT_EQ(PrefixOfChars(text, 2), 3u);
+    EXPECT_EQ(FirstChars(text, 5), "\xC3\xA9t\xC3\xA9 \xE4\xB8\xAD");
+    EXPECT_EQ(FirstChars(text, 99), text);
+
+    std::string out;
+    for (char32_t code : {U'A', U'\u00E9', U'\u4E2D', U'\U0001F600'})
+        AppendUtf8(out, code);
+    EXPECT_EQ(out, "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+    EXPECT_EQ(Chars(out).size(), 4u);
+
+    EXPECT_EQ(ToWellFormedUtf8(text), text);
+    EXPECT_EQ(ToWellFormedUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(ToWellFormedUtf8("\xC3\xA9\xE9"), "\xC3\xA9\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace vqx::base
