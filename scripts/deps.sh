@@ -10,9 +10,13 @@ packages=(
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6svg6
   # pictures of pages of any height, written band by band
   libpng-dev
+  # Unicode: character properties, case folding, line breaks, the pages' character sets
+  libicu-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # fonts that lay pages out as their authors designed them
   fonts-liberation
+  # faces for the scripts Liberation lacks (Arabic, Hebrew, Devanagari, Thai, ...; Chinese and Japanese)
+  fonts-noto-core fonts-wqy-zenhei
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libfuzzer-14-dev
   # peers that keep the compression engine honest, and yardsticks for the benchmarks

@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include "base/unicode_chars.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -68,6 +70,21 @@ TEST(Utf8Test, CountsAndCutsInCharactersAndWritesWellFormedText)
     EXPECT_EQ(ToWellFormedUtf8(text), text);
     EXPECT_EQ(ToWellFormedUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(ToWellFormedUtf8("\xC3\xA9\xE9"), "\xC3\xA9\xC3\xA9");
+}
+
+TEST(UnicodeCharsTest, FoldsCaseInEveryScriptOneForOneAndKnowsWordCharacters)
+{
+    const struct {
+        char32_t upper, folded;
+    } folds[] = {{U'A', U'a'}, {U'z', U'z'}, {0xC9, 0xE9}, {0x178, 0xFF}, {0x391, 0x3B1}, {0x3A3, 0x3C3},
+                 {0x3C2, 0x3C3}, {0x416, 0x436}, {0x130, 0x130}, {0xFF21, 0xFF41}, {0x4E2D, 0x4E2D}, {'1', '1'}};
+    for (const auto& f : folds)
+        EXPECT_EQ(FoldCaseChar(f.upper), f.folded) << uint32_t(f.upper);
+    for (char32_t c : {U'a', U'Z', U'7', char32_t{0xE9}, char32_t{0x3B1}, char32_t{0x416}, char32_t{0x4E2D},
+                       char32_t{0x3042}, char32_t{0x5D0}, char32_t{0x627}, char32_t{0x915}, char32_t{0x94D}})
+        EXPECT_TRUE(IsWordChar(c)) << uint32_t(c);
+    for (char32_t c : {U' ', U'.', U'-', char32_t{0xA0}, char32_t{0x2019}, char32_t{0x3001}, char32_t{0x3000}})
+        EXPECT_FALSE(IsWordChar(c)) << uint32_t(c);
 }
 
 }  // namespace

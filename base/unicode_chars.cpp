@@ -1,0 +1,22 @@
+#include "base/unicode_chars.h"
+
+#include <unicode/uchar.h>
+
+namespace vqx::base {
+
+char32_t FoldCaseChar(char32_t code)
+{
+    if (code < 0x80)
+        return code >= 'A' && code <= 'Z' ? code + 32 : code;
+    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(code), U_FOLD_CASE_DEFAULT));
+}
+
+bool IsWordChar(char32_t code)
+{
+    if (code < 0x80)
+        return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
+    const int32_t mask = U_GET_GC_MASK(static_cast<UChar32>(code));
+    return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
+}
+
+}  // namespace vqx::base

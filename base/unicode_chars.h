@@ -1,0 +1,14 @@
+#pragma once
+
+// What the engine asks of a character beyond its code: its case, and whether it is part of a word.
+// Answered from the Unicode character database that ICU carries.
+namespace vqx::base {
+
+// The character's simple case folding: one character for one, so that texts compared without case
+// keep their lengths and their matches' places.
+char32_t FoldCaseChar(char32_t code);
+
+// Letters, marks and digits of every script make words; spaces and punctuation part them.
+bool IsWordChar(char32_t code);
+
+}  // namespace vqx::base
