@@ -26,9 +26,9 @@
 // word's list of places (one for the words most pages use) and 4 for every 8th word (where it starts in
 // the text), 28 bytes for each distinct word of each run of pages a worker read one after the other, 12
 // for each word of a title, and each distinct word once with its accent-free form: about 1.4 bytes for
-// each byte of text a reader sees, which is
-// less than the pages' HTML. While it is built, each worker holds the words of the run it is reading
-// once more (at most a quarter of a million, 4 bytes each).
+// each byte of text a reader sees, which is less than the pages' HTML. While it is built, each worker
+// holds the words of the run it is reading once more, and their places while it sorts them (at most a
+// quarter of a million words, 13 bytes each).
 //
 // Queries are answered from the index's image: one block of bytes that a program may keep in a file and
 // open again where it lies, mapped, without reading it into memory first. A built index writes its image
