@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'Q', 'X', 'I', 'N', 'D', 'E', 'X'};
 // Raised whenever the tables or their meaning change: an image of another version is built again.
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 // Written as a number, read back as one: an image of a machine of the other byte order reads otherwise.
 constexpr uint32_t kByteOrder = 0x01020304;
 // Blocks are checked one at a time, the first time a query reads them.
@@ -298,7 +298,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         throw std::length_error("the index is too large for its image");
     std::vector<uint64_t> placesAt(runs_.size() + 1, 0);
     for (size_t r = 0; r < runs_.size(); ++r)
-        placesAt[r + 1] = placesAt[r] + runs_[r].placeCount;
+        placesAt[r + 1] = placesAt[r] + runs_[r].placeBytes;
     size[kStrings] = strings;
     size[kTitleWords] = titleWords * sizeof(uint32_t);
     size[kByFolded] = size[kByBare] = wordCount * sizeof(uint32_t);
@@ -306,7 +306,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     size[kPieceStart] = size[kTitleStart] = (wordCount + 1) * sizeof(uint32_t);
     size[kTitlePlaces] = titlePlaces_.size() * sizeof(Place);
     size[kPieces] = uint64_t{pieceStart_.empty() ? 0 : pieceStart_.back()} * sizeof(PieceRecord);
-    size[kPlaces] = placesAt.back() * sizeof(uint32_t);
+    size[kPlaces] = placesAt.back();
     size[kMarks] = marks * sizeof(uint32_t);
     size[kTexts] = texts;
 
@@ -368,7 +368,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         case kPieces: add(pieces_.get(), size[kPieces]); break;
         case kPlaces:
             for (const Run& run : runs_)
-                add(run.places, run.placeCount * sizeof(uint32_t));
+                add(run.places, run.placeBytes);
             break;
         case kMarks:
             for (const IndexedPage& page : pages_)

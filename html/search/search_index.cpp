@@ -260,6 +260,19 @@ void SortPlaces(std::vector<uint32_t>& places)
         std::copy(from, from + places.size(), places.data());
 }
 
+// A word's places in a run are rising: each is kept as its distance from the one before (the first from
+// the run's start), less one, seven bits a byte from the lowest, a byte's high bit saying that another
+// follows. The words most pages use are close together and take a byte each.
+constexpr size_t kMostGapBytes = 5;
+
+inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
+{
+    for (; gap >= 0x80; gap >>= 7)
+        *to++ = static_cast<uint8_t>(gap | 0x80);
+    *to++ = static_cast<uint8_t>(gap);
+    return to;
+}
+
 // Appends one line of text: line ends, tabs and runs of blanks become one space, none at either end.
 // Without a branch for each byte: blanks and letters alternate too often to be foreseen.
 void AppendOneLine(std::string& out, std::string_view text)
@@ -320,6 +333,9 @@ struct PartialIndex::Data {
     // the words the run has.
     std::vector<uint32_t> counts;
     std::vector<uint32_t> present;
+    // The run's places by word, and as the gaps between them, before they go into blocks at their size.
+    std::vector<uint32_t> sorted;
+    std::vector<uint8_t> gaps;
 
     void CloseRun();
     // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
@@ -377,22 +393,38 @@ void PartialIndex::Data::CloseRun()
     SearchIndex::Run& run = runs.back();
     run.wordCount = static_cast<uint32_t>(present.size());
     run.placeCount = static_cast<uint32_t>(runUsed);
-    run.words = blocks.Room(2 * present.size());
-    run.places = blocks.Room(runUsed);
+    run.words = blocks.Room(3 * present.size());
     // Each word's count becomes where its places begin, and then where its next place goes.
     uint32_t at = 0;
     for (size_t k = 0; k < present.size(); ++k) {
         const uint32_t id = present[k];
         const uint32_t count = counts[id];
-        run.words[2 * k] = id;
-        run.words[2 * k + 1] = count;
+        run.words[3 * k] = id;
+        run.words[3 * k + 1] = count;
         counts[id] = at;
         at += count;
     }
+    if (sorted.size() < runUsed) {
+        sorted.resize(runUsed);
+        gaps.resize(runUsed * kMostGapBytes);
+    }
     for (uint32_t t = 0; t < runUsed; ++t)
-        run.places[counts[runTokens[t]]++] = t;
-    for (uint32_t id : present)
-        counts[id] = 0;
+        sorted[counts[runTokens[t]]++] = t;
+    uint8_t* to = gaps.data();
+    const uint32_t* from = sorted.data();
+    for (size_t k = 0; k < present.size(); ++k) {
+        uint8_t* const first = to;
+        uint32_t next = 0;
+        for (const uint32_t* end = from + run.words[3 * k + 1]; from != end; ++from) {
+            to = PutGap(to, *from - next);
+            next = *from + 1;
+        }
+        run.words[3 * k + 2] = static_cast<uint32_t>(to - first);
+        counts[present[k]] = 0;
+    }
+    run.placeBytes = static_cast<uint32_t>(to - gaps.data());
+    run.places = reinterpret_cast<uint8_t*>(blocks.Room((run.placeBytes + 3) / 4));
+    std::memcpy(run.places, gaps.data(), run.placeBytes);
     runUsed = 0;
 }
 
@@ -650,7 +682,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
         const Run& run = newRuns[k].run;
         const std::vector<uint32_t>& ids = idOf[newRuns[k].part];
         for (uint32_t w = 0; w < run.wordCount; ++w)
-            run.words[2 * w] = ids[run.words[2 * w]];
+            run.words[3 * w] = ids[run.words[3 * w]];
     }, 16);
     for (const NewRun& added : newRuns)
         runs_.push_back(added.run);
@@ -696,7 +728,7 @@ void SearchIndex::CollectPieces(unsigned threads)
         at[s].assign(wordCount, 0);
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r)
             for (uint32_t w = 0; w < runs_[r].wordCount; ++w)
-                ++at[s][runs_[r].words[2 * w]];
+                ++at[s][runs_[r].words[3 * w]];
     });
     pieceStart_.assign(wordCount + 1, 0);
     uint32_t total = 0;
@@ -708,17 +740,19 @@ void SearchIndex::CollectPieces(unsigned threads)
     pieceStart_[wordCount] = total;
     pieces_ = std::make_unique_for_overwrite<PieceRecord[]>(total);
     // The image holds the runs' places one run after the other.
-    std::vector<uint32_t> placesAt(runs_.size() + 1, 0);
+    std::vector<uint64_t> placesAt(runs_.size() + 1, 0);
     for (size_t r = 0; r < runs_.size(); ++r)
-        placesAt[r + 1] = placesAt[r] + runs_[r].placeCount;
+        placesAt[r + 1] = placesAt[r] + runs_[r].placeBytes;
+    if (placesAt.back() > UINT32_MAX)
+        throw std::length_error("the index is too large for its image");
     ParallelFor(threads, stretches, [&](size_t s) {
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r) {
             const Run& run = runs_[r];
-            uint32_t places = placesAt[r];
+            auto places = static_cast<uint32_t>(placesAt[r]);
             for (uint32_t w = 0; w < run.wordCount; ++w) {
-                const uint32_t count = run.words[2 * w + 1];
-                pieces_[at[s][run.words[2 * w]]++] = PieceRecord{places, count, run.base};
-                places += count;
+                const uint32_t bytes = run.words[3 * w + 2];
+                pieces_[at[s][run.words[3 * w]]++] = PieceRecord{places, run.words[3 * w + 1], run.base, bytes};
+                places += bytes;
             }
         }
     });
@@ -821,7 +855,8 @@ std::vector<uint32_t> SearchIndex::PlacesOfWords(const std::vector<uint32_t>& id
     size_t total = 0;
     for (uint32_t id : ids)
         for (const PieceRecord& piece : PiecesOfWord(id)) {
-            if (uint64_t{piece.placesAt} + piece.count > view_.places.size())
+            // Each place takes a byte at least.
+            if (uint64_t{piece.placesAt} + piece.size > view_.places.size() || piece.count > piece.size)
                 throw DamagedIndex("a word's places lie outside the index");
             total += piece.count;
         }
@@ -829,10 +864,25 @@ std::vector<uint32_t> SearchIndex::PlacesOfWords(const std::vector<uint32_t>& id
     uint32_t* to = found.data();
     for (uint32_t id : ids)
         for (const PieceRecord& piece : PiecesOfWord(id)) {
-            const uint32_t* places = view_.places.data() + piece.placesAt;
-            Touch(places, piece.count * sizeof(uint32_t));
-            for (uint32_t k = 0; k < piece.count; ++k)
-                *to++ = piece.base + places[k];
+            const uint8_t* at = view_.places.data() + piece.placesAt;
+            const uint8_t* const end = at + piece.size;
+            Touch(at, piece.size);
+            // An image read back may hold anything here: no gap is read past the piece's end, and a
+            // place that is no word's leads nowhere (PlacesOf drops it).
+            uint32_t next = 0;
+            for (uint32_t k = 0; k < piece.count; ++k) {
+                uint32_t gap = 0;
+                for (int shift = 0;; shift += 7) {
+                    if (at == end)
+                        throw DamagedIndex("a word's places are damaged");
+                    const uint8_t byte = *at++;
+                    gap |= static_cast<uint32_t>(byte & 0x7F) << (shift & 31);
+                    if (byte < 0x80)
+                        break;
+                }
+                next += gap;
+                *to++ = piece.base + next++;
+            }
         }
     // Each word's places are in order already; only several words need merging.
     if (ids.size() > 1)

@@ -22,12 +22,13 @@
 // each other; a query word matches every page word it begins ("print" finds "printer"), a phrase word
 // only itself, except the phrase's last word, which may begin a longer one.
 //
-// Memory: the text of each page once (for snippets), 4 bytes for each word of a page in its word's list
-// of places and 4 for every 8th word (where it starts in the text), 24 bytes for each distinct word of
-// each run of pages a worker read one after the other, 12 for each word of a title, and each distinct
-// word once with its accent-free form: about 1.7 bytes for each byte of text a reader sees, which is
-// less than the pages' HTML. While it is built, each worker holds the words of the run it is reading
-// once more (at most a quarter of a million, 4 bytes each).
+// Memory: the text of each page once (for snippets), one to three bytes for each word of a page in its
+// word's list of places (one for the words most pages use) and 4 for every 8th word (where it starts in
+// the text), 28 bytes for each distinct word of each run of pages a worker read one after the other, 12
+// for each word of a title, and each distinct word once with its accent-free form: about 1.4 bytes for
+// each byte of text a reader sees, which is less than the pages' HTML. While it is built, each worker
+// holds the words of the run it is reading once more, and their places while it sorts them (at most a
+// quarter of a million words, 13 bytes each).
 //
 // Queries are answered from the index's image: one block of bytes that a program may keep in a file and
 // open again where it lies, mapped, without reading it into memory first. A built index writes its image
@@ -195,8 +196,12 @@ private:
         uint32_t base = 0;           // the number of its first word among the words of all pages
         uint32_t wordCount = 0;      // distinct words
         uint32_t placeCount = 0;     // the words of its pages
-        uint32_t* words = nullptr;   // each distinct word's id and count of places, in blocks_
-        uint32_t* places = nullptr;  // the places of words[0], then of words[1], ..., in blocks_
+        uint32_t placeBytes = 0;     // the size of places
+        // Each distinct word's id, count of places and the bytes they take, in blocks_.
+        uint32_t* words = nullptr;
+        // The places of words[0], then of words[1], ..., each word's as the gaps between them, in
+        // blocks_ (see PutGap).
+        uint8_t* places = nullptr;
     };
     struct Term {
         std::vector<std::string> words;  // folded as the options say
@@ -224,9 +229,10 @@ private:
         uint32_t bareSize;
     };
     struct PieceRecord {
-        uint32_t placesAt;  // in the places
+        uint32_t placesAt;  // in the places, in bytes
         uint32_t count;
         uint32_t base;
+        uint32_t size;      // in bytes
     };
     // What queries read: the tables of the image.
     struct View {
@@ -241,7 +247,7 @@ private:
         std::span<const Place> titlePlaces;
         std::span<const uint32_t> titleStart;
         std::span<const PieceRecord> pieces;
-        std::span<const uint32_t> places;
+        std::span<const uint8_t> places;
         std::span<const uint32_t> marks;
         std::string_view texts;
     };
