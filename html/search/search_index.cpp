@@ -103,6 +103,29 @@ void FoldWords(const unsigned char* from, char* to, size_t size)
         to[k] = static_cast<char>(fold[from[k]]);
 }
 
+// Room for numbers that are written before they are read, made without being filled: the memory a
+// worker never reaches is never touched, and what it reaches costs the system one fill, its own.
+template <typename T>
+class Scratch {
+public:
+    T* Data() { return data_.get(); }
+    // Room for count, the first `kept` as they were.
+    T* Room(size_t count, size_t kept = 0)
+    {
+        if (count > size_) {
+            auto more = std::make_unique_for_overwrite<T[]>(std::max(count, size_ + size_ / 2));
+            std::copy(data_.get(), data_.get() + kept, more.get());
+            data_ = std::move(more);
+            size_ = std::max(count, size_ + size_ / 2);
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
+};
+
 // Folded words, each once, with ids in the order they came; open addressing over slots that hold where
 // their word's bytes are, and the bytes of all words in one run, so that the look-up of a word already
 // known (nearly every word of a page) costs no allocation and touches little memory.
@@ -320,7 +343,7 @@ struct PartialIndex::Data {
     SearchIndex::Blocks blocks;
     std::vector<SearchIndex::Run> runs;
     // The run being read: the word ids of its pages, one page after the other.
-    std::vector<uint32_t> runTokens;
+    Scratch<uint32_t> runTokens;
     size_t runUsed = 0;
     bool runOpen = false;
     uint32_t lastOrder = 0;
@@ -334,8 +357,8 @@ struct PartialIndex::Data {
     std::vector<uint32_t> counts;
     std::vector<uint32_t> present;
     // The run's places by word, and as the gaps between them, before they go into blocks at their size.
-    std::vector<uint32_t> sorted;
-    std::vector<uint8_t> gaps;
+    Scratch<uint32_t> sorted;
+    Scratch<uint8_t> gaps;
 
     void CloseRun();
     // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
@@ -387,9 +410,10 @@ void PartialIndex::Data::CloseRun()
         return;  // pages without words have no places
     counts.resize(words.Count(), 0);
     present.clear();
+    const uint32_t* const tokens = runTokens.Data();
     for (size_t t = 0; t < runUsed; ++t)
-        if (counts[runTokens[t]]++ == 0)
-            present.push_back(runTokens[t]);
+        if (counts[tokens[t]]++ == 0)
+            present.push_back(tokens[t]);
     SearchIndex::Run& run = runs.back();
     run.wordCount = static_cast<uint32_t>(present.size());
     run.placeCount = static_cast<uint32_t>(runUsed);
@@ -404,14 +428,12 @@ void PartialIndex::Data::CloseRun()
         counts[id] = at;
         at += count;
     }
-    if (sorted.size() < runUsed) {
-        sorted.resize(runUsed);
-        gaps.resize(runUsed * kMostGapBytes);
-    }
+    uint32_t* const byWord = sorted.Room(runUsed);
     for (uint32_t t = 0; t < runUsed; ++t)
-        sorted[counts[runTokens[t]]++] = t;
-    uint8_t* to = gaps.data();
-    const uint32_t* from = sorted.data();
+        byWord[counts[tokens[t]]++] = t;
+    uint8_t* const gapsStart = gaps.Room(runUsed * kMostGapBytes);
+    uint8_t* to = gapsStart;
+    const uint32_t* from = byWord;
     for (size_t k = 0; k < present.size(); ++k) {
         uint8_t* const first = to;
         uint32_t next = 0;
@@ -422,9 +444,9 @@ void PartialIndex::Data::CloseRun()
         run.words[3 * k + 2] = static_cast<uint32_t>(to - first);
         counts[present[k]] = 0;
     }
-    run.placeBytes = static_cast<uint32_t>(to - gaps.data());
+    run.placeBytes = static_cast<uint32_t>(to - gapsStart);
     run.places = reinterpret_cast<uint8_t*>(blocks.Room((run.placeBytes + 3) / 4));
-    std::memcpy(run.places, gaps.data(), run.placeBytes);
+    std::memcpy(run.places, gapsStart, run.placeBytes);
     runUsed = 0;
 }
 
@@ -462,9 +484,7 @@ void PartialIndex::Add(uint32_t order, PageText page)
     // Room for as many words as the text can hold (one in two bytes); what the runs never reach is
     // never touched.
     const size_t most = (text.size() + 1) / 2;
-    if (data.runTokens.size() < data.runUsed + most)
-        data.runTokens.resize(data.runUsed + most);
-    uint32_t* const tokens = data.runTokens.data() + data.runUsed;
+    uint32_t* const tokens = data.runTokens.Room(kRunWords + most, data.runUsed) + data.runUsed;
     data.marks.clear();
     uint32_t count = 0;
     data.Split(text, [&](size_t start, uint32_t id) {
