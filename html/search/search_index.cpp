@@ -359,8 +359,15 @@ struct PartialIndex::Data {
     // The run's places by word, and as the gaps between them, before they go into blocks at their size.
     Scratch<uint32_t> sorted;
     Scratch<uint8_t> gaps;
+    // Where texts go, and the texts of the pages given last, one after the other, until they go there
+    // together; the pages' storedAt is where each starts in them until then.
+    TextStore* store = nullptr;
+    std::string stretch;
+    std::vector<size_t> stretchPages;
 
     void CloseRun();
+    // Writes the stretch into the store; should that fail, its pages keep their texts in memory.
+    void StoreStretch();
     // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
     template <typename F>
     void Split(std::string_view text, F&& each);
@@ -450,6 +457,28 @@ void PartialIndex::Data::CloseRun()
     runUsed = 0;
 }
 
+// Texts go to the store this many bytes at a time: few enough writes that the workers seldom wait for
+// each other's, and little enough memory that it stays near each worker.
+constexpr size_t kStretchBytes = size_t{1} << 18;
+
+void PartialIndex::Data::StoreStretch()
+{
+    if (stretchPages.empty())
+        return;
+    const int64_t at = store->Write(stretch);
+    for (size_t p : stretchPages) {
+        SearchIndex::IndexedPage& page = pages[p].second;
+        if (at >= 0) {
+            page.storedAt += static_cast<uint64_t>(at);
+        } else {
+            page.text.Text.assign(stretch, page.storedAt, page.storedSize);
+            page.storedAt = SearchIndex::kNotStored;
+        }
+    }
+    stretch.clear();
+    stretchPages.clear();
+}
+
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
 PartialIndex::~PartialIndex() = default;
 PartialIndex::PartialIndex(PartialIndex&&) noexcept = default;
@@ -457,10 +486,13 @@ PartialIndex& PartialIndex::operator=(PartialIndex&&) noexcept = default;
 
 size_t PartialIndex::PageCount() const { return data_->pages.size(); }
 
+void PartialIndex::StoreTextsIn(TextStore& store) { data_->store = &store; }
+
 void PartialIndex::Seal()
 {
     if (data_->runOpen)
         data_->CloseRun();
+    data_->StoreStretch();
 }
 
 void PartialIndex::Add(uint32_t order, PageText page)
@@ -478,8 +510,10 @@ void PartialIndex::Add(uint32_t order, PageText page)
     data.lastOrder = order;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
-    // The text is kept as long as the index: at its size.
-    indexed.text.Text.shrink_to_fit();
+    const bool stored = data.store != nullptr && !data.store->failed_.load(std::memory_order_relaxed);
+    // A text kept in memory is kept as long as the index: at its size.
+    if (!stored)
+        indexed.text.Text.shrink_to_fit();
     const std::string& text = indexed.text.Text;
     // Room for as many words as the text can hold (one in two bytes); what the runs never reach is
     // never touched.
@@ -502,9 +536,18 @@ void PartialIndex::Add(uint32_t order, PageText page)
     indexed.titleCount = static_cast<uint32_t>(data.title.size());
     indexed.titleWords = data.blocks.Room(data.title.size());
     std::copy(data.title.begin(), data.title.end(), indexed.titleWords);
+    if (stored) {
+        indexed.storedAt = data.stretch.size();
+        indexed.storedSize = static_cast<uint32_t>(text.size());
+        data.stretch += text;
+        std::string().swap(indexed.text.Text);
+        data.stretchPages.push_back(data.pages.size());
+    }
     data.pages.emplace_back(order, std::move(indexed));
     if (data.runUsed >= kRunWords)
         data.CloseRun();
+    if (data.stretch.size() >= kStretchBytes)
+        data.StoreStretch();
 }
 
 // ---- the index
@@ -550,11 +593,7 @@ size_t SearchIndex::Blocks::Held() const
 }
 
 SearchIndex::SearchIndex() = default;
-SearchIndex::~SearchIndex()
-{
-    if (textWriter_.joinable())
-        textWriter_.join();
-}
+SearchIndex::~SearchIndex() = default;
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
 SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 
@@ -646,9 +685,15 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
     if (image_ != nullptr && pages_.size() != view_.pages.size())
         throw std::logic_error("an index opened from its image, or kept as its image alone, takes no more pages");
     std::vector<size_t> open;
-    for (size_t p = 0; p < parts.size(); ++p)
-        if (parts[p].data_->runOpen)
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const PartialIndex::Data& part = *parts[p].data_;
+        if (part.runOpen || !part.stretchPages.empty())
             open.push_back(p);
+        if (part.store != nullptr && store_ != nullptr && part.store != store_)
+            throw std::logic_error("the parts merged together store their texts in one store");
+        if (part.store != nullptr)
+            store_ = part.store;
+    }
     ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
     const std::vector<std::vector<uint32_t>> idOf = JoinWords(parts, threads);
 
@@ -678,10 +723,6 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
             page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
         pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
     }
-    // The pages' texts are what they will be: they go into the file while the rest is made.
-    if (file != nullptr && oldPages == 0)
-        StartWritingTexts(*file);
-
     // The new runs where their pages went, their words given the index's ids where the workers wrote
     // them; all of them come after the runs held.
     struct NewRun {
