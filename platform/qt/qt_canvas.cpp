@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/qt/font_advance_cache.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_font_faces.h"
@@ -203,6 +204,13 @@ bool LayoutTableTouches(const QByteArray& table, bool positioning, const std::ve
 // Characters that Qt treats specially inside a string (controls, the soft hyphen) are always measured
 // by Qt, and so are the Windows characters at 128..159, which stand for characters beyond the table.
 bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
+
+// The table's entries are the characters of single bytes: a byte that begins a UTF-8 sequence is a
+// character beyond it, which Qt measures.
+bool BeginsSequence(std::string_view text, size_t i)
+{
+    return static_cast<unsigned char>(text[i]) >= 0xC2 && base::CharAt(text, i).length > 1;
+}
 
 }  // namespace
 
@@ -404,7 +412,7 @@ bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::str
     int64_t x = 0;
     for (size_t i = 0; i < latin1.size(); ++i) {
         auto c = static_cast<unsigned char>(latin1[i]);
-        if (advances[c] < 0)
+        if (advances[c] < 0 || BeginsSequence(latin1, i))
             return false;
         indexes[static_cast<qsizetype>(i)] = glyphs[c];
         positions[static_cast<qsizetype>(i)] = QPointF(origin.x() + x / 64.0, origin.y());
@@ -427,7 +435,7 @@ size_t QtCanvas::FontEntry::Fit(std::string_view latin1, int width, Measured mea
     int64_t total = 0;
     for (size_t i = 0; i < latin1.size(); ++i) {
         int32_t advance = advances[static_cast<unsigned char>(latin1[i])];
-        if (advance < 0)
+        if (advance < 0 || BeginsSequence(latin1, i))
             return measured();
         total += advance;
         if (static_cast<int>((total + 32) >> 6) > width)
@@ -439,9 +447,9 @@ size_t QtCanvas::FontEntry::Fit(std::string_view latin1, int width, Measured mea
 int QtCanvas::FontEntry::Width(std::string_view latin1) const
 {
     int64_t total = 0;
-    for (char c : latin1) {
-        int32_t advance = advances[static_cast<unsigned char>(c)];
-        if (advance < 0)
+    for (size_t i = 0; i < latin1.size(); ++i) {
+        int32_t advance = advances[static_cast<unsigned char>(latin1[i])];
+        if (advance < 0 || BeginsSequence(latin1, i))
             return metrics.horizontalAdvance(ToQString(latin1));
         total += advance;
     }
