@@ -205,11 +205,21 @@ bool LayoutTableTouches(const QByteArray& table, bool positioning, const std::ve
 // by Qt, and so are the Windows characters at 128..159, which stand for characters beyond the table.
 bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
 
-// The table's entries are the characters of single bytes: a byte that begins a UTF-8 sequence is a
-// character beyond it, which Qt measures.
-bool BeginsSequence(std::string_view text, size_t i)
+// The character at i as an entry of the table, moving i past it; -1 for a character beyond the table.
+// The table holds the characters of single bytes, which UTF-8 text holds as one byte (ASCII, or a
+// byte that begins no sequence, read as its Windows character) or as two (U+0080 to U+00FF).
+int TableEntry(std::string_view text, size_t& i)
 {
-    return static_cast<unsigned char>(text[i]) >= 0xC2 && base::CharAt(text, i).length > 1;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0xC2) {
+        ++i;
+        return byte;
+    }
+    const base::Utf8Char c = base::CharAt(text, i);
+    i += c.length;
+    if (c.length == 1)
+        return byte;
+    return c.code < 0x100 ? static_cast<int>(c.code) : -1;
 }
 
 }  // namespace
@@ -407,16 +417,18 @@ bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::stri
 
 bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
 {
-    QList<quint32> indexes(static_cast<qsizetype>(latin1.size()));
-    QList<QPointF> positions(static_cast<qsizetype>(latin1.size()));
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(static_cast<qsizetype>(latin1.size()));
+    positions.reserve(static_cast<qsizetype>(latin1.size()));
     int64_t x = 0;
-    for (size_t i = 0; i < latin1.size(); ++i) {
-        auto c = static_cast<unsigned char>(latin1[i]);
-        if (advances[c] < 0 || BeginsSequence(latin1, i))
+    for (size_t i = 0; i < latin1.size();) {
+        const int c = TableEntry(latin1, i);
+        if (c < 0 || advances[static_cast<size_t>(c)] < 0)
             return false;
-        indexes[static_cast<qsizetype>(i)] = glyphs[c];
-        positions[static_cast<qsizetype>(i)] = QPointF(origin.x() + x / 64.0, origin.y());
-        x += advances[c];
+        indexes.push_back(glyphs[static_cast<size_t>(c)]);
+        positions.push_back(QPointF(origin.x() + x / 64.0, origin.y()));
+        x += advances[static_cast<size_t>(c)];
     }
     QGlyphRun run;
     run.setRawFont(raw);
@@ -433,13 +445,15 @@ size_t QtCanvas::FontEntry::Fit(std::string_view latin1, int width, Measured mea
 {
     // Where the table holds every advance, each prefix's extent is its sum, rounded as Width rounds it.
     int64_t total = 0;
-    for (size_t i = 0; i < latin1.size(); ++i) {
-        int32_t advance = advances[static_cast<unsigned char>(latin1[i])];
-        if (advance < 0 || BeginsSequence(latin1, i))
+    for (size_t i = 0; i < latin1.size();) {
+        const size_t start = i;
+        const int c = TableEntry(latin1, i);
+        int32_t advance = c < 0 ? -1 : advances[static_cast<size_t>(c)];
+        if (advance < 0)
             return measured();
         total += advance;
         if (static_cast<int>((total + 32) >> 6) > width)
-            return i;
+            return start;
     }
     return latin1.size();
 }
@@ -447,9 +461,10 @@ size_t QtCanvas::FontEntry::Fit(std::string_view latin1, int width, Measured mea
 int QtCanvas::FontEntry::Width(std::string_view latin1) const
 {
     int64_t total = 0;
-    for (size_t i = 0; i < latin1.size(); ++i) {
-        int32_t advance = advances[static_cast<unsigned char>(latin1[i])];
-        if (advance < 0 || BeginsSequence(latin1, i))
+    for (size_t i = 0; i < latin1.size();) {
+        const int c = TableEntry(latin1, i);
+        int32_t advance = c < 0 ? -1 : advances[static_cast<size_t>(c)];
+        if (advance < 0)
             return metrics.horizontalAdvance(ToQString(latin1));
         total += advance;
     }

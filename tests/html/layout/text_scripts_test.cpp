@@ -16,6 +16,33 @@ using testing::Page;
 
 // At the fixture's 12 points every character beyond ASCII is 8 pixels wide, a space 4.
 
+TEST(TextMeasuring, CanvasesMeasureAndFitWholeCharacters)
+{
+    struct Case {
+        const char* text;
+        int width;       // fitted into
+        size_t fitted;   // bytes
+        int extent;      // of the whole text
+    } cases[] = {
+        // 12 pt: every character beyond ASCII is 8 pixels, however many bytes it takes.
+        {"αβγ", 17, 4, 24},
+        {"中文字", 16, 6, 24},
+        {"a😀b", 15, 1, 24},
+        // A byte that begins no sequence is one character, as a Windows byte always was.
+        {"caf\xE9s", 33, 4, 40},
+        // A sequence cut short is its bytes, one character each.
+        {"\xE4\xB8x", 16, 2, 24},
+    };
+    for (const Case& c : cases) {
+        platform::testing::FixedMetricCanvas canvas;
+        canvas.SetFont(platform::FontDescription{"Times New Roman", 12, {}, platform::kBlack});
+        EXPECT_EQ(canvas.TextExtent(c.text).width, c.extent) << c.text;
+        EXPECT_EQ(canvas.FitText(c.text, c.width), c.fitted) << c.text;
+        // The search every canvas inherits comes to the same count.
+        EXPECT_EQ(canvas.Canvas::FitText(c.text, c.width), c.fitted) << c.text;
+    }
+}
+
 // Every line starts on a character boundary and the lines hold the whole text in order.
 void ExpectLinesCoverTheText(const TextSection& s)
 {
