@@ -103,6 +103,29 @@ void FoldWords(const unsigned char* from, char* to, size_t size)
         to[k] = static_cast<char>(fold[from[k]]);
 }
 
+// Room for numbers that are written before they are read, made without being filled: the memory a
+// worker never reaches is never touched, and what it reaches costs the system one fill, its own.
+template <typename T>
+class Scratch {
+public:
+    T* Data() { return data_.get(); }
+    // Room for count, the first `kept` as they were.
+    T* Room(size_t count, size_t kept = 0)
+    {
+        if (count > size_) {
+            auto more = std::make_unique_for_overwrite<T[]>(std::max(count, size_ + size_ / 2));
+            std::copy(data_.get(), data_.get() + kept, more.get());
+            data_ = std::move(more);
+            size_ = std::max(count, size_ + size_ / 2);
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
+};
+
 // Folded words, each once, with ids in the order they came; open addressing over slots that hold where
 // their word's bytes are, and the bytes of all words in one run, so that the look-up of a word already
 // known (nearly every word of a page) costs no allocation and touches little memory.
@@ -260,6 +283,19 @@ void SortPlaces(std::vector<uint32_t>& places)
         std::copy(from, from + places.size(), places.data());
 }
 
+// A word's places in a run are rising: each is kept as its distance from the one before (the first from
+// the run's start), less one, seven bits a byte from the lowest, a byte's high bit saying that another
+// follows. The words most pages use are close together and take a byte each.
+constexpr size_t kMostGapBytes = 5;
+
+inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
+{
+    for (; gap >= 0x80; gap >>= 7)
+        *to++ = static_cast<uint8_t>(gap | 0x80);
+    *to++ = static_cast<uint8_t>(gap);
+    return to;
+}
+
 // Appends one line of text: line ends, tabs and runs of blanks become one space, none at either end.
 // Without a branch for each byte: blanks and letters alternate too often to be foreseen.
 void AppendOneLine(std::string& out, std::string_view text)
@@ -307,7 +343,7 @@ struct PartialIndex::Data {
     SearchIndex::Blocks blocks;
     std::vector<SearchIndex::Run> runs;
     // The run being read: the word ids of its pages, one page after the other.
-    std::vector<uint32_t> runTokens;
+    Scratch<uint32_t> runTokens;
     size_t runUsed = 0;
     bool runOpen = false;
     uint32_t lastOrder = 0;
@@ -320,8 +356,18 @@ struct PartialIndex::Data {
     // the words the run has.
     std::vector<uint32_t> counts;
     std::vector<uint32_t> present;
+    // The run's places by word, and as the gaps between them, before they go into blocks at their size.
+    Scratch<uint32_t> sorted;
+    Scratch<uint8_t> gaps;
+    // Where texts go, and the texts of the pages given last, one after the other, until they go there
+    // together; the pages' storedAt is where each starts in them until then.
+    TextStore* store = nullptr;
+    std::string stretch;
+    std::vector<size_t> stretchPages;
 
     void CloseRun();
+    // Writes the stretch into the store; should that fail, its pages keep their texts in memory.
+    void StoreStretch();
     // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
     template <typename F>
     void Split(std::string_view text, F&& each);
@@ -371,29 +417,66 @@ void PartialIndex::Data::CloseRun()
         return;  // pages without words have no places
     counts.resize(words.Count(), 0);
     present.clear();
+    const uint32_t* const tokens = runTokens.Data();
     for (size_t t = 0; t < runUsed; ++t)
-        if (counts[runTokens[t]]++ == 0)
-            present.push_back(runTokens[t]);
+        if (counts[tokens[t]]++ == 0)
+            present.push_back(tokens[t]);
     SearchIndex::Run& run = runs.back();
     run.wordCount = static_cast<uint32_t>(present.size());
     run.placeCount = static_cast<uint32_t>(runUsed);
-    run.words = blocks.Room(2 * present.size());
-    run.places = blocks.Room(runUsed);
+    run.words = blocks.Room(3 * present.size());
     // Each word's count becomes where its places begin, and then where its next place goes.
     uint32_t at = 0;
     for (size_t k = 0; k < present.size(); ++k) {
         const uint32_t id = present[k];
         const uint32_t count = counts[id];
-        run.words[2 * k] = id;
-        run.words[2 * k + 1] = count;
+        run.words[3 * k] = id;
+        run.words[3 * k + 1] = count;
         counts[id] = at;
         at += count;
     }
+    uint32_t* const byWord = sorted.Room(runUsed);
     for (uint32_t t = 0; t < runUsed; ++t)
-        run.places[counts[runTokens[t]]++] = t;
-    for (uint32_t id : present)
-        counts[id] = 0;
+        byWord[counts[tokens[t]]++] = t;
+    uint8_t* const gapsStart = gaps.Room(runUsed * kMostGapBytes);
+    uint8_t* to = gapsStart;
+    const uint32_t* from = byWord;
+    for (size_t k = 0; k < present.size(); ++k) {
+        uint8_t* const first = to;
+        uint32_t next = 0;
+        for (const uint32_t* end = from + run.words[3 * k + 1]; from != end; ++from) {
+            to = PutGap(to, *from - next);
+            next = *from + 1;
+        }
+        run.words[3 * k + 2] = static_cast<uint32_t>(to - first);
+        counts[present[k]] = 0;
+    }
+    run.placeBytes = static_cast<uint32_t>(to - gapsStart);
+    run.places = reinterpret_cast<uint8_t*>(blocks.Room((run.placeBytes + 3) / 4));
+    std::memcpy(run.places, gapsStart, run.placeBytes);
     runUsed = 0;
+}
+
+// Texts go to the store this many bytes at a time: few enough writes that the workers seldom wait for
+// each other's, and little enough memory that it stays near each worker.
+constexpr size_t kStretchBytes = size_t{1} << 18;
+
+void PartialIndex::Data::StoreStretch()
+{
+    if (stretchPages.empty())
+        return;
+    const int64_t at = store->Write(stretch);
+    for (size_t p : stretchPages) {
+        SearchIndex::IndexedPage& page = pages[p].second;
+        if (at >= 0) {
+            page.storedAt += static_cast<uint64_t>(at);
+        } else {
+            page.text.Text.assign(stretch, page.storedAt, page.storedSize);
+            page.storedAt = SearchIndex::kNotStored;
+        }
+    }
+    stretch.clear();
+    stretchPages.clear();
 }
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
@@ -403,10 +486,13 @@ PartialIndex& PartialIndex::operator=(PartialIndex&&) noexcept = default;
 
 size_t PartialIndex::PageCount() const { return data_->pages.size(); }
 
+void PartialIndex::StoreTextsIn(TextStore& store) { data_->store = &store; }
+
 void PartialIndex::Seal()
 {
     if (data_->runOpen)
         data_->CloseRun();
+    data_->StoreStretch();
 }
 
 void PartialIndex::Add(uint32_t order, PageText page)
@@ -424,15 +510,15 @@ void PartialIndex::Add(uint32_t order, PageText page)
     data.lastOrder = order;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
-    // The text is kept as long as the index: at its size.
-    indexed.text.Text.shrink_to_fit();
+    const bool stored = data.store != nullptr && !data.store->failed_.load(std::memory_order_relaxed);
+    // A text kept in memory is kept as long as the index: at its size.
+    if (!stored)
+        indexed.text.Text.shrink_to_fit();
     const std::string& text = indexed.text.Text;
     // Room for as many words as the text can hold (one in two bytes); what the runs never reach is
     // never touched.
     const size_t most = (text.size() + 1) / 2;
-    if (data.runTokens.size() < data.runUsed + most)
-        data.runTokens.resize(data.runUsed + most);
-    uint32_t* const tokens = data.runTokens.data() + data.runUsed;
+    uint32_t* const tokens = data.runTokens.Room(kRunWords + most, data.runUsed) + data.runUsed;
     data.marks.clear();
     uint32_t count = 0;
     data.Split(text, [&](size_t start, uint32_t id) {
@@ -450,9 +536,18 @@ void PartialIndex::Add(uint32_t order, PageText page)
     indexed.titleCount = static_cast<uint32_t>(data.title.size());
     indexed.titleWords = data.blocks.Room(data.title.size());
     std::copy(data.title.begin(), data.title.end(), indexed.titleWords);
+    if (stored) {
+        indexed.storedAt = data.stretch.size();
+        indexed.storedSize = static_cast<uint32_t>(text.size());
+        data.stretch += text;
+        std::string().swap(indexed.text.Text);
+        data.stretchPages.push_back(data.pages.size());
+    }
     data.pages.emplace_back(order, std::move(indexed));
     if (data.runUsed >= kRunWords)
         data.CloseRun();
+    if (data.stretch.size() >= kStretchBytes)
+        data.StoreStretch();
 }
 
 // ---- the index
@@ -498,11 +593,7 @@ size_t SearchIndex::Blocks::Held() const
 }
 
 SearchIndex::SearchIndex() = default;
-SearchIndex::~SearchIndex()
-{
-    if (textWriter_.joinable())
-        textWriter_.join();
-}
+SearchIndex::~SearchIndex() = default;
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
 SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 
@@ -594,9 +685,15 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
     if (image_ != nullptr && pages_.size() != view_.pages.size())
         throw std::logic_error("an index opened from its image, or kept as its image alone, takes no more pages");
     std::vector<size_t> open;
-    for (size_t p = 0; p < parts.size(); ++p)
-        if (parts[p].data_->runOpen)
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const PartialIndex::Data& part = *parts[p].data_;
+        if (part.runOpen || !part.stretchPages.empty())
             open.push_back(p);
+        if (part.store != nullptr && store_ != nullptr && part.store != store_)
+            throw std::logic_error("the parts merged together store their texts in one store");
+        if (part.store != nullptr)
+            store_ = part.store;
+    }
     ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
     const std::vector<std::vector<uint32_t>> idOf = JoinWords(parts, threads);
 
@@ -626,10 +723,6 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
             page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
         pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
     }
-    // The pages' texts are what they will be: they go into the file while the rest is made.
-    if (file != nullptr && oldPages == 0)
-        StartWritingTexts(*file);
-
     // The new runs where their pages went, their words given the index's ids where the workers wrote
     // them; all of them come after the runs held.
     struct NewRun {
@@ -650,7 +743,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
         const Run& run = newRuns[k].run;
         const std::vector<uint32_t>& ids = idOf[newRuns[k].part];
         for (uint32_t w = 0; w < run.wordCount; ++w)
-            run.words[2 * w] = ids[run.words[2 * w]];
+            run.words[3 * w] = ids[run.words[3 * w]];
     }, 16);
     for (const NewRun& added : newRuns)
         runs_.push_back(added.run);
@@ -696,7 +789,7 @@ void SearchIndex::CollectPieces(unsigned threads)
         at[s].assign(wordCount, 0);
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r)
             for (uint32_t w = 0; w < runs_[r].wordCount; ++w)
-                ++at[s][runs_[r].words[2 * w]];
+                ++at[s][runs_[r].words[3 * w]];
     });
     pieceStart_.assign(wordCount + 1, 0);
     uint32_t total = 0;
@@ -708,17 +801,19 @@ void SearchIndex::CollectPieces(unsigned threads)
     pieceStart_[wordCount] = total;
     pieces_ = std::make_unique_for_overwrite<PieceRecord[]>(total);
     // The image holds the runs' places one run after the other.
-    std::vector<uint32_t> placesAt(runs_.size() + 1, 0);
+    std::vector<uint64_t> placesAt(runs_.size() + 1, 0);
     for (size_t r = 0; r < runs_.size(); ++r)
-        placesAt[r + 1] = placesAt[r] + runs_[r].placeCount;
+        placesAt[r + 1] = placesAt[r] + runs_[r].placeBytes;
+    if (placesAt.back() > UINT32_MAX)
+        throw std::length_error("the index is too large for its image");
     ParallelFor(threads, stretches, [&](size_t s) {
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r) {
             const Run& run = runs_[r];
-            uint32_t places = placesAt[r];
+            auto places = static_cast<uint32_t>(placesAt[r]);
             for (uint32_t w = 0; w < run.wordCount; ++w) {
-                const uint32_t count = run.words[2 * w + 1];
-                pieces_[at[s][run.words[2 * w]]++] = PieceRecord{places, count, run.base};
-                places += count;
+                const uint32_t bytes = run.words[3 * w + 2];
+                pieces_[at[s][run.words[3 * w]]++] = PieceRecord{places, run.words[3 * w + 1], run.base, bytes};
+                places += bytes;
             }
         }
     });
@@ -821,7 +916,8 @@ std::vector<uint32_t> SearchIndex::PlacesOfWords(const std::vector<uint32_t>& id
     size_t total = 0;
     for (uint32_t id : ids)
         for (const PieceRecord& piece : PiecesOfWord(id)) {
-            if (uint64_t{piece.placesAt} + piece.count > view_.places.size())
+            // Each place takes a byte at least.
+            if (uint64_t{piece.placesAt} + piece.size > view_.places.size() || piece.count > piece.size)
                 throw DamagedIndex("a word's places lie outside the index");
             total += piece.count;
         }
@@ -829,10 +925,25 @@ std::vector<uint32_t> SearchIndex::PlacesOfWords(const std::vector<uint32_t>& id
     uint32_t* to = found.data();
     for (uint32_t id : ids)
         for (const PieceRecord& piece : PiecesOfWord(id)) {
-            const uint32_t* places = view_.places.data() + piece.placesAt;
-            Touch(places, piece.count * sizeof(uint32_t));
-            for (uint32_t k = 0; k < piece.count; ++k)
-                *to++ = piece.base + places[k];
+            const uint8_t* at = view_.places.data() + piece.placesAt;
+            const uint8_t* const end = at + piece.size;
+            Touch(at, piece.size);
+            // An image read back may hold anything here: no gap is read past the piece's end, and a
+            // place that is no word's leads nowhere (PlacesOf drops it).
+            uint32_t next = 0;
+            for (uint32_t k = 0; k < piece.count; ++k) {
+                uint32_t gap = 0;
+                for (int shift = 0;; shift += 7) {
+                    if (at == end)
+                        throw DamagedIndex("a word's places are damaged");
+                    const uint8_t byte = *at++;
+                    gap |= static_cast<uint32_t>(byte & 0x7F) << (shift & 31);
+                    if (byte < 0x80)
+                        break;
+                }
+                next += gap;
+                *to++ = piece.base + next++;
+            }
         }
     // Each word's places are in order already; only several words need merging.
     if (ids.size() > 1)

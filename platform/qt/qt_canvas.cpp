@@ -205,37 +205,31 @@ bool LayoutTableTouches(const QByteArray& table, bool positioning, const std::ve
 // by Qt, and so are the Windows characters at 128..159, which stand for characters beyond the table.
 bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
 
-// The character at i as an entry of the table, moving i past it; -1 for a character beyond the table.
-// The table holds the characters of single bytes, which UTF-8 text holds as one byte (ASCII, or a
-// byte that begins no sequence, read as its Windows character) or as two (U+0080 to U+00FF).
-int TableEntry(std::string_view text, size_t& i)
-{
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0xC2) {
-        ++i;
-        return byte;
-    }
-    const base::Utf8Char c = base::CharAt(text, i);
-    i += c.length;
-    if (c.length == 1)
-        return byte;
-    return c.code < 0x100 ? static_cast<int>(c.code) : -1;
-}
-
 }  // namespace
 
 struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     explicit FontEntry(const QFont& qfont);
+    // The advance of the character at byte i of text, moving i past it; -1 where Qt measures the string.
+    int32_t NextAdvance(std::string_view text, size_t& i) const
+    {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ++i;
+            return advances[byte];
+        }
+        const char32_t c = base::NextChar(text, i);
+        return c < 256 ? advances[c] : -1;
+    }
     // The advance of text in this font, as Qt measures it.
-    int Width(std::string_view latin1) const;
-    // How many leading characters of text fit into width; measured() answers when the table does not
-    // cover the text.
+    int Width(std::string_view text) const;
+    // How many leading bytes of text, whole characters, fit into width; measured() answers when the
+    // table does not cover the text.
     template <typename Measured>
-    size_t Fit(std::string_view latin1, int width, Measured measured) const;
+    size_t Fit(std::string_view text, int width, Measured measured) const;
     // Draws text with its baseline starting at origin from the glyphs and advances of the table, which
     // spares Qt shaping the string again; false, having drawn nothing, when the table does not cover it
     // or the font's glyphs do not come out as Qt draws its text.
-    bool DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
+    bool DrawGlyphs(QPainter& painter, QPoint origin, std::string_view text) const;
     // The advances of the characters measured one by one; none when one of them is not a whole number
     // of Qt's units.
     std::optional<std::array<int32_t, 256>> MeasureAdvances(const QString& chars, const QList<quint32>& glyphIndexes) const;
@@ -244,7 +238,7 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     bool AdvancesAgreeWithQt(const QString& chars) const;
     // Whether a few characters of different shapes have the table's advances when Qt measures them.
     bool SomeAdvancesAgreeWithQt() const;
-    bool PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
+    bool PaintGlyphs(QPainter& painter, QPoint origin, std::string_view text) const;
     // Whether glyphs drawn by index look exactly like Qt's own text, decorations included: asked when
     // text in the font is first drawn, since measuring alone never needs it and it rasterizes the font.
     bool GlyphsDrawAsQtDraws() const;
@@ -257,8 +251,8 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     int ascent = 0;
     int descent = 0;
     int leading = 0;
-    // Advances in 1/64 pixel, Qt's own unit, of the characters whose advance in a string is always their
-    // own; -1 for the others, whose strings Qt measures.
+    // Advances in 1/64 pixel, Qt's own unit, of the Latin-1 characters whose advance in a string is
+    // always their own; -1 for the others, whose strings Qt measures.
     std::array<int32_t, 256> advances;
     std::array<quint32, 256> glyphs{};
     QRawFont raw;
@@ -363,7 +357,7 @@ bool QtCanvas::FontEntry::AdvancesAgreeWithQt(const QString& chars) const
     for (const char* sample : {"ffi ffl fi fl ff ft fj st ct Th Qu", "AV To Wa Yo LT P. r, y. f\"''"}) {
         std::string text = sample;
         for (QChar c : chars)
-            text += static_cast<char>(c.unicode());
+            base::AppendUtf8(text, c.unicode());
         if (Width(text) != metrics.horizontalAdvance(ToQString(text)))
             return false;
     }
@@ -384,9 +378,9 @@ bool QtCanvas::FontEntry::SomeAdvancesAgreeWithQt() const
 bool QtCanvas::FontEntry::GlyphsDrawAsQtDraws() const
 {
     std::string sample = "Wafer of Thy, quick ffi";
-    for (int c = 0; c < 256; ++c)
-        if (IsPlainLatin1(c))
-            sample += static_cast<char>(c);
+    for (char32_t c = 0; c < 256; ++c)
+        if (IsPlainLatin1(static_cast<int>(c)))
+            base::AppendUtf8(sample, c);
     QImage byQt(Width(sample) + 8, ascent + descent + 4, QImage::Format_RGB32), byGlyphs = byQt;
     byQt.fill(Qt::white);
     byGlyphs.fill(Qt::white);
@@ -406,29 +400,30 @@ bool QtCanvas::FontEntry::GlyphsDrawAsQtDraws() const
     return painted && byQt == byGlyphs;
 }
 
-bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
+bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::string_view text) const
 {
-    if (!glyphsKnown || latin1.empty())
+    if (!glyphsKnown || text.empty())
         return false;
     if (!drawsGlyphs)
         drawsGlyphs = GlyphsDrawAsQtDraws();
-    return *drawsGlyphs && PaintGlyphs(painter, origin, latin1);
+    return *drawsGlyphs && PaintGlyphs(painter, origin, text);
 }
 
-bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
+bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::string_view text) const
 {
     QList<quint32> indexes;
     QList<QPointF> positions;
-    indexes.reserve(static_cast<qsizetype>(latin1.size()));
-    positions.reserve(static_cast<qsizetype>(latin1.size()));
+    indexes.reserve(static_cast<qsizetype>(text.size()));
+    positions.reserve(static_cast<qsizetype>(text.size()));
     int64_t x = 0;
-    for (size_t i = 0; i < latin1.size();) {
-        const int c = TableEntry(latin1, i);
-        if (c < 0 || advances[static_cast<size_t>(c)] < 0)
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = base::NextChar(text, i);
+        // Only Latin-1 has its glyphs in the table; Qt draws the rest.
+        if (c >= 256 || advances[c] < 0)
             return false;
-        indexes.push_back(glyphs[static_cast<size_t>(c)]);
+        indexes.push_back(glyphs[c]);
         positions.push_back(QPointF(origin.x() + x / 64.0, origin.y()));
-        x += advances[static_cast<size_t>(c)];
+        x += advances[c];
     }
     QGlyphRun run;
     run.setRawFont(raw);
@@ -441,31 +436,29 @@ bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::str
 }
 
 template <typename Measured>
-size_t QtCanvas::FontEntry::Fit(std::string_view latin1, int width, Measured measured) const
+size_t QtCanvas::FontEntry::Fit(std::string_view text, int width, Measured measured) const
 {
     // Where the table holds every advance, each prefix's extent is its sum, rounded as Width rounds it.
     int64_t total = 0;
-    for (size_t i = 0; i < latin1.size();) {
+    for (size_t i = 0; i < text.size();) {
         const size_t start = i;
-        const int c = TableEntry(latin1, i);
-        int32_t advance = c < 0 ? -1 : advances[static_cast<size_t>(c)];
+        const int32_t advance = NextAdvance(text, i);
         if (advance < 0)
             return measured();
         total += advance;
         if (static_cast<int>((total + 32) >> 6) > width)
             return start;
     }
-    return latin1.size();
+    return text.size();
 }
 
-int QtCanvas::FontEntry::Width(std::string_view latin1) const
+int QtCanvas::FontEntry::Width(std::string_view text) const
 {
     int64_t total = 0;
-    for (size_t i = 0; i < latin1.size();) {
-        const int c = TableEntry(latin1, i);
-        int32_t advance = c < 0 ? -1 : advances[static_cast<size_t>(c)];
+    for (size_t i = 0; i < text.size();) {
+        const int32_t advance = NextAdvance(text, i);
         if (advance < 0)
-            return metrics.horizontalAdvance(ToQString(latin1));
+            return metrics.horizontalAdvance(ToQString(text));
         total += advance;
     }
     // Qt rounds its 1/64 total half up.
@@ -605,14 +598,30 @@ TextMetrics QtCanvas::Metrics()
     return m;
 }
 
-Size QtCanvas::TextExtent(std::string_view latin1)
+Size QtCanvas::TextExtent(std::string_view text)
 {
-    return Size{entry_->Width(latin1), entry_->ascent + entry_->descent};
+    return Size{entry_->Width(text), entry_->ascent + entry_->descent};
 }
 
-size_t QtCanvas::FitText(std::string_view latin1, int width)
+size_t QtCanvas::FitText(std::string_view text, int width)
 {
-    return entry_->Fit(latin1, width, [&] { return Canvas::FitText(latin1, width); });
+    return entry_->Fit(text, width, [&] {
+        // Qt measures each prefix as a run of its own, shaped as it would be drawn at the end of a line.
+        std::vector<size_t> ends;
+        for (size_t i = 0; i < text.size();) {
+            base::NextChar(text, i);
+            ends.push_back(i);
+        }
+        size_t lo = 0, hi = ends.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (entry_->Width(text.substr(0, ends[mid - 1])) <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo == 0 ? 0 : ends[lo - 1];
+    });
 }
 
 void QtCanvas::SetPainterFont()
@@ -623,7 +632,7 @@ void QtCanvas::SetPainterFont()
     }
 }
 
-void QtCanvas::DrawText(Point p, std::string_view latin1)
+void QtCanvas::DrawText(Point p, std::string_view text)
 {
     SetPainterFont();
     const FontEntry& e = *entry_;
@@ -632,9 +641,9 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
         // Italic and some bold glyphs reach past their advance. Text drawn on its own background (a
         // selection, in the colour of the page) would lose what lies outside the box, so the box takes
         // in the ink of the whole string.
-        int left = p.x, right = p.x + e.Width(latin1);
-        if (!latin1.empty()) {
-            const QRect ink = e.metrics.boundingRect(ToQString(latin1));
+        int left = p.x, right = p.x + e.Width(text);
+        if (!text.empty()) {
+            const QRect ink = e.metrics.boundingRect(ToQString(text));
             left = std::min(left, p.x + ink.left());
             right = std::max(right, p.x + ink.right() + 1);
         }
@@ -643,19 +652,19 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
     painter_.setPen(QPen(Q(Font().color)));
     // Glyphs by index only where the painter draws them as it draws text: on pixels, unscaled.
     QPoint origin(p.x, top + e.ascent);
-    if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, latin1))
-        painter_.drawText(origin, ToQString(latin1));
+    if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, text))
+        painter_.drawText(origin, ToQString(text));
 }
 
-void QtCanvas::TextOut(Point p, std::string_view latin1) { DrawText(p, latin1); }
+void QtCanvas::TextOut(Point p, std::string_view text) { DrawText(p, text); }
 
-void QtCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
+void QtCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view text)
 {
     // Before the save: a font set inside it would be undone by the restore.
     SetPainterFont();
     painter_.save();
     painter_.setClipRect(ToQRect(clip), ClipRect() ? Qt::IntersectClip : Qt::ReplaceClip);
-    DrawText(p, latin1);
+    DrawText(p, text);
     painter_.restore();
 }
 

@@ -74,7 +74,7 @@ private:
     QColor Q(Color c) const;
     QPen QtPen() const;
     void ApplyTransform();
-    void DrawText(Point p, std::string_view latin1);
+    void DrawText(Point p, std::string_view text);
     void SetPainterFont();
     int FontPixelsPerInch() const;
     FontEntry& Entry(const FontDescription& font);
