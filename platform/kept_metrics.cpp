@@ -252,8 +252,9 @@ const KeptFont* KeptMetrics::Find(const std::string& key) const
 
 KeptFont* KeptMetrics::Entry(const std::string& key) { return &fonts_[key]; }
 
-void KeptMetrics::Merge(const KeptMetrics& measured)
+bool KeptMetrics::Merge(const KeptMetrics& measured)
 {
+    bool changed = false;
     for (const auto& [key, font] : measured.fonts_) {
         if (key.size() > kMaxKey)
             continue;
@@ -262,6 +263,7 @@ void KeptMetrics::Merge(const KeptMetrics& measured)
             if (fonts_.size() >= kMaxFonts)
                 continue;
             found = fonts_.emplace(key, KeptFont{font.additive, font.hasMetrics, font.metrics, font.extentHeight, {}}).first;
+            changed = true;
         }
         KeptFont& kept = found->second;
         bool agree = kept.additive && font.additive;
@@ -274,20 +276,28 @@ void KeptMetrics::Merge(const KeptMetrics& measured)
                 agree = false;
         if (!agree) {
             // Two runs under one setup that disagree about a font leave it to the real canvas.
+            const KeptFont unknown{false, false, {}, -1, {}};
+            changed = changed || !(kept == unknown);
             advanceCount_ -= kept.advances.size();
-            kept = KeptFont{false, false, {}, -1, {}};
+            kept = unknown;
             continue;
         }
         if (!kept.hasMetrics && font.hasMetrics) {
             kept.metrics = font.metrics;
             kept.hasMetrics = true;
+            changed = true;
         }
-        if (kept.extentHeight < 0)
+        if (kept.extentHeight < 0 && font.extentHeight >= 0) {
             kept.extentHeight = font.extentHeight;
+            changed = true;
+        }
         for (const auto& [code, advance] : font.advances)
-            if (advanceCount_ < kMaxAdvances && kept.advances.emplace(code, advance).second)
+            if (advanceCount_ < kMaxAdvances && kept.advances.emplace(code, advance).second) {
                 ++advanceCount_;
+                changed = true;
+            }
     }
+    return changed;
 }
 
 std::vector<uint8_t> KeptMetrics::Image(uint64_t stamp) const
@@ -418,18 +428,25 @@ bool KeptMetrics::Keep(const std::filesystem::path& file, std::string_view versi
     if (file.empty() || measured.Empty())
         return false;
     KeptMetrics kept = Read(file, version);
+    const bool believed = !kept.Empty();
     // Every file any of the facts were measured with stays under the stamp, so that a font an earlier
     // page used is still watched; past the bound the kept facts give way to the new ones.
     std::set<std::string> files(kept.Files.begin(), kept.Files.end());
     for (const std::string& path : MappedFiles())
         files.insert(path);
+    bool renewed = !believed;
     if (files.size() > kMaxFiles) {
         kept = KeptMetrics();
         const std::vector<std::string> own = MappedFiles();
         files = std::set<std::string>(own.begin(), own.end());
+        renewed = true;
     }
-    kept.Merge(measured);
-    kept.Files.assign(files.begin(), files.end());
+    const bool changed = kept.Merge(measured);
+    const std::vector<std::string> watched(files.begin(), files.end());
+    // A run that measured nothing new leaves the file as it is: most runs of a page already kept.
+    if (!renewed && !changed && watched == kept.Files)
+        return true;
+    kept.Files = watched;
     if (kept.Files.size() > kMaxFiles)
         return false;
     return kept.Write(file, version);

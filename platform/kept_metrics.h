@@ -64,7 +64,8 @@ public:
 
     // Takes in what another run measured: its fonts replace the kept ones they differ from (what was
     // measured last is what the font measures as now), new characters are added within the bounds.
-    void Merge(const KeptMetrics& measured);
+    // False when that changed nothing.
+    bool Merge(const KeptMetrics& measured);
 
     // The files, besides the font setup's folders, whose change the stamp of these facts sees: the
     // libraries and fonts the measuring program had mapped.

@@ -1,6 +1,7 @@
 #include "platform/kept_metrics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +242,26 @@ TEST_F(KeptMetricsFileTest, FactsWrittenAreReadBackUnderTheSameSetup)
     ASSERT_TRUE(facts_.Write(File(), "1.0"));
     EXPECT_TRUE(Believed());
     EXPECT_EQ(KeptMetrics::Read(File(), "1.0").Files, facts_.Files);
+}
+
+TEST_F(KeptMetricsFileTest, ARunThatMeasuredNothingNewLeavesTheFileAsItIs)
+{
+    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", facts_));
+    const auto inode = [&] {
+        struct stat st {};
+        stat(File().c_str(), &st);
+        return st.st_ino;
+    };
+    const ino_t first = inode();
+    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", facts_));
+    EXPECT_EQ(inode(), first);
+    KeptMetrics more;
+    *more.Entry("another face") = facts_.Fonts().begin()->second;
+    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", more));
+    EXPECT_NE(inode(), first);
+    const KeptMetrics read = KeptMetrics::Read(File(), "1.0");
+    EXPECT_TRUE(read.Find("another face"));
+    EXPECT_TRUE(read.Find(facts_.Fonts().begin()->first));
 }
 
 TEST_F(KeptMetricsFileTest, AChangedSetupIsNotBelieved)
