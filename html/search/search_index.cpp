@@ -286,7 +286,10 @@ void SortPlaces(std::vector<uint32_t>& places)
 // A word's places in a run are rising: each is kept as its distance from the one before (the first from
 // the run's start), less one, seven bits a byte from the lowest, a byte's high bit saying that another
 // follows. The words most pages use are close together and take a byte each.
-constexpr size_t kMostGapBytes = 5;
+inline uint32_t GapBytes(uint32_t gap)
+{
+    return 1u + (gap >= 1u << 7) + (gap >= 1u << 14) + (gap >= 1u << 21) + (gap >= 1u << 28);
+}
 
 inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
 {
@@ -352,13 +355,16 @@ struct PartialIndex::Data {
     std::string folded;
     std::vector<uint32_t> marks;
     std::vector<uint32_t> title;
-    // For sorting a run's places by word: a count for each word of the dictionary, 0 between runs, and
-    // the words the run has.
-    std::vector<uint32_t> counts;
+    // For laying out a run's places by word: for each word of the dictionary, all 0 between runs, the
+    // count of its places in the run, the bytes of their gaps (then where the next goes) and the place
+    // after its last one; and the words the run has.
+    struct Tally {
+        uint32_t count = 0;
+        uint32_t bytes = 0;
+        uint32_t next = 0;
+    };
+    std::vector<Tally> tallies;
     std::vector<uint32_t> present;
-    // The run's places by word, and as the gaps between them, before they go into blocks at their size.
-    Scratch<uint32_t> sorted;
-    Scratch<uint8_t> gaps;
     // Where texts go, and the texts of the pages given last, one after the other, until they go there
     // together; the pages' storedAt is where each starts in them until then.
     TextStore* store = nullptr;
@@ -415,45 +421,43 @@ void PartialIndex::Data::CloseRun()
     runOpen = false;
     if (runUsed == 0)
         return;  // pages without words have no places
-    counts.resize(words.Count(), 0);
+    // Two passes over the run's words in their order: the first counts each word's places and the bytes
+    // of their gaps, the second writes each gap where its word's go, so that the places are written
+    // once, at their size, and nothing else the size of the run is made.
+    tallies.resize(words.Count());
     present.clear();
     const uint32_t* const tokens = runTokens.Data();
-    for (size_t t = 0; t < runUsed; ++t)
-        if (counts[tokens[t]]++ == 0)
+    for (uint32_t t = 0; t < runUsed; ++t) {
+        Tally& tally = tallies[tokens[t]];
+        if (tally.count++ == 0)
             present.push_back(tokens[t]);
+        tally.bytes += GapBytes(t - tally.next);
+        tally.next = t + 1;
+    }
     SearchIndex::Run& run = runs.back();
     run.wordCount = static_cast<uint32_t>(present.size());
     run.placeCount = static_cast<uint32_t>(runUsed);
     run.words = blocks.Room(3 * present.size());
-    // Each word's count becomes where its places begin, and then where its next place goes.
+    // Each word's bytes become where its places begin, and then where its next gap goes.
     uint32_t at = 0;
     for (size_t k = 0; k < present.size(); ++k) {
-        const uint32_t id = present[k];
-        const uint32_t count = counts[id];
-        run.words[3 * k] = id;
-        run.words[3 * k + 1] = count;
-        counts[id] = at;
-        at += count;
+        Tally& tally = tallies[present[k]];
+        run.words[3 * k] = present[k];
+        run.words[3 * k + 1] = tally.count;
+        run.words[3 * k + 2] = tally.bytes;
+        tally.bytes = at;
+        tally.next = 0;
+        at += run.words[3 * k + 2];
     }
-    uint32_t* const byWord = sorted.Room(runUsed);
-    for (uint32_t t = 0; t < runUsed; ++t)
-        byWord[counts[tokens[t]]++] = t;
-    uint8_t* const gapsStart = gaps.Room(runUsed * kMostGapBytes);
-    uint8_t* to = gapsStart;
-    const uint32_t* from = byWord;
-    for (size_t k = 0; k < present.size(); ++k) {
-        uint8_t* const first = to;
-        uint32_t next = 0;
-        for (const uint32_t* end = from + run.words[3 * k + 1]; from != end; ++from) {
-            to = PutGap(to, *from - next);
-            next = *from + 1;
-        }
-        run.words[3 * k + 2] = static_cast<uint32_t>(to - first);
-        counts[present[k]] = 0;
+    run.placeBytes = at;
+    run.places = reinterpret_cast<uint8_t*>(blocks.Room((at + 3) / 4));
+    for (uint32_t t = 0; t < runUsed; ++t) {
+        Tally& tally = tallies[tokens[t]];
+        tally.bytes = static_cast<uint32_t>(PutGap(run.places + tally.bytes, t - tally.next) - run.places);
+        tally.next = t + 1;
     }
-    run.placeBytes = static_cast<uint32_t>(to - gapsStart);
-    run.places = reinterpret_cast<uint8_t*>(blocks.Room((run.placeBytes + 3) / 4));
-    std::memcpy(run.places, gapsStart, run.placeBytes);
+    for (const uint32_t id : present)
+        tallies[id] = Tally{};
     runUsed = 0;
 }
 
