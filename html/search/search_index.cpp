@@ -75,6 +75,29 @@ size_t WordLength(const char* at)
     }
 }
 
+// Room for numbers that are written before they are read, made without being filled: the memory a
+// worker never reaches is never touched, and what it reaches costs the system one fill, its own.
+template <typename T>
+class Scratch {
+public:
+    T* Data() { return data_.get(); }
+    // Room for count, the first `kept` as they were.
+    T* Room(size_t count, size_t kept = 0)
+    {
+        if (count > size_) {
+            auto more = std::make_unique_for_overwrite<T[]>(std::max(count, size_ + size_ / 2));
+            std::copy(data_.get(), data_.get() + kept, more.get());
+            data_ = std::move(more);
+            size_ = std::max(count, size_ + size_ / 2);
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
+};
+
 // Folded words, each once, with ids in the order they came; open addressing over slots that hold where
 // their word's bytes are, and the bytes of all words in one run, so that the look-up of a word already
 // known (nearly every word of a page) costs no allocation and touches little memory.
@@ -232,6 +255,22 @@ void SortPlaces(std::vector<uint32_t>& places)
         std::copy(from, from + places.size(), places.data());
 }
 
+// A word's places in a run are rising: each is kept as its distance from the one before (the first from
+// the run's start), less one, seven bits a byte from the lowest, a byte's high bit saying that another
+// follows. The words most pages use are close together and take a byte each.
+inline uint32_t GapBytes(uint32_t gap)
+{
+    return 1u + (gap >= 1u << 7) + (gap >= 1u << 14) + (gap >= 1u << 21) + (gap >= 1u << 28);
+}
+
+inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
+{
+    for (; gap >= 0x80; gap >>= 7)
+        *to++ = static_cast<uint8_t>(gap | 0x80);
+    *to++ = static_cast<uint8_t>(gap);
+    return to;
+}
+
 // Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
 // one space, none at either end. Without a branch for each byte of ASCII: blanks and letters alternate
 // too often to be foreseen.
@@ -279,23 +318,35 @@ struct PartialIndex::Data {
     SearchIndex::Blocks blocks;
     std::vector<SearchIndex::Run> runs;
     // The run being read: the word ids of its pages, one page after the other.
-    std::vector<uint32_t> runTokens;
+    Scratch<uint32_t> runTokens;
     size_t runUsed = 0;
     bool runOpen = false;
     uint32_t lastOrder = 0;
     // The page being added: its text (or title) folded, its marks and its title's words until their
     // counts are known.
-    std::string folded;
-    std::unique_ptr<FoldShift[]> shifts;
-    size_t shiftRoom = 0;
+    Scratch<char> folded;
+    Scratch<FoldShift> shifts;
     std::vector<uint32_t> marks;
     std::vector<uint32_t> title;
-    // For sorting a run's places by word: a count for each word of the dictionary, 0 between runs, and
-    // the words the run has.
-    std::vector<uint32_t> counts;
+    // For laying out a run's places by word: for each word of the dictionary, all 0 between runs, the
+    // count of its places in the run, the bytes of their gaps (then where the next goes) and the place
+    // after its last one; and the words the run has.
+    struct Tally {
+        uint32_t count = 0;
+        uint32_t bytes = 0;
+        uint32_t next = 0;
+    };
+    std::vector<Tally> tallies;
     std::vector<uint32_t> present;
+    // Where texts go, and the texts of the pages given last, one after the other, until they go there
+    // together; the pages' storedAt is where each starts in them until then.
+    TextStore* store = nullptr;
+    std::string stretch;
+    std::vector<size_t> stretchPages;
 
     void CloseRun();
+    // Writes the stretch into the store; should that fail, its pages keep their texts in memory.
+    void StoreStretch();
     // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
     template <typename F>
     void Split(std::string_view text, F&& each);
@@ -308,17 +359,11 @@ void PartialIndex::Data::Split(std::string_view text, F&& each)
     // and a word is compared with the dictionary's as plain bytes. Where the keys and the text part
     // ways (a character whose key is longer or shorter than its bytes), the shifts say where a word
     // starts in the text.
-    const size_t room = 3 * text.size() + Dictionary::kPadding;
-    if (folded.size() < room)
-        folded.resize(room);
-    if (shiftRoom < text.size() + 1) {
-        shiftRoom = std::max(text.size() + 1, 2 * shiftRoom);
-        shifts = std::make_unique_for_overwrite<FoldShift[]>(shiftRoom);
-    }
     // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
-    char* const to = folded.data();
+    char* const to = folded.Room(3 * text.size() + Dictionary::kPadding);
+    const FoldShift* const shifted = shifts.Room(text.size() + 1);
     size_t shiftCount = 0;
-    const size_t size = FoldWords(text, to, shifts.get(), shiftCount);
+    const size_t size = FoldWords(text, to, shifts.Data(), shiftCount);
     std::memset(to + size, 0, Dictionary::kPadding);
     size_t shift = 0;
     size_t i = 0;
@@ -335,9 +380,9 @@ void PartialIndex::Data::Split(std::string_view text, F&& each)
         uint32_t id = words.Find(word, hash);
         if (id == Dictionary::kNone)
             id = words.Insert(word, hash);
-        while (shift < shiftCount && shifts[shift].folded <= start)
+        while (shift < shiftCount && shifted[shift].folded <= start)
             ++shift;
-        each(shift == 0 ? start : shifts[shift - 1].text + (start - shifts[shift - 1].folded), id);
+        each(shift == 0 ? start : shifted[shift - 1].text + (start - shifted[shift - 1].folded), id);
     }
 }
 
@@ -354,31 +399,66 @@ void PartialIndex::Data::CloseRun()
     runOpen = false;
     if (runUsed == 0)
         return;  // pages without words have no places
-    counts.resize(words.Count(), 0);
+    // Two passes over the run's words in their order: the first counts each word's places and the bytes
+    // of their gaps, the second writes each gap where its word's go, so that the places are written
+    // once, at their size, and nothing else the size of the run is made.
+    tallies.resize(words.Count());
     present.clear();
-    for (size_t t = 0; t < runUsed; ++t)
-        if (counts[runTokens[t]]++ == 0)
-            present.push_back(runTokens[t]);
+    const uint32_t* const tokens = runTokens.Data();
+    for (uint32_t t = 0; t < runUsed; ++t) {
+        Tally& tally = tallies[tokens[t]];
+        if (tally.count++ == 0)
+            present.push_back(tokens[t]);
+        tally.bytes += GapBytes(t - tally.next);
+        tally.next = t + 1;
+    }
     SearchIndex::Run& run = runs.back();
     run.wordCount = static_cast<uint32_t>(present.size());
     run.placeCount = static_cast<uint32_t>(runUsed);
-    run.words = blocks.Room(2 * present.size());
-    run.places = blocks.Room(runUsed);
-    // Each word's count becomes where its places begin, and then where its next place goes.
+    run.words = blocks.Room(3 * present.size());
+    // Each word's bytes become where its places begin, and then where its next gap goes.
     uint32_t at = 0;
     for (size_t k = 0; k < present.size(); ++k) {
-        const uint32_t id = present[k];
-        const uint32_t count = counts[id];
-        run.words[2 * k] = id;
-        run.words[2 * k + 1] = count;
-        counts[id] = at;
-        at += count;
+        Tally& tally = tallies[present[k]];
+        run.words[3 * k] = present[k];
+        run.words[3 * k + 1] = tally.count;
+        run.words[3 * k + 2] = tally.bytes;
+        tally.bytes = at;
+        tally.next = 0;
+        at += run.words[3 * k + 2];
     }
-    for (uint32_t t = 0; t < runUsed; ++t)
-        run.places[counts[runTokens[t]]++] = t;
-    for (uint32_t id : present)
-        counts[id] = 0;
+    run.placeBytes = at;
+    run.places = reinterpret_cast<uint8_t*>(blocks.Room((at + 3) / 4));
+    for (uint32_t t = 0; t < runUsed; ++t) {
+        Tally& tally = tallies[tokens[t]];
+        tally.bytes = static_cast<uint32_t>(PutGap(run.places + tally.bytes, t - tally.next) - run.places);
+        tally.next = t + 1;
+    }
+    for (const uint32_t id : present)
+        tallies[id] = Tally{};
     runUsed = 0;
+}
+
+// Texts go to the store this many bytes at a time: few enough writes that the workers seldom wait for
+// each other's, and little enough memory that it stays near each worker.
+constexpr size_t kStretchBytes = size_t{1} << 18;
+
+void PartialIndex::Data::StoreStretch()
+{
+    if (stretchPages.empty())
+        return;
+    const int64_t at = store->Write(stretch);
+    for (size_t p : stretchPages) {
+        SearchIndex::IndexedPage& page = pages[p].second;
+        if (at >= 0) {
+            page.storedAt += static_cast<uint64_t>(at);
+        } else {
+            page.text.Text.assign(stretch, page.storedAt, page.storedSize);
+            page.storedAt = SearchIndex::kNotStored;
+        }
+    }
+    stretch.clear();
+    stretchPages.clear();
 }
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
@@ -388,10 +468,13 @@ PartialIndex& PartialIndex::operator=(PartialIndex&&) noexcept = default;
 
 size_t PartialIndex::PageCount() const { return data_->pages.size(); }
 
+void PartialIndex::StoreTextsIn(TextStore& store) { data_->store = &store; }
+
 void PartialIndex::Seal()
 {
     if (data_->runOpen)
         data_->CloseRun();
+    data_->StoreStretch();
 }
 
 void PartialIndex::Add(uint32_t order, PageText page)
@@ -409,15 +492,15 @@ void PartialIndex::Add(uint32_t order, PageText page)
     data.lastOrder = order;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
-    // The text is kept as long as the index: at its size.
-    indexed.text.Text.shrink_to_fit();
+    const bool stored = data.store != nullptr && !data.store->failed_.load(std::memory_order_relaxed);
+    // A text kept in memory is kept as long as the index: at its size.
+    if (!stored)
+        indexed.text.Text.shrink_to_fit();
     const std::string& text = indexed.text.Text;
     // Room for as many words as the text can hold (one in two bytes); what the runs never reach is
     // never touched.
     const size_t most = (text.size() + 1) / 2;
-    if (data.runTokens.size() < data.runUsed + most)
-        data.runTokens.resize(data.runUsed + most);
-    uint32_t* const tokens = data.runTokens.data() + data.runUsed;
+    uint32_t* const tokens = data.runTokens.Room(kRunWords + most, data.runUsed) + data.runUsed;
     data.marks.clear();
     uint32_t count = 0;
     data.Split(text, [&](size_t start, uint32_t id) {
@@ -435,9 +518,18 @@ void PartialIndex::Add(uint32_t order, PageText page)
     indexed.titleCount = static_cast<uint32_t>(data.title.size());
     indexed.titleWords = data.blocks.Room(data.title.size());
     std::copy(data.title.begin(), data.title.end(), indexed.titleWords);
+    if (stored) {
+        indexed.storedAt = data.stretch.size();
+        indexed.storedSize = static_cast<uint32_t>(text.size());
+        data.stretch += text;
+        std::string().swap(indexed.text.Text);
+        data.stretchPages.push_back(data.pages.size());
+    }
     data.pages.emplace_back(order, std::move(indexed));
     if (data.runUsed >= kRunWords)
         data.CloseRun();
+    if (data.stretch.size() >= kStretchBytes)
+        data.StoreStretch();
 }
 
 // ---- the index
@@ -483,11 +575,7 @@ size_t SearchIndex::Blocks::Held() const
 }
 
 SearchIndex::SearchIndex() = default;
-SearchIndex::~SearchIndex()
-{
-    if (textWriter_.joinable())
-        textWriter_.join();
-}
+SearchIndex::~SearchIndex() = default;
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
 SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 
@@ -579,9 +667,15 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
     if (image_ != nullptr && pages_.size() != view_.pages.size())
         throw std::logic_error("an index opened from its image, or kept as its image alone, takes no more pages");
     std::vector<size_t> open;
-    for (size_t p = 0; p < parts.size(); ++p)
-        if (parts[p].data_->runOpen)
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const PartialIndex::Data& part = *parts[p].data_;
+        if (part.runOpen || !part.stretchPages.empty())
             open.push_back(p);
+        if (part.store != nullptr && store_ != nullptr && part.store != store_)
+            throw std::logic_error("the parts merged together store their texts in one store");
+        if (part.store != nullptr)
+            store_ = part.store;
+    }
     ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
     const std::vector<std::vector<uint32_t>> idOf = JoinWords(parts, threads);
 
@@ -611,10 +705,6 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
             page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
         pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
     }
-    // The pages' texts are what they will be: they go into the file while the rest is made.
-    if (file != nullptr && oldPages == 0)
-        StartWritingTexts(*file);
-
     // The new runs where their pages went, their words given the index's ids where the workers wrote
     // them; all of them come after the runs held.
     struct NewRun {
@@ -635,7 +725,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
         const Run& run = newRuns[k].run;
         const std::vector<uint32_t>& ids = idOf[newRuns[k].part];
         for (uint32_t w = 0; w < run.wordCount; ++w)
-            run.words[2 * w] = ids[run.words[2 * w]];
+            run.words[3 * w] = ids[run.words[3 * w]];
     }, 16);
     for (const NewRun& added : newRuns)
         runs_.push_back(added.run);
@@ -681,7 +771,7 @@ void SearchIndex::CollectPieces(unsigned threads)
         at[s].assign(wordCount, 0);
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r)
             for (uint32_t w = 0; w < runs_[r].wordCount; ++w)
-                ++at[s][runs_[r].words[2 * w]];
+                ++at[s][runs_[r].words[3 * w]];
     });
     pieceStart_.assign(wordCount + 1, 0);
     uint32_t total = 0;
@@ -693,17 +783,19 @@ void SearchIndex::CollectPieces(unsigned threads)
     pieceStart_[wordCount] = total;
     pieces_ = std::make_unique_for_overwrite<PieceRecord[]>(total);
     // The image holds the runs' places one run after the other.
-    std::vector<uint32_t> placesAt(runs_.size() + 1, 0);
+    std::vector<uint64_t> placesAt(runs_.size() + 1, 0);
     for (size_t r = 0; r < runs_.size(); ++r)
-        placesAt[r + 1] = placesAt[r] + runs_[r].placeCount;
+        placesAt[r + 1] = placesAt[r] + runs_[r].placeBytes;
+    if (placesAt.back() > UINT32_MAX)
+        throw std::length_error("the index is too large for its image");
     ParallelFor(threads, stretches, [&](size_t s) {
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r) {
             const Run& run = runs_[r];
-            uint32_t places = placesAt[r];
+            auto places = static_cast<uint32_t>(placesAt[r]);
             for (uint32_t w = 0; w < run.wordCount; ++w) {
-                const uint32_t count = run.words[2 * w + 1];
-                pieces_[at[s][run.words[2 * w]]++] = PieceRecord{places, count, run.base};
-                places += count;
+                const uint32_t bytes = run.words[3 * w + 2];
+                pieces_[at[s][run.words[3 * w]]++] = PieceRecord{places, run.words[3 * w + 1], run.base, bytes};
+                places += bytes;
             }
         }
     });
@@ -807,7 +899,8 @@ std::vector<uint32_t> SearchIndex::PlacesOfWords(const std::vector<uint32_t>& id
     size_t total = 0;
     for (uint32_t id : ids)
         for (const PieceRecord& piece : PiecesOfWord(id)) {
-            if (uint64_t{piece.placesAt} + piece.count > view_.places.size())
+            // Each place takes a byte at least.
+            if (uint64_t{piece.placesAt} + piece.size > view_.places.size() || piece.count > piece.size)
                 throw DamagedIndex("a word's places lie outside the index");
             total += piece.count;
         }
@@ -815,10 +908,25 @@ std::vector<uint32_t> SearchIndex::PlacesOfWords(const std::vector<uint32_t>& id
     uint32_t* to = found.data();
     for (uint32_t id : ids)
         for (const PieceRecord& piece : PiecesOfWord(id)) {
-            const uint32_t* places = view_.places.data() + piece.placesAt;
-            Touch(places, piece.count * sizeof(uint32_t));
-            for (uint32_t k = 0; k < piece.count; ++k)
-                *to++ = piece.base + places[k];
+            const uint8_t* at = view_.places.data() + piece.placesAt;
+            const uint8_t* const end = at + piece.size;
+            Touch(at, piece.size);
+            // An image read back may hold anything here: no gap is read past the piece's end, and a
+            // place that is no word's leads nowhere (PlacesOf drops it).
+            uint32_t next = 0;
+            for (uint32_t k = 0; k < piece.count; ++k) {
+                uint32_t gap = 0;
+                for (int shift = 0;; shift += 7) {
+                    if (at == end)
+                        throw DamagedIndex("a word's places are damaged");
+                    const uint8_t byte = *at++;
+                    gap |= static_cast<uint32_t>(byte & 0x7F) << (shift & 31);
+                    if (byte < 0x80)
+                        break;
+                }
+                next += gap;
+                *to++ = piece.base + next++;
+            }
         }
     // Each word's places are in order already; only several words need merging.
     if (ids.size() > 1)

@@ -1,0 +1,208 @@
+#include "base/text_encoding.h"
+
+#include <memory>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ustring.h>
+
+#include "base/short_text.h"
+#include "base/utf8.h"
+#include "base/windows1252.h"
+
+namespace vqx::base {
+
+namespace {
+
+struct Reading {
+    std::string_view label;
+    std::string_view encoding;
+};
+
+// The labels browsers read otherwise than the converters' own aliases do. Pages were written to be
+// read by browsers, so where the two differ a page means what a browser showed.
+constexpr Reading kBrowserReadings[] = {
+    // Latin-1 and ASCII, as browsers have always read them.
+    {"ansi_x3.4-1968", kWindows1252}, {"ascii", kWindows1252}, {"cp819", kWindows1252},
+    {"csisolatin1", kWindows1252}, {"ibm819", kWindows1252}, {"iso-8859-1", kWindows1252},
+    {"iso-ir-100", kWindows1252}, {"iso8859-1", kWindows1252}, {"iso88591", kWindows1252},
+    {"iso_8859-1", kWindows1252}, {"iso_8859-1:1987", kWindows1252}, {"l1", kWindows1252},
+    {"latin1", kWindows1252}, {"us-ascii", kWindows1252}, {"x-cp1252", kWindows1252},
+    // Latin-5 the same way, as Windows' Turkish set.
+    {"csisolatin5", "windows-1254"}, {"iso-8859-9", "windows-1254"}, {"iso-ir-148", "windows-1254"},
+    {"iso8859-9", "windows-1254"}, {"iso88599", "windows-1254"}, {"iso_8859-9", "windows-1254"},
+    {"iso_8859-9:1989", "windows-1254"}, {"l5", "windows-1254"}, {"latin5", "windows-1254"},
+    // Thai.
+    {"dos-874", "windows-874"}, {"iso-8859-11", "windows-874"}, {"iso8859-11", "windows-874"},
+    {"iso885911", "windows-874"}, {"tis-620", "windows-874"},
+    // GB2312 as the larger GBK that holds it.
+    {"chinese", "gbk"}, {"csgb2312", "gbk"}, {"csiso58gb231280", "gbk"}, {"gb2312", "gbk"},
+    {"gb_2312", "gbk"}, {"gb_2312-80", "gbk"}, {"iso-ir-58", "gbk"}, {"x-gbk", "gbk"},
+    {"big5-hkscs", "big5"}, {"cn-big5", "big5"}, {"x-x-big5", "big5"},
+    // Korean as Windows' set that holds EUC-KR.
+    {"euc-kr", "windows-949"}, {"ks_c_5601-1987", "windows-949"}, {"ks_c_5601-1989", "windows-949"},
+    {"ksc5601", "windows-949"}, {"ksc_5601", "windows-949"}, {"korean", "windows-949"},
+    // UTF-16 without an order is little-endian.
+    {"utf-16", kUtf16Le}, {"ucs-2", kUtf16Le}, {"unicode", kUtf16Le}, {"csunicode", kUtf16Le},
+    {"iso-10646-ucs-2", kUtf16Le}, {"unicodefffe", kUtf16Be},
+};
+
+struct CloseConverter {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, CloseConverter>;
+
+Converter Open(const std::string& name)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name.c_str(), &error));
+    if (U_FAILURE(error))
+        return nullptr;
+    return converter;
+}
+
+// Every byte sequence a converter cannot read becomes one U+FFFD. The converters' own substitute is
+// for some character sets U+001A, which would end the page where it stands.
+void SubstituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                                    UConverterCallbackReason reason, UErrorCode* error)
+{
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
+        return;
+    static constexpr UChar kReplacement = 0xFFFD;
+    *error = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+}
+
+std::u16string ToUtf16(UConverter* converter, std::string_view bytes)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, SubstituteReplacementCharacter, nullptr, nullptr, nullptr, &error);
+    // One unit a byte is room enough for every character set but the rarest; the loop grows it for those.
+    std::u16string wide(bytes.size() + 16, u'\0');
+    const char* source = bytes.data();
+    UChar* target = wide.data();
+    for (;;) {
+        error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, wide.data() + wide.size(), &source, bytes.data() + bytes.size(), nullptr,
+                       true, &error);
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        const size_t used = static_cast<size_t>(target - wide.data());
+        wide.resize(2 * wide.size());
+        target = wide.data() + used;
+    }
+    wide.resize(static_cast<size_t>(target - wide.data()));
+    return wide;
+}
+
+// Whether the bytes of ASCII's printable characters, tab and line ends read as themselves.
+bool KeepsAscii(UConverter* converter)
+{
+    std::string ascii = "\t\n\r";
+    for (char c = ' '; c < 127; ++c)
+        ascii += c;
+    const std::u16string read = ToUtf16(converter, ascii);
+    return read == std::u16string(ascii.begin(), ascii.end());
+}
+
+std::string PreferredName(UConverter* converter)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const char* name = ucnv_getName(converter, &error);
+    for (const char* standard : {"MIME", "IANA", "WINDOWS"}) {
+        error = U_ZERO_ERROR;
+        if (const char* preferred = ucnv_getStandardName(name, standard, &error); preferred && U_SUCCESS(error))
+            return AsciiLower(preferred);
+    }
+    return AsciiLower(name);
+}
+
+bool IsAscii(std::string_view bytes)
+{
+    unsigned char any = 0;
+    for (char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Utf8Char c = CharAt(bytes, i);
+        if (c.length == 1)
+            return false;
+        i += c.length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> EncodingOfLabel(std::string_view label)
+{
+    const std::string name = AsciiLower(TrimSpaces(label));
+    // Only the letters of a name: a converter would take options after a comma, and nothing for the
+    // system's default.
+    if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_.:") != std::string::npos)
+        return std::nullopt;
+    std::string wanted = name;
+    for (const Reading& reading : kBrowserReadings)
+        if (reading.label == name)
+            wanted = reading.encoding;
+    if (wanted == kWindows1252 || wanted == kUtf16Le || wanted == kUtf16Be)
+        return wanted;
+    const Converter converter = Open(wanted);
+    if (!converter)
+        return std::nullopt;
+    switch (ucnv_getType(converter.get())) {
+    case UCNV_UTF16_LittleEndian:
+    case UCNV_UTF16:
+        return std::string(kUtf16Le);
+    case UCNV_UTF16_BigEndian:
+        return std::string(kUtf16Be);
+    default:
+        break;
+    }
+    if (!KeepsAscii(converter.get()))
+        return std::nullopt;
+    const std::string preferred = PreferredName(converter.get());
+    // The engine reads its own set itself; a label that names it through an alias gets its name.
+    return preferred == "windows-1252" ? std::string(kWindows1252) : preferred;
+}
+
+std::string DecodeToUtf8(std::string_view bytes, std::string_view encoding)
+{
+    if (DecodesToItself(bytes, encoding))
+        return std::string(bytes);
+    // The engine has always read this set by its own table (the same characters as the converter's),
+    // and most pages are in it: one step a byte rather than a converter's two.
+    if (encoding == kWindows1252)
+        return Windows1252ToUtf8(bytes);
+    const Converter converter = Open(std::string(encoding));
+    if (!converter)
+        return Windows1252ToUtf8(bytes);
+    const std::u16string wide = ToUtf16(converter.get(), bytes);
+    std::string utf8(3 * wide.size(), '\0');
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    // The converter's units are well-formed UTF-16, so nothing is substituted here.
+    u_strToUTF8WithSub(utf8.data(), static_cast<int32_t>(utf8.size()), &length, wide.data(),
+                       static_cast<int32_t>(wide.size()), 0xFFFD, nullptr, &error);
+    utf8.resize(U_SUCCESS(error) ? static_cast<size_t>(length) : 0);
+    return utf8;
+}
+
+bool DecodesToItself(std::string_view bytes, std::string_view encoding)
+{
+    if (encoding == kWindows1252)
+        return IsAscii(bytes);
+    if (encoding == kUtf8)
+        return IsWellFormedUtf8(bytes);
+    return false;
+}
+
+}  // namespace vqx::base
