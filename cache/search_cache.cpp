@@ -156,12 +156,30 @@ public:
         return true;
     }
 
+    bool Read(uint64_t at, std::span<std::byte> to) override
+    {
+        while (!to.empty()) {
+            const ssize_t done = pread(Fd(), to.data(), to.size(), static_cast<off_t>(at));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done < 0)
+                return false;
+            if (done == 0) {
+                std::fill(to.begin(), to.end(), std::byte{0});
+                return true;
+            }
+            at += static_cast<uint64_t>(done);
+            to = to.subspan(static_cast<size_t>(done));
+        }
+        return true;
+    }
+
     std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() override
     {
         struct stat file {};
         if (fstat(Fd(), &file) != 0 || file.st_size <= 0)
             return {};
-        void* at = mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_SHARED, Fd(), 0);
+        void* at = mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, Fd(), 0);
         if (at == MAP_FAILED)
             return {};
         mapped_ = at;
