@@ -271,6 +271,16 @@ inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
     return to;
 }
 
+// The length of the character at i, read as engine text: most bytes past ASCII in today's pages are
+// Windows characters, which no continuation byte follows.
+inline size_t CharLength(std::string_view text, size_t i)
+{
+    if (static_cast<unsigned char>(text[i]) < 0x80 || i + 1 == text.size() ||
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+        return 1;
+    return base::CharAt(text, i).length;
+}
+
 // Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
 // one space, none at either end. Without a branch for each byte of ASCII: blanks and letters alternate
 // too often to be foreseen.
@@ -291,15 +301,16 @@ void AppendOneLine(std::string& out, std::string_view text)
             ++i;
             continue;
         }
-        const size_t start = i;
-        const bool isBlank = base::NextChar(text, i) == 0xA0;
+        const size_t length = CharLength(text, i);
+        const bool isBlank = length == 1 ? static_cast<unsigned char>(c) == 0xA0 : base::CharAt(text, i).code == 0xA0;
         if (isBlank) {
             *to = ' ';
             to += !blank;
         } else {
-            std::memcpy(to, text.data() + start, i - start);
-            to += i - start;
+            for (size_t n = 0; n < length; ++n)
+                *to++ = text[i + n];
         }
+        i += length;
         blank = isBlank;
     }
     if (to != first && blank)
@@ -1033,10 +1044,15 @@ void SearchIndex::AppendSnippet(std::string& snippet, std::string_view text, siz
     const size_t kAfter = 80;
     size_t from = start;
     for (size_t n = 0; n < kBefore && from > 0; ++n)
-        from = base::PreviousCharStart(text, from);
+        // A byte that is no continuation byte starts a character: an ASCII one, or a Windows one (a
+        // sequence it began would hold `from`, which starts a character).
+        from = (static_cast<unsigned char>(text[from - 1]) & 0xC0) != 0x80 ? from - 1 : base::PreviousCharStart(text, from);
     // Whole words at both ends.
     from = StartOfWordBefore(text, from);
-    const size_t to = WordEnd(text, start + length + base::PrefixOfChars(text.substr(start + length), kAfter));
+    size_t to = start + length;
+    for (size_t n = 0; n < kAfter && to < text.size(); ++n)
+        to += CharLength(text, to);
+    to = WordEnd(text, to);
     snippet.reserve(to - from + 6);
     if (from > 0)
         snippet += "...";
