@@ -212,13 +212,29 @@ struct TextChar {
     CharKind kind;
 };
 
+// Whether the byte at i is a character by itself: ASCII, or a Windows character, as every byte is that
+// can begin no sequence or that no continuation byte follows.
+inline bool ByteAlone(std::string_view text, size_t i)
+{
+    // Without a branch: ASCII, Windows letters and sequences alternate too often to be foreseen.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    return !((static_cast<unsigned>(byte - 0xC2) <= 0xF4 - 0xC2) & ((next & 0xC0) == 0x80));
+}
+
+// Whether the byte at i is a character of the kind by itself (an ASCII or Windows character).
+inline bool ByteIs(const Tables& t, std::string_view text, size_t i, CharKind kind)
+{
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (t.stray[byte].kind != kind)
+        return false;
+    return byte < 0xC2 || ByteAlone(text, i);
+}
+
 inline TextChar CharOf(const Tables& t, std::string_view text, size_t i)
 {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80)
-        return {1, t.byteKey[byte] != 0 ? CharKind::Word : CharKind::Other};
-    // A byte that no continuation byte follows is a Windows character: no need to read on.
-    if (i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+    if (ByteAlone(text, i))
         return {1, t.stray[byte].kind};
     const base::Utf8Char c = base::CharAt(text, i);
     return {c.length, c.length == 1 ? t.stray[byte].kind : InfoOf(c.code).kind};
@@ -349,9 +365,9 @@ size_t WordEnd(std::string_view text, size_t at)
     if (first.kind == CharKind::Mark && BaseOfMarks(text, at).first == CharKind::Solo)
         state = WordState::Solo;
     for (at += first.length; at < text.size();) {
-        // Most words are ASCII letters and digits.
+        // Most words are ASCII letters and digits, or Windows letters.
         if (state == WordState::Word)
-            while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 && t.byteKey[static_cast<unsigned char>(text[at])] != 0)
+            while (at < text.size() && ByteIs(t, text, at, CharKind::Word))
                 ++at;
         if (at == text.size())
             break;
@@ -376,9 +392,10 @@ size_t StartOfWordBefore(std::string_view text, size_t at)
     if (kind == CharKind::Solo)
         return start;
     while (true) {
-        // Most words are ASCII letters and digits.
-        while (kind == CharKind::Word && start > 0 && static_cast<unsigned char>(text[start - 1]) < 0x80 &&
-               t.byteKey[static_cast<unsigned char>(text[start - 1])] != 0)
+        // Most words are ASCII letters and digits, or Windows letters. A byte that is no continuation
+        // byte before a character stands alone: a sequence it began would hold that character.
+        while (kind == CharKind::Word && start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) != 0x80 &&
+               t.stray[static_cast<unsigned char>(text[start - 1])].kind == CharKind::Word)
             --start;
         if (kind == CharKind::Mark) {
             // Marks belong to the word of the character their run follows.
@@ -413,8 +430,7 @@ size_t NextWordStart(std::string_view text, size_t at)
     const Tables& t = TheTables();
     at = WordEnd(text, at);
     while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80 && t.byteKey[byte] == 0) {
+        if (ByteIs(t, text, at, CharKind::Other)) {
             ++at;
             continue;
         }
