@@ -115,8 +115,8 @@ private:
 
 // A hash of what decides which font file the toolkit picks for a face and how it measures it: the
 // program's version, the variables that steer the toolkit and fontconfig, fontconfig's configuration
-// files and caches, the listing of the font folders (names, sizes, times) and the state of files (the
-// measuring program's libraries and fonts).
+// files and caches (names, sizes, times), the names in the font folders with the times of every folder
+// in them, and the state of files (the measuring program, its libraries and the fonts it used).
 uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>& files);
 
 // The regular files this process has mapped: its program, libraries and the fonts it has open.
