@@ -326,10 +326,14 @@ TEST_F(KeptMetricsFileTest, AChangedSetupIsNotBelieved)
     {
         const fs::path fonts = scratch_ / "data";
         test_support::ScopedEnvironment variable("XDG_DATA_HOME", fonts.c_str());
+        scratch_.Write("data/fonts/serif/old.ttf", "a face");
         ASSERT_TRUE(facts_.Write(File(), "1.0"));
         EXPECT_TRUE(Believed());
-        scratch_.Write("data/fonts/new.ttf", "a face");
+        scratch_.Write("data/fonts/serif/new.ttf", "a face");
         EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty()) << "a font installed for the user";
+        ASSERT_TRUE(facts_.Write(File(), "1.0"));
+        fs::rename(fonts / "fonts/serif/new.ttf", fonts / "fonts/serif/newer.ttf");
+        EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty()) << "a font renamed";
     }
     ASSERT_TRUE(facts_.Write(File(), "1.0"));
     EXPECT_TRUE(Believed());
