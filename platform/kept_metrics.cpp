@@ -604,11 +604,27 @@ const KeptFont& KeptMetricsCanvas::Selected()
 {
     if (!font_) {
         const int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
-        font_ = facts_.Find(KeptMetrics::FontKey(Font(), ppi));
+        const KeptFont* found = facts_.Find(KeptMetrics::FontKey(Font(), ppi));
+        if (!found || !found->additive || !found->hasMetrics)
+            Miss("a font not measured");
+        auto [table, made] = tables_.try_emplace(found);
+        if (made) {
+            table->second.fill(-1);
+            for (auto at = found->advances.begin(); at != found->advances.end() && at->first < 256; ++at)
+                table->second[at->first] = at->second;
+        }
+        table_ = &table->second;
+        font_ = found;
     }
-    if (!font_ || !font_->additive || !font_->hasMetrics)
-        Miss("a font not measured");
     return *font_;
+}
+
+std::optional<int32_t> KeptMetricsCanvas::Advance(const KeptFont& font, char32_t code) const
+{
+    if (code >= 256)
+        return KnownAdvance(font, code);
+    const int32_t advance = (*table_)[code];
+    return advance >= 0 ? std::optional<int32_t>(advance) : std::nullopt;
 }
 
 TextMetrics KeptMetricsCanvas::Metrics() { return Selected().metrics; }
@@ -619,7 +635,7 @@ Size KeptMetricsCanvas::TextExtent(std::string_view text)
     if (font.extentHeight < 0)
         Miss("an extent not measured");
     const std::optional<int> width =
-        SumExtent(text, font.metrics.overhang, [&](char32_t code, std::string_view) { return KnownAdvance(font, code); });
+        SumExtent(text, font.metrics.overhang, [&](char32_t code, std::string_view) { return Advance(font, code); });
     if (!width)
         Miss("a character not measured");
     return Size{*width, font.extentHeight};
@@ -629,7 +645,7 @@ size_t KeptMetricsCanvas::FitText(std::string_view text, int width)
 {
     const KeptFont& font = Selected();
     const std::optional<size_t> fit = SumFit(text, width, font.metrics.overhang,
-                                             [&](char32_t code, std::string_view) { return KnownAdvance(font, code); });
+                                             [&](char32_t code, std::string_view) { return Advance(font, code); });
     if (!fit)
         Miss("a character not measured");
     return *fit;

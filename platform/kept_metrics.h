@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -152,9 +153,14 @@ protected:
 private:
     [[noreturn]] void Miss(const char* what);
     const KeptFont& Selected();
+    std::optional<int32_t> Advance(const KeptFont& font, char32_t code) const;
 
     const KeptMetrics& facts_;
     const KeptFont* font_ = nullptr;
+    // The selected font's advances of the first 256 code points (-1 where not kept), made once a font:
+    // line breaking asks for every character of a page many times.
+    std::map<const KeptFont*, std::array<int32_t, 256>> tables_;
+    const std::array<int32_t, 256>* table_ = nullptr;
     bool missed_ = false;
 };
 
