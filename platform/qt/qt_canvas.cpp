@@ -8,6 +8,7 @@
 #include <QLineF>
 #include <QRawFont>
 #include <QRect>
+#include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
 #include <limits>
@@ -20,6 +21,7 @@
 
 #include "base/utf8.h"
 #include "platform/qt/font_advance_cache.h"
+#include "platform/qt/font_shaping.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_font_faces.h"
 
@@ -32,174 +34,6 @@ QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()
 // The rectangle a 1-pixel outline traces so that it covers exactly the pixels of r, right and bottom
 // exclusive: Qt strokes rectangles on their edges, one pixel further than their size.
 QRect OutlineRect(const Rect& r) { return QRect(r.left, r.top, r.Width() - 1, r.Height() - 1); }
-
-// ---- Whether shaping can change the glyphs or advances of Latin-1 text in a font
-//
-// Qt shapes every string it measures. When none of the substitution or positioning lookups that shaping
-// applies can start on the glyph of a Latin-1 character, a string's advance is the sum of its
-// characters' advances, and the canvas can add those up from a table instead. The OpenType layout tables
-// are read only as far as that question needs: every lookup that a feature shaping turns on refers to,
-// and the coverage table that decides where each of its subtables starts to act. Anything that cannot
-// be read counts as acting.
-
-// Big-endian reads that fail outside the table.
-class TableReader {
-public:
-    explicit TableReader(const QByteArray& table) : table_(table) {}
-
-    bool U16(size_t at, uint16_t& value) const
-    {
-        if (at > Size() || Size() - at < 2)
-            return false;
-        value = static_cast<uint16_t>(Byte(at) << 8 | Byte(at + 1));
-        return true;
-    }
-    bool U32(size_t at, uint32_t& value) const
-    {
-        uint16_t high = 0, low = 0;
-        if (!U16(at, high) || !U16(at + 2, low))
-            return false;
-        value = uint32_t{high} << 16 | low;
-        return true;
-    }
-    bool Tag(size_t at, char (&tag)[4]) const
-    {
-        if (at > Size() || Size() - at < 4)
-            return false;
-        std::memcpy(tag, table_.constData() + at, 4);
-        return true;
-    }
-
-private:
-    size_t Size() const { return static_cast<size_t>(table_.size()); }
-    unsigned Byte(size_t at) const { return static_cast<unsigned char>(table_[static_cast<qsizetype>(at)]); }
-
-    const QByteArray& table_;
-};
-
-// Features that shaping leaves off for Latin text unless asked for; kerning is off in every font the
-// canvas makes. Any other feature counts as applied.
-bool IsFeatureOff(const char (&tag)[4])
-{
-    static const char* const kOff[] = {"aalt", "afrc", "c2pc", "c2sc", "case", "cswh", "dlig", "dnom", "fina",
-                                       "frac", "hist", "hlig", "init", "isol", "jalt", "kern", "lnum", "medi",
-                                       "nalt", "numr", "onum", "ordn", "ornm", "pcap", "pnum", "salt", "sinf",
-                                       "smcp", "ssty", "subs", "sups", "swsh", "titl", "tnum", "unic", "vert",
-                                       "vkrn", "vrt2", "zero"};
-    for (const char* off : kOff)
-        if (std::memcmp(tag, off, 4) == 0)
-            return true;
-    // Stylistic sets and character variants: ss01-ss20, cv01-cv99.
-    auto digits = [&] { return tag[2] >= '0' && tag[2] <= '9' && tag[3] >= '0' && tag[3] <= '9'; };
-    return ((tag[0] == 's' && tag[1] == 's') || (tag[0] == 'c' && tag[1] == 'v')) && digits();
-}
-
-// Whether a coverage table lists one of glyphs (sorted).
-bool CoverageTouches(const TableReader& r, size_t at, const std::vector<uint16_t>& glyphs)
-{
-    uint16_t format = 0, count = 0;
-    if (!r.U16(at, format) || !r.U16(at + 2, count))
-        return true;
-    for (size_t i = 0; i < count; ++i) {
-        if (format == 1) {
-            uint16_t glyph = 0;
-            if (!r.U16(at + 4 + 2 * i, glyph))
-                return true;
-            if (std::binary_search(glyphs.begin(), glyphs.end(), glyph))
-                return true;
-        } else if (format == 2) {
-            uint16_t first = 0, last = 0;
-            if (!r.U16(at + 4 + 6 * i, first) || !r.U16(at + 6 + 6 * i, last))
-                return true;
-            auto found = std::lower_bound(glyphs.begin(), glyphs.end(), first);
-            if (found != glyphs.end() && *found <= last)
-                return true;
-        } else {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether a lookup subtable can start on one of glyphs. Context and chained-context subtables of
-// format 3 start where their first input coverage matches; every other subtable has its coverage first.
-bool SubtableTouches(const TableReader& r, size_t at, uint16_t type, bool positioning,
-                     const std::vector<uint16_t>& glyphs, int depth = 0)
-{
-    const uint16_t context = positioning ? 7 : 5, chained = positioning ? 8 : 6, extension = positioning ? 9 : 7;
-    uint16_t format = 0;
-    if (!r.U16(at, format))
-        return true;
-    if (type == extension) {
-        uint16_t realType = 0;
-        uint32_t offset = 0;
-        if (depth > 0 || !r.U16(at + 2, realType) || !r.U32(at + 4, offset))
-            return true;
-        return SubtableTouches(r, at + offset, realType, positioning, glyphs, depth + 1);
-    }
-    size_t coverageAt = at + 2;
-    if (type == context && format == 3) {
-        coverageAt = at + 6;
-    } else if (type == chained && format == 3) {
-        uint16_t backtrack = 0, input = 0;
-        if (!r.U16(at + 2, backtrack) || !r.U16(at + 4 + 2 * size_t{backtrack}, input) || input == 0)
-            return true;
-        coverageAt = at + 6 + 2 * size_t{backtrack};
-    }
-    uint16_t coverage = 0;
-    if (!r.U16(coverageAt, coverage))
-        return true;
-    return CoverageTouches(r, at + coverage, glyphs);
-}
-
-// Whether a GSUB or GPOS table has an applied lookup that can start on one of glyphs (sorted).
-bool LayoutTableTouches(const QByteArray& table, bool positioning, const std::vector<uint16_t>& glyphs)
-{
-    if (table.isEmpty())
-        return false;
-    TableReader r(table);
-    uint16_t featureList = 0, lookupList = 0, featureCount = 0, lookupCount = 0;
-    if (!r.U16(6, featureList) || !r.U16(8, lookupList) || !r.U16(featureList, featureCount) ||
-        !r.U16(lookupList, lookupCount))
-        return true;
-    std::vector<bool> applied(lookupCount, false);
-    for (size_t i = 0; i < featureCount; ++i) {
-        size_t record = featureList + 2 + 6 * i;
-        char tag[4];
-        uint16_t offset = 0, indexCount = 0;
-        if (!r.Tag(record, tag) || !r.U16(record + 4, offset))
-            return true;
-        if (IsFeatureOff(tag))
-            continue;
-        size_t feature = size_t{featureList} + offset;
-        if (!r.U16(feature + 2, indexCount))
-            return true;
-        for (size_t k = 0; k < indexCount; ++k) {
-            uint16_t index = 0;
-            if (!r.U16(feature + 4 + 2 * k, index) || index >= lookupCount)
-                return true;
-            applied[index] = true;
-        }
-    }
-    for (size_t l = 0; l < lookupCount; ++l) {
-        if (!applied[l])
-            continue;
-        uint16_t offset = 0, type = 0, subtables = 0;
-        if (!r.U16(lookupList + 2 + 2 * l, offset))
-            return true;
-        size_t lookup = size_t{lookupList} + offset;
-        if (!r.U16(lookup, type) || !r.U16(lookup + 4, subtables))
-            return true;
-        for (size_t s = 0; s < subtables; ++s) {
-            uint16_t subtable = 0;
-            if (!r.U16(lookup + 6 + 2 * s, subtable))
-                return true;
-            if (SubtableTouches(r, lookup + subtable, type, positioning, glyphs))
-                return true;
-        }
-    }
-    return false;
-}
 
 // Characters that Qt treats specially inside a string (controls, the soft hyphen) are always measured
 // by Qt, and so are the Windows characters at 128..159, which stand for characters beyond the table.
@@ -218,8 +52,11 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
             return advances[byte];
         }
         const char32_t c = base::NextChar(text, i);
-        return c < 256 ? advances[c] : -1;
+        return c < 256 ? advances[c] : WideAdvance(c);
     }
+    // The advance of a character beyond Latin-1, measured on its first need.
+    int32_t WideAdvance(char32_t c) const;
+    int32_t MeasureWide(char32_t c) const;
     // The advance of text in this font, as Qt measures it.
     int Width(std::string_view text) const;
     // How many leading bytes of text, whole characters, fit into width; measured() answers when the
@@ -245,6 +82,7 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
 
     QFont font;
     QFontMetrics metrics;
+    QFontMetricsF exact;
     std::string face;
     int pixelSize = 0;
     uint8_t style = 0;
@@ -256,8 +94,15 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     std::array<int32_t, 256> advances;
     std::array<quint32, 256> glyphs{};
     QRawFont raw;
+    std::shared_ptr<const ShapedGlyphs> shaped;  // the glyphs of raw that shaping can change
     bool glyphsKnown = false;  // the table covers the plain characters and glyphs holds theirs
+    // Whether a character's advance measured on its own is one Qt gives it in a string: not where the
+    // face cannot be read, nor where its Latin-1 advances did not add up as Qt adds them.
+    bool measuresCharacters = false;
     mutable std::optional<bool> drawsGlyphs;
+    // Advances of the characters beyond Latin-1 met so far, as the Latin-1 table holds them, in the
+    // face that has the character: the chosen one, or the one the desktop's fallback gives it.
+    mutable std::unordered_map<char32_t, int32_t> wideAdvances;
 };
 
 namespace {
@@ -282,7 +127,7 @@ std::string KeptAdvancesKey(const QFont& font, const QRawFont& raw)
 
 }  // namespace
 
-QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
+QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont), exact(qfont)
 {
     ascent = metrics.ascent();
     descent = metrics.descent();
@@ -299,12 +144,10 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
     QList<quint32> glyphIndexes = raw.glyphIndexesForString(chars);
     if (glyphIndexes.size() != chars.size())
         return;
-    std::vector<uint16_t> used;
-    for (quint32 glyph : glyphIndexes)
-        if (glyph != 0 && glyph <= 0xFFFF)
-            used.push_back(static_cast<uint16_t>(glyph));
-    std::sort(used.begin(), used.end());
-    if (LayoutTableTouches(raw.fontTable("GSUB"), false, used) || LayoutTableTouches(raw.fontTable("GPOS"), true, used))
+    shaped = ShapedGlyphs::Of(raw);
+    measuresCharacters = true;
+    if (shaped->ActsOnAll() ||
+        std::any_of(glyphIndexes.begin(), glyphIndexes.end(), [&](quint32 glyph) { return glyph != 0 && shaped->Has(glyph); }))
         return;
 
     // Advances kept from an earlier run for the same face of the same file are believed when a few
@@ -323,6 +166,7 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
             advances = *measured;
         if (!measured || !AdvancesAgreeWithQt(chars)) {
             advances.fill(-1);
+            measuresCharacters = false;
             return;
         }
         if (keptAdvances)
@@ -336,7 +180,6 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
 std::optional<std::array<int32_t, 256>> QtCanvas::FontEntry::MeasureAdvances(const QString& chars,
                                                                              const QList<quint32>& glyphIndexes) const
 {
-    QFontMetricsF exact(font);
     std::array<int32_t, 256> table;
     table.fill(-1);
     for (qsizetype i = 0; i < chars.size(); ++i) {
@@ -366,13 +209,59 @@ bool QtCanvas::FontEntry::AdvancesAgreeWithQt(const QString& chars) const
 
 bool QtCanvas::FontEntry::SomeAdvancesAgreeWithQt() const
 {
-    QFontMetricsF exact(font);
     for (char c : std::string_view(" .aeilmoMW0")) {
         const int32_t advance = advances[static_cast<unsigned char>(c)];
         if (advance < 0 || std::round(exact.horizontalAdvance(QString(QChar(c))) * 64) != advance)
             return false;
     }
     return true;
+}
+
+int32_t QtCanvas::FontEntry::WideAdvance(char32_t c) const
+{
+    if (auto found = wideAdvances.find(c); found != wideAdvances.end())
+        return found->second;
+    const int32_t advance = MeasureWide(c);
+    // A page of every character there is measures them all, but keeps no more than a large script's.
+    constexpr size_t kMostKept = 1 << 16;
+    if (wideAdvances.size() < kMostKept)
+        wideAdvances.emplace(c, advance);
+    return advance;
+}
+
+int32_t QtCanvas::FontEntry::MeasureWide(char32_t c) const
+{
+    if (!measuresCharacters || !KeepsItsOwnAdvance(c))
+        return -1;
+    const QString character = QString::fromUcs4(&c, 1);
+    quint32 glyph = 0;
+    std::shared_ptr<const ShapedGlyphs> face = shaped;
+    if (raw.supportsCharacter(c)) {
+        const QList<quint32> indexes = raw.glyphIndexesForString(character);
+        glyph = indexes.size() == 1 ? indexes[0] : 0;
+    } else {
+        // The desktop's fallback chooses a face by the character's script; one of no script of its own
+        // takes its neighbours', which may choose another face.
+        if (TakesItsNeighboursScript(c))
+            return -1;
+        QTextLayout layout(character, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1)
+            return -1;
+        glyph = runs[0].glyphIndexes()[0];
+        face = ShapedGlyphs::Of(runs[0].rawFont());
+    }
+    // Glyph 0 is the face's box for a character it lacks, which no face had.
+    if (glyph == 0 || face->Has(glyph))
+        return -1;
+    const double advance = exact.horizontalAdvance(character) * 64;
+    const double whole = std::round(advance);
+    if (std::fabs(advance - whole) > 1e-6 || whole < 0 || whole > 1e9)
+        return -1;
+    return static_cast<int32_t>(whole);
 }
 
 bool QtCanvas::FontEntry::GlyphsDrawAsQtDraws() const
@@ -471,6 +360,9 @@ QtCanvas::QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColo
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_.setClipping(false);
+    // The engine lays a line out left to right in the order its text is written; a run of right-to-left
+    // text inside it is turned by Qt, but a line that begins with one is not turned whole.
+    painter_.setLayoutDirection(Qt::LeftToRight);
     ApplyTransform();
     FontChanged();
 }
