@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -771,6 +772,41 @@ TEST_F(DocumentSearchTest, PagesReadByManyWorkersKeepTheDirectoryOrder)
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(opened.load(), 1);
     }
+}
+
+// A process held to fewer processors than the machine has starts no more workers than it may run at once.
+TEST_F(DocumentSearchTest, WorkersAreNoMoreThanTheProcessorsTheProcessMayUse)
+{
+    const std::string path = Make("many.vqx", [](package::PackageWriter& writer) {
+        for (int n = 0; n < 400; ++n)
+            writer.AddMember("PAGE" + std::to_string(n) + ".HTM", "<P>page number" + std::to_string(n));
+    });
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 3)
+        GTEST_SKIP() << "needs a machine of three processors at least";
+    // Held to two of them: the build's thread, started from here, is held as this one is.
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    std::atomic<int> opened{0};
+    DocumentSearch search([path, &opened] {
+        ++opened;
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    });
+    search.Start();
+    search.Wait();
+    sched_setaffinity(0, sizeof all, &all);
+    ASSERT_EQ(search.Error(), "");
+    EXPECT_EQ(search.Index().Search("number399").size(), 1u);
+    EXPECT_EQ(opened.load(), 2);
 }
 
 TEST_F(DocumentSearchTest, PagesOfWorkersThatCannotOpenThePackageAreReadByTheOthers)
