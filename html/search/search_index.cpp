@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "html/search/parallel_for.h"
+#include "html/search/snippet.h"
 #include "html/search/text_fold.h"
 
 namespace vqx::search {
@@ -271,72 +272,23 @@ inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
     return to;
 }
 
-// Whether any of the bytes is one that continues a UTF-8 sequence: eight at a time.
-bool HasContinuationBytes(std::string_view bytes)
-{
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, bytes.data() + i, 8);
-        // A byte of the form 10xxxxxx becomes 0 here; the lowest zero byte sets its high bit below.
-        const uint64_t marked = (chunk & 0xC0C0C0C0C0C0C0C0ull) ^ 0x8080808080808080ull;
-        if (((marked - 0x0101010101010101ull) & ~marked & 0x8080808080808080ull) != 0)
-            return true;
-    }
-    for (; i < bytes.size(); ++i)
-        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80)
-            return true;
-    return false;
-}
+// After a word's places in a run, room for what PutGapOver writes past the last one.
+constexpr uint32_t kGapSlack = 3;
 
-// The length of the character at i, read as engine text: most bytes past ASCII in today's pages are
-// Windows characters, which no continuation byte follows.
-inline size_t CharLength(std::string_view text, size_t i)
+// PutGap without a branch for each byte, which a run's gaps, big and small, would mostly mistake:
+// the gap goes out as four bytes at once, and those past its own are written over by the word's next
+// gap, or fall into the slack after its places.
+inline uint8_t* PutGapOver(uint8_t* to, uint32_t gap)
 {
-    if (static_cast<unsigned char>(text[i]) < 0x80 || i + 1 == text.size() ||
-        (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
-        return 1;
-    return base::CharAt(text, i).length;
-}
-
-// Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
-// one space, none at either end. Text of ASCII and Windows bytes goes without a branch for each byte:
-// blanks and letters alternate too often to be foreseen.
-void AppendOneLine(std::string& out, std::string_view text)
-{
-    const size_t old = out.size();
-    out.resize(old + text.size());
-    char* const first = out.data() + old;
-    char* to = first;
-    bool blank = true;  // as if one came before, so that none is written first
-    if (!HasContinuationBytes(text)) {
-        // Every byte a character, ASCII or Windows; the byte A0 is the no-break space.
-        for (const char c : text) {
-            const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
-            *to = isBlank ? ' ' : c;
-            to += !isBlank || !blank;
-            blank = isBlank;
-        }
-    } else {
-        for (size_t i = 0; i < text.size();) {
-            const char c = text[i];
-            const size_t length = CharLength(text, i);
-            const bool isBlank = length == 1 ? static_cast<unsigned char>(c) <= ' ' || c == '\xA0'
-                                             : base::CharAt(text, i).code == 0xA0;
-            if (isBlank) {
-                *to = ' ';
-                to += !blank;
-            } else {
-                for (size_t n = 0; n < length; ++n)
-                    *to++ = text[i + n];
-            }
-            i += length;
-            blank = isBlank;
-        }
-    }
-    if (to != first && blank)
-        --to;
-    out.resize(old + static_cast<size_t>(to - first));
+    if (gap >= 1u << 28)
+        return PutGap(to, gap);
+    const uint32_t bytes = GapBytes(gap);
+    uint32_t word = (gap & 0x7Fu) | ((gap << 1) & 0x7F00u) | ((gap << 2) & 0x7F0000u) | ((gap << 3) & 0x7F000000u);
+    word |= 0x808080u >> (8 * (4 - bytes));
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap32(word);
+    std::memcpy(to, &word, sizeof word);
+    return to + bytes;
 }
 
 }  // namespace
@@ -461,7 +413,7 @@ void PartialIndex::Data::CloseRun()
         run.words[3 * k + 2] = tally.bytes;
         tally.bytes = at;
         tally.next = 0;
-        at += run.words[3 * k + 2];
+        at += run.words[3 * k + 2] + kGapSlack;
     }
     run.placeBytes = at;
     uint8_t* places;
@@ -472,10 +424,16 @@ void PartialIndex::Data::CloseRun()
     } else {
         places = reinterpret_cast<uint8_t*>(blocks.Room((at + 3) / 4));
         run.places = places;
+        // The slack a long gap leaves unwritten goes into the image as zeros, not as what the memory held.
+        for (size_t k = 0, end = 0; k < present.size(); ++k) {
+            end += run.words[3 * k + 2];
+            std::memset(places + end, 0, kGapSlack);
+            end += kGapSlack;
+        }
     }
     for (uint32_t t = 0; t < runUsed; ++t) {
         Tally& tally = tallies[tokens[t]];
-        tally.bytes = static_cast<uint32_t>(PutGap(places + tally.bytes, t - tally.next) - places);
+        tally.bytes = static_cast<uint32_t>(PutGapOver(places + tally.bytes, t - tally.next) - places);
         tally.next = t + 1;
     }
     for (const uint32_t id : present)
@@ -864,7 +822,7 @@ void SearchIndex::CollectPieces(unsigned threads)
             for (uint32_t w = 0; w < run.wordCount; ++w) {
                 const uint32_t bytes = run.words[3 * w + 2];
                 pieces_[at[s][run.words[3 * w]]++] = PieceRecord{places, run.words[3 * w + 1], run.base, bytes};
-                places += bytes;
+                places += bytes + kGapSlack;
             }
         }
     });
@@ -1056,40 +1014,6 @@ std::vector<int> SearchIndex::TitleCounts(const Matches& term) const
             counts[page] += match;
         }
     return counts;
-}
-
-void SearchIndex::AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const
-{
-    // Characters, not bytes, so that a snippet of Greek or Chinese says as much as one of English.
-    const size_t kBefore = 40;
-    const size_t kAfter = 80;
-    // Where no byte is a continuation byte, as in ASCII and Windows text, each byte is a character.
-    const size_t before = std::min(start, kBefore);
-    size_t from = start - before;
-    if (HasContinuationBytes(text.substr(from, before))) {
-        from = start;
-        for (size_t n = 0; n < kBefore && from > 0; ++n)
-            // A byte that is no continuation byte starts a character: an ASCII one, or a Windows one (a
-            // sequence it began would hold `from`, which starts a character).
-            from = (static_cast<unsigned char>(text[from - 1]) & 0xC0) != 0x80 ? from - 1 : base::PreviousCharStart(text, from);
-    }
-    size_t to = start + length;
-    // The last of them may begin a sequence of up to four bytes.
-    if (HasContinuationBytes(text.substr(to, kAfter + 3))) {
-        for (size_t n = 0; n < kAfter && to < text.size(); ++n)
-            to += CharLength(text, to);
-    } else {
-        to = std::min(text.size(), to + kAfter);
-    }
-    // Whole words at both ends.
-    from = StartOfWordBefore(text, from);
-    to = WordEnd(text, to);
-    snippet.reserve(to - from + 6);
-    if (from > 0)
-        snippet += "...";
-    AppendOneLine(snippet, text.substr(from, to - from));
-    if (to < text.size())
-        snippet += "...";
 }
 
 std::vector<SearchResult> SearchIndex::Search(std::string_view query, const SearchOptions& options) const
