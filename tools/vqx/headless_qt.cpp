@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <filesystem>
 
 #include "tools/vqx/commands.h"
 
@@ -81,7 +82,11 @@ void QtMeasuring::Keep()
     if (!services_ || device.kind != kPageScreen.kind || device.colorBits != kPageScreen.colorBits ||
         device.pixelsPerInchX != kPageScreen.pixelsPerInchX || device.pixelsPerInchY != kPageScreen.pixelsPerInchY)
         return;
-    platform::KeptMetrics::Keep(platform::KeptMetrics::DefaultFile(), ProgramVersion(), measured_);
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        platform::KeptMetrics::Keep(platform::KeptMetrics::DefaultFile(), platform::Measurer{ProgramVersion(), self.string()},
+                                    measured_);
 }
 
 }  // namespace vqx::tool

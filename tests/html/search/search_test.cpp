@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -277,6 +278,9 @@ TEST(TextFold, SplitsWordsOfEveryScriptEachIdeographAndKanaAlone)
         // No spaces: each ideograph and kana, the prolonged sound mark too, is a word.
         {"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\xE3\x81\xB8\xE3\x80\x82",
          {"\xE6\x9D\xB1", "\xE4\xBA\xAC", "\xE3\x82\xBF", "\xE3\x83\xAF", "\xE3\x83\xBC", "\xE3\x81\xB8"}},
+        // Thai, written without spaces too: each letter, with the vowel and tone marks on it.
+        {"ภาษาไทย ง่าย",
+         {"ภ", "า", "ษ", "า", "ไ", "ท", "ย", "ง่", "า", "ย"}},
         // Latin and full-width letters between ideographs part from them.
         {"abc\xE7\x89\x88\xEF\xBC\xA1\xEF\xBC\xA2\xE3\x81\xAE" "9", {"abc", "\xE7\x89\x88", "\xEF\xBC\xA1\xEF\xBC\xA2", "\xE3\x81\xAE", "9"}},
         // A combining mark stays with the letter or kana before it; one after a space is a word.
@@ -387,6 +391,7 @@ TEST(SearchIndex, FindsWordsOfEveryScriptAndIdeographsSideBySide)
         {"", "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3\xE3\x80\x80\xEF\xBD\x8E\xEF\xBD\x85\xEF\xBD\x85\xEF\xBD\x84"
              "\xEF\xBD\x8C\xEF\xBD\x85"},  // ＡＢＣ　ｎｅｅｄｌｅ
         {"", "Un caf\xE9 au lait, needle"},  // Windows bytes, as today's pages still are
+        {"", "เป็นมนุษย์สุดประเสริฐ"},
     });
     const struct {
         const char* query;
@@ -417,6 +422,8 @@ TEST(SearchIndex, FindsWordsOfEveryScriptAndIdeographsSideBySide)
         {"abc", false, {"PAGE6.HTM"}, "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3"},
         {"\xEF\xBC\xAE\xEF\xBC\xA5\xEF\xBC\xA5\xEF\xBC\xA4", false,
          {"PAGE1.HTM", "PAGE2.HTM", "PAGE3.HTM", "PAGE4.HTM", "PAGE6.HTM", "PAGE7.HTM"}, "needle"},
+        // A Thai word inside its sentence, which no space parts.
+        {"มนุษย์", false, {"PAGE8.HTM"}, "มนุษย์"},
         // A word typed in UTF-8 finds it in a page still held in Windows bytes.
         {"caf\xC3\xA9", false, {"PAGE7.HTM"}, "caf\xE9"},
     };
@@ -771,6 +778,41 @@ TEST_F(DocumentSearchTest, PagesReadByManyWorkersKeepTheDirectoryOrder)
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(opened.load(), 1);
     }
+}
+
+// A process held to fewer processors than the machine has starts no more workers than it may run at once.
+TEST_F(DocumentSearchTest, WorkersAreNoMoreThanTheProcessorsTheProcessMayUse)
+{
+    const std::string path = Make("many.vqx", [](package::PackageWriter& writer) {
+        for (int n = 0; n < 400; ++n)
+            writer.AddMember("PAGE" + std::to_string(n) + ".HTM", "<P>page number" + std::to_string(n));
+    });
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 3)
+        GTEST_SKIP() << "needs a machine of three processors at least";
+    // Held to two of them: the build's thread, started from here, is held as this one is.
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    std::atomic<int> opened{0};
+    DocumentSearch search([path, &opened] {
+        ++opened;
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    });
+    search.Start();
+    search.Wait();
+    sched_setaffinity(0, sizeof all, &all);
+    ASSERT_EQ(search.Error(), "");
+    EXPECT_EQ(search.Index().Search("number399").size(), 1u);
+    EXPECT_EQ(opened.load(), 2);
 }
 
 TEST_F(DocumentSearchTest, PagesOfWorkersThatCannotOpenThePackageAreReadByTheOthers)
