@@ -753,6 +753,40 @@ TEST(LexerTest, APageIsReadInTheSetItDeclares)
     }
 }
 
+// The declaration is looked for as browsers look before they know a page's set: in tags, not in what
+// a comment or another tag's value holds, and only where it is whole.
+TEST(LexerTest, TheDeclarationIsFoundWhereBrowsersFindIt)
+{
+    const std::string far(kCharsetDeclarationReach - 20, ' ');
+    const struct {
+        std::string head;
+        std::string encoding;
+        size_t markLength;
+    } cases[] = {
+        {"\xEF\xBB\xBF<meta charset=koi8-r>", "utf-8", 3},
+        {"\xFF\xFE<\0", "utf-16le", 2},
+        {"\xFE\xFF\0<", "utf-16be", 2},
+        {"<META CHARSET=KOI8-R>", "koi8-r", 0},
+        {"<meta/charset='gbk'/>", "gbk", 0},
+        {"<meta charset=\"koi8-r\" charset=big5>", "koi8-r", 0},  // the first of a name counts
+        {"<meta charset=big5><meta charset=koi8-r>", "big5", 0},
+        {"<meta content='text/html; charset=koi8-r' http-equiv=' Content-Type '>", "koi8-r", 0},
+        {"<meta http-equiv=refresh content='0; charset=koi8-r'>", "windows-1252", 0},
+        {"<meta content='text/html; charset = \"koi8-r\"' http-equiv=content-type>", "koi8-r", 0},
+        {"<p title='<meta charset=koi8-r>'>", "windows-1252", 0},
+        {"<!-- <meta charset=koi8-r> -->", "windows-1252", 0},
+        {"<meta charset=\"koi8-r", "windows-1252", 0},  // a quoted label the page never closes
+        {far + "<meta charset=\"koi8-r\">", "windows-1252", 0},  // it would end past the reach
+        {"<metal charset=koi8-r>", "windows-1252", 0},
+        {"<meta charset=ebcdic-cp-us><meta charset=utf-8>", "utf-8", 0},
+    };
+    for (const auto& c : cases) {
+        const PageEncoding encoding = EncodingOfPage(c.head);
+        EXPECT_EQ(encoding.Encoding, c.encoding) << c.head;
+        EXPECT_EQ(encoding.MarkLength, c.markLength) << c.head;
+    }
+}
+
 // Bytes the declared set cannot read become U+FFFD and the text after them stays, in every source.
 TEST(LexerTest, BytesThatAreNoCharacterBecomeReplacementCharacters)
 {
