@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/short_text.h"
+#include "base/windows1252.h"
 #include "package/package.h"
-#include "platform/qt/qt_conversions.h"
 #include "platform/user_folders.h"
 
 namespace vqx::app {
@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using platform::qt::ToEngineText;
-using platform::qt::ToQString;
+// A page's or frame's name is kept byte for byte, each byte as the Windows character it stands for: the
+// name of a member of a package is such bytes, which reading it as UTF-8 would not give back.
+QString KeptName(const std::string& name) { return QString::fromStdString(base::Windows1252ToUtf8(name)); }
+std::string NameKept(const QVariant& kept) { return base::Utf8ToWindows1252(kept.toString().toStdString()); }
 
 // One group per document, named after its path: a path holds the slashes that QSettings takes for
 // groups of its own.
@@ -52,7 +54,7 @@ std::vector<html::FrameState> FramesOf(QSettings& s)
     for (int i = 0; i < count && !damaged; ++i) {
         s.setArrayIndex(i);
         const std::optional<int64_t> position = NumberIn(s, "position", 0, INT32_MAX);
-        html::FrameState frame{ToEngineText(s.value("name").toString()), ToEngineText(s.value("page").toString()),
+        html::FrameState frame{NameKept(s.value("name")), NameKept(s.value("page")),
                                static_cast<int32_t>(position.value_or(0))};
         damaged = !position || frame.Name.size() > base::kShortTextMax || frame.Document.size() > base::kShortTextMax;
         frames.push_back(std::move(frame));
@@ -125,7 +127,7 @@ std::optional<ReaderPlace> ReaderState::PlaceOf(const DocumentIdentity& document
     const std::optional<int64_t> font = NumberIn(s, "font", 1, 5);
     const std::optional<int64_t> zoom = NumberIn(s, "zoom", 50, 300);
     ReaderPlace place;
-    place.Page = ToEngineText(s.value("page").toString());
+    place.Page = NameKept(s.value("page"));
     if (place.Page.empty() || place.Page.size() > base::kShortTextMax || !position || !font || !zoom)
         return std::nullopt;
     place.Position = static_cast<int32_t>(*position);
@@ -146,7 +148,7 @@ void ReaderState::Remember(const DocumentIdentity& document, const ReaderPlace& 
     s.setValue("path", QString::fromStdString(document.Path));
     s.setValue("size", static_cast<qulonglong>(document.Size));
     s.setValue("directory", QString::fromStdString(document.Directory));
-    s.setValue("page", ToQString(place.Page));
+    s.setValue("page", KeptName(place.Page));
     s.setValue("position", place.Position);
     s.setValue("font", place.FontStep);
     s.setValue("zoom", place.Zoom);
@@ -156,8 +158,8 @@ void ReaderState::Remember(const DocumentIdentity& document, const ReaderPlace& 
         s.beginWriteArray("frames", static_cast<int>(place.Frames.size()));
         for (size_t i = 0; i < place.Frames.size(); ++i) {
             s.setArrayIndex(static_cast<int>(i));
-            s.setValue("name", ToQString(place.Frames[i].Name));
-            s.setValue("page", ToQString(place.Frames[i].Document));
+            s.setValue("name", KeptName(place.Frames[i].Name));
+            s.setValue("page", KeptName(place.Frames[i].Document));
             s.setValue("position", place.Frames[i].Position);
         }
         s.endArray();

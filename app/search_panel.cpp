@@ -20,7 +20,10 @@ namespace {
 // More than a reader goes through; a word on every page lists the best of them.
 constexpr size_t kListedResults = 500;
 
-QString Shown(const std::string& engineText) { return QString::fromUtf8(base::Windows1252ToUtf8(engineText)); }
+using platform::qt::ToQString;
+
+// A member's name is the package's bytes, each the Windows character it stands for, not engine text.
+QString MemberShown(const std::string& member) { return QString::fromStdString(base::Windows1252ToUtf8(member)); }
 
 }  // namespace
 
@@ -173,9 +176,9 @@ void SearchPanel::ShowResults()
     current_ = -1;
     lstResults->clear();
     for (const search::SearchResult& result : results_) {
-        const QString title = result.Title.empty() ? Shown(result.Member) : Shown(result.Title);
-        auto* item = new QListWidgetItem(QString("%1 (%2)\n%3").arg(title).arg(result.MatchCount).arg(Shown(result.Snippet)));
-        item->setToolTip(Shown(result.Member));
+        const QString title = result.Title.empty() ? MemberShown(result.Member) : ToQString(result.Title);
+        auto* item = new QListWidgetItem(QString("%1 (%2)\n%3").arg(title).arg(result.MatchCount).arg(ToQString(result.Snippet)));
+        item->setToolTip(MemberShown(result.Member));
         lstResults->addItem(item);
     }
     const size_t pages = results_.size();

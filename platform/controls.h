@@ -12,7 +12,7 @@
 namespace vqx::platform {
 
 // A window control on the viewer's drawing surface, which a page's form shows where its text puts it.
-// Texts are ISO-8859-1. Events run on the program's thread; an unassigned event is skipped.
+// Texts are UTF-8. Events run on the program's thread; an unassigned event is skipped.
 class Control {
 public:
     virtual ~Control() = default;

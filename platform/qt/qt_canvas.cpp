@@ -8,6 +8,7 @@
 #include <QLineF>
 #include <QRawFont>
 #include <QRect>
+#include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
 #include <limits>
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/qt/font_advance_cache.h"
+#include "platform/qt/font_shaping.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_font_faces.h"
 
@@ -32,174 +35,6 @@ QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()
 // exclusive: Qt strokes rectangles on their edges, one pixel further than their size.
 QRect OutlineRect(const Rect& r) { return QRect(r.left, r.top, r.Width() - 1, r.Height() - 1); }
 
-// ---- Whether shaping can change the glyphs or advances of Latin-1 text in a font
-//
-// Qt shapes every string it measures. When none of the substitution or positioning lookups that shaping
-// applies can start on the glyph of a Latin-1 character, a string's advance is the sum of its
-// characters' advances, and the canvas can add those up from a table instead. The OpenType layout tables
-// are read only as far as that question needs: every lookup that a feature shaping turns on refers to,
-// and the coverage table that decides where each of its subtables starts to act. Anything that cannot
-// be read counts as acting.
-
-// Big-endian reads that fail outside the table.
-class TableReader {
-public:
-    explicit TableReader(const QByteArray& table) : table_(table) {}
-
-    bool U16(size_t at, uint16_t& value) const
-    {
-        if (at > Size() || Size() - at < 2)
-            return false;
-        value = static_cast<uint16_t>(Byte(at) << 8 | Byte(at + 1));
-        return true;
-    }
-    bool U32(size_t at, uint32_t& value) const
-    {
-        uint16_t high = 0, low = 0;
-        if (!U16(at, high) || !U16(at + 2, low))
-            return false;
-        value = uint32_t{high} << 16 | low;
-        return true;
-    }
-    bool Tag(size_t at, char (&tag)[4]) const
-    {
-        if (at > Size() || Size() - at < 4)
-            return false;
-        std::memcpy(tag, table_.constData() + at, 4);
-        return true;
-    }
-
-private:
-    size_t Size() const { return static_cast<size_t>(table_.size()); }
-    unsigned Byte(size_t at) const { return static_cast<unsigned char>(table_[static_cast<qsizetype>(at)]); }
-
-    const QByteArray& table_;
-};
-
-// Features that shaping leaves off for Latin text unless asked for; kerning is off in every font the
-// canvas makes. Any other feature counts as applied.
-bool IsFeatureOff(const char (&tag)[4])
-{
-    static const char* const kOff[] = {"aalt", "afrc", "c2pc", "c2sc", "case", "cswh", "dlig", "dnom", "fina",
-                                       "frac", "hist", "hlig", "init", "isol", "jalt", "kern", "lnum", "medi",
-                                       "nalt", "numr", "onum", "ordn", "ornm", "pcap", "pnum", "salt", "sinf",
-                                       "smcp", "ssty", "subs", "sups", "swsh", "titl", "tnum", "unic", "vert",
-                                       "vkrn", "vrt2", "zero"};
-    for (const char* off : kOff)
-        if (std::memcmp(tag, off, 4) == 0)
-            return true;
-    // Stylistic sets and character variants: ss01-ss20, cv01-cv99.
-    auto digits = [&] { return tag[2] >= '0' && tag[2] <= '9' && tag[3] >= '0' && tag[3] <= '9'; };
-    return ((tag[0] == 's' && tag[1] == 's') || (tag[0] == 'c' && tag[1] == 'v')) && digits();
-}
-
-// Whether a coverage table lists one of glyphs (sorted).
-bool CoverageTouches(const TableReader& r, size_t at, const std::vector<uint16_t>& glyphs)
-{
-    uint16_t format = 0, count = 0;
-    if (!r.U16(at, format) || !r.U16(at + 2, count))
-        return true;
-    for (size_t i = 0; i < count; ++i) {
-        if (format == 1) {
-            uint16_t glyph = 0;
-            if (!r.U16(at + 4 + 2 * i, glyph))
-                return true;
-            if (std::binary_search(glyphs.begin(), glyphs.end(), glyph))
-                return true;
-        } else if (format == 2) {
-            uint16_t first = 0, last = 0;
-            if (!r.U16(at + 4 + 6 * i, first) || !r.U16(at + 6 + 6 * i, last))
-                return true;
-            auto found = std::lower_bound(glyphs.begin(), glyphs.end(), first);
-            if (found != glyphs.end() && *found <= last)
-                return true;
-        } else {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether a lookup subtable can start on one of glyphs. Context and chained-context subtables of
-// format 3 start where their first input coverage matches; every other subtable has its coverage first.
-bool SubtableTouches(const TableReader& r, size_t at, uint16_t type, bool positioning,
-                     const std::vector<uint16_t>& glyphs, int depth = 0)
-{
-    const uint16_t context = positioning ? 7 : 5, chained = positioning ? 8 : 6, extension = positioning ? 9 : 7;
-    uint16_t format = 0;
-    if (!r.U16(at, format))
-        return true;
-    if (type == extension) {
-        uint16_t realType = 0;
-        uint32_t offset = 0;
-        if (depth > 0 || !r.U16(at + 2, realType) || !r.U32(at + 4, offset))
-            return true;
-        return SubtableTouches(r, at + offset, realType, positioning, glyphs, depth + 1);
-    }
-    size_t coverageAt = at + 2;
-    if (type == context && format == 3) {
-        coverageAt = at + 6;
-    } else if (type == chained && format == 3) {
-        uint16_t backtrack = 0, input = 0;
-        if (!r.U16(at + 2, backtrack) || !r.U16(at + 4 + 2 * size_t{backtrack}, input) || input == 0)
-            return true;
-        coverageAt = at + 6 + 2 * size_t{backtrack};
-    }
-    uint16_t coverage = 0;
-    if (!r.U16(coverageAt, coverage))
-        return true;
-    return CoverageTouches(r, at + coverage, glyphs);
-}
-
-// Whether a GSUB or GPOS table has an applied lookup that can start on one of glyphs (sorted).
-bool LayoutTableTouches(const QByteArray& table, bool positioning, const std::vector<uint16_t>& glyphs)
-{
-    if (table.isEmpty())
-        return false;
-    TableReader r(table);
-    uint16_t featureList = 0, lookupList = 0, featureCount = 0, lookupCount = 0;
-    if (!r.U16(6, featureList) || !r.U16(8, lookupList) || !r.U16(featureList, featureCount) ||
-        !r.U16(lookupList, lookupCount))
-        return true;
-    std::vector<bool> applied(lookupCount, false);
-    for (size_t i = 0; i < featureCount; ++i) {
-        size_t record = featureList + 2 + 6 * i;
-        char tag[4];
-        uint16_t offset = 0, indexCount = 0;
-        if (!r.Tag(record, tag) || !r.U16(record + 4, offset))
-            return true;
-        if (IsFeatureOff(tag))
-            continue;
-        size_t feature = size_t{featureList} + offset;
-        if (!r.U16(feature + 2, indexCount))
-            return true;
-        for (size_t k = 0; k < indexCount; ++k) {
-            uint16_t index = 0;
-            if (!r.U16(feature + 4 + 2 * k, index) || index >= lookupCount)
-                return true;
-            applied[index] = true;
-        }
-    }
-    for (size_t l = 0; l < lookupCount; ++l) {
-        if (!applied[l])
-            continue;
-        uint16_t offset = 0, type = 0, subtables = 0;
-        if (!r.U16(lookupList + 2 + 2 * l, offset))
-            return true;
-        size_t lookup = size_t{lookupList} + offset;
-        if (!r.U16(lookup, type) || !r.U16(lookup + 4, subtables))
-            return true;
-        for (size_t s = 0; s < subtables; ++s) {
-            uint16_t subtable = 0;
-            if (!r.U16(lookup + 6 + 2 * s, subtable))
-                return true;
-            if (SubtableTouches(r, lookup + subtable, type, positioning, glyphs))
-                return true;
-        }
-    }
-    return false;
-}
-
 // Characters that Qt treats specially inside a string (controls, the soft hyphen) are always measured
 // by Qt, and so are the Windows characters at 128..159, which stand for characters beyond the table.
 bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
@@ -208,16 +43,30 @@ bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173
 
 struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     explicit FontEntry(const QFont& qfont);
+    // The advance of the character at byte i of text, moving i past it; -1 where Qt measures the string.
+    int32_t NextAdvance(std::string_view text, size_t& i) const
+    {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ++i;
+            return advances[byte];
+        }
+        const char32_t c = base::NextChar(text, i);
+        return c < 256 ? advances[c] : WideAdvance(c);
+    }
+    // The advance of a character beyond Latin-1, measured on its first need.
+    int32_t WideAdvance(char32_t c) const;
+    int32_t MeasureWide(char32_t c) const;
     // The advance of text in this font, as Qt measures it.
-    int Width(std::string_view latin1) const;
-    // How many leading characters of text fit into width; measured() answers when the table does not
-    // cover the text.
+    int Width(std::string_view text) const;
+    // How many leading bytes of text, whole characters, fit into width; measured() answers when the
+    // table does not cover the text.
     template <typename Measured>
-    size_t Fit(std::string_view latin1, int width, Measured measured) const;
+    size_t Fit(std::string_view text, int width, Measured measured) const;
     // Draws text with its baseline starting at origin from the glyphs and advances of the table, which
     // spares Qt shaping the string again; false, having drawn nothing, when the table does not cover it
     // or the font's glyphs do not come out as Qt draws its text.
-    bool DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
+    bool DrawGlyphs(QPainter& painter, QPoint origin, std::string_view text) const;
     // The advances of the characters measured one by one; none when one of them is not a whole number
     // of Qt's units.
     std::optional<std::array<int32_t, 256>> MeasureAdvances(const QString& chars, const QList<quint32>& glyphIndexes) const;
@@ -226,26 +75,34 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     bool AdvancesAgreeWithQt(const QString& chars) const;
     // Whether a few characters of different shapes have the table's advances when Qt measures them.
     bool SomeAdvancesAgreeWithQt() const;
-    bool PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const;
+    bool PaintGlyphs(QPainter& painter, QPoint origin, std::string_view text) const;
     // Whether glyphs drawn by index look exactly like Qt's own text, decorations included: asked when
     // text in the font is first drawn, since measuring alone never needs it and it rasterizes the font.
     bool GlyphsDrawAsQtDraws() const;
 
     QFont font;
     QFontMetrics metrics;
+    QFontMetricsF exact;
     std::string face;
     int pixelSize = 0;
     uint8_t style = 0;
     int ascent = 0;
     int descent = 0;
     int leading = 0;
-    // Advances in 1/64 pixel, Qt's own unit, of the characters whose advance in a string is always their
-    // own; -1 for the others, whose strings Qt measures.
+    // Advances in 1/64 pixel, Qt's own unit, of the Latin-1 characters whose advance in a string is
+    // always their own; -1 for the others, whose strings Qt measures.
     std::array<int32_t, 256> advances;
     std::array<quint32, 256> glyphs{};
     QRawFont raw;
+    std::shared_ptr<const ShapedGlyphs> shaped;  // the glyphs of raw that shaping can change
     bool glyphsKnown = false;  // the table covers the plain characters and glyphs holds theirs
+    // Whether a character's advance measured on its own is one Qt gives it in a string: not where the
+    // face cannot be read, nor where its Latin-1 advances did not add up as Qt adds them.
+    bool measuresCharacters = false;
     mutable std::optional<bool> drawsGlyphs;
+    // Advances of the characters beyond Latin-1 met so far, as the Latin-1 table holds them, in the
+    // face that has the character: the chosen one, or the one the desktop's fallback gives it.
+    mutable std::unordered_map<char32_t, int32_t> wideAdvances;
 };
 
 namespace {
@@ -270,7 +127,7 @@ std::string KeptAdvancesKey(const QFont& font, const QRawFont& raw)
 
 }  // namespace
 
-QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
+QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont), exact(qfont)
 {
     ascent = metrics.ascent();
     descent = metrics.descent();
@@ -287,12 +144,10 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
     QList<quint32> glyphIndexes = raw.glyphIndexesForString(chars);
     if (glyphIndexes.size() != chars.size())
         return;
-    std::vector<uint16_t> used;
-    for (quint32 glyph : glyphIndexes)
-        if (glyph != 0 && glyph <= 0xFFFF)
-            used.push_back(static_cast<uint16_t>(glyph));
-    std::sort(used.begin(), used.end());
-    if (LayoutTableTouches(raw.fontTable("GSUB"), false, used) || LayoutTableTouches(raw.fontTable("GPOS"), true, used))
+    shaped = ShapedGlyphs::Of(raw);
+    measuresCharacters = true;
+    if (shaped->ActsOnAll() ||
+        std::any_of(glyphIndexes.begin(), glyphIndexes.end(), [&](quint32 glyph) { return glyph != 0 && shaped->Has(glyph); }))
         return;
 
     // Advances kept from an earlier run for the same face of the same file are believed when a few
@@ -311,6 +166,7 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
             advances = *measured;
         if (!measured || !AdvancesAgreeWithQt(chars)) {
             advances.fill(-1);
+            measuresCharacters = false;
             return;
         }
         if (keptAdvances)
@@ -324,7 +180,6 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
 std::optional<std::array<int32_t, 256>> QtCanvas::FontEntry::MeasureAdvances(const QString& chars,
                                                                              const QList<quint32>& glyphIndexes) const
 {
-    QFontMetricsF exact(font);
     std::array<int32_t, 256> table;
     table.fill(-1);
     for (qsizetype i = 0; i < chars.size(); ++i) {
@@ -345,7 +200,7 @@ bool QtCanvas::FontEntry::AdvancesAgreeWithQt(const QString& chars) const
     for (const char* sample : {"ffi ffl fi fl ff ft fj st ct Th Qu", "AV To Wa Yo LT P. r, y. f\"''"}) {
         std::string text = sample;
         for (QChar c : chars)
-            text += static_cast<char>(c.unicode());
+            base::AppendUtf8(text, c.unicode());
         if (Width(text) != metrics.horizontalAdvance(ToQString(text)))
             return false;
     }
@@ -354,7 +209,6 @@ bool QtCanvas::FontEntry::AdvancesAgreeWithQt(const QString& chars) const
 
 bool QtCanvas::FontEntry::SomeAdvancesAgreeWithQt() const
 {
-    QFontMetricsF exact(font);
     for (char c : std::string_view(" .aeilmoMW0")) {
         const int32_t advance = advances[static_cast<unsigned char>(c)];
         if (advance < 0 || std::round(exact.horizontalAdvance(QString(QChar(c))) * 64) != advance)
@@ -363,12 +217,59 @@ bool QtCanvas::FontEntry::SomeAdvancesAgreeWithQt() const
     return true;
 }
 
+int32_t QtCanvas::FontEntry::WideAdvance(char32_t c) const
+{
+    if (auto found = wideAdvances.find(c); found != wideAdvances.end())
+        return found->second;
+    const int32_t advance = MeasureWide(c);
+    // A page of every character there is measures them all, but keeps no more than a large script's.
+    constexpr size_t kMostKept = 1 << 16;
+    if (wideAdvances.size() < kMostKept)
+        wideAdvances.emplace(c, advance);
+    return advance;
+}
+
+int32_t QtCanvas::FontEntry::MeasureWide(char32_t c) const
+{
+    if (!measuresCharacters || !KeepsItsOwnAdvance(c))
+        return -1;
+    const QString character = QString::fromUcs4(&c, 1);
+    quint32 glyph = 0;
+    std::shared_ptr<const ShapedGlyphs> face = shaped;
+    if (raw.supportsCharacter(c)) {
+        const QList<quint32> indexes = raw.glyphIndexesForString(character);
+        glyph = indexes.size() == 1 ? indexes[0] : 0;
+    } else {
+        // The desktop's fallback chooses a face by the character's script; one of no script of its own
+        // takes its neighbours', which may choose another face.
+        if (TakesItsNeighboursScript(c))
+            return -1;
+        QTextLayout layout(character, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1)
+            return -1;
+        glyph = runs[0].glyphIndexes()[0];
+        face = ShapedGlyphs::Of(runs[0].rawFont());
+    }
+    // Glyph 0 is the face's box for a character it lacks, which no face had.
+    if (glyph == 0 || face->Has(glyph))
+        return -1;
+    const double advance = exact.horizontalAdvance(character) * 64;
+    const double whole = std::round(advance);
+    if (std::fabs(advance - whole) > 1e-6 || whole < 0 || whole > 1e9)
+        return -1;
+    return static_cast<int32_t>(whole);
+}
+
 bool QtCanvas::FontEntry::GlyphsDrawAsQtDraws() const
 {
     std::string sample = "Wafer of Thy, quick ffi";
-    for (int c = 0; c < 256; ++c)
-        if (IsPlainLatin1(c))
-            sample += static_cast<char>(c);
+    for (char32_t c = 0; c < 256; ++c)
+        if (IsPlainLatin1(static_cast<int>(c)))
+            base::AppendUtf8(sample, c);
     QImage byQt(Width(sample) + 8, ascent + descent + 4, QImage::Format_RGB32), byGlyphs = byQt;
     byQt.fill(Qt::white);
     byGlyphs.fill(Qt::white);
@@ -388,26 +289,29 @@ bool QtCanvas::FontEntry::GlyphsDrawAsQtDraws() const
     return painted && byQt == byGlyphs;
 }
 
-bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
+bool QtCanvas::FontEntry::DrawGlyphs(QPainter& painter, QPoint origin, std::string_view text) const
 {
-    if (!glyphsKnown || latin1.empty())
+    if (!glyphsKnown || text.empty())
         return false;
     if (!drawsGlyphs)
         drawsGlyphs = GlyphsDrawAsQtDraws();
-    return *drawsGlyphs && PaintGlyphs(painter, origin, latin1);
+    return *drawsGlyphs && PaintGlyphs(painter, origin, text);
 }
 
-bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::string_view latin1) const
+bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::string_view text) const
 {
-    QList<quint32> indexes(static_cast<qsizetype>(latin1.size()));
-    QList<QPointF> positions(static_cast<qsizetype>(latin1.size()));
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(static_cast<qsizetype>(text.size()));
+    positions.reserve(static_cast<qsizetype>(text.size()));
     int64_t x = 0;
-    for (size_t i = 0; i < latin1.size(); ++i) {
-        auto c = static_cast<unsigned char>(latin1[i]);
-        if (advances[c] < 0)
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = base::NextChar(text, i);
+        // Only Latin-1 has its glyphs in the table; Qt draws the rest.
+        if (c >= 256 || advances[c] < 0)
             return false;
-        indexes[static_cast<qsizetype>(i)] = glyphs[c];
-        positions[static_cast<qsizetype>(i)] = QPointF(origin.x() + x / 64.0, origin.y());
+        indexes.push_back(glyphs[c]);
+        positions.push_back(QPointF(origin.x() + x / 64.0, origin.y()));
         x += advances[c];
     }
     QGlyphRun run;
@@ -421,28 +325,29 @@ bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::str
 }
 
 template <typename Measured>
-size_t QtCanvas::FontEntry::Fit(std::string_view latin1, int width, Measured measured) const
+size_t QtCanvas::FontEntry::Fit(std::string_view text, int width, Measured measured) const
 {
     // Where the table holds every advance, each prefix's extent is its sum, rounded as Width rounds it.
     int64_t total = 0;
-    for (size_t i = 0; i < latin1.size(); ++i) {
-        int32_t advance = advances[static_cast<unsigned char>(latin1[i])];
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const int32_t advance = NextAdvance(text, i);
         if (advance < 0)
             return measured();
         total += advance;
         if (static_cast<int>((total + 32) >> 6) > width)
-            return i;
+            return start;
     }
-    return latin1.size();
+    return text.size();
 }
 
-int QtCanvas::FontEntry::Width(std::string_view latin1) const
+int QtCanvas::FontEntry::Width(std::string_view text) const
 {
     int64_t total = 0;
-    for (char c : latin1) {
-        int32_t advance = advances[static_cast<unsigned char>(c)];
+    for (size_t i = 0; i < text.size();) {
+        const int32_t advance = NextAdvance(text, i);
         if (advance < 0)
-            return metrics.horizontalAdvance(ToQString(latin1));
+            return metrics.horizontalAdvance(ToQString(text));
         total += advance;
     }
     // Qt rounds its 1/64 total half up.
@@ -582,14 +487,30 @@ TextMetrics QtCanvas::Metrics()
     return m;
 }
 
-Size QtCanvas::TextExtent(std::string_view latin1)
+Size QtCanvas::TextExtent(std::string_view text)
 {
-    return Size{entry_->Width(latin1), entry_->ascent + entry_->descent};
+    return Size{entry_->Width(text), entry_->ascent + entry_->descent};
 }
 
-size_t QtCanvas::FitText(std::string_view latin1, int width)
+size_t QtCanvas::FitText(std::string_view text, int width)
 {
-    return entry_->Fit(latin1, width, [&] { return Canvas::FitText(latin1, width); });
+    return entry_->Fit(text, width, [&] {
+        // Qt measures each prefix as a run of its own, shaped as it would be drawn at the end of a line.
+        std::vector<size_t> ends;
+        for (size_t i = 0; i < text.size();) {
+            base::NextChar(text, i);
+            ends.push_back(i);
+        }
+        size_t lo = 0, hi = ends.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (entry_->Width(text.substr(0, ends[mid - 1])) <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo == 0 ? 0 : ends[lo - 1];
+    });
 }
 
 void QtCanvas::SetPainterFont()
@@ -600,7 +521,7 @@ void QtCanvas::SetPainterFont()
     }
 }
 
-void QtCanvas::DrawText(Point p, std::string_view latin1)
+void QtCanvas::DrawText(Point p, std::string_view text)
 {
     SetPainterFont();
     const FontEntry& e = *entry_;
@@ -609,9 +530,9 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
         // Italic and some bold glyphs reach past their advance. Text drawn on its own background (a
         // selection, in the colour of the page) would lose what lies outside the box, so the box takes
         // in the ink of the whole string.
-        int left = p.x, right = p.x + e.Width(latin1);
-        if (!latin1.empty()) {
-            const QRect ink = e.metrics.boundingRect(ToQString(latin1));
+        int left = p.x, right = p.x + e.Width(text);
+        if (!text.empty()) {
+            const QRect ink = e.metrics.boundingRect(ToQString(text));
             left = std::min(left, p.x + ink.left());
             right = std::max(right, p.x + ink.right() + 1);
         }
@@ -620,19 +541,19 @@ void QtCanvas::DrawText(Point p, std::string_view latin1)
     painter_.setPen(QPen(Q(Font().color)));
     // Glyphs by index only where the painter draws them as it draws text: on pixels, unscaled.
     QPoint origin(p.x, top + e.ascent);
-    if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, latin1))
-        painter_.drawText(origin, ToQString(latin1));
+    if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, text))
+        painter_.drawText(origin, ToQString(text));
 }
 
-void QtCanvas::TextOut(Point p, std::string_view latin1) { DrawText(p, latin1); }
+void QtCanvas::TextOut(Point p, std::string_view text) { DrawText(p, text); }
 
-void QtCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
+void QtCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view text)
 {
     // Before the save: a font set inside it would be undone by the restore.
     SetPainterFont();
     painter_.save();
     painter_.setClipRect(ToQRect(clip), ClipRect() ? Qt::IntersectClip : Qt::ReplaceClip);
-    DrawText(p, latin1);
+    DrawText(p, text);
     painter_.restore();
 }
 

@@ -30,10 +30,10 @@ public:
     ~QtCanvas() override;
 
     TextMetrics Metrics() override;
-    Size TextExtent(std::string_view latin1) override;
-    size_t FitText(std::string_view latin1, int width) override;
-    void TextOut(Point p, std::string_view latin1) override;
-    void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
+    Size TextExtent(std::string_view text) override;
+    size_t FitText(std::string_view text, int width) override;
+    void TextOut(Point p, std::string_view text) override;
+    void TextOutClipped(const Rect& clip, Point p, std::string_view text) override;
 
     void Rectangle(const Rect& r) override;
     void FillRect(const Rect& r) override;
@@ -74,7 +74,7 @@ private:
     QColor Q(Color c) const;
     QPen QtPen() const;
     void ApplyTransform();
-    void DrawText(Point p, std::string_view latin1);
+    void DrawText(Point p, std::string_view text);
     void SetPainterFont();
     int FontPixelsPerInch() const;
     FontEntry& Entry(const FontDescription& font);

@@ -173,8 +173,9 @@ public:
             char key = 0;
             if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
                 key = 13;
-            else if (event.text().size() == 1)
-                key = ToEngineText(event.text())[0];
+            // The engine's key is one byte; a character beyond ASCII goes into the field without it.
+            else if (event.text().size() == 1 && event.text()[0].unicode() < 0x80)
+                key = static_cast<char>(event.text()[0].unicode());
             if (key == 0)
                 return false;
             const char typed = key;

@@ -2,16 +2,46 @@
 
 #include <exception>
 
-#include "base/windows1252.h"
+#include "base/utf8.h"
 
 namespace vqx::platform::qt {
 
+namespace {
+
+bool HasStrayByte(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t length = base::CharAt(text, i).length;
+        if (length == 1)
+            return true;
+        i += length;
+    }
+    return false;
+}
+
+}  // namespace
+
 QString ToQString(std::string_view engineText)
 {
-    QString text(static_cast<qsizetype>(engineText.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (char c : engineText)
-        *out++ = QChar(base::Windows1252ToUnicode(static_cast<unsigned char>(c)));
+    // Most texts are ASCII or well-formed UTF-8, which Qt's own decoder turns fastest; only a text with
+    // a stray byte is read character by character.
+    if (!HasStrayByte(engineText))
+        return QString::fromUtf8(engineText.data(), static_cast<qsizetype>(engineText.size()));
+    QString text;
+    text.reserve(static_cast<qsizetype>(engineText.size()));
+    for (size_t i = 0; i < engineText.size();) {
+        const char32_t c = base::NextChar(engineText, i);
+        if (QChar::requiresSurrogates(c)) {
+            text += QChar(QChar::highSurrogate(c));
+            text += QChar(QChar::lowSurrogate(c));
+        } else {
+            text += QChar(static_cast<char16_t>(c));
+        }
+    }
     return text;
 }
 
@@ -21,12 +51,13 @@ std::string ToEngineText(const QString& text)
     out.reserve(static_cast<size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
-        // A character beyond the first plane is one character, written in two halves.
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
+        } else if (text[i].isSurrogate()) {
+            c = QChar::ReplacementCharacter;
         }
-        out += static_cast<char>(base::UnicodeToWindows1252(c).value_or('?'));
+        base::AppendUtf8(out, c);
     }
     return out;
 }

@@ -12,10 +12,10 @@
 
 namespace vqx::platform::qt {
 
-// Engine texts are Windows-1252 bytes; they become QString only here, at the toolkit's edge, and
-// come back through the same table.
+// Engine texts are UTF-8, read leniently: a byte that begins no well-formed sequence is the Windows
+// character it stands for. They become QString only here, at the toolkit's edge.
 QString ToQString(std::string_view engineText);
-// Characters the engine's character set lacks become '?'.
+// Well-formed UTF-8; half of a character beyond the first plane, with no other half, becomes U+FFFD.
 std::string ToEngineText(const QString& text);
 
 QColor ToQColor(Color color, const SystemColors& system);

@@ -31,10 +31,12 @@ TEST(ReaderState, APlaceIsReadBackInTheNextRunForTheSameDocumentOnly)
         ReaderState state(file);
         state.Remember(Document("/docs/a.vqx"), kept);
         state.Remember(Document("/docs/b.vqx"), Place("b.html", 3));
+        state.Remember(Document("/docs/u.vqx"), Place("\u03A3\u03B5\u03BB\u03AF\u03B4\u03B1.html", 5));
     }
     ReaderState next(file);
     EXPECT_EQ(next.PlaceOf(Document("/docs/a.vqx")), kept);
     EXPECT_EQ(next.PlaceOf(Document("/docs/b.vqx")), Place("b.html", 3));
+    EXPECT_EQ(next.PlaceOf(Document("/docs/u.vqx")), Place("\u03A3\u03B5\u03BB\u03AF\u03B4\u03B1.html", 5));
     // The same path holding another document: rewritten (another size or directory) or never seen.
     for (const DocumentIdentity& other :
          {Document("/docs/a.vqx", 1001), Document("/docs/a.vqx", 1000, "d2"), Document("/docs/c.vqx")})

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf8.h"
 #include "platform/qt/font_advance_cache.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_conversions.h"
@@ -174,6 +178,16 @@ TEST(QtCanvas, BoldIsWiderAndFontsScaleWithTheLogicalResolution)
     EXPECT_EQ(fine.PixelAt(60, 0), kBlue);
 }
 
+// Characters of the scripts pages are written in, as UTF-8: ones a Latin face has (Greek, Cyrillic,
+// Windows punctuation), ones it lacks (Chinese, Japanese, Korean, Arabic, Devanagari, Hebrew, Thai),
+// marks that join the character before, and a character beyond the first plane.
+const char* const kScriptCharacters[] = {
+    "\u03B1", "\u03A9", "\u03AC", "\u0416", "\u044F", "\u0451", "\u201C", "\u2019", "\u2014", "\u2026", "\u20AC",
+    "\u2192", "\u4E2D", "\u6587", "\u3001", "\u3002", "\u3042", "\u30A2", "\uFF21", "\uD55C", "\u0627", "\u0644",
+    "\u0639", "\u0915", "\u094D", "\u0937", "\u05E9", "\u05DC", "\u0E01", "\u0E33", "\u0301", "\u0308", "\uFFFD",
+    "\U0001F600", "\U00020000",
+};
+
 // The canvas adds up character advances where shaping cannot change them; whatever the font, a
 // string's extent must stay what Qt itself measures. The faces include one whose ligatures join
 // letters (the fallback for unknown names) and strings full of the letters fonts join.
@@ -208,6 +222,40 @@ TEST(QtCanvas, TextExtentsAreWhatQtMeasures)
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(canvas.TextExtent("").width, 0);
     }
+}
+
+// The same for text of other scripts beside Latin and stray bytes of an undecoded page: characters the
+// face has, characters the desktop's fallback finds in another face, and those Qt shapes as a run.
+// Fewer fonts than above: each size of every fallback face is loaded anew.
+TEST(QtCanvas, ExtentsOfTextInEveryScriptAreWhatQtMeasures)
+{
+    const char* const faces[] = {"Times New Roman", "Arial", "No Such Face"};
+    const FontStyles styles[] = {{}, FontStyle::Bold, FontStyle::Italic};
+    uint32_t seed = 2024;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    ImageCanvas image(10, 10);
+    auto& canvas = dynamic_cast<QtCanvas&>(image.GetCanvas());
+    int mismatches = 0;
+    for (int round = 0; round < 600; ++round) {
+        const FontDescription fontDescription{faces[next() % 3], int(8 + next() % 4 * 4), styles[next() % 3], kBlack};
+        canvas.SetFont(fontDescription);
+        std::string text;
+        for (size_t n = 1 + next() % 30; n > 0; --n) {
+            const unsigned kind = next() % 4;
+            if (kind == 0)
+                text += static_cast<char>(32 + next() % 95);
+            else if (kind == 1)
+                text += static_cast<char>(128 + next() % 128);
+            else
+                text += kScriptCharacters[next() % std::size(kScriptCharacters)];
+        }
+        const int qt = QFontMetrics(canvas.ToQFont(fontDescription)).horizontalAdvance(ToQString(text));
+        if (canvas.TextExtent(text).width != qt && ++mismatches <= 5)
+            ADD_FAILURE() << fontDescription.face << " " << fontDescription.size << "pt style "
+                          << int(fontDescription.style.Bits()) << ": \"" << text << "\" " << canvas.TextExtent(text).width
+                          << " against " << qt;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // Measures a few strings in several fonts and says how many extents differ from Qt's own.
@@ -320,23 +368,33 @@ TEST(FontAdvanceCache, DamagedFilesAreIgnoredAndWrittenAgain)
     EXPECT_EQ(FileBytes(file), good);
 }
 
-// Line breaking asks how much of a stretch fits: the answer is the longest prefix whose extent is at
-// most the width, also where a character has no advance of its own (the Windows characters at 128..159
-// and the soft hyphen are measured by Qt).
+// Line breaking asks how much of a stretch fits: the answer is the longest prefix of whole characters
+// whose extent is at most the width, also where a character has no advance of its own (the soft hyphen,
+// marks, the scripts Qt shapes as a run are measured by Qt).
 TEST(QtCanvas, FitTextGivesTheLongestPrefixWithinTheWidth)
 {
     ImageCanvas image(10, 10);
     auto& canvas = dynamic_cast<QtCanvas&>(image.GetCanvas());
     const std::string texts[] = {"the viewer of compressed pages", "AVWo ffi fl.", "caf\xE9 na\xEFve",
-                                 "one \x93quoted\x94 word", "soft\xADhyphen here", ""};
+                                 "one \x93quoted\x94 word", "soft\xADhyphen here",
+                                 "\u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430",
+                                 "\u4E2D\u6587\u3001\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002",
+                                 "\u0627\u0644\u0639\u0631\u0628\u064A\u0629 \u0928\u092E\u0938\u094D\u0924\u0947",
+                                 "e\u0301t\u00E9 \U0001F600 caf\xE9\u00E9", ""};
     for (const char* face : {"Times New Roman", "Courier New"}) {
         canvas.SetFont(FontDescription{face, 12, FontStyle::Bold, kBlack});
         for (const std::string& text : texts) {
+            std::vector<size_t> ends{0};
+            for (size_t i = 0; i < text.size();) {
+                base::NextChar(text, i);
+                ends.push_back(i);
+            }
             for (int width : {-5, 0, 1, 7, 30, 61, 100, 400}) {
                 size_t expected = 0;
-                while (expected < text.size() && canvas.TextExtent(std::string_view(text).substr(0, expected + 1)).width <= width)
+                while (expected + 1 < ends.size() &&
+                       canvas.TextExtent(std::string_view(text).substr(0, ends[expected + 1])).width <= width)
                     ++expected;
-                EXPECT_EQ(canvas.FitText(text, width), expected) << face << " \"" << text << "\" in " << width;
+                EXPECT_EQ(canvas.FitText(text, width), ends[expected]) << face << " \"" << text << "\" in " << width;
             }
         }
     }
@@ -423,6 +481,74 @@ TEST(QtCanvas, WindowsCharactersAreMeasuredAndDrawnAsWhatTheyStandFor)
             differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
     EXPECT_EQ(differing, 0);
     EXPECT_GT(DarkPixels(ours, {0, 0, 400, 40}), 0);
+}
+
+// Text of many scripts in one string, in a Latin face: each character is measured and drawn from a
+// face that has it, the chosen one or the one the desktop's fallback gives its script, never as the box
+// of a character no face has; what needs shaping (Arabic joining, Devanagari conjuncts, marks) is
+// shaped by Qt as a run. The pixels are Qt's own, and the extent is what Qt measures.
+TEST(QtCanvas, TextOfEveryScriptIsMeasuredAndDrawnFromAFaceThatHasIt)
+{
+    struct Case {
+        const char* script;
+        std::string text;
+        bool chosenFaceHasIt;
+    };
+    const Case cases[] = {
+        {"Greek", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", true},
+        {"Cyrillic", "\u0420\u0443\u0441\u0441\u043A\u0438\u0439", true},
+        {"Chinese", "\u4E2D\u6587\u5B57", false},
+        {"Japanese", "\u3072\u3089\u304C\u306A\u30AB\u30BF\u30AB\u30CA", false},
+        {"Korean", "\uD55C\uAD6D\uC5B4", false},
+        {"Arabic", "\u0627\u0644\u0639\u0631\u0628\u064A\u0629", false},
+        {"Hebrew", "\u05E2\u05D1\u05E8\u05D9\u05EA", false},
+        {"Devanagari", "\u0928\u092E\u0938\u094D\u0924\u0947", false},
+        {"Thai", "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22", false},
+        {"mixed", "Latin \u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u041C\u0438\u0440 \u4E2D\u6587 \u0627\u0644\u0639\u0631\u0628\u064A\u0629", false},
+    };
+    const FontDescription fontDescription{"Times New Roman", 16, {}, kBlack};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ImageCanvas ours(600, 40);
+        auto& canvas = dynamic_cast<QtCanvas&>(ours.GetCanvas());
+        canvas.SetFont(fontDescription);
+        canvas.SetBackgroundMode(BackgroundMode::Transparent);
+        canvas.TextOut({2, 2}, c.text);
+        const QFont font = canvas.ToQFont(fontDescription);
+        const QString desktop = QString::fromStdString(c.text);
+        const int width = canvas.TextExtent(c.text).width;
+        EXPECT_EQ(width, QFontMetrics(font).horizontalAdvance(desktop));
+        EXPECT_GT(width, 5 * static_cast<int>(desktop.size()) / 2);
+        EXPECT_GT(DarkPixels(ours, {0, 0, 600, 40}), 20);
+
+        // The glyphs Qt lays the text out with: none is a face's box for a missing character, and the
+        // scripts a Latin face lacks come from another face.
+        QTextLayout layout(desktop, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool otherFace = false;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+            otherFace = otherFace || run.rawFont().familyName() != QRawFont::fromFont(font).familyName();
+        }
+        EXPECT_EQ(otherFace, !c.chosenFaceHasIt);
+
+        QImage qt(600, 40, QImage::Format_RGB32);
+        qt.fill(Qt::white);
+        {
+            QPainter painter(&qt);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(2, 2 + QFontMetrics(font).ascent()), desktop);
+        }
+        int differing = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 600; ++x)
+                differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 // The painter gets the selected font only when text is drawn; text drawn after any sequence of

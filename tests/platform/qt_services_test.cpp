@@ -97,22 +97,36 @@ TEST(QtImageLibrary, RefusesWhatIsNotAReadablePicture)
     EXPECT_FALSE(library.Decode(ImageFormat::Png, png));
 }
 
-TEST(QtServices, ClipboardKeepsLatin1Text)
+// The clipboard speaks the desktop's characters: the engine's UTF-8 goes over as it is, a stray byte of
+// a page never decoded as the Windows character it stands for, and whatever the desktop holds comes
+// back as UTF-8, every character whole.
+TEST(QtServices, ClipboardCarriesEveryScriptBothWays)
 {
+    struct Case {
+        const char* what;
+        std::string engine;
+        QString desktop;
+        std::string back;
+    };
+    const QString mixed = QString::fromUtf8("Stra\u00DFe \u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u041C\u0438\u0440 "
+                                            "\u4E2D\u6587 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 \U0001F600");
+    const Case cases[] = {
+        {"several scripts", mixed.toStdString(), mixed, mixed.toStdString()},
+        {"Windows characters of an undecoded page", "\x93quoted\x94 \x96 \x80" "5\x99 caf\xE9",
+         QString::fromUtf8("\u201Cquoted\u201D \u2013 \u20AC" "5\u2122 caf\u00E9"),
+         "\u201Cquoted\u201D \u2013 \u20AC" "5\u2122 caf\u00E9"},
+        {"a stray byte beside UTF-8", "\xE9t\xC3\xA9", QString::fromUtf8("\u00E9t\u00E9"), "\u00E9t\u00E9"},
+    };
     QtClipboard clipboard;
-    clipboard.SetText("caf\xE9 \xA9 1996");
-    EXPECT_EQ(clipboard.Text(), "caf\xE9 \xA9 1996");
-}
-
-// The page's Windows characters reach the desktop as the characters they stand for, and come back
-// as the page's bytes; what the character set lacks comes back as '?'.
-TEST(QtServices, ClipboardCarriesTheWindowsCharacters)
-{
-    QtClipboard clipboard;
-    clipboard.SetText("\x93quoted\x94 \x96 \x80" "5\x99");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u201Cquoted\u201D \u2013 \u20AC" "5\u2122"));
-    QGuiApplication::clipboard()->setText(QString::fromUtf8("\u2018a\u2019 \u0100 \U0001F600"));
-    EXPECT_EQ(clipboard.Text(), "\x91" "a\x92 ? ?");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clipboard.SetText(c.engine);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.desktop);
+        EXPECT_EQ(clipboard.Text(), c.back);
+    }
+    // Half a character from the desktop is no character: it comes back as the replacement character.
+    QGuiApplication::clipboard()->setText(QString(QChar(0xD83D)) + "a");
+    EXPECT_EQ(clipboard.Text(), "\uFFFDa");
 }
 
 // Lines end in LF on this desktop's clipboard and in CR LF in the engine's text, both ways.

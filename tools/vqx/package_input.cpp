@@ -8,7 +8,7 @@
 
 #include "base/exception.h"
 #include "base/latin1.h"
-#include "base/windows1252.h"
+#include "base/utf8.h"
 #include "package/member_path.h"
 
 namespace vqx::tool {
@@ -117,16 +117,19 @@ std::string TerminalText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    size_t plain = 0;  // where the run of bytes that convert as they stand began
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c < 32 && c != '\n') || c == 127 || base::IsUnassignedWindows1252(c)) {
-            out += base::Windows1252ToUtf8(text.substr(plain, i - plain));
-            out += Printable(text.substr(i, 1));
-            plain = i + 1;
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const char32_t c = base::NextChar(text, i);
+        if ((c < 32 && c != '\n') || (c >= 0x7F && c < 0xA0)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+            out += escape;
+        } else if (i - start > 1 || c < 0x80) {
+            out.append(text, start, i - start);
+        } else {
+            base::AppendUtf8(out, c);
         }
     }
-    out += base::Windows1252ToUtf8(text.substr(plain));
     return out;
 }
 

@@ -35,8 +35,9 @@ std::string TypedToLatin1(const std::string& typed);
 // A Latin-1 text for the terminal: UTF-8, with control characters shown as \xNN.
 std::string Printable(std::string_view latin1);
 
-// A page's own text (Windows characters) for the terminal: UTF-8, with control characters other than
-// the line feed, and the five bytes the character set leaves open, shown as \xNN.
-std::string TerminalText(std::string_view windows1252);
+// A page's own text for the terminal: well-formed UTF-8 (a stray byte as its Windows character), with
+// every control character but the line feed shown as \xNN, the five bytes the Windows character set
+// leaves open among them.
+std::string TerminalText(std::string_view engineText);
 
 }  // namespace vqx::tool

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -106,6 +109,59 @@ TEST(FormWidgets, EnterInTheOnlyFieldSubmitsAndPasswordsShowStars)
     w.Settle();
     ASSERT_EQ(w.submissions.size(), 1u);
     EXPECT_EQ(w.submissions[0], (std::vector<std::string>{"pw=secr"}));
+}
+
+// The engine's UTF-8 shows in the controls as its characters (a stray byte of a page never decoded as
+// its Windows character), and what the reader types in any script comes back as UTF-8. Only an ASCII
+// key reaches the page's key handler: the first byte of a longer character would be a wrong key.
+TEST(FormWidgets, ControlsShowAndGiveBackTheTextOfEveryScript)
+{
+    QWidget surface;
+    surface.resize(400, 300);
+    surface.show();
+    platform::qt::QtControlFactory factory(&surface, [] { return QPoint(); });
+    const std::string greek = "\u0395\u03BB\u03BB\u03AC\u03B4\u03B1", russian = "\u0420\u0443\u0441\u0441\u043A\u0438\u0439",
+                      chinese = "\u4E2D\u6587", arabic = "\u0645\u0631\u062D\u0628\u0627";
+    auto shown = [](const std::string& utf8) { return QString::fromStdString(utf8); };
+
+    auto edit = factory.CreateEdit();
+    edit->SetBounds(platform::Rect{0, 0, 200, 24});
+    edit->SetVisible(true);
+    edit->SetText(greek + " caf\xE9");
+    auto* line = qobject_cast<QLineEdit*>(platform::qt::WidgetOf(*edit));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), shown(greek + " caf\u00E9"));
+    std::string keys;
+    edit->OnKeyPress = [&](platform::EditBox&, char& key) { keys += key; };
+    line->clear();
+    line->setFocus();
+    // Typed as a keyboard of another script types: key events with no key code of their own, only text.
+    for (const char* typed : {"a", "\u65E5", "\u672C", " ", "\u03A9", " ", "\U0001D11E"}) {
+        QKeyEvent press(QEvent::KeyPress, typed[1] ? 0 : typed[0], Qt::NoModifier, shown(typed));
+        QApplication::sendEvent(line, &press);
+    }
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(edit->Text(), "a\u65E5\u672C \u03A9 \U0001D11E");
+    EXPECT_EQ(keys, "a  \r");
+
+    auto memo = factory.CreateMemo();
+    memo->SetText(russian + "\r\n" + arabic);
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(platform::qt::WidgetOf(*memo))->toPlainText(), shown(russian + "\n" + arabic));
+    EXPECT_EQ(memo->Text(), russian + "\r\n" + arabic);
+
+    auto button = factory.CreateButton();
+    button->SetCaption("\u0394\u2192");
+    EXPECT_EQ(qobject_cast<QPushButton*>(platform::qt::WidgetOf(*button))->text(), shown("\u0394\u2192"));
+    EXPECT_EQ(button->Caption(), "\u0394\u2192");
+
+    auto dropDown = factory.CreateDropDownList();
+    dropDown->SetItems({chinese, russian});
+    EXPECT_EQ(qobject_cast<QComboBox*>(platform::qt::WidgetOf(*dropDown))->itemText(0), shown(chinese));
+    EXPECT_EQ(dropDown->Item(1), russian);
+    auto list = factory.CreateListBox();
+    list->SetItems({arabic, greek});
+    EXPECT_EQ(list->Item(0), arabic);
+    EXPECT_EQ(list->Item(1), greek);
 }
 
 TEST(FormWidgets, TabReachesAFieldScrolledOutOfViewAndTheViewFollows)
