@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -133,13 +134,22 @@ void CutValue(std::string& text)
         text.resize(base::PrefixOfChars(text, Lexer::kMaxValue));
 }
 
-// The characters that begin in bytes.
+// The characters that begin in bytes. Every byte of text passes here, so eight are looked at a time: a
+// byte that continues a character is 10xxxxxx, its top bit set and the one below it clear.
 size_t CharacterStarts(const uint8_t* first, const uint8_t* last)
 {
-    size_t starts = 0;
+    const size_t count = static_cast<size_t>(last - first);
+    size_t continuations = 0;
+    for (; last - first >= 8; first += 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, first, sizeof bytes);
+        // One bit a byte, summed by a multiplication that adds the eight bytes into the top one.
+        const uint64_t marked = (bytes & ~(bytes << 1) & 0x8080808080808080ull) >> 7;
+        continuations += static_cast<size_t>((marked * 0x0101010101010101ull) >> 56);
+    }
     for (; first < last; ++first)
-        starts += StartsCharacter(*first) ? 1 : 0;
-    return starts;
+        continuations += StartsCharacter(*first) ? 0 : 1;
+    return count - continuations;
 }
 
 }  // namespace
@@ -157,6 +167,7 @@ void Lexer::StartSource(LexerSource kind)
     line_ = 1;
     tagLine_ = tagColumn_ = 0;
     hasPushedBack_ = false;
+    ascii_ = savedAscii_ = false;
     lines_ = nullptr;
     nextLine_ = 0;
 }
@@ -181,7 +192,9 @@ std::string ReadWhole(base::Stream& stream)
 
 void Lexer::ReadPage(std::string_view page)
 {
-    const std::string_view text = PageText(page, decoded_);
+    const PageTextView view = PageText(page, decoded_);
+    const std::string_view text = view.Text;
+    ascii_ = savedAscii_ = view.Ascii;
     pos_ = bufferStart_ = reinterpret_cast<const uint8_t*>(text.data());
     end_ = pos_ + text.size();
 }
@@ -211,8 +224,10 @@ void Lexer::SetStringsSource(const base::StringList<>& lines)
     bool asWritten = true;
     for (size_t i = 0; i < lines.Count() && asWritten; ++i)
         asWritten = base::DecodesToItself(lines[i], encoding.Encoding);
-    if (asWritten && encoding.MarkLength == 0)
+    if (asWritten && encoding.MarkLength == 0) {
+        ascii_ = savedAscii_ = encoding.Encoding == base::kWindows1252;
         return;
+    }
     // Line ends are ASCII in every set a page can declare in its head, so each line decodes alone.
     decodedLines_.Clear();
     for (size_t i = 0; i < lines.Count(); ++i)
@@ -252,6 +267,7 @@ uint8_t Lexer::RefillSourceChar()
     }
     case skInclude:
         sourceKind_ = savedSourceKind_;
+        ascii_ = savedAscii_;
         pos_ = savedPos_;
         end_ = savedEnd_;
         bufferBase_ = savedBufferBase_;
@@ -293,14 +309,18 @@ void Lexer::MarkTag()
 
 size_t Lexer::LineContinuationsBefore(size_t offset)
 {
+    if (ascii_)
+        return 0;
     if (columnTo_ < lineStart_ || columnTo_ > offset) {
         columnTo_ = lineStart_;
         lineContinuations_ = 0;
     }
     // Only the current buffer is at hand; a line that began in an earlier one counts from its start.
     const size_t bufferEnd = bufferBase_ + static_cast<size_t>(end_ - bufferStart_);
-    for (size_t i = std::max(columnTo_, bufferBase_); i < std::min(offset, bufferEnd); ++i)
-        lineContinuations_ += StartsCharacter(bufferStart_[i - bufferBase_]) ? 0 : 1;
+    if (const size_t from = std::max(columnTo_, bufferBase_), to = std::min(offset, bufferEnd); from < to) {
+        const uint8_t* first = bufferStart_ + (from - bufferBase_);
+        lineContinuations_ += (to - from) - CharacterStarts(first, first + (to - from));
+    }
     columnTo_ = offset;
     return lineContinuations_;
 }
@@ -419,6 +439,7 @@ void Lexer::ProcessInclude()
     savedBufferBase_ = bufferBase_;
     savedBufferStart_ = bufferStart_;
     sourceKind_ = skInclude;
+    ascii_ = false;
     pos_ = reinterpret_cast<const uint8_t*>(includeText_.data());
     end_ = pos_ + includeText_.size();
 }
@@ -798,7 +819,7 @@ bool Lexer::ReadText()
                 const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), kMaxTextRun - chars);
                 const uint8_t* p = PlainRunEnd(pos_, stop, PreMode);
                 tokenText_.append(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_));
-                chars += CharacterStarts(pos_, p);
+                chars += ascii_ ? static_cast<size_t>(p - pos_) : CharacterStarts(pos_, p);
                 pos_ = p;
             }
             AdvancePlain();

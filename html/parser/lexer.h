@@ -220,6 +220,10 @@ private:
     int32_t line_ = 1;
     int32_t tagLine_ = 0;
     int32_t tagColumn_ = 0;
+    // The text of the source (and of the one an include returns to) is ASCII alone: its characters are its
+    // bytes, and none need counting.
+    bool ascii_ = false;
+    bool savedAscii_ = false;
     // Columns count characters: the bytes that continue one, from the line's start up to columnTo_.
     size_t columnTo_ = 0;
     size_t lineContinuations_ = 0;

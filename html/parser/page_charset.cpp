@@ -172,14 +172,14 @@ PageEncoding EncodingOfPage(std::string_view head)
     return {std::string(base::kWindows1252), 0};
 }
 
-std::string_view PageText(std::string_view page, std::string& decoded)
+PageTextView PageText(std::string_view page, std::string& decoded)
 {
     const PageEncoding encoding = EncodingOfPage(page);
     const std::string_view bytes = page.substr(encoding.MarkLength);
     if (base::DecodesToItself(bytes, encoding.Encoding))
-        return bytes;
+        return {bytes, encoding.Encoding == base::kWindows1252};  // Windows' set reads as itself when ASCII
     decoded = base::DecodeToUtf8(bytes, encoding.Encoding);
-    return decoded;
+    return {decoded, false};
 }
 
 }  // namespace vqx::html

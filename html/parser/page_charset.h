@@ -25,7 +25,12 @@ struct PageEncoding {
 PageEncoding EncodingOfPage(std::string_view head);
 
 // The page as engine text: a view of the page itself, past its mark, when its bytes are that text
-// already; otherwise of decoded, which holds the text.
-std::string_view PageText(std::string_view page, std::string& decoded);
+// already; otherwise of decoded, which holds the text. Ascii tells a page of ASCII alone, which is
+// most pages, whose characters are their bytes.
+struct PageTextView {
+    std::string_view Text;
+    bool Ascii = false;
+};
+PageTextView PageText(std::string_view page, std::string& decoded);
 
 }  // namespace vqx::html
