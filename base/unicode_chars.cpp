@@ -8,6 +8,10 @@ char32_t FoldCaseChar(char32_t code)
 {
     if (code < 0x80)
         return code >= 'A' && code <= 'Z' ? code + 32 : code;
+    // The capital of a Turkish i has no simple folding, yet its small letter is i in every language: a
+    // reader typing a Turkish word in capitals finds it written small.
+    if (code == 0x130)
+        return U'i';
     return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(code), U_FOLD_CASE_DEFAULT));
 }
 

@@ -5,7 +5,7 @@
 namespace vqx::base {
 
 // The character's simple case folding: one character for one, so that texts compared without case
-// keep their lengths and their matches' places.
+// keep their lengths and their matches' places. The Turkish capital dotted I folds to i.
 char32_t FoldCaseChar(char32_t code);
 
 // Letters, marks and digits of every script make words; spaces and punctuation part them.

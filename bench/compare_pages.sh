@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The page commands as whole processes against the text browsers a reader would run instead, in the
 # same run, paired (A B A B ...), on a 10 KB page of headings, paragraphs, a list, a table and links:
-#   vqx text against w3m -dump and lynx -dump; vqx render (to a PNG) against w3m -dump
-#   vqx text with no font advances kept yet (the cache emptied before every run) against w3m -dump
+#   vqx text (laid out in vqx from the metrics kept by an earlier run) against w3m -dump and lynx -dump,
+#   vqx dump against w3m -dump
+#   vqx render (to a PNG; always vqx-pages, which draws with Qt) against w3m -dump
+#   vqx text with nothing kept yet (the cache emptied before every run: vqx hands the page to vqx-pages,
+#   which measures with Qt and keeps what it measured) against w3m -dump
+#   vqx-pages text (Qt measuring, with its font advances kept), what vqx text costs when it hands over
 #   1,000 such pages, one process each, vqx text against w3m -dump
 # Targets: vqx text at most 1.0x w3m, vqx render at most 1.5x.
 # usage: compare_pages.sh [BUILD [OUT_DIR]]   pages and results go to OUT_DIR (default
@@ -65,13 +69,18 @@ paired() { python3 "$here/paired.py" --runs "$runs" "$@"; }
 
 echo "== whole processes, $runs pairs: ours, the peer's, medians of the ratios ours/peer"
 page=$out/page.html
+"$vqx" text "$page" >/dev/null
 row "vqx text / w3m -dump" "$(paired -- "$vqx text $page" "w3m -dump $page")"
 row "vqx text / lynx -dump" "$(paired -- "$vqx text $page" "lynx -dump $page")"
+row "vqx dump / w3m -dump" "$(paired -- "$vqx dump $page" "w3m -dump $page")"
 row "vqx render / w3m -dump" "$(paired -- "$vqx render $page -o $out/page.png" "w3m -dump $page")"
-row "vqx text, no advances kept / w3m -dump" \
+row "vqx text, nothing kept / w3m -dump" \
   "$(paired --prepare "rm -rf $out/cache" -- "$vqx text $page" "w3m -dump $page")"
+"$vqx" text "$page" >/dev/null
+row "vqx-pages text / w3m -dump" "$(paired -- "${vqx}-pages text $page" "w3m -dump $page")"
 
 echo "== 1,000 pages, one process each: vqx text / w3m -dump (3 pairs)"
 row "1,000 x vqx text / 1,000 x w3m -dump" "$(python3 "$here/paired.py" --runs 3 -- \
   "sh -c 'for f in $out/many/*.html; do $vqx text \$f; done'" \
   "sh -c 'for f in $out/many/*.html; do w3m -dump \$f; done'")"
+echo "load after: $(uptime | sed 's/.*load average: //')"

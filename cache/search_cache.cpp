@@ -179,7 +179,7 @@ public:
         struct stat file {};
         if (fstat(Fd(), &file) != 0 || file.st_size <= 0)
             return {};
-        void* at = mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_SHARED, Fd(), 0);
+        void* at = mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, Fd(), 0);
         if (at == MAP_FAILED)
             return {};
         mapped_ = at;

@@ -159,15 +159,17 @@ std::string Variable(const char* name, const std::string& otherwise)
 // "VQXMETRI", the format's version, the file's length (64 bits), the stamp (64 bits); the files the
 // stamp covers (a count of 32 bits, each a 16-bit length and the path); the fonts (a count, each the
 // key as the paths are, a byte of flags, the five metrics and the extent height as 32 bits each, a
-// count of advances and each as its code point and 1/64 pixels); last a 64-bit FNV-1a hash of all that
-// precedes it. Numbers are little-endian.
+// count of advances and each as its code point and 1/64 pixels); the pictures (a count, each its
+// format as a byte, its length and hash as 64 bits each, a byte of flags, its width and height as 32
+// bits each); last a 64-bit FNV-1a hash of all that precedes it. Numbers are little-endian.
 constexpr char kMagic[8] = {'V', 'Q', 'X', 'M', 'E', 'T', 'R', 'I'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr uint8_t kAdditive = 1, kHasMetrics = 2;
+constexpr uint8_t kRead = 1, kHasAlpha = 2;
 // Larger than the most a file within the bounds can take.
 constexpr uint64_t kMaxFileBytes = 64 + KeptMetrics::kMaxFiles * (2 + 4096) +
                                    KeptMetrics::kMaxFonts * (2 + KeptMetrics::kMaxKey + 1 + 24 + 4) +
-                                   KeptMetrics::kMaxAdvances * 8 + 8;
+                                   KeptMetrics::kMaxAdvances * 8 + KeptMetrics::kMaxPictures * 26 + 8;
 
 void Put(std::vector<uint8_t>& out, uint64_t value, unsigned bytes)
 {
@@ -252,8 +254,9 @@ const KeptFont* KeptMetrics::Find(const std::string& key) const
 
 KeptFont* KeptMetrics::Entry(const std::string& key) { return &fonts_[key]; }
 
-void KeptMetrics::Merge(const KeptMetrics& measured)
+bool KeptMetrics::Merge(const KeptMetrics& measured)
 {
+    bool changed = false;
     for (const auto& [key, font] : measured.fonts_) {
         if (key.size() > kMaxKey)
             continue;
@@ -262,6 +265,7 @@ void KeptMetrics::Merge(const KeptMetrics& measured)
             if (fonts_.size() >= kMaxFonts)
                 continue;
             found = fonts_.emplace(key, KeptFont{font.additive, font.hasMetrics, font.metrics, font.extentHeight, {}}).first;
+            changed = true;
         }
         KeptFont& kept = found->second;
         bool agree = kept.additive && font.additive;
@@ -274,20 +278,48 @@ void KeptMetrics::Merge(const KeptMetrics& measured)
                 agree = false;
         if (!agree) {
             // Two runs under one setup that disagree about a font leave it to the real canvas.
+            const KeptFont unknown{false, false, {}, -1, {}};
+            changed = changed || !(kept == unknown);
             advanceCount_ -= kept.advances.size();
-            kept = KeptFont{false, false, {}, -1, {}};
+            kept = unknown;
             continue;
         }
         if (!kept.hasMetrics && font.hasMetrics) {
             kept.metrics = font.metrics;
             kept.hasMetrics = true;
+            changed = true;
         }
-        if (kept.extentHeight < 0)
+        if (kept.extentHeight < 0 && font.extentHeight >= 0) {
             kept.extentHeight = font.extentHeight;
+            changed = true;
+        }
         for (const auto& [code, advance] : font.advances)
-            if (advanceCount_ < kMaxAdvances && kept.advances.emplace(code, advance).second)
+            if (advanceCount_ < kMaxAdvances && kept.advances.emplace(code, advance).second) {
                 ++advanceCount_;
+                changed = true;
+            }
     }
+    for (const auto& [key, picture] : measured.pictures_) {
+        auto found = pictures_.find(key);
+        if (found == pictures_.end() && pictures_.size() >= kMaxPictures)
+            continue;
+        if (found == pictures_.end() || !(found->second == picture)) {
+            pictures_[key] = picture;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+KeptMetrics::PictureKey KeptMetrics::KeyOf(ImageFormat format, std::span<const uint8_t> bytes)
+{
+    return {static_cast<uint8_t>(format), bytes.size(), base::Fnv::Of(bytes.data(), bytes.size())};
+}
+
+const KeptPicture* KeptMetrics::FindPicture(const PictureKey& key) const
+{
+    auto found = pictures_.find(key);
+    return found == pictures_.end() ? nullptr : &found->second;
 }
 
 std::vector<uint8_t> KeptMetrics::Image(uint64_t stamp) const
@@ -311,6 +343,15 @@ std::vector<uint8_t> KeptMetrics::Image(uint64_t stamp) const
             Put(out, code, 4);
             Put(out, static_cast<uint32_t>(advance), 4);
         }
+    }
+    Put(out, pictures_.size(), 4);
+    for (const auto& [key, picture] : pictures_) {
+        Put(out, std::get<0>(key), 1);
+        Put(out, std::get<1>(key), 8);
+        Put(out, std::get<2>(key), 8);
+        Put(out, (picture.read ? kRead : 0) | (picture.hasAlpha ? kHasAlpha : 0), 1);
+        Put(out, static_cast<uint32_t>(picture.width), 4);
+        Put(out, static_cast<uint32_t>(picture.height), 4);
     }
     const uint64_t length = out.size() + 8;
     for (unsigned i = 0; i < 8; ++i)
@@ -361,6 +402,20 @@ std::optional<KeptMetrics> KeptMetrics::FromImage(std::span<const uint8_t> bytes
         }
         facts.advanceCount_ += font.advances.size();
         if (!facts.fonts_.emplace(std::move(key), std::move(font)).second)
+            return std::nullopt;
+    }
+    if (!in.Take(count, 4) || count > kMaxPictures)
+        return std::nullopt;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t format = 0, size = 0, hash = 0, flags = 0;
+        KeptPicture picture;
+        if (!in.Take(format, 1) || format > static_cast<uint8_t>(ImageFormat::Png) || !in.Take(size, 8) ||
+            !in.Take(hash, 8) || !in.Take(flags, 1) || flags > (kRead | kHasAlpha) || !in.Signed(picture.width) ||
+            !in.Signed(picture.height) || picture.width < 0 || picture.height < 0)
+            return std::nullopt;
+        picture.read = (flags & kRead) != 0;
+        picture.hasAlpha = (flags & kHasAlpha) != 0;
+        if (!facts.pictures_.emplace(PictureKey{static_cast<uint8_t>(format), size, hash}, picture).second)
             return std::nullopt;
     }
     if (in.At() != body)
@@ -418,18 +473,25 @@ bool KeptMetrics::Keep(const std::filesystem::path& file, std::string_view versi
     if (file.empty() || measured.Empty())
         return false;
     KeptMetrics kept = Read(file, version);
+    const bool believed = !kept.Empty();
     // Every file any of the facts were measured with stays under the stamp, so that a font an earlier
     // page used is still watched; past the bound the kept facts give way to the new ones.
     std::set<std::string> files(kept.Files.begin(), kept.Files.end());
     for (const std::string& path : MappedFiles())
         files.insert(path);
+    bool renewed = !believed;
     if (files.size() > kMaxFiles) {
         kept = KeptMetrics();
         const std::vector<std::string> own = MappedFiles();
         files = std::set<std::string>(own.begin(), own.end());
+        renewed = true;
     }
-    kept.Merge(measured);
-    kept.Files.assign(files.begin(), files.end());
+    const bool changed = kept.Merge(measured);
+    const std::vector<std::string> watched(files.begin(), files.end());
+    // A run that measured nothing new leaves the file as it is: most runs of a page already kept.
+    if (!renewed && !changed && watched == kept.Files)
+        return true;
+    kept.Files = watched;
     if (kept.Files.size() > kMaxFiles)
         return false;
     return kept.Write(file, version);
@@ -576,6 +638,36 @@ void KeptMetricsCanvas::Ellipse(const Rect&) { Miss("drawing"); }
 void KeptMetricsCanvas::Arc(const Rect&, Point, Point) { Miss("drawing"); }
 void KeptMetricsCanvas::StretchDraw(const Rect&, const Bitmap&) { Miss("drawing"); }
 void KeptMetricsCanvas::DrawMasked(const Rect&, const Bitmap&, const Mask&) { Miss("drawing"); }
+
+// ---------------------------------------------------------------- pictures
+
+Result<Bitmap> KeptPictureReaders::Decode(ImageFormat format, std::span<const uint8_t> bytes)
+{
+    const KeptPicture* picture = facts_.FindPicture(KeptMetrics::KeyOf(format, bytes));
+    if (!picture)
+        missed_ = true;
+    if (!picture || !picture->read)
+        return Error{"the picture cannot be read"};
+    try {
+        Bitmap bitmap(picture->width, picture->height, kWhite);
+        bitmap.SetHasAlpha(picture->hasAlpha);
+        return bitmap;
+    } catch (const std::exception&) {
+        missed_ = true;
+        return Error{"the picture is too large"};
+    }
+}
+
+Result<Bitmap> PictureRecorder::Decode(ImageFormat format, std::span<const uint8_t> bytes)
+{
+    Result<Bitmap> decoded = real_.Decode(format, bytes);
+    KeptPicture picture;
+    if (decoded) {
+        picture = {true, decoded.Value().HasAlpha(), decoded.Value().Width(), decoded.Value().Height()};
+    }
+    into_.KeepPicture(KeptMetrics::KeyOf(format, bytes), picture);
+    return decoded;
+}
 
 // ---------------------------------------------------------------- MetricsRecorder
 

@@ -8,13 +8,15 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/image_library.h"
 #include "platform/stateful_canvas.h"
 
 // Laying a page out asks the canvas only a few kinds of question: a font's metrics, the extent of a
-// text, how much of a text fits. Where a font's text measures as the sum of its characters' advances,
+// text, how much of a text fits; and of its pictures, only their sizes. Where a font's text measures as the sum of its characters' advances,
 // the answers of one run are the answers of the next, so a short command can lay its page out from
 // what an earlier run measured, without starting the toolkit that measures fonts. These are the facts
 // kept, the canvas that answers from them, the canvas that gathers them from a real one, and the stamp
@@ -43,8 +45,18 @@ struct KeptFont {
     friend bool operator==(const KeptFont& a, const KeptFont& b);
 };
 
+// What a picture's reader made of it: whether it could read it, and the size of what it read.
+struct KeptPicture {
+    bool read = false;
+    bool hasAlpha = false;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const KeptPicture&, const KeptPicture&) = default;
+};
+
 // The facts of every font measured under one font setup, keyed by what selects a font on the canvas
-// (face, size, style) at the resolution it was measured at.
+// (face, size, style) at the resolution it was measured at, and of the pictures read under it, keyed
+// by their bytes.
 class KeptMetrics {
 public:
     // Bounds of what is kept: a page cannot make the file grow without end.
@@ -52,6 +64,11 @@ public:
     static constexpr size_t kMaxKey = 512;
     static constexpr size_t kMaxAdvances = 65536;
     static constexpr size_t kMaxFiles = 512;
+    static constexpr size_t kMaxPictures = 4096;
+
+    // A picture's format, length and a hash of its bytes.
+    using PictureKey = std::tuple<uint8_t, uint64_t, uint64_t>;
+    static PictureKey KeyOf(ImageFormat format, std::span<const uint8_t> bytes);
 
     static std::string FontKey(const FontDescription& font, int pixelsPerInch);
 
@@ -60,11 +77,14 @@ public:
     // the bounds hold when facts are merged into kept ones.
     KeptFont* Entry(const std::string& key);
     const std::map<std::string, KeptFont>& Fonts() const { return fonts_; }
-    bool Empty() const { return fonts_.empty(); }
+    bool Empty() const { return fonts_.empty() && pictures_.empty(); }
+    const KeptPicture* FindPicture(const PictureKey& key) const;
+    void KeepPicture(const PictureKey& key, const KeptPicture& picture) { pictures_[key] = picture; }
 
     // Takes in what another run measured: its fonts replace the kept ones they differ from (what was
     // measured last is what the font measures as now), new characters are added within the bounds.
-    void Merge(const KeptMetrics& measured);
+    // False when that changed nothing.
+    bool Merge(const KeptMetrics& measured);
 
     // The files, besides the font setup's folders, whose change the stamp of these facts sees: the
     // libraries and fonts the measuring program had mapped.
@@ -90,6 +110,7 @@ public:
 private:
     size_t advanceCount_ = 0;
     std::map<std::string, KeptFont> fonts_;
+    std::map<PictureKey, KeptPicture> pictures_;
 };
 
 // A hash of what decides which font file the toolkit picks for a face and how it measures it: the
@@ -135,6 +156,33 @@ private:
     const KeptMetrics& facts_;
     const KeptFont* font_ = nullptr;
     bool missed_ = false;
+};
+
+// Pictures as the kept facts know them: of the size the reader made of them, white (nothing that only
+// measures looks at their pixels). A picture not kept is read as unreadable and marks the library as
+// having missed.
+class KeptPictureReaders final : public ImageLibrary {
+public:
+    // facts must outlive the library.
+    explicit KeptPictureReaders(const KeptMetrics& facts) : facts_(facts) {}
+    Result<Bitmap> Decode(ImageFormat format, std::span<const uint8_t> bytes) override;
+    bool Missed() const { return missed_; }
+
+private:
+    const KeptMetrics& facts_;
+    bool missed_ = false;
+};
+
+// Picture readers that pass every picture to others and write down what they made of it.
+class PictureRecorder final : public ImageLibrary {
+public:
+    // real and into must outlive the recorder.
+    PictureRecorder(ImageLibrary& real, KeptMetrics& into) : real_(real), into_(into) {}
+    Result<Bitmap> Decode(ImageFormat format, std::span<const uint8_t> bytes) override;
+
+private:
+    ImageLibrary& real_;
+    KeptMetrics& into_;
 };
 
 // A canvas that passes every call to another and writes down what it answers about fonts: their

@@ -1,5 +1,7 @@
 #include "html/search/document_search.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -76,6 +78,17 @@ private:
     std::vector<std::atomic<uint64_t>> shares_;
 };
 
+// The processors this process may run on: all the machine's, or fewer where it is held to some (a
+// container's share, taskset): a worker beyond them only waits its turn, and costs its memory and its
+// own reading of the package.
+unsigned UsableProcessors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 DocumentSearch::DocumentSearch(PackageOpener open, std::shared_ptr<IndexKeeper> keeper)
@@ -149,16 +162,16 @@ void DocumentSearch::Build(bool askKeeper)
         // Pages are read and split into words by several workers, each with a package and a partial
         // index of its own; the merge puts the pages in directory order, so that the index is the same
         // however many workers there were.
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned cores = UsableProcessors();
         const size_t workers = std::min<size_t>({cores, kMaxWorkers, std::max<size_t>(1, pages.size() / 16)});
         std::vector<PartialIndex> parts(workers);
-        // The index is written into the keeper's file as it is built: the pages' texts as they are read.
+        // The index is written into the keeper's file as it is built: what is made of each page as it is read.
         ImageFile* const file = keeper_ ? keeper_->NewFile() : nullptr;
-        std::optional<TextStore> store;
+        std::optional<PageStore> store;
         if (file != nullptr) {
             store.emplace(*file);
             for (PartialIndex& part : parts)
-                part.StoreTextsIn(*store);
+                part.StoreIn(*store);
         }
         Shares shares(pages.size(), workers);
         auto work = [&](package::Package& own, size_t w) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/utf8.h"
 #include "html/search/parallel_for.h"
 #include "html/search/text_fold.h"
 
@@ -72,35 +73,6 @@ size_t WordLength(const char* at)
         if (zeros != 0)
             return length + static_cast<size_t>(std::countr_zero(zeros)) / 8;
     }
-}
-
-// Writes each byte folded as WordFoldTable says. Sixteen bytes at a time where none is past ASCII,
-// which is nearly all of most pages: letters and digits are found by comparing, the others made 0;
-// sixteen with another byte among them go through the table.
-void FoldWords(const unsigned char* from, char* to, size_t size)
-{
-    using Bytes16 = unsigned char __attribute__((vector_size(16)));
-    const unsigned char* fold = WordFoldTable();
-    size_t k = 0;
-    for (; k + 16 <= size; k += 16) {
-        Bytes16 c;
-        std::memcpy(&c, from + k, 16);
-        uint64_t halves[2];
-        std::memcpy(halves, &c, 16);
-        if (((halves[0] | halves[1]) & 0x8080808080808080ull) != 0) {
-            for (size_t j = k; j < k + 16; ++j)
-                to[j] = static_cast<char>(fold[from[j]]);
-            continue;
-        }
-        // Only letters land in a..z with the case bit set; digits are taken as they are.
-        const Bytes16 lower = c | 0x20;
-        const Bytes16 letter = reinterpret_cast<Bytes16>((lower >= 'a') & (lower <= 'z'));
-        const Bytes16 digit = reinterpret_cast<Bytes16>((c >= '0') & (c <= '9'));
-        const Bytes16 out = (lower & letter) | (c & digit);
-        std::memcpy(to + k, &out, 16);
-    }
-    for (; k < size; ++k)
-        to[k] = static_cast<char>(fold[from[k]]);
 }
 
 // Room for numbers that are written before they are read, made without being filled: the memory a
@@ -286,7 +258,10 @@ void SortPlaces(std::vector<uint32_t>& places)
 // A word's places in a run are rising: each is kept as its distance from the one before (the first from
 // the run's start), less one, seven bits a byte from the lowest, a byte's high bit saying that another
 // follows. The words most pages use are close together and take a byte each.
-constexpr size_t kMostGapBytes = 5;
+inline uint32_t GapBytes(uint32_t gap)
+{
+    return 1u + (gap >= 1u << 7) + (gap >= 1u << 14) + (gap >= 1u << 21) + (gap >= 1u << 28);
+}
 
 inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
 {
@@ -296,8 +271,9 @@ inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
     return to;
 }
 
-// Appends one line of text: line ends, tabs and runs of blanks become one space, none at either end.
-// Without a branch for each byte: blanks and letters alternate too often to be foreseen.
+// Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
+// one space, none at either end. Without a branch for each byte of ASCII: blanks and letters alternate
+// too often to be foreseen.
 void AppendOneLine(std::string& out, std::string_view text)
 {
     const size_t old = out.size();
@@ -305,10 +281,25 @@ void AppendOneLine(std::string& out, std::string_view text)
     char* const first = out.data() + old;
     char* to = first;
     bool blank = true;  // as if one came before, so that none is written first
-    for (const char c : text) {
-        const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
-        *to = isBlank ? ' ' : c;
-        to += !isBlank || !blank;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            const bool isBlank = static_cast<unsigned char>(c) <= ' ';
+            *to = isBlank ? ' ' : c;
+            to += !isBlank || !blank;
+            blank = isBlank;
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        const bool isBlank = base::NextChar(text, i) == 0xA0;
+        if (isBlank) {
+            *to = ' ';
+            to += !blank;
+        } else {
+            std::memcpy(to, text.data() + start, i - start);
+            to += i - start;
+        }
         blank = isBlank;
     }
     if (to != first && blank)
@@ -317,22 +308,6 @@ void AppendOneLine(std::string& out, std::string_view text)
 }
 
 }  // namespace
-
-std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
-{
-    std::vector<std::pair<uint32_t, uint32_t>> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && !IsWordChar(static_cast<unsigned char>(text[i])))
-            ++i;
-        const size_t start = i;
-        while (i < text.size() && IsWordChar(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i > start)
-            words.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(i - start));
-    }
-    return words;
-}
 
 // ---- the part one worker builds
 
@@ -349,24 +324,32 @@ struct PartialIndex::Data {
     uint32_t lastOrder = 0;
     // The page being added: its text (or title) folded, its marks and its title's words until their
     // counts are known.
-    std::string folded;
+    Scratch<char> folded;
+    Scratch<FoldShift> shifts;
     std::vector<uint32_t> marks;
     std::vector<uint32_t> title;
-    // For sorting a run's places by word: a count for each word of the dictionary, 0 between runs, and
-    // the words the run has.
-    std::vector<uint32_t> counts;
+    // For laying out a run's places by word: for each word of the dictionary, all 0 between runs, the
+    // count of its places in the run, the bytes of their gaps (then where the next goes) and the place
+    // after its last one; and the words the run has.
+    struct Tally {
+        uint32_t count = 0;
+        uint32_t bytes = 0;
+        uint32_t next = 0;
+    };
+    std::vector<Tally> tallies;
     std::vector<uint32_t> present;
-    // The run's places by word, and as the gaps between them, before they go into blocks at their size.
-    Scratch<uint32_t> sorted;
-    Scratch<uint8_t> gaps;
-    // Where texts go, and the texts of the pages given last, one after the other, until they go there
-    // together; the pages' storedAt is where each starts in them until then.
-    TextStore* store = nullptr;
+    // Where the pages' texts, marks and places go, and those of the pages and runs made last, one after
+    // the other, until they go there together; where each starts in them until then.
+    PageStore* store = nullptr;
     std::string stretch;
     std::vector<size_t> stretchPages;
+    std::vector<size_t> stretchRuns;
 
     void CloseRun();
-    // Writes the stretch into the store; should that fail, its pages keep their texts in memory.
+    bool Storing() const { return store != nullptr && !store->failed_.load(std::memory_order_relaxed); }
+    // Room for count bytes at the stretch's end, on a boundary of `align`: where it starts in it.
+    size_t StretchRoom(size_t count, size_t align);
+    // Writes the stretch into the store; should that fail, what it held is kept in memory.
     void StoreStretch();
     // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
     template <typename F>
@@ -376,14 +359,17 @@ struct PartialIndex::Data {
 template <typename F>
 void PartialIndex::Data::Split(std::string_view text, F&& each)
 {
-    // The text folded first, each byte that is no word character made 0: the scan then looks for runs
-    // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
-    const size_t size = text.size();
-    folded.resize(size + Dictionary::kPadding);
+    // The words' keys first, what parts words made 0: the scan then looks for runs of non-zero bytes,
+    // and a word is compared with the dictionary's as plain bytes. Where the keys and the text part
+    // ways (a character whose key is longer or shorter than its bytes), the shifts say where a word
+    // starts in the text.
     // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
-    char* const to = folded.data();
-    FoldWords(reinterpret_cast<const unsigned char*>(text.data()), to, size);
+    char* const to = folded.Room(3 * text.size() + Dictionary::kPadding);
+    const FoldShift* const shifted = shifts.Room(text.size() + 1);
+    size_t shiftCount = 0;
+    const size_t size = FoldWords(text, to, shifts.Data(), shiftCount);
     std::memset(to + size, 0, Dictionary::kPadding);
+    size_t shift = 0;
     size_t i = 0;
     while (true) {
         while (i < size && to[i] == 0)
@@ -398,7 +384,9 @@ void PartialIndex::Data::Split(std::string_view text, F&& each)
         uint32_t id = words.Find(word, hash);
         if (id == Dictionary::kNone)
             id = words.Insert(word, hash);
-        each(start, id);
+        while (shift < shiftCount && shifted[shift].folded <= start)
+            ++shift;
+        each(shift == 0 ? start : shifted[shift - 1].text + (start - shifted[shift - 1].folded), id);
     }
 }
 
@@ -415,68 +403,98 @@ void PartialIndex::Data::CloseRun()
     runOpen = false;
     if (runUsed == 0)
         return;  // pages without words have no places
-    counts.resize(words.Count(), 0);
+    // Two passes over the run's words in their order: the first counts each word's places and the bytes
+    // of their gaps, the second writes each gap where its word's go, so that the places are written
+    // once, at their size, and nothing else the size of the run is made.
+    tallies.resize(words.Count());
     present.clear();
     const uint32_t* const tokens = runTokens.Data();
-    for (size_t t = 0; t < runUsed; ++t)
-        if (counts[tokens[t]]++ == 0)
+    for (uint32_t t = 0; t < runUsed; ++t) {
+        Tally& tally = tallies[tokens[t]];
+        if (tally.count++ == 0)
             present.push_back(tokens[t]);
+        tally.bytes += GapBytes(t - tally.next);
+        tally.next = t + 1;
+    }
     SearchIndex::Run& run = runs.back();
     run.wordCount = static_cast<uint32_t>(present.size());
     run.placeCount = static_cast<uint32_t>(runUsed);
     run.words = blocks.Room(3 * present.size());
-    // Each word's count becomes where its places begin, and then where its next place goes.
+    // Each word's bytes become where its places begin, and then where its next gap goes.
     uint32_t at = 0;
     for (size_t k = 0; k < present.size(); ++k) {
-        const uint32_t id = present[k];
-        const uint32_t count = counts[id];
-        run.words[3 * k] = id;
-        run.words[3 * k + 1] = count;
-        counts[id] = at;
-        at += count;
+        Tally& tally = tallies[present[k]];
+        run.words[3 * k] = present[k];
+        run.words[3 * k + 1] = tally.count;
+        run.words[3 * k + 2] = tally.bytes;
+        tally.bytes = at;
+        tally.next = 0;
+        at += run.words[3 * k + 2];
     }
-    uint32_t* const byWord = sorted.Room(runUsed);
-    for (uint32_t t = 0; t < runUsed; ++t)
-        byWord[counts[tokens[t]]++] = t;
-    uint8_t* const gapsStart = gaps.Room(runUsed * kMostGapBytes);
-    uint8_t* to = gapsStart;
-    const uint32_t* from = byWord;
-    for (size_t k = 0; k < present.size(); ++k) {
-        uint8_t* const first = to;
-        uint32_t next = 0;
-        for (const uint32_t* end = from + run.words[3 * k + 1]; from != end; ++from) {
-            to = PutGap(to, *from - next);
-            next = *from + 1;
-        }
-        run.words[3 * k + 2] = static_cast<uint32_t>(to - first);
-        counts[present[k]] = 0;
+    run.placeBytes = at;
+    uint8_t* places;
+    if (Storing()) {
+        run.placesAt = StretchRoom(at, 1);
+        places = reinterpret_cast<uint8_t*>(stretch.data()) + run.placesAt;
+        stretchRuns.push_back(runs.size() - 1);
+    } else {
+        places = reinterpret_cast<uint8_t*>(blocks.Room((at + 3) / 4));
+        run.places = places;
     }
-    run.placeBytes = static_cast<uint32_t>(to - gapsStart);
-    run.places = reinterpret_cast<uint8_t*>(blocks.Room((run.placeBytes + 3) / 4));
-    std::memcpy(run.places, gapsStart, run.placeBytes);
+    for (uint32_t t = 0; t < runUsed; ++t) {
+        Tally& tally = tallies[tokens[t]];
+        tally.bytes = static_cast<uint32_t>(PutGap(places + tally.bytes, t - tally.next) - places);
+        tally.next = t + 1;
+    }
+    for (const uint32_t id : present)
+        tallies[id] = Tally{};
     runUsed = 0;
 }
 
-// Texts go to the store this many bytes at a time: few enough writes that the workers seldom wait for
-// each other's, and little enough memory that it stays near each worker.
+// What is made of the pages goes to the store this many bytes at a time: few enough writes that the
+// workers seldom wait for each other's, and little enough memory that it stays near each worker.
 constexpr size_t kStretchBytes = size_t{1} << 18;
+
+size_t PartialIndex::Data::StretchRoom(size_t count, size_t align)
+{
+    const size_t at = (stretch.size() + align - 1) / align * align;
+    stretch.resize(at + count);
+    return at;
+}
 
 void PartialIndex::Data::StoreStretch()
 {
-    if (stretchPages.empty())
+    if (stretchPages.empty() && stretchRuns.empty())
         return;
     const int64_t at = store->Write(stretch);
+    const auto copy = [&](uint64_t from, size_t bytes) {
+        uint32_t* room = blocks.Room((bytes + 3) / 4);
+        std::memcpy(room, stretch.data() + from, bytes);
+        return room;
+    };
     for (size_t p : stretchPages) {
         SearchIndex::IndexedPage& page = pages[p].second;
         if (at >= 0) {
-            page.storedAt += static_cast<uint64_t>(at);
+            page.textAt += static_cast<uint64_t>(at);
+            page.marksAt += static_cast<uint64_t>(at);
         } else {
-            page.text.Text.assign(stretch, page.storedAt, page.storedSize);
-            page.storedAt = SearchIndex::kNotStored;
+            page.text.Text.assign(stretch, page.textAt, page.textSize);
+            page.marks = copy(page.marksAt, (page.tokenCount + SearchIndex::kMarkStep - 1) / SearchIndex::kMarkStep * 4);
+            page.textAt = page.marksAt = SearchIndex::kNotLaidOut;
+        }
+    }
+    for (size_t r : stretchRuns) {
+        SearchIndex::Run& run = runs[r];
+        if (at >= 0) {
+            run.placesAt += static_cast<uint64_t>(at);
+        } else {
+            run.places = reinterpret_cast<const uint8_t*>(copy(run.placesAt, run.placeBytes));
+            run.placesAt = SearchIndex::kNotLaidOut;
         }
     }
     stretch.clear();
     stretchPages.clear();
+    stretchRuns.clear();
 }
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
@@ -486,7 +504,7 @@ PartialIndex& PartialIndex::operator=(PartialIndex&&) noexcept = default;
 
 size_t PartialIndex::PageCount() const { return data_->pages.size(); }
 
-void PartialIndex::StoreTextsIn(TextStore& store) { data_->store = &store; }
+void PartialIndex::StoreIn(PageStore& store) { data_->store = &store; }
 
 void PartialIndex::Seal()
 {
@@ -510,7 +528,7 @@ void PartialIndex::Add(uint32_t order, PageText page)
     data.lastOrder = order;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
-    const bool stored = data.store != nullptr && !data.store->failed_.load(std::memory_order_relaxed);
+    const bool stored = data.Storing();
     // A text kept in memory is kept as long as the index: at its size.
     if (!stored)
         indexed.text.Text.shrink_to_fit();
@@ -528,21 +546,26 @@ void PartialIndex::Add(uint32_t order, PageText page)
     });
     data.runUsed += count;
     indexed.tokenCount = count;
-    indexed.marks = data.blocks.Room(data.marks.size());
-    std::copy(data.marks.begin(), data.marks.end(), indexed.marks);
+    if (stored) {
+        indexed.textAt = data.StretchRoom(text.size(), 1);
+        indexed.textSize = static_cast<uint32_t>(text.size());
+        text.copy(data.stretch.data() + indexed.textAt, text.size());
+        indexed.marksAt = data.StretchRoom(data.marks.size() * sizeof(uint32_t), sizeof(uint32_t));
+        std::memcpy(data.stretch.data() + indexed.marksAt, data.marks.data(), data.marks.size() * sizeof(uint32_t));
+        data.stretchPages.push_back(data.pages.size());
+    } else {
+        uint32_t* const marks = data.blocks.Room(data.marks.size());
+        std::copy(data.marks.begin(), data.marks.end(), marks);
+        indexed.marks = marks;
+    }
     // The title's words are in the dictionary too, so that a query compares their ids, not their bytes.
     data.title.clear();
     data.Split(indexed.text.Title, [&](size_t, uint32_t id) { data.title.push_back(id); });
     indexed.titleCount = static_cast<uint32_t>(data.title.size());
     indexed.titleWords = data.blocks.Room(data.title.size());
     std::copy(data.title.begin(), data.title.end(), indexed.titleWords);
-    if (stored) {
-        indexed.storedAt = data.stretch.size();
-        indexed.storedSize = static_cast<uint32_t>(text.size());
-        data.stretch += text;
+    if (stored)
         std::string().swap(indexed.text.Text);
-        data.stretchPages.push_back(data.pages.size());
-    }
     data.pages.emplace_back(order, std::move(indexed));
     if (data.runUsed >= kRunWords)
         data.CloseRun();
@@ -666,7 +689,7 @@ std::vector<std::vector<uint32_t>> SearchIndex::JoinWords(const std::vector<Part
             const uint32_t id = static_cast<uint32_t>(firstNew[share] + local - held);
             ids.push_back(id);
             words_[id].folded = all.Word(static_cast<uint32_t>(local));
-            words_[id].bare = FoldAccents(words_[id].folded);
+            words_[id].bare = BareKey(words_[id].folded);
         }
         for (size_t p = 0; p < parts.size(); ++p) {
             const Dictionary& own = parts[p].data_->words;
@@ -687,10 +710,10 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
     std::vector<size_t> open;
     for (size_t p = 0; p < parts.size(); ++p) {
         const PartialIndex::Data& part = *parts[p].data_;
-        if (part.runOpen || !part.stretchPages.empty())
+        if (part.runOpen || !part.stretchPages.empty() || !part.stretchRuns.empty())
             open.push_back(p);
-        if (part.store != nullptr && store_ != nullptr && part.store != store_)
-            throw std::logic_error("the parts merged together store their texts in one store");
+        if (part.store != nullptr && (!pages_.empty() || (store_ != nullptr && part.store != store_)))
+            throw std::logic_error("stored parts are merged into an index without pages, from one store");
         if (part.store != nullptr)
             store_ = part.store;
     }
@@ -751,6 +774,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
         blocks_.TakeFrom(part.data_->blocks);
     parts.clear();
 
+    LayOutPageData();
     CollectPieces(threads);
     byFolded_.resize(words_.size());
     for (uint32_t id = 0; id < words_.size(); ++id)
@@ -800,16 +824,11 @@ void SearchIndex::CollectPieces(unsigned threads)
     }
     pieceStart_[wordCount] = total;
     pieces_ = std::make_unique_for_overwrite<PieceRecord[]>(total);
-    // The image holds the runs' places one run after the other.
-    std::vector<uint64_t> placesAt(runs_.size() + 1, 0);
-    for (size_t r = 0; r < runs_.size(); ++r)
-        placesAt[r + 1] = placesAt[r] + runs_[r].placeBytes;
-    if (placesAt.back() > UINT32_MAX)
-        throw std::length_error("the index is too large for its image");
     ParallelFor(threads, stretches, [&](size_t s) {
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r) {
             const Run& run = runs_[r];
-            auto places = static_cast<uint32_t>(placesAt[r]);
+            // Laid out within 32 bits.
+            auto places = static_cast<uint32_t>(run.placesAt);
             for (uint32_t w = 0; w < run.wordCount; ++w) {
                 const uint32_t bytes = run.words[3 * w + 2];
                 pieces_[at[s][run.words[3 * w]]++] = PieceRecord{places, run.words[3 * w + 1], run.base, bytes};
@@ -837,16 +856,10 @@ void SearchIndex::CollectTitlePlaces()
 size_t SearchIndex::TokenStart(const PageRecord& page, uint32_t token) const
 {
     const std::string_view text = TextOf(page);
-    const unsigned char* fold = WordFoldTable();
-    auto isWord = [&](size_t at) { return at < text.size() && fold[static_cast<unsigned char>(text[at])] != 0; };
     // An image read back may hold any number here; one past the text is as far as a word can start.
     size_t at = std::min<size_t>(MarksOf(page)[token / kMarkStep], text.size());
-    for (uint32_t n = token % kMarkStep; n > 0; --n) {
-        while (isWord(at))
-            ++at;
-        while (at < text.size() && !isWord(at))
-            ++at;
-    }
+    for (uint32_t n = token % kMarkStep; n > 0; --n)
+        at = NextWordStart(text, at);
     return at;
 }
 
@@ -865,14 +878,21 @@ size_t SearchIndex::MemoryUsed() const
            pieceStart_.capacity() * sizeof(uint32_t);
 }
 
-std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view query, bool accents) const
+std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view typed, bool accents) const
 {
+    // A query typed on a Chinese or Japanese keyboard parts its words with the ideographic space and
+    // quotes with the full-width quotation mark.
+    std::string asTyped(typed);
+    for (const auto& [wide, ascii] : {std::pair<std::string_view, char>{"\xE3\x80\x80", ' '}, {"\xEF\xBC\x82", '"'}})
+        for (size_t at = 0; (at = asTyped.find(wide, at)) != std::string::npos;)
+            asTyped.replace(at, wide.size(), 1, ascii);
+    const std::string_view query = asTyped;
     std::vector<Term> terms;
     auto addTerm = [&](std::string_view piece) {
         Term term;
         for (auto [start, length] : WordsOf(piece)) {
-            std::string folded = FoldCase(piece.substr(start, length));
-            term.words.push_back(accents ? FoldAccents(folded) : folded);
+            std::string key = FoldedKey(piece.substr(start, length));
+            term.words.push_back(accents ? BareKey(key) : key);
         }
         if (!term.words.empty())
             terms.push_back(std::move(term));
@@ -1008,15 +1028,15 @@ std::vector<int> SearchIndex::TitleCounts(const Matches& term) const
 
 void SearchIndex::AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const
 {
+    // Characters, not bytes, so that a snippet of Greek or Chinese says as much as one of English.
     const size_t kBefore = 40;
     const size_t kAfter = 80;
+    size_t from = start;
+    for (size_t n = 0; n < kBefore && from > 0; ++n)
+        from = base::PreviousCharStart(text, from);
     // Whole words at both ends.
-    size_t from = start > kBefore ? start - kBefore : 0;
-    while (from > 0 && IsWordChar(static_cast<unsigned char>(text[from - 1])))
-        --from;
-    size_t to = std::min(text.size(), start + length + kAfter);
-    while (to < text.size() && IsWordChar(static_cast<unsigned char>(text[to])))
-        ++to;
+    from = StartOfWordBefore(text, from);
+    const size_t to = WordEnd(text, start + length + base::PrefixOfChars(text.substr(start + length), kAfter));
     snippet.reserve(to - from + 6);
     if (from > 0)
         snippet += "...";
@@ -1166,13 +1186,12 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
             const size_t words = terms[c.firstTerm].words.size();
             const uint32_t last = std::min<uint32_t>(c.first + static_cast<uint32_t>(words) - 1, page.tokenCount - 1);
             size_t end = last == c.first ? start : TokenStart(page, last);
-            while (end < text.size() && IsWordChar(static_cast<unsigned char>(text[end])))
-                ++end;
+            end = WordEnd(text, end);
             result.FirstMatchPos = static_cast<int32_t>(start);
             result.FirstMatch = text.substr(start, end - start);
             AppendSnippet(result.Snippet, text, start, end - start);
         } else {
-            AppendOneLine(result.Snippet, text.substr(0, 120));
+            AppendOneLine(result.Snippet, base::FirstChars(text, 120));
         }
     }
     return results;

@@ -360,6 +360,9 @@ QtCanvas::QtCanvas(QPainter& painter, DeviceCaps device, SystemColors systemColo
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_.setClipping(false);
+    // The engine lays a line out left to right in the order its text is written; a run of right-to-left
+    // text inside it is turned by Qt, but a line that begins with one is not turned whole.
+    painter_.setLayoutDirection(Qt::LeftToRight);
     ApplyTransform();
     FontChanged();
 }

@@ -77,7 +77,7 @@ TEST(UnicodeCharsTest, FoldsCaseInEveryScriptOneForOneAndKnowsWordCharacters)
     const struct {
         char32_t upper, folded;
     } folds[] = {{U'A', U'a'}, {U'z', U'z'}, {0xC9, 0xE9}, {0x178, 0xFF}, {0x391, 0x3B1}, {0x3A3, 0x3C3},
-                 {0x3C2, 0x3C3}, {0x416, 0x436}, {0x130, 0x130}, {0xFF21, 0xFF41}, {0x4E2D, 0x4E2D}, {'1', '1'}};
+                 {0x3C2, 0x3C3}, {0x416, 0x436}, {0x130, U'i'}, {0xFF21, 0xFF41}, {0x4E2D, 0x4E2D}, {'1', '1'}};
     for (const auto& f : folds)
         EXPECT_EQ(FoldCaseChar(f.upper), f.folded) << uint32_t(f.upper);
     for (char32_t c : {U'a', U'Z', U'7', char32_t{0xE9}, char32_t{0x3B1}, char32_t{0x416}, char32_t{0x4E2D},

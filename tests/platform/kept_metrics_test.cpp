@@ -1,6 +1,7 @@
 #include "platform/kept_metrics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,45 @@ TEST(KeptMetricsTest, MergingHoldsTheBounds)
     EXPECT_EQ(advances, std::min(KeptMetrics::kMaxAdvances, KeptMetrics::kMaxFonts * 200));
 }
 
+// Reads every picture as a 3 x 2 one, except those that begin with 'x', which it cannot read.
+class FixedPictureReaders : public ImageLibrary {
+public:
+    Result<Bitmap> Decode(ImageFormat, std::span<const uint8_t> bytes) override
+    {
+        if (!bytes.empty() && bytes[0] == 'x')
+            return Error{"unreadable"};
+        Bitmap picture(3, 2);
+        picture.SetHasAlpha(true);
+        return picture;
+    }
+};
+
+std::span<const uint8_t> BytesOf(std::string_view text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
+
+TEST(KeptMetricsTest, PicturesAreKnownByTheirBytesAndFormatAndReadAtTheirSize)
+{
+    FixedPictureReaders real;
+    KeptMetrics facts;
+    PictureRecorder recorder(real, facts);
+    EXPECT_TRUE(recorder.Decode(ImageFormat::Png, BytesOf("picture")));
+    EXPECT_FALSE(recorder.Decode(ImageFormat::Png, BytesOf("x-damaged")));
+
+    KeptPictureReaders kept(facts);
+    Result<Bitmap> read = kept.Decode(ImageFormat::Png, BytesOf("picture"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.Value().Width(), 3);
+    EXPECT_EQ(read.Value().Height(), 2);
+    EXPECT_TRUE(read.Value().HasAlpha());
+    EXPECT_FALSE(kept.Decode(ImageFormat::Png, BytesOf("x-damaged")));
+    EXPECT_FALSE(kept.Missed()) << "a picture its reader could not read is kept as such";
+    for (auto [format, bytes] : {std::pair{ImageFormat::Jpeg, "picture"}, std::pair{ImageFormat::Png, "picturE"},
+                                 std::pair{ImageFormat::Png, "picture "}}) {
+        KeptPictureReaders fresh(facts);
+        EXPECT_FALSE(fresh.Decode(format, BytesOf(bytes))) << bytes;
+        EXPECT_TRUE(fresh.Missed()) << bytes;
+    }
+}
+
 class KeptMetricsFileTest : public ::testing::Test {
 protected:
     KeptMetricsFileTest()
@@ -220,6 +260,8 @@ protected:
         FixedMetricCanvas real;
         MetricsRecorder recorder(real, facts_);
         AskEverything(recorder);
+        facts_.KeepPicture(KeptMetrics::KeyOf(ImageFormat::Bmp, BytesOf("BM...")), {true, false, 640, 480});
+        facts_.KeepPicture(KeptMetrics::KeyOf(ImageFormat::Jpeg, BytesOf("damaged")), {});
         watched_ = scratch_.Write("watched.so", "a library");
         facts_.Files = {watched_.string()};
     }
@@ -229,7 +271,13 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    bool Believed() const { return KeptMetrics::Read(File(), "1.0").Fonts() == facts_.Fonts(); }
+    bool Believed() const
+    {
+        const KeptMetrics read = KeptMetrics::Read(File(), "1.0");
+        const auto picture = KeptMetrics::KeyOf(ImageFormat::Bmp, BytesOf("BM..."));
+        return read.Fonts() == facts_.Fonts() && read.FindPicture(picture) &&
+               *read.FindPicture(picture) == *facts_.FindPicture(picture);
+    }
 
     test_support::ScratchFolder scratch_;
     KeptMetrics facts_;
@@ -241,6 +289,26 @@ TEST_F(KeptMetricsFileTest, FactsWrittenAreReadBackUnderTheSameSetup)
     ASSERT_TRUE(facts_.Write(File(), "1.0"));
     EXPECT_TRUE(Believed());
     EXPECT_EQ(KeptMetrics::Read(File(), "1.0").Files, facts_.Files);
+}
+
+TEST_F(KeptMetricsFileTest, ARunThatMeasuredNothingNewLeavesTheFileAsItIs)
+{
+    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", facts_));
+    const auto inode = [&] {
+        struct stat st {};
+        stat(File().c_str(), &st);
+        return st.st_ino;
+    };
+    const ino_t first = inode();
+    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", facts_));
+    EXPECT_EQ(inode(), first);
+    KeptMetrics more;
+    *more.Entry("another face") = facts_.Fonts().begin()->second;
+    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", more));
+    EXPECT_NE(inode(), first);
+    const KeptMetrics read = KeptMetrics::Read(File(), "1.0");
+    EXPECT_TRUE(read.Find("another face"));
+    EXPECT_TRUE(read.Find(facts_.Fonts().begin()->first));
 }
 
 TEST_F(KeptMetricsFileTest, AChangedSetupIsNotBelieved)
@@ -297,7 +365,7 @@ TEST_F(KeptMetricsFileTest, ADamagedOrForeignFileIsNotBelievedAndIsReplaced)
         {"a byte changed", flipped},
         {"longer", whole + "x"},
         {"another kind of file", "\x89PNG\r\n\x1a\n" + whole.substr(8)},
-        {"another version of the format", resealed(8, 2)},
+        {"another version of the format", resealed(8, static_cast<char>(whole[8] + 1))},
         {"a length that is not the file's", resealed(12, static_cast<char>(whole[12] + 1))},
     };
     for (const auto& c : cases) {

@@ -61,23 +61,26 @@ for page in "${list[@]}"; do
   done
 done
 
-# The tour: the same output whichever program answers; its pages with pictures Qt reads go to vqx-pages.
-answered=0
+# The tour: the same output whichever program answers (its pictures, read by Qt, known by their size).
+answered=0 asked=0
 for member in $("$vqx" list "$tour" | awk '{print $NF}' | grep -i '\.html$'); do
   "$pages" text "$tour" "$member" >/dev/null 2>&1
   "$pages" dump "$tour" "$member" >/dev/null 2>&1
   for command in text dump; do
     got=$(answered_by_vqx "$command" "$tour" "$member")
+    asked=$((asked + 1))
     [ "$got" = answered ] && answered=$((answered + 1))
   done
 done
-[ $answered -gt 0 ] || fail "no page of the tour was answered by vqx"
+[ $answered -eq $asked ] || fail "vqx answered $answered of $asked commands on the tour's pages, each measured before"
 
 # Misses of each kind.
 cp "$(dirname "$0")/../../examples/tour/images/map.png" "$work/map.png"
 printf '<p>A map <img src="map.png"> of the tour.</p>\n' >"$work/picture.html"
-"$pages" text "$work/picture.html" >/dev/null 2>&1
-expect handed "a picture Qt reads" text "$work/picture.html"
+"$pages" dump "$work/picture.html" >/dev/null 2>&1
+expect answered "a picture whose size was kept" dump "$work/picture.html"
+printf 'other bytes' >>"$work/map.png"
+expect handed "a picture never read" dump "$work/picture.html"
 printf '<p>plain words</p>\n' >"$work/plain.html"
 "$pages" text "$work/plain.html" >/dev/null 2>&1
 expect answered "a page measured" text "$work/plain.html"
@@ -114,5 +117,5 @@ done
 [ "$(ls -A "$(dirname "$kept")" | grep -c writing)" -eq 0 ] || fail "a half-written file was left beside the kept one"
 expect answered "after two writers at once" text "$work/plain.html"
 
-[ $failures -eq 0 ] && echo "kept metrics: vqx answered as vqx-pages; $answered answers of the tour's pages"
+[ $failures -eq 0 ] && echo "kept metrics: vqx answered as vqx-pages, the tour's pages included ($answered commands)"
 exit $((failures > 0))

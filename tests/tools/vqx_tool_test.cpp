@@ -1,8 +1,5 @@
 // The package commands of vqx as a user runs them: exit codes, messages, files made and refused.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,21 +21,16 @@
 #include "package/package_writer.h"
 #include "tests/html/gif_writer.h"
 #include "tests/support/cache_home.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace vqx;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-    long peakKilobytes = 0;  // the most memory the process held
-};
+using Result = test_support::ProgramResult;
 
 std::string Slurp(const fs::path& path)
 {
@@ -51,34 +43,7 @@ protected:
     // Runs the built vqx with the words, in the test's folder.
     Result Run(const std::vector<std::string>& words)
     {
-        const std::string binary = VQX_BINARY_DIR "/tools/vqx/vqx";
-        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-        for (const std::string& w : words)
-            argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string cwd = fs::current_path();
-        fs::current_path(dir_);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        fs::current_path(cwd);
-        posix_spawn_file_actions_destroy(&actions);
-        Result r;
-        if (spawned != 0)
-            return r;
-        int status = 0;
-        struct rusage usage {};
-        wait4(pid, &status, 0, &usage);
-        r.peakKilobytes = usage.ru_maxrss;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = Slurp(out);
-        r.err = Slurp(err);
-        return r;
+        return test_support::RunProgram(VQX_BINARY_DIR "/tools/vqx/vqx", words, dir_);
     }
 
     void WriteFile(const std::string& name, const std::string& content)

@@ -52,12 +52,14 @@ HeadlessApplication::~HeadlessApplication() = default;
 
 detail::QtScreen::QtScreen(platform::KeptMetrics* recordInto) : image(1, 1, kPageScreen.pixelsPerInchY)
 {
-    if (recordInto)
+    if (recordInto) {
         recorder.emplace(image.GetCanvas(), *recordInto);
+        pictureRecorder.emplace(library, *recordInto);
+    }
 }
 
 HeadlessServices::HeadlessServices(platform::KeptMetrics* recordInto)
-    : QtScreen(recordInto), PageServices(Screen(), &library)
+    : QtScreen(recordInto), PageServices(Screen(), &Readers())
 {
 }
 

@@ -28,10 +28,15 @@ namespace detail {
 struct QtScreen {
     explicit QtScreen(platform::KeptMetrics* recordInto);
     platform::Canvas& Screen() { return recorder ? static_cast<platform::Canvas&>(*recorder) : image.GetCanvas(); }
+    platform::ImageLibrary& Readers()
+    {
+        return pictureRecorder ? static_cast<platform::ImageLibrary&>(*pictureRecorder) : library;
+    }
 
     platform::qt::ImageCanvas image;
     platform::qt::QtImageLibrary library;
     std::optional<platform::MetricsRecorder> recorder;
+    std::optional<platform::PictureRecorder> pictureRecorder;
 };
 
 }  // namespace detail
@@ -39,7 +44,8 @@ struct QtScreen {
 // Fonts measured by Qt at the screen's resolution, pictures read by Qt's readers.
 class HeadlessServices : private detail::QtScreen, public PageServices {
 public:
-    // recordInto, when given, gets what the fonts measured as (for vqx to measure from next time).
+    // recordInto, when given, gets what the fonts measured as and the pictures' sizes (for vqx to lay
+    // the page out from next time).
     explicit HeadlessServices(platform::KeptMetrics* recordInto = nullptr);
 };
 

@@ -8,29 +8,17 @@ namespace vqx::tool {
 
 namespace {
 
-// Pictures other than GIFs are read by Qt's readers, whose sizes vqx does not know: a page that shows
-// one is left to the page program.
-class NoPictureReaders final : public platform::ImageLibrary {
-public:
-    platform::Result<platform::Bitmap> Decode(platform::ImageFormat, std::span<const uint8_t>) override
-    {
-        asked_ = true;
-        return platform::Error{"read by the page program"};
-    }
-    bool Asked() const { return asked_; }
-
-private:
-    bool asked_ = false;
-};
-
 class KeptMeasuring final : public PageMeasuring {
 public:
-    explicit KeptMeasuring(const platform::KeptMetrics& facts) : canvas_(facts, kPageScreen), services_(canvas_, &pictures_) {}
+    explicit KeptMeasuring(const platform::KeptMetrics& facts)
+        : canvas_(facts, kPageScreen), pictures_(facts), services_(canvas_, &pictures_)
+    {
+    }
 
     const PageServices& Services() override { return services_; }
     void RequireAnswered() override
     {
-        if (canvas_.Missed() || pictures_.Asked())
+        if (canvas_.Missed() || pictures_.Missed())
             throw HandOver();
     }
     // Asking for it here would ask a second time when the page program takes over.
@@ -43,7 +31,7 @@ public:
 
 private:
     platform::KeptMetricsCanvas canvas_;
-    NoPictureReaders pictures_;
+    platform::KeptPictureReaders pictures_;
     PageServices services_;
 };
 
