@@ -783,7 +783,7 @@ void Lexer::ReadEntity()
     const bool semicolon = curChar_ == ';';
     if (semicolon)
         NextChar();
-    if (const int code = FindEntity(std::string_view(name, count)); code >= 0) {
+    if (const int code = FindEntity(std::string_view(name, count), semicolon); code >= 0) {
         tokenText_.clear();
         base::AppendUtf8(tokenText_, static_cast<char32_t>(code));
         return;

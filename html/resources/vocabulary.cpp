@@ -176,18 +176,24 @@ constexpr std::array<std::string_view, 100> kLatin1EntityNames{
     "ouml",   "divide", "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
 };
 
-// The rest of HTML 4's names: the letters and typography Latin-1 lacks (most of them the characters
-// Windows' set adds at 128..159, which pages wrote so once editors offered curly quotes and dashes),
-// then Greek, arrows, mathematics and other symbols.
-constexpr EntityEntry kOtherEntities[] = {
-    {"OElig", 0x152}, {"oelig", 0x153}, {"Scaron", 0x160}, {"scaron", 0x161}, {"Yuml", 0x178},
-    {"circ", 0x2C6}, {"tilde", 0x2DC}, {"ensp", 0x2002}, {"emsp", 0x2003}, {"thinsp", 0x2009},
-    {"zwnj", 0x200C}, {"zwj", 0x200D}, {"lrm", 0x200E}, {"rlm", 0x200F}, {"ndash", 0x2013},
-    {"mdash", 0x2014}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C},
-    {"rdquo", 0x201D}, {"bdquo", 0x201E}, {"dagger", 0x2020}, {"Dagger", 0x2021}, {"permil", 0x2030},
-    {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"euro", 0x20AC},
+// The characters Windows' set adds to Latin-1 at 128..159, which pages wrote so once editors offered
+// curly quotes and dashes, and wrote without ";" as they did the Latin-1 names.
+constexpr EntityEntry kWindowsEntities[] = {
+    {"OElig", 0x152, true}, {"oelig", 0x153, true}, {"Scaron", 0x160, true}, {"scaron", 0x161, true},
+    {"Yuml", 0x178, true}, {"circ", 0x2C6, true}, {"tilde", 0x2DC, true}, {"ndash", 0x2013, true},
+    {"mdash", 0x2014, true}, {"lsquo", 0x2018, true}, {"rsquo", 0x2019, true}, {"sbquo", 0x201A, true},
+    {"ldquo", 0x201C, true}, {"rdquo", 0x201D, true}, {"bdquo", 0x201E, true}, {"dagger", 0x2020, true},
+    {"Dagger", 0x2021, true}, {"permil", 0x2030, true}, {"lsaquo", 0x2039, true}, {"rsaquo", 0x203A, true},
+    {"euro", 0x20AC, true}, {"fnof", 0x192, true}, {"bull", 0x2022, true}, {"hellip", 0x2026, true},
+    {"trade", 0x2122, true},
+};
 
-    {"fnof", 0x192},
+// The rest of HTML 4's names: spaces and marks of typography, Greek, arrows, mathematics and other
+// symbols.
+constexpr EntityEntry kOtherEntities[] = {
+    {"ensp", 0x2002}, {"emsp", 0x2003}, {"thinsp", 0x2009}, {"zwnj", 0x200C}, {"zwj", 0x200D},
+    {"lrm", 0x200E}, {"rlm", 0x200F},
+
     {"Alpha", 0x391}, {"Beta", 0x392}, {"Gamma", 0x393}, {"Delta", 0x394}, {"Epsilon", 0x395},
     {"Zeta", 0x396}, {"Eta", 0x397}, {"Theta", 0x398}, {"Iota", 0x399}, {"Kappa", 0x39A},
     {"Lambda", 0x39B}, {"Mu", 0x39C}, {"Nu", 0x39D}, {"Xi", 0x39E}, {"Omicron", 0x39F},
@@ -200,9 +206,8 @@ constexpr EntityEntry kOtherEntities[] = {
     {"upsilon", 0x3C5}, {"phi", 0x3C6}, {"chi", 0x3C7}, {"psi", 0x3C8}, {"omega", 0x3C9},
     {"thetasym", 0x3D1}, {"upsih", 0x3D2}, {"piv", 0x3D6},
 
-    {"bull", 0x2022}, {"hellip", 0x2026}, {"prime", 0x2032}, {"Prime", 0x2033}, {"oline", 0x203E},
-    {"frasl", 0x2044}, {"weierp", 0x2118}, {"image", 0x2111}, {"real", 0x211C}, {"trade", 0x2122},
-    {"alefsym", 0x2135},
+    {"prime", 0x2032}, {"Prime", 0x2033}, {"oline", 0x203E}, {"frasl", 0x2044}, {"weierp", 0x2118},
+    {"image", 0x2111}, {"real", 0x211C}, {"alefsym", 0x2135},
     {"larr", 0x2190}, {"uarr", 0x2191}, {"rarr", 0x2192}, {"darr", 0x2193}, {"harr", 0x2194},
     {"crarr", 0x21B5}, {"lArr", 0x21D0}, {"uArr", 0x21D1}, {"rArr", 0x21D2}, {"dArr", 0x21D3},
     {"hArr", 0x21D4},
@@ -219,16 +224,19 @@ constexpr EntityEntry kOtherEntities[] = {
     {"diams", 0x2666},
 };
 
-constexpr size_t kEntityCount = kLatin1EntityNames.size() + std::size(kOtherEntities);
+constexpr size_t kEntityCount = kLatin1EntityNames.size() + std::size(kWindowsEntities) + std::size(kOtherEntities);
 
 constexpr std::array<EntityEntry, kEntityCount> MakeEntities()
 {
     std::array<EntityEntry, kEntityCount> entities{};
     constexpr char32_t kMarkupCodes[4] = {'&', '<', '>', '"'};
+    size_t at = 0;
     for (size_t i = 0; i < kLatin1EntityNames.size(); ++i)
-        entities[i] = {kLatin1EntityNames[i], i < 4 ? kMarkupCodes[i] : static_cast<char32_t>(i + 156)};
-    for (size_t i = 0; i < std::size(kOtherEntities); ++i)
-        entities[kLatin1EntityNames.size() + i] = kOtherEntities[i];
+        entities[at++] = {kLatin1EntityNames[i], i < 4 ? kMarkupCodes[i] : static_cast<char32_t>(i + 156), true};
+    for (const EntityEntry& entity : kWindowsEntities)
+        entities[at++] = entity;
+    for (const EntityEntry& entity : kOtherEntities)
+        entities[at++] = entity;
     return entities;
 }
 
@@ -335,10 +343,10 @@ Symbol FindAttribute(std::string_view upperName)
     return entry ? entry->AttributeSymbol : symOtherAttribute;
 }
 
-int FindEntity(std::string_view name)
+int FindEntity(std::string_view name, bool semicolon)
 {
     const EntityEntry* entry = FindByName(kEntities, kEntitySlots, name);
-    return entry ? static_cast<int>(entry->Code) : -1;
+    return entry && (semicolon || entry->Bare) ? static_cast<int>(entry->Code) : -1;
 }
 
 bool CollectsAttributes(Symbol symbol)

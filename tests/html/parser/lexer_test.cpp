@@ -195,6 +195,10 @@ TEST(LexerTest, EntitiesAndNumericReferences)
          "&#8800;&#x2260;&hearts;&alpha;&Omega;&rArr;&#x4E2D;&#128512;&NDASH;",
          "\"\u2260\" \"\u2260\" \"\u2665\" \"\u03B1\" \"\u03A9\" \"\u21D2\" \"\u4E2D\" \"\U0001F600\" \"&NDASH;\""},
         {"entity at the end", "&amp", "\"&\""},
+        // A query in a link's text or value keeps its names; the names pages of the era knew stand bare.
+        {"later names need their semicolon", "a?x=1&Alpha=2&sum=3&copy 1&trade 2&Alpha;",
+         "\"a?x=1\" \"&Alpha\" \"=2\" \"&sum\" \"=3\" \"\u00A9\" \" 1\" \"\u2122\" \" 2\" \"\u0391\""},
+        {"and keep a link whole", "<a href=\"q?id=1&image=2&amp;b=3\">", "A[Href \"q?id=1&image=2&b=3\" 0]"},
         {"a page in Windows' set is read in it", "caf\xE9 \x93q\x94", "\"caf\u00E9 \u201Cq\u201D\""},
     });
 }

@@ -58,6 +58,11 @@ TEST(VocabularyTest, TagsEntitiesAndSymbolsAsTheEngineUsesThem)
     EXPECT_EQ(FindEntity("Prime"), 0x2033);
     EXPECT_EQ(FindEntity("prime"), 0x2032);
     EXPECT_EQ(FindEntity("diams"), 0x2666);
+    // Without a semicolon only the names pages wrote so: Latin-1's and those of Windows' own characters.
+    EXPECT_EQ(FindEntity("copy", false), 169);
+    EXPECT_EQ(FindEntity("euro", false), 0x20AC);
+    EXPECT_EQ(FindEntity("Alpha", false), -1);
+    EXPECT_EQ(FindEntity("sum", false), -1);
 
     EXPECT_TRUE(CollectsAttributes(symP));
     EXPECT_TRUE(CollectsAttributes(symMeta));
