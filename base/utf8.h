@@ -24,6 +24,18 @@ inline char32_t NextChar(std::string_view text, size_t& i)
         ++i;
         return byte;
     }
+    // Read here the characters of Latin text: a two-byte sequence, and a byte of the upper half that
+    // begins none, whose Windows-1252 character is the Latin-1 one of its code.
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool continued = (next & 0xC0) == 0x80;
+    if (byte >= 0xC2 && byte <= 0xDF && continued) {
+        i += 2;
+        return (char32_t{byte & 0x1Fu} << 6) | (next & 0x3Fu);
+    }
+    if (byte >= 0xA0 && !continued) {
+        ++i;
+        return byte;
+    }
     const Utf8Char c = CharAt(text, i);
     i += c.length;
     return c.code;

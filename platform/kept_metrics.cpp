@@ -119,9 +119,14 @@ void AddFile(base::Fnv& hash, const std::string& path)
         hash.AddValue(uint8_t{0});
 }
 
-// The names in a folder with the state of each, sorted, and below them the folders it holds down to
-// depth levels (a link to a folder is followed as fontconfig follows it; the depth ends a loop).
-void AddListing(base::Fnv& hash, const std::string& folder, int depth)
+// What a listing of a folder takes in: the state of every entry, or of its folders only. fontconfig
+// itself knows a font folder changed by the folder's time, which every file added, removed or renamed
+// in it moves; the fonts a page was measured with are watched one by one (KeptMetrics::Files).
+enum class Entries { All, Folders };
+
+// The names in a folder, sorted, with their states, and below them the folders it holds down to depth
+// levels (a link to a folder is followed as fontconfig follows it; the depth ends a loop).
+void AddListing(base::Fnv& hash, const std::string& folder, int depth, Entries states = Entries::All)
 {
     AddText(hash, folder);
     DIR* dir = opendir(folder.c_str());
@@ -134,7 +139,8 @@ void AddListing(base::Fnv& hash, const std::string& folder, int depth)
         if (entry->d_name[0] == '.' && (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
             continue;
         struct stat st {};
-        if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)
+        // A plain file of a font folder is named, not looked at.
+        if ((states == Entries::All || entry->d_type != DT_REG) && fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)
             st = {};
         entries.emplace_back(entry->d_name, st);
     }
@@ -142,12 +148,13 @@ void AddListing(base::Fnv& hash, const std::string& folder, int depth)
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, st] : entries) {
         AddText(hash, name);
-        AddState(hash, st);
+        if (states == Entries::All || S_ISDIR(st.st_mode))
+            AddState(hash, st);
     }
     if (depth > 0)
         for (const auto& [name, st] : entries)
             if (S_ISDIR(st.st_mode))
-                AddListing(hash, folder + "/" + name, depth - 1);
+                AddListing(hash, folder + "/" + name, depth - 1, states);
 }
 
 std::string Variable(const char* name, const std::string& otherwise)
@@ -532,7 +539,7 @@ uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>
     // Its caches, which it rewrites when it finds the fonts changed.
     AddListing(hash, "/var/cache/fontconfig", 0);
     AddListing(hash, cache + "/fontconfig", 0);
-    // The folders fonts are installed in, whole.
+    // The folders fonts are installed in, every folder in them.
     std::set<std::string> folders = {"/usr/share/fonts", "/usr/local/share/fonts", home + "/.fonts", dataHome + "/fonts"};
     const std::string dataDirs = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
     for (size_t from = 0; from < dataDirs.size();) {
@@ -542,7 +549,7 @@ uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>
         from = to + 1;
     }
     for (const std::string& folder : folders)
-        AddListing(hash, folder, 8);
+        AddListing(hash, folder, 8, Entries::Folders);
     for (const std::string& file : files)
         AddFile(hash, file);
     return hash.Value();
@@ -597,11 +604,27 @@ const KeptFont& KeptMetricsCanvas::Selected()
 {
     if (!font_) {
         const int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
-        font_ = facts_.Find(KeptMetrics::FontKey(Font(), ppi));
+        const KeptFont* found = facts_.Find(KeptMetrics::FontKey(Font(), ppi));
+        if (!found || !found->additive || !found->hasMetrics)
+            Miss("a font not measured");
+        auto [table, made] = tables_.try_emplace(found);
+        if (made) {
+            table->second.fill(-1);
+            for (auto at = found->advances.begin(); at != found->advances.end() && at->first < 256; ++at)
+                table->second[at->first] = at->second;
+        }
+        table_ = &table->second;
+        font_ = found;
     }
-    if (!font_ || !font_->additive || !font_->hasMetrics)
-        Miss("a font not measured");
     return *font_;
+}
+
+std::optional<int32_t> KeptMetricsCanvas::Advance(const KeptFont& font, char32_t code) const
+{
+    if (code >= 256)
+        return KnownAdvance(font, code);
+    const int32_t advance = (*table_)[code];
+    return advance >= 0 ? std::optional<int32_t>(advance) : std::nullopt;
 }
 
 TextMetrics KeptMetricsCanvas::Metrics() { return Selected().metrics; }
@@ -612,7 +635,7 @@ Size KeptMetricsCanvas::TextExtent(std::string_view text)
     if (font.extentHeight < 0)
         Miss("an extent not measured");
     const std::optional<int> width =
-        SumExtent(text, font.metrics.overhang, [&](char32_t code, std::string_view) { return KnownAdvance(font, code); });
+        SumExtent(text, font.metrics.overhang, [&](char32_t code, std::string_view) { return Advance(font, code); });
     if (!width)
         Miss("a character not measured");
     return Size{*width, font.extentHeight};
@@ -622,7 +645,7 @@ size_t KeptMetricsCanvas::FitText(std::string_view text, int width)
 {
     const KeptFont& font = Selected();
     const std::optional<size_t> fit = SumFit(text, width, font.metrics.overhang,
-                                             [&](char32_t code, std::string_view) { return KnownAdvance(font, code); });
+                                             [&](char32_t code, std::string_view) { return Advance(font, code); });
     if (!fit)
         Miss("a character not measured");
     return *fit;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -115,8 +116,8 @@ private:
 
 // A hash of what decides which font file the toolkit picks for a face and how it measures it: the
 // program's version, the variables that steer the toolkit and fontconfig, fontconfig's configuration
-// files and caches, the listing of the font folders (names, sizes, times) and the state of files (the
-// measuring program's libraries and fonts).
+// files and caches (names, sizes, times), the names in the font folders with the times of every folder
+// in them, and the state of files (the measuring program, its libraries and the fonts it used).
 uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>& files);
 
 // The regular files this process has mapped: its program, libraries and the fonts it has open.
@@ -152,9 +153,14 @@ protected:
 private:
     [[noreturn]] void Miss(const char* what);
     const KeptFont& Selected();
+    std::optional<int32_t> Advance(const KeptFont& font, char32_t code) const;
 
     const KeptMetrics& facts_;
     const KeptFont* font_ = nullptr;
+    // The selected font's advances of the first 256 code points (-1 where not kept), made once a font:
+    // line breaking asks for every character of a page many times.
+    std::map<const KeptFont*, std::array<int32_t, 256>> tables_;
+    const std::array<int32_t, 256>* table_ = nullptr;
     bool missed_ = false;
 };
 

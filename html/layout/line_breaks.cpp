@@ -50,16 +50,19 @@ bool LineBreaks::NeedsRules(char32_t code)
 
 bool LineBreaks::NeedTheRules(std::string_view text)
 {
-    // Every such character takes three bytes or four, so its first byte is at least 0xE0; other
-    // bytes are passed over unread.
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) < 0xE0)
-            continue;
-        const base::Utf8Char c = base::CharAt(text, i);
-        if (NeedsRules(c.code))
+    // Every such character takes three bytes or four, so it begins with a byte of at least 0xE0
+    // that the next one continues. Whether any byte does is asked of the whole text at once, without
+    // a branch to mispredict (a page of accented Latin text is full of bytes from 0xE0 up); only text
+    // where one does is read as characters.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    unsigned lead = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        lead |= static_cast<unsigned>(bytes[i] >= 0xE0) & static_cast<unsigned>((bytes[i + 1] & 0xC0) == 0x80);
+    if (!lead)
+        return false;
+    for (size_t i = 0; i < text.size();)
+        if (NeedsRules(base::NextChar(text, i)))
             return true;
-        i += c.length - 1;
-    }
     return false;
 }
 

@@ -271,6 +271,25 @@ inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
     return to;
 }
 
+// After a word's places in a run, room for what PutGapOver writes past the last one.
+constexpr uint32_t kGapSlack = 3;
+
+// PutGap without a branch for each byte, which a run's gaps, big and small, would mostly mistake:
+// the gap goes out as four bytes at once, and those past its own are written over by the word's next
+// gap, or fall into the slack after its places.
+inline uint8_t* PutGapOver(uint8_t* to, uint32_t gap)
+{
+    if (gap >= 1u << 28)
+        return PutGap(to, gap);
+    const uint32_t bytes = GapBytes(gap);
+    uint32_t word = (gap & 0x7Fu) | ((gap << 1) & 0x7F00u) | ((gap << 2) & 0x7F0000u) | ((gap << 3) & 0x7F000000u);
+    word |= 0x808080u >> (8 * (4 - bytes));
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap32(word);
+    std::memcpy(to, &word, sizeof word);
+    return to + bytes;
+}
+
 // Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
 // one space, none at either end. Without a branch for each byte of ASCII: blanks and letters alternate
 // too often to be foreseen.
@@ -429,7 +448,7 @@ void PartialIndex::Data::CloseRun()
         run.words[3 * k + 2] = tally.bytes;
         tally.bytes = at;
         tally.next = 0;
-        at += run.words[3 * k + 2];
+        at += run.words[3 * k + 2] + kGapSlack;
     }
     run.placeBytes = at;
     uint8_t* places;
@@ -440,10 +459,16 @@ void PartialIndex::Data::CloseRun()
     } else {
         places = reinterpret_cast<uint8_t*>(blocks.Room((at + 3) / 4));
         run.places = places;
+        // The slack a long gap leaves unwritten goes into the image as zeros, not as what the memory held.
+        for (size_t k = 0, end = 0; k < present.size(); ++k) {
+            end += run.words[3 * k + 2];
+            std::memset(places + end, 0, kGapSlack);
+            end += kGapSlack;
+        }
     }
     for (uint32_t t = 0; t < runUsed; ++t) {
         Tally& tally = tallies[tokens[t]];
-        tally.bytes = static_cast<uint32_t>(PutGap(places + tally.bytes, t - tally.next) - places);
+        tally.bytes = static_cast<uint32_t>(PutGapOver(places + tally.bytes, t - tally.next) - places);
         tally.next = t + 1;
     }
     for (const uint32_t id : present)
@@ -832,7 +857,7 @@ void SearchIndex::CollectPieces(unsigned threads)
             for (uint32_t w = 0; w < run.wordCount; ++w) {
                 const uint32_t bytes = run.words[3 * w + 2];
                 pieces_[at[s][run.words[3 * w]]++] = PieceRecord{places, run.words[3 * w + 1], run.base, bytes};
-                places += bytes;
+                places += bytes + kGapSlack;
             }
         }
     });

@@ -30,8 +30,10 @@ constexpr char32_t kMany = 0xFFFFFFFF;
 
 bool IsMark(char32_t code) { return (U_GET_GC_MASK(static_cast<UChar32>(code)) & U_GC_M_MASK) != 0; }
 
-// Ideographs and kana. Their script says it, but for the few signs of both scripts (the prolonged sound
-// marks, the half-width voicing marks) that the database files as common to both.
+// Ideographs and kana, and the letters of the scripts of South-East Asia that, like them, are written
+// without spaces between words (Thai, Lao, Khmer, Burmese): their script says it, but for the few signs
+// of both Chinese and Japanese (the prolonged sound marks, the half-width voicing marks) that the
+// database files as common to both.
 bool IsSolo(char32_t code)
 {
     const auto c = static_cast<UChar32>(code);
@@ -42,7 +44,9 @@ bool IsSolo(char32_t code)
         return true;
     UErrorCode status = U_ZERO_ERROR;
     const UScriptCode script = uscript_getScript(c, &status);
-    return U_SUCCESS(status) && (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA);
+    return U_SUCCESS(status) && (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
+                                 script == USCRIPT_THAI || script == USCRIPT_LAO || script == USCRIPT_KHMER ||
+                                 script == USCRIPT_MYANMAR);
 }
 
 CharKind ComputeKind(char32_t code)

@@ -31,17 +31,19 @@ QString ToQString(std::string_view engineText)
     // a stray byte is read character by character.
     if (!HasStrayByte(engineText))
         return QString::fromUtf8(engineText.data(), static_cast<qsizetype>(engineText.size()));
-    QString text;
-    text.reserve(static_cast<qsizetype>(engineText.size()));
+    // No character takes more UTF-16 units than it has bytes.
+    QString text(static_cast<qsizetype>(engineText.size()), Qt::Uninitialized);
+    QChar* out = text.data();
     for (size_t i = 0; i < engineText.size();) {
         const char32_t c = base::NextChar(engineText, i);
         if (QChar::requiresSurrogates(c)) {
-            text += QChar(QChar::highSurrogate(c));
-            text += QChar(QChar::lowSurrogate(c));
+            *out++ = QChar(QChar::highSurrogate(c));
+            *out++ = QChar(QChar::lowSurrogate(c));
         } else {
-            text += QChar(static_cast<char16_t>(c));
+            *out++ = QChar(static_cast<char16_t>(c));
         }
     }
+    text.truncate(out - text.data());
     return text;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace vqx::base {
@@ -49,6 +51,27 @@ TEST(Utf8Test, ReadsSequencesAndStrayBytesAsTheirWindowsCharacters)
             EXPECT_EQ(PreviousCharStart(c.text, end), start) << c.name;
         }
         EXPECT_EQ(CharStart(c.text, c.text.size()), c.text.size()) << c.name;
+    }
+}
+
+TEST(Utf8Test, ReadingOnAgreesWithReadingAtForEveryLeadAndNextByte)
+{
+    // NextChar reads the characters of Latin text itself and leaves the rest to CharAt: both must give
+    // the same character of the same length wherever a character starts.
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        for (int next = -1; next < 0x100; ++next) {
+            for (const char* tail : {"", "\x80", "\x80\x80", "a"}) {
+                std::string text(1, static_cast<char>(lead));
+                if (next >= 0)
+                    text += static_cast<char>(next);
+                text += tail;
+                size_t i = 0;
+                const char32_t code = NextChar(text, i);
+                const Utf8Char at = CharAt(text, 0);
+                ASSERT_EQ(code, at.code) << lead << " " << next << " +" << std::strlen(tail);
+                ASSERT_EQ(i, at.length) << lead << " " << next << " +" << std::strlen(tail);
+            }
+        }
     }
 }
 

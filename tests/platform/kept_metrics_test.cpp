@@ -55,8 +55,6 @@ const FontDescription kFonts[] = {
 // Plain letters, Latin-1 bytes, UTF-8 sequences, the empty text.
 const std::string_view kTexts[] = {"", "a", "Hello, world", "The quick brown fox jumps.", "caf\xE9 \xFF",
                                    "na\xC3\xAFve \xE2\x82\xAC 5"};
-// The fakes fit bytes, not characters, so a text of UTF-8 sequences is only measured whole.
-bool Fitted(std::string_view text) { return text.find('\xC3') == std::string_view::npos; }
 const int kWidths[] = {-1, 0, 7, 40, 120, 10000};
 
 // Asks real, through a recorder, what a layout asks of every font, text and width.
@@ -68,8 +66,7 @@ void AskEverything(Canvas& canvas)
         for (std::string_view text : kTexts) {
             canvas.TextExtent(text);
             for (int width : kWidths)
-                if (Fitted(text))
-                    canvas.FitText(text, width);
+                canvas.FitText(text, width);
         }
     }
 }
@@ -93,15 +90,12 @@ void ExpectKeptAnswersAsReal()
             // The text asked, and the same characters in an order nobody asked.
             const std::string reversed(asked.rbegin(), asked.rend());
             for (std::string_view text : {asked, std::string_view(reversed)}) {
-                if (text != asked && !Fitted(text))
+                if (text != asked && text.find('\xC3') != std::string_view::npos)
                     continue;  // reversed UTF-8 is other characters
                 SCOPED_TRACE(std::string(text));
                 EXPECT_EQ(kept.TextExtent(text), real.TextExtent(text));
-                for (int width : kWidths) {
-                    if (Fitted(text)) {
-                        EXPECT_EQ(kept.FitText(text, width), real.FitText(text, width)) << width;
-                    }
-                }
+                for (int width : kWidths)
+                    EXPECT_EQ(kept.FitText(text, width), real.FitText(text, width)) << width;
             }
         }
     }
@@ -326,10 +320,14 @@ TEST_F(KeptMetricsFileTest, AChangedSetupIsNotBelieved)
     {
         const fs::path fonts = scratch_ / "data";
         test_support::ScopedEnvironment variable("XDG_DATA_HOME", fonts.c_str());
+        scratch_.Write("data/fonts/serif/old.ttf", "a face");
         ASSERT_TRUE(facts_.Write(File(), "1.0"));
         EXPECT_TRUE(Believed());
-        scratch_.Write("data/fonts/new.ttf", "a face");
+        scratch_.Write("data/fonts/serif/new.ttf", "a face");
         EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty()) << "a font installed for the user";
+        ASSERT_TRUE(facts_.Write(File(), "1.0"));
+        fs::rename(fonts / "fonts/serif/new.ttf", fonts / "fonts/serif/newer.ttf");
+        EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty()) << "a font renamed";
     }
     ASSERT_TRUE(facts_.Write(File(), "1.0"));
     EXPECT_TRUE(Believed());
