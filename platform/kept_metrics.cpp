@@ -84,8 +84,10 @@ std::optional<int32_t> KnownAdvance(const KeptFont& font, char32_t code)
 // the user's folders are, which language is preferred and which libraries are loaded.
 bool SteersFonts(std::string_view name)
 {
-    static constexpr std::string_view kPrefixes[] = {"QT_", "FC_", "FONTCONFIG", "XDG_", "LC_"};
-    static constexpr std::string_view kNames[] = {"HOME", "LANG", "LANGUAGE", "LD_LIBRARY_PATH", "LD_PRELOAD"};
+    static constexpr std::string_view kPrefixes[] = {"QT_", "FC_", "FONTCONFIG", "LC_"};
+    static constexpr std::string_view kNames[] = {"HOME",           "LANG",          "LANGUAGE",       "LD_LIBRARY_PATH",
+                                                  "LD_PRELOAD",     "XDG_CACHE_HOME", "XDG_CONFIG_DIRS", "XDG_CONFIG_HOME",
+                                                  "XDG_DATA_DIRS",  "XDG_DATA_HOME"};
     for (std::string_view prefix : kPrefixes)
         if (name.starts_with(prefix))
             return true;
@@ -98,12 +100,13 @@ void AddText(base::Fnv& hash, std::string_view text)
     hash.Add(text.data(), text.size());
 }
 
-// A file's identity and state: a file replaced, grown, rewritten or touched reads differently.
+// A file's identity and state: a file replaced, grown, rewritten or touched reads differently. Its
+// permissions are not part of what it holds.
 void AddState(base::Fnv& hash, const struct stat& st)
 {
     hash.AddValue(static_cast<uint64_t>(st.st_dev));
     hash.AddValue(static_cast<uint64_t>(st.st_ino));
-    hash.AddValue(static_cast<uint64_t>(st.st_mode));
+    hash.AddValue(static_cast<uint64_t>(st.st_mode & S_IFMT));
     hash.AddValue(static_cast<int64_t>(st.st_size));
     hash.AddValue(static_cast<int64_t>(st.st_mtim.tv_sec));
     hash.AddValue(static_cast<int64_t>(st.st_mtim.tv_nsec));
@@ -436,7 +439,7 @@ std::filesystem::path KeptMetrics::DefaultFile()
     return folder.empty() ? folder : folder / "page-metrics";
 }
 
-KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, std::string_view version)
+KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, const Measurer& by)
 {
     if (file.empty())
         return {};
@@ -452,16 +455,16 @@ KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, std::string_vie
     }
     uint64_t stamp = 0;
     std::optional<KeptMetrics> facts = FromImage(bytes, stamp);
-    if (!facts || FontSetupStamp(version, facts->Files) != stamp)
+    if (!facts || FontSetupStamp(by, facts->Files) != stamp)
         return {};
     return std::move(*facts);
 }
 
-bool KeptMetrics::Write(const std::filesystem::path& file, std::string_view version) const
+bool KeptMetrics::Write(const std::filesystem::path& file, const Measurer& by) const
 {
     if (file.empty())
         return false;
-    const std::vector<uint8_t> out = Image(FontSetupStamp(version, Files));
+    const std::vector<uint8_t> out = Image(FontSetupStamp(by, Files));
     base::CacheWriting writing(file.parent_path());
     if (writing.Descriptor() < 0)
         return false;
@@ -475,11 +478,11 @@ bool KeptMetrics::Write(const std::filesystem::path& file, std::string_view vers
     return writing.Commit(file);
 }
 
-bool KeptMetrics::Keep(const std::filesystem::path& file, std::string_view version, const KeptMetrics& measured)
+bool KeptMetrics::Keep(const std::filesystem::path& file, const Measurer& by, const KeptMetrics& measured)
 {
     if (file.empty() || measured.Empty())
         return false;
-    KeptMetrics kept = Read(file, version);
+    KeptMetrics kept = Read(file, by);
     const bool believed = !kept.Empty();
     // Every file any of the facts were measured with stays under the stamp, so that a font an earlier
     // page used is still watched; past the bound the kept facts give way to the new ones.
@@ -501,15 +504,16 @@ bool KeptMetrics::Keep(const std::filesystem::path& file, std::string_view versi
     kept.Files = watched;
     if (kept.Files.size() > kMaxFiles)
         return false;
-    return kept.Write(file, version);
+    return kept.Write(file, by);
 }
 
 // ---------------------------------------------------------------- the stamp
 
-uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>& files)
+uint64_t FontSetupStamp(const Measurer& by, const std::vector<std::string>& files)
 {
     base::Fnv hash;
-    AddText(hash, version);
+    AddText(hash, by.version);
+    AddFile(hash, by.program);
 
     std::vector<std::string_view> variables;
     for (char** at = environ; at && *at; ++at) {
