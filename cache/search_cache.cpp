@@ -156,6 +156,24 @@ public:
         return true;
     }
 
+    bool Read(uint64_t at, std::span<std::byte> to) override
+    {
+        while (!to.empty()) {
+            const ssize_t done = pread(Fd(), to.data(), to.size(), static_cast<off_t>(at));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done < 0)
+                return false;
+            if (done == 0) {
+                std::fill(to.begin(), to.end(), std::byte{0});
+                return true;
+            }
+            at += static_cast<uint64_t>(done);
+            to = to.subspan(static_cast<size_t>(done));
+        }
+        return true;
+    }
+
     std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() override
     {
         struct stat file {};

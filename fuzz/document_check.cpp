@@ -12,7 +12,7 @@
 #include "base/stream.h"
 #include "package/package_writer.h"
 #include "tools/vqx/document_check.h"
-#include "tools/vqx/page_input.h"
+#include "tools/vqx/headless_qt.h"
 
 using namespace vqx;
 

@@ -18,7 +18,7 @@ for corpus in "$root"/fuzz/corpus/*/; do
   # Pages need room to nest deeply, to run past a section's character limit and to fill a block of words;
   # compressed data, to span several blocks.
   case "$name" in
-    lexer|parse_layout|parse_print|page_text|lh5_round_trip|index_image) limits=(-max_len=131072) ;;
+    lexer|parse_layout|parse_print|page_forms|page_limits|page_text|lh5_round_trip|index_image) limits=(-max_len=131072) ;;
     *) limits=() ;;
   esac
   echo "== $name for ${seconds}s"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/mul_div.h"
+#include "base/utf8.h"
 #include "platform/bitmap.h"
 #include "platform/color.h"
 #include "platform/font.h"
@@ -66,21 +67,28 @@ public:
     virtual void SetFont(const FontDescription& font) = 0;
     virtual const FontDescription& Font() const = 0;
     virtual TextMetrics Metrics() = 0;
+    // Texts are the engine's UTF-8 (a byte that begins no sequence is its Windows-1252 character, as
+    // base/utf8.h reads it).
     // The extent of text in the selected font, overhang included.
-    virtual Size TextExtent(std::string_view latin1) = 0;
-    // How many leading characters of text fit into width: the most whose extent is at most width, the
-    // extent growing with the count. A canvas that knows its characters' advances counts them at once.
-    virtual size_t FitText(std::string_view latin1, int width)
+    virtual Size TextExtent(std::string_view text) = 0;
+    // How many leading bytes of text fit into width: those of the most characters whose extent is at
+    // most width, the extent growing with the count. The count always ends on a character boundary. A
+    // canvas that knows its characters' advances counts them at once.
+    virtual size_t FitText(std::string_view text, int width)
     {
-        size_t lo = 0, hi = latin1.size();
+        // Searched over byte counts, each taken back to the start of the character it falls in: a
+        // larger count never gives a shorter prefix, so the fitting ones still come first.
+        size_t lo = 0, hi = text.size();
         while (lo < hi) {
             const size_t mid = (lo + hi + 1) / 2;
-            if (TextExtent(latin1.substr(0, mid)).width <= width)
+            const size_t prefix = base::CharStart(text, mid);
+            // A prefix no longer than lo's is lo's own, which fits.
+            if (prefix <= lo || TextExtent(text.substr(0, prefix)).width <= width)
                 lo = mid;
             else
                 hi = mid - 1;
         }
-        return lo;
+        return base::CharStart(text, lo);
     }
     virtual void SetTextAlign(TextAlign align) = 0;
     virtual TextAlign GetTextAlign() const = 0;
@@ -90,9 +98,9 @@ public:
     virtual void SetBackgroundColor(Color color) = 0;
     virtual Color BackgroundColor() const = 0;
     // Text in the selected font and its colour at p, by the text alignment and background mode.
-    virtual void TextOut(Point p, std::string_view latin1) = 0;
+    virtual void TextOut(Point p, std::string_view text) = 0;
     // The same, with nothing drawn outside clip.
-    virtual void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) = 0;
+    virtual void TextOutClipped(const Rect& clip, Point p, std::string_view text) = 0;
 
     // --- pens, brushes and shapes
     virtual void SetPen(const Pen& pen) = 0;

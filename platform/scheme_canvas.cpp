@@ -68,7 +68,7 @@ void SchemeCanvas::RememberBackdrop(const Rect& r, double darkest, double lighte
     backdrops_.push_back(Backdrop{area, darkest, lightest});
 }
 
-void SchemeCanvas::SelectTextFor(Point p, std::string_view latin1)
+void SchemeCanvas::SelectTextFor(Point p, std::string_view text)
 {
     double darkest = 1, lightest = 0;
     auto take = [&](double low, double high) {
@@ -79,15 +79,15 @@ void SchemeCanvas::SelectTextFor(Point p, std::string_view latin1)
         const double y = Luminance(Mapped(ColorRole::Background, BackgroundColor()));
         take(y, y);
     } else {
-        const Size extent = inner_.TextExtent(latin1);
+        const Size extent = inner_.TextExtent(text);
         const int top = GetTextAlign() == TextAlign::Baseline ? p.y - inner_.Metrics().ascent : p.y;
-        const Rect text = OnDevice(Rect{p.x, top, p.x + extent.width, top + extent.height});
-        const Point middle{(text.left + text.right) / 2, (text.top + text.bottom) / 2};
+        const Rect box = OnDevice(Rect{p.x, top, p.x + extent.width, top + extent.height});
+        const Point middle{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
         bool under = false;
         // The newest background under the middle of the text lies behind it, and so does whatever newer
         // one the text reaches into.
         for (auto b = backdrops_.rbegin(); b != backdrops_.rend() && !under; ++b) {
-            if (b->area.Intersected(text).IsEmpty())
+            if (b->area.Intersected(box).IsEmpty())
                 continue;
             take(b->darkest, b->lightest);
             under = Contains(b->area, middle);
@@ -108,16 +108,16 @@ void SchemeCanvas::SelectTextFor(Point p, std::string_view latin1)
     inner_.SetBackgroundColor(Mapped(ColorRole::Background, BackgroundColor()));
 }
 
-void SchemeCanvas::TextOut(Point p, std::string_view latin1)
+void SchemeCanvas::TextOut(Point p, std::string_view text)
 {
-    SelectTextFor(p, latin1);
-    inner_.TextOut(p, latin1);
+    SelectTextFor(p, text);
+    inner_.TextOut(p, text);
 }
 
-void SchemeCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
+void SchemeCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view text)
 {
-    SelectTextFor(p, latin1);
-    inner_.TextOutClipped(clip, p, latin1);
+    SelectTextFor(p, text);
+    inner_.TextOutClipped(clip, p, text);
 }
 
 void SchemeCanvas::Rectangle(const Rect& r)

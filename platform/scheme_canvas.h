@@ -28,10 +28,10 @@ public:
     SchemeCanvas(Canvas& inner, ColorScheme scheme, SystemColors systemColors = {});
 
     TextMetrics Metrics() override { return inner_.Metrics(); }
-    Size TextExtent(std::string_view latin1) override { return inner_.TextExtent(latin1); }
-    size_t FitText(std::string_view latin1, int width) override { return inner_.FitText(latin1, width); }
-    void TextOut(Point p, std::string_view latin1) override;
-    void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
+    Size TextExtent(std::string_view text) override { return inner_.TextExtent(text); }
+    size_t FitText(std::string_view text, int width) override { return inner_.FitText(text, width); }
+    void TextOut(Point p, std::string_view text) override;
+    void TextOutClipped(const Rect& clip, Point p, std::string_view text) override;
 
     void Rectangle(const Rect& r) override;
     void FillRect(const Rect& r) override;
@@ -73,7 +73,7 @@ private:
     void SelectPenAndBrush(ColorRole brushRole);
     void RememberBackdrop(const Rect& r, double darkest, double lightest);
     // The text's colour made readable over what lies behind the text drawn at p.
-    void SelectTextFor(Point p, std::string_view latin1);
+    void SelectTextFor(Point p, std::string_view text);
     struct Tile {
         const Bitmap* source = nullptr;
         Bitmap mapped;

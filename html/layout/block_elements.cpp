@@ -202,10 +202,9 @@ int32_t HorizontalRule::Draw(platform::Canvas& canvas, const platform::Rect& cli
 
 int32_t PreformattedLine::AddText(std::string_view s)
 {
-    if (s.empty() || CharCount > kMaxText)
+    if (s.empty() || IsFull())
         return CharCount;
-    Text.append(s);
-    CharCount = static_cast<int32_t>(Text.size());
+    AppendText(s);
     return CharCount;
 }
 

@@ -188,7 +188,7 @@ bool Cell::PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, in
     return AskSectionsFrom(first, pos, [&](Section& section) { return section.PointOfPosition(canvas, pos, x, y); });
 }
 
-bool Cell::CharAt(int32_t pos, char& ch, Section*& owner)
+bool Cell::CharAt(int32_t pos, char32_t& ch, Section*& owner)
 {
     if (pos < FirstPos || pos > FirstPos + CharCount)
         return false;

@@ -47,7 +47,7 @@ public:
                        int16_t& caretHeight, Cell*& cell, bool& inText);
     int32_t FindText(int32_t from, std::string_view pattern, bool matchCase);
     [[nodiscard]] bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y);
-    [[nodiscard]] bool CharAt(int32_t pos, char& ch, Section*& owner);
+    [[nodiscard]] bool CharAt(int32_t pos, char32_t& ch, Section*& owner);
     void CopySelection();
     void ApplyDefaultFonts();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/short_text.h"
+#include "base/utf8.h"
 #include "html/layout/cell.h"
 #include "html/layout/document.h"
 #include "html/resources/image_loading.h"
@@ -322,7 +323,7 @@ void EditControl::Draw(platform::Canvas& canvas, int x, int32_t y)
     DrawControlText(canvas, edit_->GetFont(), platform::Rect{x + 4, y, x + w - 8, y + h},
                     platform::Point{x + 4, y + (h - fontHeight) / 2},
                     // A password stays hidden on paper as on the screen.
-                    Password ? std::string(edit_->Text().size(), '*') : edit_->Text());
+                    Password ? std::string(base::CountChars(edit_->Text()), '*') : edit_->Text());
 }
 
 // ---------------------------------------------------------------- button
@@ -543,7 +544,8 @@ ListBoxControl::ListBoxControl(html::Document& document, html::Form*& openForm, 
 void ListBoxControl::AddOption(const std::string& text, const std::string& value, bool selected)
 {
     Options.Add(text, SelectOption{value, selected});
-    LongestText = static_cast<int16_t>(std::max<size_t>(static_cast<size_t>(LongestText), std::min<size_t>(text.size(), 255)));
+    LongestText = static_cast<int16_t>(
+        std::max<size_t>(static_cast<size_t>(LongestText), std::min<size_t>(base::CountChars(text), 255)));
 }
 
 std::string ListBoxControl::OptionValue(int i) const

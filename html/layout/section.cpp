@@ -41,7 +41,7 @@ int32_t Section::FindText(int32_t, std::string_view, bool) { return -1; }
 
 bool Section::PointOfPosition(platform::Canvas&, int32_t, int16_t&, int32_t&) { return false; }
 
-bool Section::CharAt(int32_t, char&, Section*&) { return false; }
+bool Section::CharAt(int32_t, char32_t&, Section*&) { return false; }
 
 void Section::ApplyDefaultFonts() { ScaleHeight(); }
 

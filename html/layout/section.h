@@ -99,8 +99,8 @@ public:
     virtual int32_t FindText(int32_t from, std::string_view pattern, bool matchCase);
     // Where the character at pos is drawn: x relative to the cell, y a document Y.
     [[nodiscard]] virtual bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y);
-    // The character at pos; images answer 4 and form controls 2.
-    [[nodiscard]] virtual bool CharAt(int32_t pos, char& ch, Section*& owner);
+    // The character that holds byte pos; images answer 4 and form controls 2.
+    [[nodiscard]] virtual bool CharAt(int32_t pos, char32_t& ch, Section*& owner);
     virtual void ApplyDefaultFonts();
     // Recomputes a height that follows the document's FontSize.
     virtual void ScaleHeight();

@@ -1166,7 +1166,7 @@ bool Table::PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, i
                           RowIndex().FirstEndingAfter(pos - 1), pos);
 }
 
-bool Table::CharAt(int32_t pos, char& ch, Section*& owner)
+bool Table::CharAt(int32_t pos, char32_t& ch, Section*& owner)
 {
     if (pos < FirstPos || pos > FirstPos + CharCount)
         return false;

@@ -135,7 +135,7 @@ public:
                        int16_t& caretHeight, Cell*& cell, bool& inText) override;
     int32_t FindText(int32_t from, std::string_view pattern, bool matchCase) override;
     bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y) override;
-    bool CharAt(int32_t pos, char& ch, Section*& owner) override;
+    bool CharAt(int32_t pos, char32_t& ch, Section*& owner) override;
     void ApplyDefaultFonts() override;
     void MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int16_t& maxWidth) override;
 

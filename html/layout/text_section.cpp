@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "base/mul_div.h"
 #include "base/short_text.h"
+#include "base/utf8.h"
 #include "html/layout/document.h"
+#include "html/layout/line_breaks.h"
 
 namespace vqx::html {
 
@@ -57,6 +60,7 @@ TextSection::TextSection(const TextSection& source, html::Document& newDocument)
     ListKind = source.ListKind;
     Justify = source.Justify;
     ClearMode = source.ClearMode;
+    BreaksWithoutSpaces = source.BreaksWithoutSpaces;
 }
 
 TextSection::~TextSection() = default;
@@ -125,9 +129,27 @@ void TextSection::StartRun(BuilderState& builder, const DocFont& font, const Url
 
 // ---- building
 
+bool TextSection::IsFull() const
+{
+    // No text holds more characters than bytes, so only a long one is counted.
+    return Text.size() > static_cast<size_t>(kMaxText) && base::CountChars(Text) > static_cast<size_t>(kMaxText);
+}
+
+void TextSection::AppendText(std::string_view s)
+{
+    // A paragraph comes in words and short runs: its text grows in few steps rather than from the
+    // short string's room up.
+    if (Text.size() + s.size() > Text.capacity())
+        Text.reserve(std::max({Text.size() + s.size(), 2 * Text.capacity(), size_t{64}}));
+    Text.append(s);
+    CharCount = static_cast<int32_t>(Text.size());
+    if (!BreaksWithoutSpaces && LineBreaks::NeedTheRules(s))
+        BreaksWithoutSpaces = true;
+}
+
 int32_t TextSection::AddText(std::string_view s)
 {
-    if (s.empty() || CharCount > kMaxText)
+    if (s.empty() || IsFull())
         return CharCount;
     if ((Text.empty() || Text.back() == ' ') && s.front() == ' ')
         s.remove_prefix(1);
@@ -143,12 +165,7 @@ int32_t TextSection::AddText(std::string_view s)
         if (i == Text.size())
             s.remove_prefix(1);
     }
-    // A paragraph comes in words and short runs: its text grows in few steps rather than from the
-    // short string's room up.
-    if (Text.size() + s.size() > Text.capacity())
-        Text.reserve(std::max({Text.size() + s.size(), 2 * Text.capacity(), size_t{64}}));
-    Text.append(s);
-    CharCount = static_cast<int32_t>(Text.size());
+    AppendText(s);
     return CharCount;
 }
 
@@ -234,6 +251,11 @@ bool TextSection::IsControlAt(int32_t i) const
 }
 
 bool TextSection::IsBreakAt(int32_t i) const { return Text[static_cast<size_t>(i)] == ' ' || IsImageAt(i) || IsControlAt(i); }
+
+int32_t TextSection::CharEnd(int32_t i) const
+{
+    return i + static_cast<int32_t>(base::CharAt(Text, static_cast<size_t>(i)).length);
+}
 
 size_t TextSection::SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang, size_t hint) const
 {
@@ -363,7 +385,9 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
                 step = stretch;
             else
                 step = static_cast<int32_t>(canvas.FitText(
-                    std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stretch - 1)),
+                    std::string_view(Text).substr(static_cast<size_t>(i),
+                                                  base::PreviousCharStart(Text, static_cast<size_t>(i + stretch)) -
+                                                      static_cast<size_t>(i)),
                     room + overhang));
         }
         if (r + step >= max)
@@ -441,7 +465,7 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
 
     line.SpaceAbove = static_cast<int16_t>(line.SpaceAbove + above);
     line.SpaceBelow = static_cast<int16_t>(below);
-    line.Count = static_cast<int16_t>(count);
+    line.Count = count;
     int32_t total = line.Total();
     FlowHeight += total;
     state.y += total;
@@ -455,6 +479,36 @@ void TextSection::CompleteLine(platform::Canvas& canvas, LayoutState& state, int
     state.floatHeight = 0;
     line.LinePaintHeight = static_cast<int16_t>(std::min(paint, int{std::numeric_limits<int16_t>::max()}));
     Lines.Add(line);
+}
+
+int32_t TextSection::LineCount(int32_t pStart, int32_t max, int32_t n, const LineBreaks* breaks) const
+{
+    auto at = [&](int32_t k) { return Text[static_cast<size_t>(pStart + k)]; };
+    auto followingSpaces = [&](int32_t k) {
+        while (k < max && at(k) == ' ')
+            ++k;
+        return k;
+    };
+    // Whether the line may end after the byte k, between two characters of a script without spaces.
+    auto breaksAfter = [&](int32_t k) { return breaks && breaks->At(pStart + k + 1); };
+    if (n >= max)
+        return max;
+    if (at(n - 1) == ' ')
+        return followingSpaces(n);
+    if (IsImageAt(pStart + n) || IsControlAt(pStart + n))
+        return n;  // the object begins the next line
+    // Spaces, images and controls are single bytes, and a place between two characters is found at
+    // the last byte of the first, so the bytes are walked whatever characters they make.
+    int32_t k = n - 1;
+    while (k > 0 && !IsBreakAt(pStart + k) && !breaksAfter(k))
+        --k;
+    if (k > 0 || breaksAfter(0))
+        return k + 1;
+    // One word wider than the line overflows on a line of its own.
+    for (k = n; k < max && !IsBreakAt(pStart + k); ++k)
+        if (breaksAfter(k))
+            return k + 1;
+    return (k < max && at(k) == ' ') ? followingSpaces(k) : k;
 }
 
 int32_t TextSection::Layout(platform::Canvas& canvas, int32_t y, IndentMap& indents, int16_t& maxWidth,
@@ -487,6 +541,9 @@ int32_t TextSection::Layout(platform::Canvas& canvas, int32_t y, IndentMap& inde
     maxWidth = ClampWidth(widest);
 
     LayoutState state{indents, y, 0, {}, 0};
+    std::optional<LineBreaks> breaks;
+    if (BreaksWithoutSpaces && !IsPreformatted())
+        breaks.emplace(Text);
     int32_t pStart = 0;
     while (pStart < CharCount) {
         int32_t max = CharCount - pStart;
@@ -500,35 +557,8 @@ int32_t TextSection::Layout(platform::Canvas& canvas, int32_t y, IndentMap& inde
             state.y += clearDistance;
         }
         int width = IsPreformatted() ? kNoWrapWidth : indents.RightAt(state.y) - indents.LeftAt(state.y);
-        int32_t n = std::max(FitCharacters(canvas, &state, pStart, max, width), int32_t{1});
-
-        int32_t count = n;
-        auto at = [&](int32_t k) { return Text[static_cast<size_t>(pStart + k)]; };
-        auto followingSpaces = [&](int32_t k) {
-            while (k < max && at(k) == ' ')
-                ++k;
-            return k;
-        };
-        if (n >= max) {
-            count = max;
-        } else if (at(n - 1) == ' ') {
-            count = followingSpaces(n);
-        } else if (IsImageAt(pStart + n) || IsControlAt(pStart + n)) {
-            count = n;  // the object begins the next line
-        } else {
-            int32_t k = n - 1;
-            while (k > 0 && !IsBreakAt(pStart + k))
-                --k;
-            if (k > 0) {
-                count = k + 1;
-            } else {
-                // One word wider than the line overflows on a line of its own.
-                k = n;
-                while (k < max && !IsBreakAt(pStart + k))
-                    ++k;
-                count = (k < max && at(k) == ' ') ? followingSpaces(k) : k;
-            }
-        }
+        int32_t n = std::max(FitCharacters(canvas, &state, pStart, max, width), CharEnd(pStart) - pStart);
+        int32_t count = LineCount(pStart, max, n, breaks ? &*breaks : nullptr);
         CompleteLine(canvas, state, pStart, count);
         pStart += count;
     }
@@ -559,14 +589,21 @@ void TextSection::MeasureWidths(platform::Canvas& canvas, int16_t& minWidth, int
     }
     maxWidth = ClampWidth(floats + WidthOf(canvas, 0, CharCount, false) + ListIndent);
 
-    // Words end at spaces and images; a form control belongs to the word around it.
+    // Words end at spaces and images, and where a script without spaces may break its lines; a form
+    // control belongs to the word around it.
+    std::optional<LineBreaks> breaks;
+    if (BreaksWithoutSpaces && !IsPreformatted())
+        breaks.emplace(Text);
     int32_t i = 0;
     while (i < CharCount) {
         while (i < CharCount && (Text[static_cast<size_t>(i)] == ' ' || IsImageAt(i)))
             ++i;
         int32_t start = i;
-        while (i < CharCount && Text[static_cast<size_t>(i)] != ' ' && !IsImageAt(i))
+        while (i < CharCount && Text[static_cast<size_t>(i)] != ' ' && !IsImageAt(i)) {
             ++i;
+            if (breaks && breaks->At(i))
+                break;
+        }
         if (i > start)
             narrowest = std::max(narrowest, WidthOf(canvas, start, i - start, false));
     }

@@ -14,14 +14,17 @@
 
 namespace vqx::html {
 
-// One line of a laid-out text section.
+class LineBreaks;
+
+// One line of a laid-out text section. Start and Count are bytes of the section's UTF-8 text, on
+// character boundaries; a line of a whole section's characters at four bytes each still fits Count.
 struct TextLine {
     int32_t Start = 0;          // index in the section text of the line's first character
+    int32_t Count = 0;          // bytes of the line's characters, trailing spaces included
     int16_t SpaceAbove = 0;     // for images and controls that rise above the text line
     int16_t SpaceBelow = 0;     // for images that hang below it
     int16_t TextHeight = 0;     // greatest LineHeight of the line's runs; 0 for objects only
     int16_t LinePaintHeight = 0;  // to paint from the line top, floats begun on the line included
-    int16_t Count = 0;          // characters in the line, trailing spaces included
     int16_t Descent = 0;        // greatest Descent of the line's runs
     int16_t LineX = 0;          // X of the first character relative to the cell's left edge
     int16_t DrawX = 0;          // X of the first character when last drawn
@@ -79,6 +82,10 @@ enum ListKinds : uint8_t { kListNone = 0, kListNumbered = 1, kListBulleted = 2, 
 // One block of flowing text (a paragraph, a heading's text, a list item, the text between two line
 // breaks), its font runs and inline objects, broken into lines for a width. A section never holds a
 // forced line break: the builder starts a new section at every BR.
+//
+// The text is UTF-8 (read as base/utf8.h reads it, so a byte that begins no sequence is one character),
+// and every position in it (CharCount, a line's Start and Count, a run's or an object's place, the
+// document's positions made of them) is a byte offset on a character boundary.
 class TextSection : public Section {
 public:
     // Sections stop taking text once they hold more than this many characters.
@@ -98,7 +105,7 @@ public:
     // each, so that a section of a page of line breaks takes 184 bytes.
     int16_t ListLevel = 0;
     int16_t ListIndent = 0;     // ListLevel × 35
-    std::string Text;           // 32..255 text, 4 an image, 2 a form control
+    std::string Text;           // UTF-8 text, 4 an image, 2 a form control
     FontRunList Fonts;
     InlineImageList Images;
     FormControlList Controls;
@@ -107,6 +114,10 @@ public:
     uint8_t ListKind : 2 = kListNone;
     uint8_t Justify : 2 = kJustifyLeft;
     uint8_t ClearMode : 2 = 0;  // 0 none, 1 left, 2 right, 3 both
+    // The text holds characters of a script written without spaces between its words (Chinese,
+    // Japanese, Thai...), whose lines break where the Unicode rules allow: only such a section asks
+    // for the places.
+    uint8_t BreaksWithoutSpaces : 1 = false;
 
     // --- building
     // The builder's extra styles and script kind reach every run made while the builder hands over
@@ -144,7 +155,7 @@ public:
                        int16_t& caretHeight, Cell*& cell, bool& inText) override;
     int32_t FindText(int32_t from, std::string_view pattern, bool matchCase) override;
     bool PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t& x, int32_t& y) override;
-    bool CharAt(int32_t pos, char& ch, Section*& owner) override;
+    bool CharAt(int32_t pos, char32_t& ch, Section*& owner) override;
 
     // The width of count characters from start in their fonts; trailing spaces dropped when asked
     // (while more than one character would remain). Floating images take no width.
@@ -158,9 +169,18 @@ public:
     // The font a numbered item draws its number in; only numbered items have one.
     virtual const DocFont* MarkerFont() const { return nullptr; }
 
+    // The document position count characters after pos, the section's end at most; and the position
+    // of the character before pos, pos itself at the section's start. pos lies in the section.
+    int32_t AfterChars(int32_t pos, size_t count) const;
+    int32_t PreviousCharPos(int32_t pos) const;
+
 protected:
     // A copy for clones: everything but the lines.
     TextSection(const TextSection& source, html::Document& newDocument);
+    // Whether the text is beyond kMaxText characters, after which it takes no more.
+    bool IsFull() const;
+    // Appends s as it stands.
+    void AppendText(std::string_view s);
     // The font run a new section starts with.
     void StartRun(BuilderState& builder, const DocFont& font, const UrlTarget* link);
 
@@ -173,7 +193,10 @@ private:
     bool IsControlAt(int32_t i) const;
     // Whether the line has an image or control character.
     bool HoldsObjectIn(const TextLine& line) const;
-    // Lines break at spaces, images and controls only.
+    // The end of the character that begins at byte i of the text.
+    int32_t CharEnd(int32_t i) const;
+    // A line may end after the character at i: a space, an image or a control. (Places between two
+    // characters of a script without spaces come from LineBreaks.)
     bool IsBreakAt(int32_t i) const;
     // The extent of count characters from start in the font selected on the canvas.
     int Extent(platform::Canvas& canvas, int32_t start, int32_t count) const;
@@ -187,6 +210,10 @@ private:
     // (hit testing) floats take no width.
     int32_t FitCharacters(platform::Canvas& canvas, LayoutState* state, int32_t pStart, int32_t max, int width);
     void CompleteLine(platform::Canvas& canvas, LayoutState& state, int32_t pStart, int32_t count);
+    // How many of the max bytes from pStart the line takes when the first n fit: it ends after the
+    // last space, image or control that fits (or place where breaks let a line end), else after the
+    // whole word that overflows, with the spaces that follow.
+    int32_t LineCount(int32_t pStart, int32_t max, int32_t n, const LineBreaks* breaks) const;
     // Selects the run in effect at pos on the canvas, looking first at the run of index hint; returns
     // the run's index.
     size_t SelectRun(platform::Canvas& canvas, int32_t pos, int& overhang, size_t hint = 0) const;

@@ -1,8 +1,11 @@
 // Drawing, hit testing, search and copying of a laid-out text section.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/short_text.h"
+#include "base/unicode_chars.h"
+#include "base/utf8.h"
 
 #include "html/layout/block_elements.h"
 #include "html/layout/document.h"
@@ -20,30 +23,6 @@ std::string Roman(int n, bool upper)
     static const char* const kOnes[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
     std::string text = std::string(kTens[n / 10]) + kOnes[n % 10];
     return upper ? base::AsciiUpper(text) : text;
-}
-
-// Case mapping of the single-byte character set: the ASCII letters and the accented letters of
-// Latin-1 (whose capitals lie 32 below them, except the multiplication and division signs).
-unsigned char Latin1Upper(unsigned char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return static_cast<unsigned char>(c - 32);
-    return c;
-}
-
-unsigned char Latin1Lower(unsigned char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return static_cast<unsigned char>(c + 32);
-    return c;
-}
-
-bool SameTextLatin1(std::string_view a, std::string_view b)
-{
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Latin1Upper(static_cast<unsigned char>(a[i])) != Latin1Upper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // Backgrounds on which bullets are drawn filled in colour.
@@ -432,10 +411,11 @@ int32_t TextSection::PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, 
     caretX = static_cast<int16_t>(line->DrawX + width);
     if (n < line->Count) {
         // A click in the right half of a character puts the caret after it.
-        int next = WidthOf(canvas, line->Start + n, 1, false);
+        const int32_t length = CharEnd(line->Start + n) - (line->Start + n);
+        int next = WidthOf(canvas, line->Start + n, length, false);
         if (width + next / 2 < room) {
             caretX = static_cast<int16_t>(caretX + next);
-            ++n;
+            n += length;
         }
     }
     if (n >= line->Count)
@@ -461,35 +441,54 @@ bool TextSection::PointOfPosition(platform::Canvas& canvas, int32_t pos, int16_t
     return false;
 }
 
-bool TextSection::CharAt(int32_t pos, char& ch, Section*& owner)
+bool TextSection::CharAt(int32_t pos, char32_t& ch, Section*& owner)
 {
     if (pos < FirstPos || pos >= FirstPos + CharCount)
         return false;
-    ch = Text[static_cast<size_t>(pos - FirstPos)];
+    ch = base::CharAt(Text, base::CharStart(Text, static_cast<size_t>(pos - FirstPos))).code;
     owner = this;
     return true;
+}
+
+int32_t TextSection::AfterChars(int32_t pos, size_t count) const
+{
+    const auto offset = static_cast<size_t>(std::clamp(pos - FirstPos, int32_t{0}, CharCount));
+    return pos + static_cast<int32_t>(base::PrefixOfChars(std::string_view(Text).substr(offset), count));
+}
+
+int32_t TextSection::PreviousCharPos(int32_t pos) const
+{
+    const int32_t offset = std::clamp(pos - FirstPos, int32_t{0}, CharCount);
+    return offset == 0 ? pos : FirstPos + static_cast<int32_t>(base::PreviousCharStart(Text, static_cast<size_t>(offset)));
 }
 
 int32_t TextSection::FindText(int32_t from, std::string_view pattern, bool matchCase)
 {
     if (CharCount == 0 || from >= FirstPos + CharCount || pattern.empty())
         return -1;
+    const std::string_view text(Text);
     size_t start = static_cast<size_t>(std::max(int32_t{0}, from - FirstPos));
-    std::string_view text(Text);
-    if (matchCase) {
-        size_t found = text.find(pattern, start);
-        return found == std::string_view::npos ? -1 : FirstPos + static_cast<int32_t>(found);
-    }
-    pattern = pattern.substr(0, 255);
-    const char upper = static_cast<char>(Latin1Upper(static_cast<unsigned char>(pattern[0])));
-    const char lower = static_cast<char>(Latin1Lower(static_cast<unsigned char>(pattern[0])));
-    for (size_t i = start; i < text.size();) {
-        size_t candidate = std::min(text.find(upper, i), text.find(lower, i));
-        if (candidate == std::string_view::npos || text.size() - candidate < pattern.size())
-            return -1;
-        if (SameTextLatin1(text.substr(candidate, pattern.size()), pattern))
+    if (base::CharStart(text, start) != start)
+        start = static_cast<size_t>(CharEnd(static_cast<int32_t>(base::CharStart(text, start))));
+    // Texts are compared as characters, so that a character matches whether it came as a sequence or
+    // as the stray byte that stands for it; without case, both sides folded, which keeps every
+    // character one character.
+    if (!matchCase)
+        pattern = base::FirstChars(pattern, 255);
+    const auto fold = [matchCase](char32_t c) { return matchCase ? c : base::FoldCaseChar(c); };
+    std::vector<char32_t> wanted;
+    for (size_t i = 0; i < pattern.size();)
+        wanted.push_back(fold(base::NextChar(pattern, i)));
+    for (size_t candidate = start; text.size() - candidate >= wanted.size();) {
+        size_t i = candidate;
+        size_t matched = 0;
+        while (matched < wanted.size() && i < text.size() && fold(base::NextChar(text, i)) == wanted[matched])
+            ++matched;
+        if (matched == wanted.size())
             return FirstPos + static_cast<int32_t>(candidate);
-        i = candidate + 1;
+        candidate = static_cast<size_t>(CharEnd(static_cast<int32_t>(candidate)));
+        if (candidate >= text.size())
+            break;
     }
     return -1;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
+
 namespace vqx::html {
 
 void SelectionCounter::Add(std::string_view text)
@@ -21,12 +23,25 @@ void SelectionCounter::AddLine(std::string_view text)
 
 void SelectionBuffer::Add(std::string_view text)
 {
+    if (full_)
+        return;
     const int32_t limit = BufferSize() - 1;
-    for (char c : text) {
-        if (count_ >= limit)
+    for (size_t i = 0; i < text.size();) {
+        // A character goes in whole or not at all, and once one is left out so is everything after it.
+        const size_t start = i;
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80)
+            ++i;
+        else
+            i += base::CharAt(text, i).length;
+        if (IsPlaceHolder(c))
+            continue;
+        if (count_ + static_cast<int32_t>(i - start) > limit) {
+            full_ = true;
             return;
-        if (!IsPlaceHolder(c))
-            buffer_[static_cast<size_t>(count_++)] = c;
+        }
+        for (size_t k = start; k < i; ++k)
+            buffer_[static_cast<size_t>(count_++)] = text[k];
     }
 }
 

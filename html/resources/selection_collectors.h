@@ -9,8 +9,9 @@
 
 namespace vqx::html {
 
-// Sections hand their selected text, piece by piece, to one collector: it counts the characters, fills
-// a caller's buffer, or gathers them for the clipboard. The place-holders that stand for images (4) and
+// Sections hand their selected text, piece by piece, to one collector: it counts the text, fills a
+// caller's buffer, or gathers it for the clipboard. The text is the sections' UTF-8, and what is counted
+// is its bytes, which is what a buffer for it must hold. The place-holders that stand for images (4) and
 // form controls (2) in section text are never collected.
 class SelectionCounter {
 public:
@@ -20,7 +21,7 @@ public:
     virtual ~SelectionCounter() = default;
 
     virtual void Add(std::string_view text);
-    // The number of characters collected.
+    // The number of bytes collected.
     virtual int32_t Finish();
     // text, then a carriage return and a line feed.
     void AddLine(std::string_view text);
@@ -34,7 +35,7 @@ protected:
 };
 
 // Copies the collected characters into the caller's buffer while room for them and a terminator
-// remains; later characters are dropped silently.
+// remains; the first character that finds no room whole and all later ones are dropped silently.
 class SelectionBuffer : public SelectionCounter {
 public:
     explicit SelectionBuffer(std::span<char> buffer) : buffer_(buffer) {}
@@ -50,6 +51,7 @@ protected:
     int32_t Terminate();
 
     std::span<char> buffer_;
+    bool full_ = false;
 };
 
 // Gathers characters in a buffer of its own and puts them on the clipboard as plain text. The buffer

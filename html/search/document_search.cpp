@@ -152,6 +152,14 @@ void DocumentSearch::Build(bool askKeeper)
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t workers = std::min<size_t>({cores, kMaxWorkers, std::max<size_t>(1, pages.size() / 16)});
         std::vector<PartialIndex> parts(workers);
+        // The index is written into the keeper's file as it is built: the pages' texts as they are read.
+        ImageFile* const file = keeper_ ? keeper_->NewFile() : nullptr;
+        std::optional<TextStore> store;
+        if (file != nullptr) {
+            store.emplace(*file);
+            for (PartialIndex& part : parts)
+                part.StoreTextsIn(*store);
+        }
         Shares shares(pages.size(), workers);
         auto work = [&](package::Package& own, size_t w) {
             PageReader reader;
@@ -185,7 +193,7 @@ void DocumentSearch::Build(bool askKeeper)
         // An index that lacks damaged pages is not kept: a later search would not say they were left out.
         const bool keep = keeper_ && skipped_ == 0;
         index_.Merge(parts, static_cast<unsigned>(workers), keep ? keeper_->Stamp() : IndexStamp{},
-                     keep ? keeper_->NewFile() : nullptr);
+                     keep ? file : nullptr);
         if (!keepBuildState_)
             index_.KeepImageOnly();
         if (keep)

@@ -233,23 +233,21 @@ void SearchIndex::Touch(const void* at, size_t size) const
     }
 }
 
-void SearchIndex::StartWritingTexts(ImageFile& file)
+int64_t TextStore::Write(std::string_view stretch)
 {
+    if (failed_.load(std::memory_order_relaxed))
+        return -1;
+    const uint64_t at = size_.fetch_add(stretch.size());
     // The texts are the first table: they start at the header room's end, whatever the others hold.
-    std::vector<ImageSegment> texts;
-    uint64_t at = kHeaderRoom;
-    for (const IndexedPage& page : pages_) {
-        if (!page.text.Text.empty())
-            texts.push_back({at, page.text.Text.data(), page.text.Text.size()});
-        at += page.text.Text.size();
-    }
-    textWriter_ = std::thread([this, &file, texts = std::move(texts)] { textsWritten_ = file.Write(0, texts); });
+    const ImageSegment segment{kHeaderRoom + at, stretch.data(), stretch.size()};
+    if (file_.Write(0, std::span(&segment, 1)))
+        return static_cast<int64_t>(at);
+    failed_ = true;
+    return -1;
 }
 
 void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file)
 {
-    if (textWriter_.joinable())
-        textWriter_.join();
     // Where each table goes, and where each page's and word's pieces go in them.
     const size_t pageCount = pages_.size();
     const size_t wordCount = words_.size();
@@ -261,16 +259,23 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     uint64_t strings = 0;
     uint64_t titleWords = 0;
     uint64_t marks = 0;
-    uint64_t texts = 0;
+    // The texts in the store come first, as they lie there; those held in memory follow.
+    const uint64_t stored = store_ != nullptr ? store_->size_.load() : 0;
+    uint64_t texts = stored;
     // Pages frozen before keep their text only in the image that is being replaced.
     const size_t frozen = view_.pages.size();
     auto textOf = [&](size_t p) { return p < frozen ? TextOf(view_.pages[p]) : std::string_view(pages_[p].text.Text); };
     for (size_t p = 0; p < pageCount; ++p) {
         const IndexedPage& page = pages_[p];
         PageRecord& record = records[p];
-        record.textAt = texts;
-        record.textSize = static_cast<uint32_t>(textOf(p).size());
-        texts += record.textSize;
+        if (page.storedAt != kNotStored) {
+            record.textAt = page.storedAt;
+            record.textSize = page.storedSize;
+        } else {
+            record.textAt = texts;
+            record.textSize = static_cast<uint32_t>(textOf(p).size());
+            texts += record.textSize;
+        }
         record.memberAt = static_cast<uint32_t>(strings);
         record.memberSize = static_cast<uint32_t>(page.text.Member.size());
         strings += record.memberSize;
@@ -375,8 +380,11 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
                 add(page.marks, (page.tokenCount + kMarkStep - 1) / kMarkStep * sizeof(uint32_t));
             break;
         case kTexts:
+            // The stored texts' bytes are in the store's file: read back only if they are needed here.
+            add(nullptr, stored);
             for (size_t p = 0; p < pageCount; ++p)
-                add(textOf(p).data(), textOf(p).size());
+                if (pages_[p].storedAt == kNotStored)
+                    add(textOf(p).data(), textOf(p).size());
             break;
         }
     }
@@ -400,13 +408,21 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
 
     std::span<const std::byte> image;
     std::shared_ptr<const void> owner;
-    // The texts, the first table, may be in the file already.
-    const uint64_t textsEnd = header.tables[kTexts].at + size[kTexts];
-    size_t written = 0;
-    while (textsWritten_ && written < segments.size() && segments[written].at < textsEnd)
-        ++written;
-    textsWritten_ = false;
-    if (file != nullptr && file->Write(at, std::span(segments).subspan(written))) {
+    // The stored texts begin the first table: in the store's file they are where they belong already;
+    // anywhere else they are read back from it.
+    const bool inPlace = stored > 0 && file == &store_->file_;
+    std::unique_ptr<std::byte[]> readBack;
+    auto readStored = [&] {
+        if (stored == 0 || readBack)
+            return;
+        readBack = std::make_unique_for_overwrite<std::byte[]>(stored);
+        if (!store_->file_.Read(kHeaderRoom, std::span(readBack.get(), stored)))
+            throw std::runtime_error("the texts of the pages could not be read back");
+        segments.front().data = readBack.get();
+    };
+    if (file != nullptr && !inPlace)
+        readStored();
+    if (file != nullptr && file->Write(at, std::span(segments).subspan(inPlace ? 1 : 0))) {
         // Read back where it was written, as a later search reads it.
         std::tie(image, owner) = file->Map();
         if (image.size() == at)
@@ -417,6 +433,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
             image = {};
     }
     if (image.empty()) {
+        readStored();
         auto own = std::shared_ptr<uint64_t[]>(new uint64_t[(at + 7) / 8]);
         std::byte* const bytes = reinterpret_cast<std::byte*>(own.get());
         // Stretches of about a megabyte each, side by side.
@@ -442,8 +459,11 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     }
 
     // The texts now live in the image; what the merge works from stays for a later merge.
-    for (IndexedPage& page : pages_)
+    for (IndexedPage& page : pages_) {
         std::string().swap(page.text.Text);
+        page.storedAt = kNotStored;
+    }
+    store_ = nullptr;
     pieces_.reset();
     pieceStart_ = {};
     byFolded_ = {};

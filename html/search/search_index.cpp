@@ -103,6 +103,29 @@ void FoldWords(const unsigned char* from, char* to, size_t size)
         to[k] = static_cast<char>(fold[from[k]]);
 }
 
+// Room for numbers that are written before they are read, made without being filled: the memory a
+// worker never reaches is never touched, and what it reaches costs the system one fill, its own.
+template <typename T>
+class Scratch {
+public:
+    T* Data() { return data_.get(); }
+    // Room for count, the first `kept` as they were.
+    T* Room(size_t count, size_t kept = 0)
+    {
+        if (count > size_) {
+            auto more = std::make_unique_for_overwrite<T[]>(std::max(count, size_ + size_ / 2));
+            std::copy(data_.get(), data_.get() + kept, more.get());
+            data_ = std::move(more);
+            size_ = std::max(count, size_ + size_ / 2);
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
+};
+
 // Folded words, each once, with ids in the order they came; open addressing over slots that hold where
 // their word's bytes are, and the bytes of all words in one run, so that the look-up of a word already
 // known (nearly every word of a page) costs no allocation and touches little memory.
@@ -320,7 +343,7 @@ struct PartialIndex::Data {
     SearchIndex::Blocks blocks;
     std::vector<SearchIndex::Run> runs;
     // The run being read: the word ids of its pages, one page after the other.
-    std::vector<uint32_t> runTokens;
+    Scratch<uint32_t> runTokens;
     size_t runUsed = 0;
     bool runOpen = false;
     uint32_t lastOrder = 0;
@@ -334,10 +357,17 @@ struct PartialIndex::Data {
     std::vector<uint32_t> counts;
     std::vector<uint32_t> present;
     // The run's places by word, and as the gaps between them, before they go into blocks at their size.
-    std::vector<uint32_t> sorted;
-    std::vector<uint8_t> gaps;
+    Scratch<uint32_t> sorted;
+    Scratch<uint8_t> gaps;
+    // Where texts go, and the texts of the pages given last, one after the other, until they go there
+    // together; the pages' storedAt is where each starts in them until then.
+    TextStore* store = nullptr;
+    std::string stretch;
+    std::vector<size_t> stretchPages;
 
     void CloseRun();
+    // Writes the stretch into the store; should that fail, its pages keep their texts in memory.
+    void StoreStretch();
     // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
     template <typename F>
     void Split(std::string_view text, F&& each);
@@ -387,9 +417,10 @@ void PartialIndex::Data::CloseRun()
         return;  // pages without words have no places
     counts.resize(words.Count(), 0);
     present.clear();
+    const uint32_t* const tokens = runTokens.Data();
     for (size_t t = 0; t < runUsed; ++t)
-        if (counts[runTokens[t]]++ == 0)
-            present.push_back(runTokens[t]);
+        if (counts[tokens[t]]++ == 0)
+            present.push_back(tokens[t]);
     SearchIndex::Run& run = runs.back();
     run.wordCount = static_cast<uint32_t>(present.size());
     run.placeCount = static_cast<uint32_t>(runUsed);
@@ -404,14 +435,12 @@ void PartialIndex::Data::CloseRun()
         counts[id] = at;
         at += count;
     }
-    if (sorted.size() < runUsed) {
-        sorted.resize(runUsed);
-        gaps.resize(runUsed * kMostGapBytes);
-    }
+    uint32_t* const byWord = sorted.Room(runUsed);
     for (uint32_t t = 0; t < runUsed; ++t)
-        sorted[counts[runTokens[t]]++] = t;
-    uint8_t* to = gaps.data();
-    const uint32_t* from = sorted.data();
+        byWord[counts[tokens[t]]++] = t;
+    uint8_t* const gapsStart = gaps.Room(runUsed * kMostGapBytes);
+    uint8_t* to = gapsStart;
+    const uint32_t* from = byWord;
     for (size_t k = 0; k < present.size(); ++k) {
         uint8_t* const first = to;
         uint32_t next = 0;
@@ -422,10 +451,32 @@ void PartialIndex::Data::CloseRun()
         run.words[3 * k + 2] = static_cast<uint32_t>(to - first);
         counts[present[k]] = 0;
     }
-    run.placeBytes = static_cast<uint32_t>(to - gaps.data());
+    run.placeBytes = static_cast<uint32_t>(to - gapsStart);
     run.places = reinterpret_cast<uint8_t*>(blocks.Room((run.placeBytes + 3) / 4));
-    std::memcpy(run.places, gaps.data(), run.placeBytes);
+    std::memcpy(run.places, gapsStart, run.placeBytes);
     runUsed = 0;
+}
+
+// Texts go to the store this many bytes at a time: few enough writes that the workers seldom wait for
+// each other's, and little enough memory that it stays near each worker.
+constexpr size_t kStretchBytes = size_t{1} << 18;
+
+void PartialIndex::Data::StoreStretch()
+{
+    if (stretchPages.empty())
+        return;
+    const int64_t at = store->Write(stretch);
+    for (size_t p : stretchPages) {
+        SearchIndex::IndexedPage& page = pages[p].second;
+        if (at >= 0) {
+            page.storedAt += static_cast<uint64_t>(at);
+        } else {
+            page.text.Text.assign(stretch, page.storedAt, page.storedSize);
+            page.storedAt = SearchIndex::kNotStored;
+        }
+    }
+    stretch.clear();
+    stretchPages.clear();
 }
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
@@ -435,10 +486,13 @@ PartialIndex& PartialIndex::operator=(PartialIndex&&) noexcept = default;
 
 size_t PartialIndex::PageCount() const { return data_->pages.size(); }
 
+void PartialIndex::StoreTextsIn(TextStore& store) { data_->store = &store; }
+
 void PartialIndex::Seal()
 {
     if (data_->runOpen)
         data_->CloseRun();
+    data_->StoreStretch();
 }
 
 void PartialIndex::Add(uint32_t order, PageText page)
@@ -456,15 +510,15 @@ void PartialIndex::Add(uint32_t order, PageText page)
     data.lastOrder = order;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
-    // The text is kept as long as the index: at its size.
-    indexed.text.Text.shrink_to_fit();
+    const bool stored = data.store != nullptr && !data.store->failed_.load(std::memory_order_relaxed);
+    // A text kept in memory is kept as long as the index: at its size.
+    if (!stored)
+        indexed.text.Text.shrink_to_fit();
     const std::string& text = indexed.text.Text;
     // Room for as many words as the text can hold (one in two bytes); what the runs never reach is
     // never touched.
     const size_t most = (text.size() + 1) / 2;
-    if (data.runTokens.size() < data.runUsed + most)
-        data.runTokens.resize(data.runUsed + most);
-    uint32_t* const tokens = data.runTokens.data() + data.runUsed;
+    uint32_t* const tokens = data.runTokens.Room(kRunWords + most, data.runUsed) + data.runUsed;
     data.marks.clear();
     uint32_t count = 0;
     data.Split(text, [&](size_t start, uint32_t id) {
@@ -482,9 +536,18 @@ void PartialIndex::Add(uint32_t order, PageText page)
     indexed.titleCount = static_cast<uint32_t>(data.title.size());
     indexed.titleWords = data.blocks.Room(data.title.size());
     std::copy(data.title.begin(), data.title.end(), indexed.titleWords);
+    if (stored) {
+        indexed.storedAt = data.stretch.size();
+        indexed.storedSize = static_cast<uint32_t>(text.size());
+        data.stretch += text;
+        std::string().swap(indexed.text.Text);
+        data.stretchPages.push_back(data.pages.size());
+    }
     data.pages.emplace_back(order, std::move(indexed));
     if (data.runUsed >= kRunWords)
         data.CloseRun();
+    if (data.stretch.size() >= kStretchBytes)
+        data.StoreStretch();
 }
 
 // ---- the index
@@ -530,11 +593,7 @@ size_t SearchIndex::Blocks::Held() const
 }
 
 SearchIndex::SearchIndex() = default;
-SearchIndex::~SearchIndex()
-{
-    if (textWriter_.joinable())
-        textWriter_.join();
-}
+SearchIndex::~SearchIndex() = default;
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
 SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 
@@ -626,9 +685,15 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
     if (image_ != nullptr && pages_.size() != view_.pages.size())
         throw std::logic_error("an index opened from its image, or kept as its image alone, takes no more pages");
     std::vector<size_t> open;
-    for (size_t p = 0; p < parts.size(); ++p)
-        if (parts[p].data_->runOpen)
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const PartialIndex::Data& part = *parts[p].data_;
+        if (part.runOpen || !part.stretchPages.empty())
             open.push_back(p);
+        if (part.store != nullptr && store_ != nullptr && part.store != store_)
+            throw std::logic_error("the parts merged together store their texts in one store");
+        if (part.store != nullptr)
+            store_ = part.store;
+    }
     ParallelFor(threads, open.size(), [&](size_t k) { parts[open[k]].Seal(); });
     const std::vector<std::vector<uint32_t>> idOf = JoinWords(parts, threads);
 
@@ -658,10 +723,6 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
             page.titleWords[w] = idOf[sources[k].part][page.titleWords[w]];
         pageOf[sources[k].part][sources[k].index] = static_cast<uint32_t>(oldPages + k);
     }
-    // The pages' texts are what they will be: they go into the file while the rest is made.
-    if (file != nullptr && oldPages == 0)
-        StartWritingTexts(*file);
-
     // The new runs where their pages went, their words given the index's ids where the workers wrote
     // them; all of them come after the runs held.
     struct NewRun {

@@ -62,10 +62,34 @@ class ImageFile {
 public:
     virtual ~ImageFile() = default;
     // Writes each piece at its place in a file of size bytes (0: the file's size as it is); false when
-    // that could not be done (the image is then made in memory).
+    // that could not be done (the image is then made in memory). Called with size 0 by several threads
+    // at once, on pieces apart.
     virtual bool Write(uint64_t size, std::span<const ImageSegment> segments) = 0;
+    // Reads back what was written; what lies past the file's end reads as zeros. False when it cannot.
+    virtual bool Read(uint64_t at, std::span<std::byte> to) = 0;
     // What was written, readable where it lies, and what keeps it so; empty when it cannot be read.
     virtual std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() = 0;
+};
+
+// Where the workers of one build put the texts of the pages they read: into the file the image will be
+// written into, many pages at a time, as they go, so that the texts wait neither in memory nor for the
+// merge. The stretches of pages lie one after the other in the order they came.
+class TextStore {
+public:
+    explicit TextStore(ImageFile& file) : file_(file) {}
+    TextStore(const TextStore&) = delete;
+    TextStore& operator=(const TextStore&) = delete;
+
+private:
+    friend class PartialIndex;
+    friend class SearchIndex;
+    // Writes a stretch of texts: where it lies among the texts, or -1 when the file failed, this time or
+    // before.
+    int64_t Write(std::string_view stretch);
+
+    ImageFile& file_;
+    std::atomic<uint64_t> size_{0};  // the room given to stretches
+    std::atomic<bool> failed_{false};
 };
 
 // A page as the index holds it.
@@ -100,12 +124,16 @@ public:
     PartialIndex(PartialIndex&&) noexcept;
     PartialIndex& operator=(PartialIndex&&) noexcept;
 
+    // Puts the texts of the pages added from now on into the store (those it cannot take are kept in
+    // memory), until the part is merged; all parts merged together that store texts use one store.
+    void StoreTextsIn(TextStore& store);
     // Adds a page; order says where it goes among the pages of all the parts merged together (each
     // order once, given in any order). Pages given in rising order one after the other (order, order
     // + 1, ...) cost less memory and make later queries quicker.
     void Add(uint32_t order, PageText page);
-    // Lays out the places of the pages added last, which the merge would otherwise do: a worker with
-    // no more pages calls it while the others still read theirs. Pages may still be added after.
+    // Lays out the places of the pages added last and stores their texts, which the merge would
+    // otherwise do: a worker with no more pages calls it while the others still read theirs. Pages may
+    // still be added after.
     void Seal();
     size_t PageCount() const;
 
@@ -128,7 +156,8 @@ public:
     void Finish();
     // Adds the pages of the parts, after the pages already held and in the order they were given, and
     // makes the index ready for queries, on up to `threads` threads. Uses the parts up. Its image is
-    // stamped with `stamp`, and written into `file` when one is given (into memory when that fails).
+    // stamped with `stamp`, and written into `file` when one is given (into memory when that fails):
+    // the file of the parts' text store, when they have one, or the texts are read back from it.
     void Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp = {},
                ImageFile* file = nullptr);
     // Lets go of what a later Add or Merge would need: the index answers from its image alone.
@@ -164,8 +193,11 @@ private:
         std::string folded;     // without case
         std::string bare;       // without case and accents
     };
+    static constexpr uint64_t kNotStored = UINT64_MAX;
     struct IndexedPage {
-        PageText text;
+        PageText text;  // its Text empty while it is stored
+        uint64_t storedAt = kNotStored;  // where the text lies among those of the text store
+        uint32_t storedSize = 0;
         uint32_t firstToken = 0;  // the number of its first word among the words of all pages
         uint32_t tokenCount = 0;
         uint32_t titleCount = 0;
@@ -260,9 +292,6 @@ private:
     std::span<const PieceRecord> PiecesOfWord(uint32_t word) const;
     // Checks the blocks of the image that the bytes lie in, those not checked yet; raises DamagedIndex.
     void Touch(const void* at, size_t size) const;
-    // Writes the texts of the pages built, where the image will hold them, into the file, on a thread
-    // of its own until Freeze.
-    void StartWritingTexts(ImageFile& file);
     // Writes the image of what was built, into the file or into memory, and reads it.
     void Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file);
     // Takes the tables from an image written by Freeze or read from outside; raises DamagedIndex.
@@ -329,9 +358,8 @@ private:
     size_t blocksAt_ = 0;   // where the first block starts
     size_t blocksEnd_ = 0;  // and where the last one ends
     bool checkedAll_ = true;
-    // Writing the texts while the rest of the image is made.
-    std::thread textWriter_;
-    bool textsWritten_ = false;
+    // Where the texts of the pages merged last are, until they are frozen.
+    TextStore* store_ = nullptr;
 };
 
 // Splits text into its words: (offset, length) pairs.

@@ -10,8 +10,11 @@
 #include "base/finally.h"
 #include "base/mul_div.h"
 #include "base/short_text.h"
+#include "base/unicode_chars.h"
+#include "base/utf8.h"
 #include "html/layout/form_control.h"
 #include "html/layout/inline_objects.h"
+#include "html/layout/text_section.h"
 #include "html/viewer/document_names.h"
 #include "html/viewer/printing.h"
 #include "html/resources/engine_images.h"
@@ -28,16 +31,6 @@ std::string FolderOf(const std::string& name)
 {
     size_t end = name.find_last_of("/\\:");
     return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
-
-// Word characters for double-click selection: digits, ASCII letters and the accented letters of the
-// upper half except the multiplication and division signs.
-bool IsWordByte(char c)
-{
-    auto u = static_cast<unsigned char>(c);
-    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
-        return true;
-    return u >= 192 && u != 215 && u != 247;
 }
 
 }  // namespace
@@ -1030,11 +1023,11 @@ void PageView::AutoScrollStep()
 
 bool PageView::IsWordChar(int32_t pos, const Section* section)
 {
-    char c = 0;
+    char32_t c = 0;
     Section* owner = nullptr;
     if (pos < 0 || !document_->CharAt(pos, c, owner) || owner != section)
         return false;
-    return IsWordByte(c);
+    return base::IsWordChar(c);
 }
 
 void PageView::DoubleClick(const MouseInput& input)
@@ -1050,18 +1043,23 @@ void PageView::DoubleClick(const MouseInput& input)
     int32_t y = 0;
     if (!document_->PointOfPosition(*services_.Screen, caretIndex_, x, y) || y - marginHeight_ != lineY)
         return;
-    char c = 0;
+    char32_t c = 0;
     Section* section = nullptr;
-    if (!document_->CharAt(caretIndex_, c, section) || !IsWordByte(c))
+    if (!document_->CharAt(caretIndex_, c, section) || !base::IsWordChar(c))
         return;
-    int32_t end = caretIndex_;
-    while (IsWordChar(end + 1, section))
-        ++end;
-    int32_t start = caretIndex_ - 1;
-    while (start >= 0 && IsWordChar(start, section))
-        --start;
-    document_->SelFrom = start + 1;
-    document_->SelTo = end + 1;
+    // Positions step by whole characters, as the section's text knows them; a word never leaves its
+    // section.
+    const auto* text = dynamic_cast<const TextSection*>(section);
+    if (!text)
+        return;
+    int32_t end = text->AfterChars(caretIndex_, 1);
+    while (IsWordChar(end, section))
+        end = text->AfterChars(end, 1);
+    int32_t start = caretIndex_;
+    while (start > text->FirstPos && IsWordChar(text->PreviousCharPos(start), section))
+        start = text->PreviousCharPos(start);
+    document_->SelFrom = start;
+    document_->SelTo = end;
     selecting_ = false;
     InvalidatePanel();
 }
@@ -1147,8 +1145,14 @@ bool PageView::Find(const std::string& text, bool matchCase)
     const int32_t found = document_->FindText(caretIndex_, pattern, matchCase);
     if (found < 0)
         return false;
+    // The match has as many characters as the pattern, though not always as many bytes: a letter in
+    // the other case, or a character that stands in the page as its stray byte, may take others.
+    char32_t c = 0;
+    Section* section = nullptr;
+    const auto* matched = document_->CharAt(found, c, section) ? dynamic_cast<const TextSection*>(section) : nullptr;
     document_->SelFrom = found;
-    document_->SelTo = found + static_cast<int32_t>(pattern.size());
+    document_->SelTo = matched ? matched->AfterChars(found, base::CountChars(pattern))
+                            : found + static_cast<int32_t>(pattern.size());
     MoveCaret(document_->SelTo);
     int16_t x = 0;
     int32_t y = 0;

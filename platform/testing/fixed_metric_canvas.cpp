@@ -7,6 +7,7 @@
 
 #include "base/mul_div.h"
 #include "base/short_text.h"
+#include "base/utf8.h"
 
 namespace vqx::platform::testing {
 
@@ -82,24 +83,25 @@ int PixelsOf(const FontDescription& font, int ppi)
 
 }  // namespace
 
-int FixedMetricCanvas::GlyphWidth(const FontDescription& font, int ppi, char c)
+int FixedMetricCanvas::GlyphWidth(const FontDescription& font, int ppi, char32_t c)
 {
-    return GlyphWidths(font, ppi)[static_cast<uint8_t>(c)];
+    return GlyphWidths(font, ppi)[std::min<char32_t>(c, 128)];
 }
 
-std::array<int, 256> FixedMetricCanvas::GlyphWidths(const FontDescription& font, int ppi)
+FixedMetricCanvas::WidthTable FixedMetricCanvas::GlyphWidths(const FontDescription& font, int ppi)
 {
     const int h = PixelsOf(font, ppi);
     const bool fixed = IsFixedPitchFace(font.face);
-    std::array<int, 256> widths{};
+    WidthTable widths{};
     for (size_t i = 0; i < widths.size(); ++i) {
+        // The last entry stands for every character beyond ASCII, which falls in none of the sets.
         const char c = static_cast<char>(i);
         int width;
         if (fixed)
             width = h * 3 / 5;
-        else if (std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
+        else if (i < 128 && std::string_view(" !',.:;Iijl|").find(c) != std::string_view::npos)
             width = h / 4;
-        else if (std::string_view("MWmw").find(c) != std::string_view::npos)
+        else if (i < 128 && std::string_view("MWmw").find(c) != std::string_view::npos)
             width = h * 3 / 4;
         else
             width = h / 2;
@@ -129,7 +131,7 @@ TextMetrics FixedMetricCanvas::Metrics()
     return m;
 }
 
-const std::array<int, 256>& FixedMetricCanvas::Widths()
+const FixedMetricCanvas::WidthTable& FixedMetricCanvas::Widths()
 {
     const FontDescription& font = Font();
     const int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
@@ -144,27 +146,44 @@ const std::array<int, 256>& FixedMetricCanvas::Widths()
     return widths_.back().second;
 }
 
-Size FixedMetricCanvas::TextExtent(std::string_view latin1)
+namespace {
+
+// The width of the character at i, moving i past it.
+int NextWidth(const FixedMetricCanvas::WidthTable& widths, std::string_view text, size_t& i)
 {
-    const std::array<int, 256>& widths = Widths();
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+        ++i;
+        return widths[byte];
+    }
+    i += base::CharAt(text, i).length;
+    return widths[128];
+}
+
+}  // namespace
+
+Size FixedMetricCanvas::TextExtent(std::string_view text)
+{
+    const WidthTable& widths = Widths();
     int width = 0;
-    for (char c : latin1)
-        width += widths[static_cast<uint8_t>(c)];
+    for (size_t i = 0; i < text.size();)
+        width += NextWidth(widths, text, i);
     return Size{width + Metrics().overhang, FontPixels()};
 }
 
-size_t FixedMetricCanvas::FitText(std::string_view latin1, int width)
+size_t FixedMetricCanvas::FitText(std::string_view text, int width)
 {
     // Every character adds its width, so the prefixes that fit are the ones before the first that
     // does not.
-    const std::array<int, 256>& widths = Widths();
+    const WidthTable& widths = Widths();
     int extent = Metrics().overhang;
-    for (size_t n = 0; n < latin1.size(); ++n) {
-        extent += widths[static_cast<uint8_t>(latin1[n])];
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        extent += NextWidth(widths, text, i);
         if (extent > width)
-            return n;
+            return start;
     }
-    return latin1.size();
+    return text.size();
 }
 
 void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_view text)
@@ -188,11 +207,11 @@ void FixedMetricCanvas::DrawText(std::optional<Rect> clip, Point p, std::string_
     texts_.push_back(std::move(drawn));
 }
 
-void FixedMetricCanvas::TextOut(Point p, std::string_view latin1) { DrawText(ClipRect(), p, latin1); }
+void FixedMetricCanvas::TextOut(Point p, std::string_view text) { DrawText(ClipRect(), p, text); }
 
-void FixedMetricCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view latin1)
+void FixedMetricCanvas::TextOutClipped(const Rect& clip, Point p, std::string_view text)
 {
-    DrawText(ClipRect() ? clip.Intersected(*ClipRect()) : clip, p, latin1);
+    DrawText(ClipRect() ? clip.Intersected(*ClipRect()) : clip, p, text);
 }
 
 void FixedMetricCanvas::Rectangle(const Rect& r)

@@ -19,9 +19,10 @@ namespace vqx::platform::testing {
 //   overhang = h / 8 (at least 1) for italic, else 0;
 //   glyph width on a fixed-pitch face = h × 3 / 5 for every character;
 //   on any other face: h / 4 for the narrow characters " !',.:;Iijl|", h × 3 / 4 for "MWmw",
-//   h / 2 for all others; every width at least 1;
+//   h / 2 for all others, in every script; every width at least 1;
 //   bold adds one pixel to every glyph;
-//   the extent of a string is the sum of its glyph widths plus the overhang, its height h.
+//   the extent of a string is the sum of its characters' widths (UTF-8 read as base/utf8.h reads it:
+//   a sequence is one character, a byte that begins none is one) plus the overhang, its height h.
 // Fixed-pitch faces: "Courier New", "Courier", "Liberation Mono", "Lucida Console" (any letter case).
 class FixedMetricCanvas : public StatefulCanvas {
 public:
@@ -46,9 +47,10 @@ public:
 
     static bool IsFixedPitchFace(const std::string& face);
     // The width of one character in font, by the rules above, in pixels at ppi.
-    static int GlyphWidth(const FontDescription& font, int ppi, char c);
-    // The same for every character at once.
-    static std::array<int, 256> GlyphWidths(const FontDescription& font, int ppi);
+    static int GlyphWidth(const FontDescription& font, int ppi, char32_t c);
+    // The widths of the ASCII characters in a font, then (last) the width of every other character.
+    using WidthTable = std::array<int, 129>;
+    static WidthTable GlyphWidths(const FontDescription& font, int ppi);
 
     // One line per drawing operation, in the order they happened (see Dump for the form).
     const std::vector<std::string>& Operations() const { return operations_; }
@@ -61,10 +63,10 @@ public:
     void SetRecording(bool on) { recording_ = on; }
 
     TextMetrics Metrics() override;
-    Size TextExtent(std::string_view latin1) override;
-    size_t FitText(std::string_view latin1, int width) override;
-    void TextOut(Point p, std::string_view latin1) override;
-    void TextOutClipped(const Rect& clip, Point p, std::string_view latin1) override;
+    Size TextExtent(std::string_view text) override;
+    size_t FitText(std::string_view text, int width) override;
+    void TextOut(Point p, std::string_view text) override;
+    void TextOutClipped(const Rect& clip, Point p, std::string_view text) override;
 
     void Rectangle(const Rect& r) override;
     void FillRect(const Rect& r) override;
@@ -93,9 +95,9 @@ private:
         if (recording_)
             operations_.push_back(make());
     }
-    // The widths of every character in the selected font, worked out once for each font selected:
-    // layout measures every prefix of its text, and a fuzzer runs layout thousands of times.
-    const std::array<int, 256>& Widths();
+    // The table of the selected font, worked out once for each font selected: layout measures every
+    // prefix of its text, and a fuzzer runs layout thousands of times.
+    const WidthTable& Widths();
     struct WidthsKey {
         std::string face;
         int size = 0;
@@ -103,7 +105,7 @@ private:
         int ppi = 0;
     };
     // A page switches among a few fonts all the time: the tables of the last ones selected are kept.
-    std::vector<std::pair<WidthsKey, std::array<int, 256>>> widths_;
+    std::vector<std::pair<WidthsKey, WidthTable>> widths_;
     bool recording_ = true;
     std::vector<std::shared_ptr<const Bitmap>> sharedPictures_;
 

@@ -20,7 +20,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/scheme_canvas.h"
 #include "tests/support/scratch_folder.h"
-#include "tools/vqx/page_input.h"
+#include "tools/vqx/headless_qt.h"
 
 namespace vqx::tool {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/stream.h"
-#include "tools/vqx/page_input.h"
+#include "tools/vqx/headless_qt.h"
 #include "tools/vqx/png_output.h"
 #include "tests/support/scratch_folder.h"
 

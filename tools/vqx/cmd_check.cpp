@@ -7,7 +7,7 @@
 #include "tools/vqx/folder_document.h"
 #include "tools/vqx/package_input.h"
 #include "tools/vqx/page_commands.h"
-#include "tools/vqx/page_input.h"
+#include "tools/vqx/headless_qt.h"
 
 namespace vqx::tool {
 

@@ -5,24 +5,23 @@
 
 #include "html/layout/layout_dump.h"
 #include "tools/vqx/package_input.h"
-#include "tools/vqx/page_commands.h"
+#include "tools/vqx/measured_commands.h"
 #include "tools/vqx/page_input.h"
 
 namespace vqx::tool {
 
-int RunDump(const CommandArgs& words)
+int DumpCommand(const CommandArgs& words, PageMeasuring& measuring)
 {
     Args args(words, {"--width", "--font-size", "--key", "--password"}, {});
     std::string page = PageArgument(args);
     int width = static_cast<int>(args.Number("--width", 800, 64, 8000));
     int fontSize = static_cast<int>(args.Number("--font-size", 12, 6, 72));
 
-    HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
     // The layout shows the page's text, so a document with a password shows it only to who knows it.
     if (input.OpenedPackage())
-        RequirePassword(args, input.OpenedPackage()->Settings);
-    HeadlessServices screen;
+        measuring.RequirePassword(args, input.OpenedPackage()->Settings);
+    const PageServices& screen = measuring.Services();
     std::string dump;
     if (input.IsFramePage(page)) {
         // A frame set lays out no page of its own: each frame's page is laid out in its frame, which
@@ -42,6 +41,7 @@ int RunDump(const CommandArgs& words)
         input.Load(viewer.View(), page);
         dump = html::DumpLayout(viewer.View().Doc());
     }
+    measuring.RequireAnswered();
 
     const std::string out = TerminalText(dump);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

@@ -16,7 +16,7 @@
 #include "tools/vqx/output_file.h"
 #include "tools/vqx/package_input.h"
 #include "tools/vqx/page_commands.h"
-#include "tools/vqx/page_input.h"
+#include "tools/vqx/headless_qt.h"
 
 namespace fs = std::filesystem;
 

@@ -2,26 +2,24 @@
 // set, the text of each frame's page.
 #include <cstdio>
 
-#include "platform/qt/qt_canvas.h"
 #include "tools/vqx/package_input.h"
-#include "tools/vqx/page_commands.h"
+#include "tools/vqx/measured_commands.h"
 #include "tools/vqx/page_input.h"
 
 namespace vqx::tool {
 
-int RunText(const CommandArgs& words)
+int TextCommand(const CommandArgs& words, PageMeasuring& measuring)
 {
     Args args(words, {"--width", "--key", "--password"}, {});
     std::string page = PageArgument(args);
     int width = static_cast<int>(args.Number("--width", 800, 64, 8000));
 
-    HeadlessApplication app;
     PageInput input(args.Positional()[0], KeyOption(args));
     if (const package::Package* pkg = input.OpenedPackage()) {
         RequirePermission(args.Positional()[0], pkg->Settings, Permission::Copy);
-        RequirePassword(args, pkg->Settings);
+        measuring.RequirePassword(args, pkg->Settings);
     }
-    HeadlessServices screen;
+    const PageServices& screen = measuring.Services();
     std::string text;
     if (input.IsFramePage(page)) {
         // A frame set has no text of its own: each frame's page gives its text, in the order the set
@@ -44,6 +42,7 @@ int RunText(const CommandArgs& words)
         input.Load(viewer.View(), page);
         text = viewer.Text();
     }
+    measuring.RequireAnswered();
     // The clipboard's line ends are CR LF; the terminal wants LF.
     std::string lines;
     lines.reserve(text.size());

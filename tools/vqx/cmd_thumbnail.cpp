@@ -13,7 +13,7 @@
 #include "tools/vqx/output_file.h"
 #include "tools/vqx/package_input.h"
 #include "tools/vqx/page_commands.h"
-#include "tools/vqx/page_input.h"
+#include "tools/vqx/headless_qt.h"
 
 namespace vqx::tool {
 

@@ -76,6 +76,8 @@ const Command* FindCommand(const std::vector<Command>& commands, const std::stri
 
 }  // namespace
 
+const char* ProgramVersion() { return VQX_VERSION; }
+
 int RunCommandLine(const std::vector<Command>& commands, int argc, char** argv)
 {
     std::vector<std::string> words(argv + 1, argv + argc);
@@ -97,7 +99,7 @@ int RunCommandLine(const std::vector<Command>& commands, int argc, char** argv)
         return 0;
     }
     if (words[0] == "--version") {
-        std::printf("vqx %s\n", VQX_VERSION);
+        std::printf("vqx %s\n", ProgramVersion());
         return 0;
     }
     if (const Command* found = FindCommand(commands, words[0])) {
@@ -111,7 +113,10 @@ int RunCommandLine(const std::vector<Command>& commands, int argc, char** argv)
         try {
             if (!command.run)
                 RunInPageProgram(argv);
-            return command.run(args);
+            const int status = command.run(args);
+            if (status == kRunInPageProgram)
+                RunInPageProgram(argv);
+            return status;
         } catch (const UsageError& e) {
             std::fprintf(stderr, "vqx %s: %s\nUsage: vqx %s %s\n", command.name, e.what(), command.name,
                          command.usage);

@@ -20,12 +20,20 @@ struct Command {
     CommandRunner run;
 };
 
+// What a runner returns to have the page program run the command instead, with the same words: vqx
+// answers some page commands itself when it can, having written nothing.
+inline constexpr int kRunInPageProgram = -1;
+
+// The program's version, as --version prints it.
+const char* ProgramVersion();
+
 // Every command, in the order --help lists them.
 const std::vector<Command>& Commands();
 
 // Runs one command line (argv as main gets it) against commands: help, version, the command's exit
-// code, 2 for bad usage, 1 for a failure with its message. A command without a runner is handed to
-// the page program with the same words, which then replaces this process.
+// code, 2 for bad usage, 1 for a failure with its message. A command without a runner, or whose runner
+// returns kRunInPageProgram, is handed to the page program with the same words, which then replaces
+// this process.
 int RunCommandLine(const std::vector<Command>& commands, int argc, char** argv);
 
 int RunCompress(const CommandArgs& args);

@@ -19,7 +19,7 @@
 #include "package/content_requests.h"
 #include "platform/qt/qt_image_library.h"
 #include "tools/vqx/package_input.h"
-#include "tools/vqx/page_input.h"
+#include "tools/vqx/headless_qt.h"
 
 namespace vqx::tool {
 

@@ -1,6 +1,5 @@
 #include "tools/vqx/page_input.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +30,18 @@ std::string LowerExtension(std::string_view name)
 
 // ---------------------------------------------------------------- HeadlessViewer
 
-HeadlessServices::HeadlessServices() : screen_(1, 1), images_(&library_)
+PageServices::PageServices(platform::Canvas& screen, platform::ImageLibrary* library) : images_(library)
 {
-    services_.Screen = &screen_.GetCanvas();
+    services_.Screen = &screen;
     services_.Images = &images_;
 }
 
-HeadlessViewer::HeadlessViewer(const HeadlessServices& services, int width, int fontSize)
+void PageMeasuring::RequirePassword(const Args& args, const package::DocSettings& settings)
+{
+    tool::RequirePassword(args, settings);
+}
+
+HeadlessViewer::HeadlessViewer(const PageServices& services, int width, int fontSize)
     : host_(platform::Size{width, 1}), view_(host_, services.Services())
 {
     // The window's defaults for a page without colours of its own.
@@ -105,7 +109,7 @@ private:
 
 }  // namespace
 
-HeadlessFrames::HeadlessFrames(const HeadlessServices& services, platform::Size size, int fontSize)
+HeadlessFrames::HeadlessFrames(const PageServices& services, platform::Size size, int fontSize)
     : services_(services), host_(size), fontSize_(fontSize),
       frames_(std::make_unique<html::FramesView>(host_, *this, services.Services()))
 {
@@ -282,46 +286,10 @@ std::string PageArgument(const Args& args)
     return args.Positional().size() > 1 ? TypedToLatin1(args.Positional()[1]) : std::string();
 }
 
-// ---------------------------------------------------------------- HeadlessApplication
-
-namespace {
-
-QtMessageHandler startupHandler = nullptr;
-
-// Qt looks for the desktop session's runtime folder while it starts and warns where a shell has none
-// (cron, su, a container). Drawing headless needs no such folder, and what the tool writes on stderr
-// should be its own messages.
-void WithoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("XDG_RUNTIME_DIR")))
-        return;
-    if (startupHandler)
-        startupHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
-}  // namespace
-
-struct HeadlessApplication::State {
-    int argc = 1;
-    char name[4] = {'v', 'q', 'x', '\0'};
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-};
-
-HeadlessApplication::HeadlessApplication() : state_(std::make_unique<State>())
+void ChooseHeadlessPlatform()
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A caller that runs the command in-process may have its application already.
-    if (!QGuiApplication::instance()) {
-        startupHandler = qInstallMessageHandler(WithoutRuntimeFolderWarning);
-        state_->app = std::make_unique<QGuiApplication>(state_->argc, state_->argv);
-        qInstallMessageHandler(startupHandler);
-    }
 }
-
-HeadlessApplication::~HeadlessApplication() = default;
 
 }  // namespace vqx::tool

@@ -13,8 +13,7 @@
 #include "package/content_requests.h"
 #include "package/package.h"
 #include "platform/canvas.h"
-#include "platform/qt/qt_canvas.h"
-#include "platform/qt/qt_image_library.h"
+#include "platform/image_library.h"
 #include "platform/view_host.h"
 #include "tools/vqx/args.h"
 
@@ -39,25 +38,49 @@ public:
     platform::Size client;
 };
 
-// What a viewer without a window draws with: fonts measured at the screen's resolution, and the image
-// readers with the engine's pictures and image cache.
-class HeadlessServices {
+// The screen the page commands lay pages out for, whatever measures its fonts.
+inline constexpr platform::DeviceCaps kPageScreen{platform::DeviceKind::Image, 24, 96, 96};
+
+// What a viewer without a window draws with: fonts measured on screen, and the image readers with the
+// engine's pictures and image cache.
+class PageServices {
 public:
-    HeadlessServices();
+    // screen and library must outlive the services; without a library only GIFs are read.
+    PageServices(platform::Canvas& screen, platform::ImageLibrary* library);
+    PageServices(const PageServices&) = delete;
+    PageServices& operator=(const PageServices&) = delete;
     const html::DocumentServices& Services() const { return services_; }
 
 private:
-    platform::qt::ImageCanvas screen_;
-    platform::qt::QtImageLibrary library_;
     html::ImageResources images_;
     html::DocumentServices services_;
+};
+
+// Raised where a page command cannot give its answer here and leaves the command to the page program,
+// which measures with the toolkit.
+class HandOver : public std::exception {
+public:
+    const char* what() const noexcept override { return "the page program answers this"; }
+};
+
+// How a command that only measures (vqx text, vqx dump) measures its page: with the toolkit's fonts in
+// the page program, or in vqx from what earlier runs of the page program kept.
+class PageMeasuring {
+public:
+    virtual ~PageMeasuring() = default;
+    // Made when first asked for, once the document is open and the command knows it lays a page out.
+    virtual const PageServices& Services() = 0;
+    // After the layout: raises HandOver when something asked was not answered.
+    virtual void RequireAnswered() {}
+    // RequirePassword, where asking for the password on the terminal is possible.
+    virtual void RequirePassword(const Args& args, const package::DocSettings& settings);
 };
 
 // A viewer without a window, of a given width, with the window's defaults (fonts, colours, margins).
 class HeadlessViewer {
 public:
     // services must outlive the viewer.
-    HeadlessViewer(const HeadlessServices& services, int width, int fontSize);
+    HeadlessViewer(const PageServices& services, int width, int fontSize);
 
     html::PageView& View() { return view_; }
     // Makes the client as tall as the document, so that it shows whole without scrolling; the height set.
@@ -77,7 +100,7 @@ private:
 class HeadlessFrames : public html::ViewSlotFactory {
 public:
     // services must outlive the frames.
-    HeadlessFrames(const HeadlessServices& services, platform::Size size, int fontSize);
+    HeadlessFrames(const PageServices& services, platform::Size size, int fontSize);
     ~HeadlessFrames() override;
 
     html::FramesView& Frames() { return *frames_; }
@@ -85,7 +108,7 @@ public:
     void Paint(platform::Canvas& canvas);
 
 private:
-    const HeadlessServices& services_;
+    const PageServices& services_;
     HeadlessHost host_;
     int fontSize_;
     std::unique_ptr<html::FramesView> frames_;
@@ -143,15 +166,8 @@ std::string LowerExtension(std::string_view name);
 // The page and key options every page command takes: POSITIONAL PKG [PAGE], --key N.
 std::string PageArgument(const Args& args);
 
-// Sets up Qt for drawing without a display, for the commands that measure and draw text.
-class HeadlessApplication {
-public:
-    HeadlessApplication();
-    ~HeadlessApplication();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
+// The page commands draw without a display unless told otherwise; what measures their fonts depends on
+// it, so vqx and the page program settle it alike, before either reads the font setup.
+void ChooseHeadlessPlatform();
 
 }  // namespace vqx::tool

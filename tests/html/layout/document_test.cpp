@@ -90,11 +90,11 @@ public:
         return answers_;
     }
     bool InRange(int32_t pos) const { return FirstPos <= pos && pos < FirstPos + CharCount; }
-    bool CharAt(int32_t pos, char& ch, Section*& owner) override
+    bool CharAt(int32_t pos, char32_t& ch, Section*& owner) override
     {
         if (!InRange(pos))
             return false;
-        ch = static_cast<char>('A' + id_ % 26);
+        ch = static_cast<char32_t>(U'A' + id_ % 26);
         owner = this;
         return true;
     }
@@ -206,7 +206,7 @@ TEST(CellLookup, DrawingAndQuestionsAnswerAsAWalkOverEverySection)
             walk([&](Block& b, int32_t) { return k++ >= std::min(n, count - 1) || (sum += b.FlowHeight, false); });
             ASSERT_EQ(page.doc.HeightOfSections(n), sum) << run << " height of " << n;
 
-            char ch = 0, wantCh = 0;
+            char32_t ch = 0, wantCh = 0;
             Section* owner = nullptr;
             bool inText = page.doc.CharAt(pos, ch, owner);
             bool wantInText = false;

@@ -676,7 +676,7 @@ TEST(TablePoints, ScreensAndQuestionsAnswerAsAWalkOverEveryRow)
             }
 
             const int32_t at = static_cast<int32_t>(next() % static_cast<uint32_t>(table.CharCount + 4)) - 2;
-            char ch = 0, wantCh = 0;
+            char32_t ch = 0, wantCh = 0;
             Section* owner = nullptr;
             Section* wantOwner = nullptr;
             const bool found = table.CharAt(at, ch, owner);
@@ -720,7 +720,7 @@ TEST(TablePoints, FindCharactersAndSelectionGoCaptionFirstThenCellByCell)
     EXPECT_EQ(table.FindText(0, "title", true), 0);
     EXPECT_EQ(table.FindText(6, "a", true), 9);
     EXPECT_EQ(table.FindText(0, "delta", false), -1);
-    char ch = 0;
+    char32_t ch = 0;
     Section* owner = nullptr;
     EXPECT_TRUE(table.CharAt(14, ch, owner));
     EXPECT_EQ(ch, 'g');

@@ -674,7 +674,7 @@ TEST(TextSectionHitTesting, PointOfPositionAndCharAt)
     EXPECT_EQ(y, 18);
     EXPECT_FALSE(page.doc.PointOfPosition(page.screen, 14, x, y));
 
-    char ch = 0;
+    char32_t ch = 0;
     Section* owner = nullptr;
     ASSERT_TRUE(page.doc.CharAt(5, ch, owner));
     EXPECT_EQ(ch, 'b');

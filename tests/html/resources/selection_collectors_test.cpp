@@ -69,6 +69,14 @@ TEST(SelectionCollectors, BuffersStopOneShortOfTheirSize)
     EXPECT_EQ(buffer.Finish(), 5);
     EXPECT_EQ(std::string(storage.data()), "abcd");
 
+    // A character goes in whole or not at all, and nothing after one left out.
+    std::array<char, 6> small;
+    SelectionBuffer greek(small);
+    greek.Add("αβ");
+    greek.Add("γa");
+    EXPECT_EQ(greek.Finish(), 5);
+    EXPECT_EQ(std::string(small.data()), "αβ");
+
     // A buffer without room even for the terminator is left alone.
     char untouched = 'u';
     SelectionBuffer none(std::span<char>(&untouched, 0));

@@ -689,6 +689,126 @@ TEST(IndexImage, ReadBackAnswersAsTheIndexThatWroteIt)
     EXPECT_THROW(read.Finish(), std::logic_error);
 }
 
+// A file held in memory, as the cache's file is mapped: what is written is seen where Map put it. It
+// takes a number of writes and then fails, as a disk that fills up does.
+class MemoryFile final : public ImageFile {
+public:
+    explicit MemoryFile(int writes) : words_(std::make_shared<std::vector<uint64_t>>(size_t{1} << 20)), writes_(writes) {}
+
+    bool Write(uint64_t size, std::span<const ImageSegment> segments) override
+    {
+        ++made_;
+        if (writes_-- <= 0)
+            return false;
+        if (size > 0)
+            size_ = size;
+        for (const ImageSegment& segment : segments) {
+            if (segment.at + segment.size > Room())
+                return false;
+            std::memcpy(Bytes() + segment.at, segment.data, segment.size);
+            size_ = std::max<uint64_t>(size_, segment.at + segment.size);
+        }
+        return true;
+    }
+    bool Read(uint64_t at, std::span<std::byte> to) override
+    {
+        std::fill(to.begin(), to.end(), std::byte{0});
+        if (at < size_)
+            std::memcpy(to.data(), Bytes() + at, std::min<uint64_t>(to.size(), size_ - at));
+        return true;
+    }
+    std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() override
+    {
+        return {std::span<const std::byte>(Bytes(), size_), words_};
+    }
+    bool Holds(std::span<const std::byte> image) const { return image.data() == Bytes(); }
+    int Writes() const { return made_; }
+
+private:
+    std::byte* Bytes() const { return reinterpret_cast<std::byte*>(words_->data()); }
+    uint64_t Room() const { return words_->size() * sizeof(uint64_t); }
+
+    std::shared_ptr<std::vector<uint64_t>> words_;
+    uint64_t size_ = 0;
+    int writes_;
+    int made_ = 0;
+};
+
+// Texts that workers put into the image's file as they read them, many pages at a time and the parts'
+// stretches in the order they came, answer as texts kept in memory, wherever the file fails: a stretch
+// the file does not take stays in memory, and an image that cannot be made in the file is made in
+// memory from the stored texts read back.
+TEST(IndexImage, TextsStoredInTheFileAnswerAsTextsKeptInMemory)
+{
+    std::vector<PageText> pages;
+    for (int n = 0; n < 90; ++n) {
+        PageText page;
+        // In steps: g++ 12 at -O3 misreads a chain of + as an overlapping copy.
+        page.Member = "P";
+        page.Member += std::to_string(n);
+        page.Member += ".HTM";
+        page.Title = n % 7 == 0 ? "Seventh" : "Page";
+        for (int k = 0; k < 1500; ++k) {
+            page.Text += 'w';
+            page.Text += std::to_string((n * 31 + k * 11) % 3000);
+            page.Text += k % 300 == n % 300 ? " needle " : " ";
+        }
+        pages.push_back(std::move(page));
+    }
+    auto partsOf = [&](TextStore* store) {
+        // Three workers, each its pages one after the other but the last third read first by another.
+        std::vector<PartialIndex> parts(3);
+        for (PartialIndex& part : parts)
+            if (store != nullptr)
+                part.StoreTextsIn(*store);
+        for (size_t n = 0; n < pages.size(); ++n)
+            parts[n < 30 ? 0 : n < 60 ? 1 : n % 2 + 1].Add(static_cast<uint32_t>(n), pages[n]);
+        return parts;
+    };
+    std::vector<PartialIndex> inMemory = partsOf(nullptr);
+    SearchIndex expected;
+    expected.Merge(inMemory, 2);
+    const std::vector<std::string> queries = {"needle", "w17 needle", "\"w44 w55\"", "seventh w2", "w2999"};
+    // The stretches go in several writes: each part's first when it is full, its last when it is sealed.
+    MemoryFile probe(1000);
+    TextStore probeStore(probe);
+    for (PartialIndex& part : partsOf(&probeStore))
+        part.Seal();
+    const int stretches = probe.Writes();
+    ASSERT_GE(stretches, 4);
+
+    const struct {
+        const char* what;
+        int writes;       // that the file takes
+        bool intoFile;    // whether the image is to be written into the store's file
+        bool inTheFile;   // whether the image then lies in it
+    } cases[] = {
+        {"every write taken", 1000, true, true},
+        {"the first stretch taken, then none", 1, true, false},
+        {"the stretches taken, not the image", stretches, true, false},
+        {"the image made in memory", 1000, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFile file(c.writes);
+        TextStore store(file);
+        std::vector<PartialIndex> parts = partsOf(&store);
+        SearchIndex index;
+        index.Merge(parts, 2, {}, c.intoFile ? &file : nullptr);
+        EXPECT_EQ(file.Holds(index.Image()), c.inTheFile);
+        ASSERT_EQ(index.PageCount(), pages.size());
+        for (size_t n = 0; n < pages.size(); ++n)
+            ASSERT_EQ(index.Page(n).Text, pages[n].Text) << n;
+        for (const std::string& query : queries) {
+            SCOPED_TRACE(query);
+            ExpectSameResults(index.Search(query), expected.Search(query));
+        }
+        ImageCopy copy(index.Image());
+        const SearchIndex read = SearchIndex::Open(copy.Bytes(), nullptr, ImageCheck::Whole);
+        ExpectSameResults(read.Search("needle"), expected.Search("needle"));
+    }
+}
+
 // A changed byte anywhere is found before it is believed: opened whole, the image is refused; checked as
 // it is read, a query finds the damage or reads nothing of it and answers as before.
 TEST(IndexImage, DamageAnywhereIsFoundBeforeItIsBelieved)

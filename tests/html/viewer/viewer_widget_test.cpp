@@ -283,7 +283,7 @@ std::string FocusedName(PageView& page)
         return "area " + stop->Link.Url;
     std::string text;
     for (int32_t pos = stop->From; pos < stop->To; ++pos) {
-        char ch = 0;
+        char32_t ch = 0;
         Section* owner = nullptr;
         if (page.Doc().CharAt(pos, ch, owner))
             text += ch;
