@@ -125,8 +125,9 @@ TEST_F(ScriptsWindow, FindMatchesEachScriptWithoutRegardToCase)
     } cases[] = {
         {"LATIN TEXT", "Latin text"}, {"ΕΛΛΗΝΙΚΆ ΓΡΆΜΜΑΤΑ", "Ελληνικά γράμματα"}, {"РУССКИЕ БУКВЫ", "русские буквы"},
         {"日本語の文字", "日本語の文字"}, {"中文", "中文"}, {"ŞOFÖRE ÇABUCAK", "şoföre çabucak"},
-        // A Turkish reader's capitals of i and ı: the dotted İ and the plain I.
-        {"GÜVENDİ", "güvendi"}, {"YAĞIZ", "yağız"},
+        // The capital of the Turkish i, dotted: without the page's language a plain I stays the capital
+        // of i, not of the dotless ı.
+        {"GÜVENDİ", "güvendi"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Find(c.typed), c.found) << c.typed;
