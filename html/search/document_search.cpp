@@ -152,13 +152,13 @@ void DocumentSearch::Build(bool askKeeper)
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t workers = std::min<size_t>({cores, kMaxWorkers, std::max<size_t>(1, pages.size() / 16)});
         std::vector<PartialIndex> parts(workers);
-        // The index is written into the keeper's file as it is built: the pages' texts as they are read.
+        // The index is written into the keeper's file as it is built: what is made of each page as it is read.
         ImageFile* const file = keeper_ ? keeper_->NewFile() : nullptr;
-        std::optional<TextStore> store;
+        std::optional<PageStore> store;
         if (file != nullptr) {
             store.emplace(*file);
             for (PartialIndex& part : parts)
-                part.StoreTextsIn(*store);
+                part.StoreIn(*store);
         }
         Shares shares(pages.size(), workers);
         auto work = [&](package::Package& own, size_t w) {

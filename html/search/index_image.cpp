@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'Q', 'X', 'I', 'N', 'D', 'E', 'X'};
 // Raised whenever the tables or their meaning change: an image of another version is built again.
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
 // Written as a number, read back as one: an image of a machine of the other byte order reads otherwise.
 constexpr uint32_t kByteOrder = 0x01020304;
 // Blocks are checked one at a time, the first time a query reads them.
@@ -70,10 +70,12 @@ struct Header {
 
 // The header's room: the first table starts after it, where it is known before any table's size is.
 constexpr uint64_t kHeaderRoom = 4096;
-// The page texts go first, so that they can be written while the other tables are still being made.
+// The pages' texts go first, so that they can be written while the other tables are still being made;
+// the marks and the places lie among them, as the workers wrote them: the three are one table, seen
+// three ways.
 constexpr size_t kPlacement[] = {kTexts, kPages, kWords, kStrings, kTitleWords, kByFolded, kByBare, kByMember,
-                                 kPieceStart, kTitlePlaces, kTitleStart, kPieces, kPlaces, kMarks};
-static_assert(std::size(kPlacement) == kTables);
+                                 kPieceStart, kTitlePlaces, kTitleStart, kPieces};
+static_assert(std::size(kPlacement) == kTables - 2);
 
 constexpr uint64_t AlignUp(uint64_t at, uint64_t align) { return (at + align - 1) / align * align; }
 
@@ -233,17 +235,54 @@ void SearchIndex::Touch(const void* at, size_t size) const
     }
 }
 
-int64_t TextStore::Write(std::string_view stretch)
+int64_t PageStore::Write(std::string_view stretch)
 {
     if (failed_.load(std::memory_order_relaxed))
         return -1;
-    const uint64_t at = size_.fetch_add(stretch.size());
-    // The texts are the first table: they start at the header room's end, whatever the others hold.
+    // Each stretch starts on a boundary the marks in it keep.
+    const uint64_t at = size_.fetch_add(AlignUp(stretch.size(), 8));
+    // The pages' data is the first table: it starts at the header room's end, whatever the others hold.
     const ImageSegment segment{kHeaderRoom + at, stretch.data(), stretch.size()};
     if (file_.Write(0, std::span(&segment, 1)))
         return static_cast<int64_t>(at);
     failed_ = true;
     return -1;
+}
+
+void SearchIndex::LayOutPageData()
+{
+    stored_ = store_ != nullptr ? store_->size_.load() : 0;
+    held_.clear();
+    uint64_t end = stored_;
+    auto hold = [&](uint64_t at, const void* data, size_t size) {
+        if (size > 0)
+            held_.push_back({at, data, size});
+        end = at + size;
+    };
+    // Pages frozen before keep their text only in the image that is being replaced.
+    const size_t frozen = view_.pages.size();
+    for (size_t p = 0; p < pages_.size(); ++p) {
+        IndexedPage& page = pages_[p];
+        if (page.textAt == kNotLaidOut) {
+            const std::string_view text = p < frozen ? TextOf(view_.pages[p]) : std::string_view(page.text.Text);
+            page.textAt = end;
+            page.textSize = static_cast<uint32_t>(text.size());
+            hold(end, text.data(), text.size());
+        }
+        if (page.marksAt == kNotLaidOut) {
+            page.marksAt = AlignUp(end, sizeof(uint32_t));
+            hold(page.marksAt, page.marks, (page.tokenCount + kMarkStep - 1) / kMarkStep * sizeof(uint32_t));
+        }
+    }
+    for (Run& run : runs_)
+        if (run.placesAt == kNotLaidOut) {
+            run.placesAt = end;
+            hold(end, run.places, run.placeBytes);
+        }
+    pageDataSize_ = AlignUp(end, 8);
+    // Pieces and pages know where their places and marks are in 32 bits.
+    if (pageDataSize_ > UINT32_MAX)
+        throw std::length_error("the index is too large for its image");
 }
 
 void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file)
@@ -258,24 +297,11 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     size[kWords] = wordCount * sizeof(WordRecord);
     uint64_t strings = 0;
     uint64_t titleWords = 0;
-    uint64_t marks = 0;
-    // The texts in the store come first, as they lie there; those held in memory follow.
-    const uint64_t stored = store_ != nullptr ? store_->size_.load() : 0;
-    uint64_t texts = stored;
-    // Pages frozen before keep their text only in the image that is being replaced.
-    const size_t frozen = view_.pages.size();
-    auto textOf = [&](size_t p) { return p < frozen ? TextOf(view_.pages[p]) : std::string_view(pages_[p].text.Text); };
     for (size_t p = 0; p < pageCount; ++p) {
         const IndexedPage& page = pages_[p];
         PageRecord& record = records[p];
-        if (page.storedAt != kNotStored) {
-            record.textAt = page.storedAt;
-            record.textSize = page.storedSize;
-        } else {
-            record.textAt = texts;
-            record.textSize = static_cast<uint32_t>(textOf(p).size());
-            texts += record.textSize;
-        }
+        record.textAt = page.textAt;
+        record.textSize = page.textSize;
         record.memberAt = static_cast<uint32_t>(strings);
         record.memberSize = static_cast<uint32_t>(page.text.Member.size());
         strings += record.memberSize;
@@ -285,8 +311,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         record.firstToken = page.firstToken;
         record.tokenCount = page.tokenCount;
         record.titleCount = page.titleCount;
-        record.marksAt = static_cast<uint32_t>(marks);
-        marks += (page.tokenCount + kMarkStep - 1) / kMarkStep;
+        record.marksAt = static_cast<uint32_t>(page.marksAt / sizeof(uint32_t));
         record.titleWordsAt = static_cast<uint32_t>(titleWords);
         titleWords += page.titleCount;
     }
@@ -299,11 +324,8 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         words[w].bareAt = words_[w].bare == words_[w].folded ? words[w].foldedAt : static_cast<uint32_t>(strings);
         strings += words[w].bareAt == words[w].foldedAt ? 0 : words[w].bareSize;
     }
-    if (strings > UINT32_MAX || marks > UINT32_MAX || titleWords > UINT32_MAX)
+    if (strings > UINT32_MAX || titleWords > UINT32_MAX)
         throw std::length_error("the index is too large for its image");
-    std::vector<uint64_t> placesAt(runs_.size() + 1, 0);
-    for (size_t r = 0; r < runs_.size(); ++r)
-        placesAt[r + 1] = placesAt[r] + runs_[r].placeBytes;
     size[kStrings] = strings;
     size[kTitleWords] = titleWords * sizeof(uint32_t);
     size[kByFolded] = size[kByBare] = wordCount * sizeof(uint32_t);
@@ -311,9 +333,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     size[kPieceStart] = size[kTitleStart] = (wordCount + 1) * sizeof(uint32_t);
     size[kTitlePlaces] = titlePlaces_.size() * sizeof(Place);
     size[kPieces] = uint64_t{pieceStart_.empty() ? 0 : pieceStart_.back()} * sizeof(PieceRecord);
-    size[kPlaces] = placesAt.back();
-    size[kMarks] = marks * sizeof(uint32_t);
-    size[kTexts] = texts;
+    size[kTexts] = pageDataSize_;
 
     Header header{};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
@@ -330,6 +350,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         header.tables[t] = {end, size[t]};
         end += size[t];
     }
+    header.tables[kPlaces] = header.tables[kMarks] = header.tables[kTexts];
     header.sumsAt = AlignUp(end, kAlign);
     header.blockCount = static_cast<uint32_t>((header.sumsAt - header.blocksAt + kBlock - 1) / kBlock);
     const uint64_t at = header.sumsAt + header.blockCount * sizeof(uint64_t);
@@ -352,12 +373,13 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     }
     static constexpr std::byte kZeros[kAlign] = {};
     std::vector<ImageSegment> segments;
+    auto next = [&] { return segments.empty() ? header.blocksAt : segments.back().at + segments.back().size; };
     auto add = [&](const void* data, size_t bytes) {
         if (bytes > 0)
-            segments.push_back({segments.empty() ? header.blocksAt : segments.back().at + segments.back().size, data, bytes});
+            segments.push_back({next(), data, bytes});
     };
     for (size_t t : kPlacement) {
-        add(kZeros, header.tables[t].at - (segments.empty() ? header.blocksAt : segments.back().at + segments.back().size));
+        add(kZeros, header.tables[t].at - next());
         auto all = [&](const auto& table) { add(table.data(), table.size() * sizeof(table[0])); };
         switch (t) {
         case kPages: all(records); break;
@@ -371,25 +393,19 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
         case kTitlePlaces: all(titlePlaces_); break;
         case kTitleStart: all(titleStart_); break;
         case kPieces: add(pieces_.get(), size[kPieces]); break;
-        case kPlaces:
-            for (const Run& run : runs_)
-                add(run.places, run.placeBytes);
-            break;
-        case kMarks:
-            for (const IndexedPage& page : pages_)
-                add(page.marks, (page.tokenCount + kMarkStep - 1) / kMarkStep * sizeof(uint32_t));
-            break;
         case kTexts:
-            // The stored texts' bytes are in the store's file: read back only if they are needed here.
-            add(nullptr, stored);
-            for (size_t p = 0; p < pageCount; ++p)
-                if (pages_[p].storedAt == kNotStored)
-                    add(textOf(p).data(), textOf(p).size());
+            // What is in the store is in the store's file: read back only if it is needed elsewhere.
+            add(nullptr, stored_);
+            for (const ImageSegment& held : held_) {
+                add(kZeros, header.tables[kTexts].at + held.at - next());
+                add(held.data, held.size);
+            }
+            add(kZeros, header.tables[kTexts].at + pageDataSize_ - next());
             break;
         }
     }
 
-    add(kZeros, header.sumsAt - (segments.empty() ? header.blocksAt : segments.back().at + segments.back().size));
+    add(kZeros, header.sumsAt - next());
 
     // The header and the blocks' checksums, once the blocks are where they are read from.
     std::vector<uint64_t> front(header.blocksAt / sizeof(uint64_t), 0);
@@ -408,16 +424,16 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
 
     std::span<const std::byte> image;
     std::shared_ptr<const void> owner;
-    // The stored texts begin the first table: in the store's file they are where they belong already;
+    // What is in the store begins the first table: in the store's file it is where it belongs already;
     // anywhere else they are read back from it.
-    const bool inPlace = stored > 0 && file == &store_->file_;
+    const bool inPlace = stored_ > 0 && file == &store_->file_;
     std::unique_ptr<std::byte[]> readBack;
     auto readStored = [&] {
-        if (stored == 0 || readBack)
+        if (stored_ == 0 || readBack)
             return;
-        readBack = std::make_unique_for_overwrite<std::byte[]>(stored);
-        if (!store_->file_.Read(kHeaderRoom, std::span(readBack.get(), stored)))
-            throw std::runtime_error("the texts of the pages could not be read back");
+        readBack = std::make_unique_for_overwrite<std::byte[]>(stored_);
+        if (!store_->file_.Read(kHeaderRoom, std::span(readBack.get(), stored_)))
+            throw std::runtime_error("the index's pages could not be read back");
         segments.front().data = readBack.get();
     };
     if (file != nullptr && !inPlace)
@@ -459,11 +475,10 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     }
 
     // The texts now live in the image; what the merge works from stays for a later merge.
-    for (IndexedPage& page : pages_) {
+    for (IndexedPage& page : pages_)
         std::string().swap(page.text.Text);
-        page.storedAt = kNotStored;
-    }
     store_ = nullptr;
+    held_ = {};
     pieces_.reset();
     pieceStart_ = {};
     byFolded_ = {};
@@ -473,6 +488,15 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     titleStart_ = {};
     ReadImage(image, true);
     imageOwner_ = std::move(owner);
+    // What a later merge lays out again is read where the image holds it.
+    for (size_t p = 0; p < pageCount; ++p) {
+        pages_[p].marks = view_.marks.data() + view_.pages[p].marksAt;
+        pages_[p].textAt = pages_[p].marksAt = kNotLaidOut;
+    }
+    for (Run& run : runs_) {
+        run.places = view_.places.data() + run.placesAt;
+        run.placesAt = kNotLaidOut;
+    }
 }
 
 void SearchIndex::ReadImage(std::span<const std::byte> image, bool trusted)

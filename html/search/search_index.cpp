@@ -365,14 +365,18 @@ struct PartialIndex::Data {
     };
     std::vector<Tally> tallies;
     std::vector<uint32_t> present;
-    // Where texts go, and the texts of the pages given last, one after the other, until they go there
-    // together; the pages' storedAt is where each starts in them until then.
-    TextStore* store = nullptr;
+    // Where the pages' texts, marks and places go, and those of the pages and runs made last, one after
+    // the other, until they go there together; where each starts in them until then.
+    PageStore* store = nullptr;
     std::string stretch;
     std::vector<size_t> stretchPages;
+    std::vector<size_t> stretchRuns;
 
     void CloseRun();
-    // Writes the stretch into the store; should that fail, its pages keep their texts in memory.
+    bool Storing() const { return store != nullptr && !store->failed_.load(std::memory_order_relaxed); }
+    // Room for count bytes at the stretch's end, on a boundary of `align`: where it starts in it.
+    size_t StretchRoom(size_t count, size_t align);
+    // Writes the stretch into the store; should that fail, what it held is kept in memory.
     void StoreStretch();
     // Calls each(start, id) for each word of the text, in order, with its id in the dictionary.
     template <typename F>
@@ -450,10 +454,18 @@ void PartialIndex::Data::CloseRun()
         at += run.words[3 * k + 2];
     }
     run.placeBytes = at;
-    run.places = reinterpret_cast<uint8_t*>(blocks.Room((at + 3) / 4));
+    uint8_t* places;
+    if (Storing()) {
+        run.placesAt = StretchRoom(at, 1);
+        places = reinterpret_cast<uint8_t*>(stretch.data()) + run.placesAt;
+        stretchRuns.push_back(runs.size() - 1);
+    } else {
+        places = reinterpret_cast<uint8_t*>(blocks.Room((at + 3) / 4));
+        run.places = places;
+    }
     for (uint32_t t = 0; t < runUsed; ++t) {
         Tally& tally = tallies[tokens[t]];
-        tally.bytes = static_cast<uint32_t>(PutGap(run.places + tally.bytes, t - tally.next) - run.places);
+        tally.bytes = static_cast<uint32_t>(PutGap(places + tally.bytes, t - tally.next) - places);
         tally.next = t + 1;
     }
     for (const uint32_t id : present)
@@ -461,26 +473,50 @@ void PartialIndex::Data::CloseRun()
     runUsed = 0;
 }
 
-// Texts go to the store this many bytes at a time: few enough writes that the workers seldom wait for
-// each other's, and little enough memory that it stays near each worker.
+// What is made of the pages goes to the store this many bytes at a time: few enough writes that the
+// workers seldom wait for each other's, and little enough memory that it stays near each worker.
 constexpr size_t kStretchBytes = size_t{1} << 18;
+
+size_t PartialIndex::Data::StretchRoom(size_t count, size_t align)
+{
+    const size_t at = (stretch.size() + align - 1) / align * align;
+    stretch.resize(at + count);
+    return at;
+}
 
 void PartialIndex::Data::StoreStretch()
 {
-    if (stretchPages.empty())
+    if (stretchPages.empty() && stretchRuns.empty())
         return;
     const int64_t at = store->Write(stretch);
+    const auto copy = [&](uint64_t from, size_t bytes) {
+        uint32_t* room = blocks.Room((bytes + 3) / 4);
+        std::memcpy(room, stretch.data() + from, bytes);
+        return room;
+    };
     for (size_t p : stretchPages) {
         SearchIndex::IndexedPage& page = pages[p].second;
         if (at >= 0) {
-            page.storedAt += static_cast<uint64_t>(at);
+            page.textAt += static_cast<uint64_t>(at);
+            page.marksAt += static_cast<uint64_t>(at);
         } else {
-            page.text.Text.assign(stretch, page.storedAt, page.storedSize);
-            page.storedAt = SearchIndex::kNotStored;
+            page.text.Text.assign(stretch, page.textAt, page.textSize);
+            page.marks = copy(page.marksAt, (page.tokenCount + SearchIndex::kMarkStep - 1) / SearchIndex::kMarkStep * 4);
+            page.textAt = page.marksAt = SearchIndex::kNotLaidOut;
+        }
+    }
+    for (size_t r : stretchRuns) {
+        SearchIndex::Run& run = runs[r];
+        if (at >= 0) {
+            run.placesAt += static_cast<uint64_t>(at);
+        } else {
+            run.places = reinterpret_cast<const uint8_t*>(copy(run.placesAt, run.placeBytes));
+            run.placesAt = SearchIndex::kNotLaidOut;
         }
     }
     stretch.clear();
     stretchPages.clear();
+    stretchRuns.clear();
 }
 
 PartialIndex::PartialIndex() : data_(std::make_unique<Data>()) {}
@@ -490,7 +526,7 @@ PartialIndex& PartialIndex::operator=(PartialIndex&&) noexcept = default;
 
 size_t PartialIndex::PageCount() const { return data_->pages.size(); }
 
-void PartialIndex::StoreTextsIn(TextStore& store) { data_->store = &store; }
+void PartialIndex::StoreIn(PageStore& store) { data_->store = &store; }
 
 void PartialIndex::Seal()
 {
@@ -514,7 +550,7 @@ void PartialIndex::Add(uint32_t order, PageText page)
     data.lastOrder = order;
     SearchIndex::IndexedPage indexed;
     indexed.text = std::move(page);
-    const bool stored = data.store != nullptr && !data.store->failed_.load(std::memory_order_relaxed);
+    const bool stored = data.Storing();
     // A text kept in memory is kept as long as the index: at its size.
     if (!stored)
         indexed.text.Text.shrink_to_fit();
@@ -532,21 +568,26 @@ void PartialIndex::Add(uint32_t order, PageText page)
     });
     data.runUsed += count;
     indexed.tokenCount = count;
-    indexed.marks = data.blocks.Room(data.marks.size());
-    std::copy(data.marks.begin(), data.marks.end(), indexed.marks);
+    if (stored) {
+        indexed.textAt = data.StretchRoom(text.size(), 1);
+        indexed.textSize = static_cast<uint32_t>(text.size());
+        text.copy(data.stretch.data() + indexed.textAt, text.size());
+        indexed.marksAt = data.StretchRoom(data.marks.size() * sizeof(uint32_t), sizeof(uint32_t));
+        std::memcpy(data.stretch.data() + indexed.marksAt, data.marks.data(), data.marks.size() * sizeof(uint32_t));
+        data.stretchPages.push_back(data.pages.size());
+    } else {
+        uint32_t* const marks = data.blocks.Room(data.marks.size());
+        std::copy(data.marks.begin(), data.marks.end(), marks);
+        indexed.marks = marks;
+    }
     // The title's words are in the dictionary too, so that a query compares their ids, not their bytes.
     data.title.clear();
     data.Split(indexed.text.Title, [&](size_t, uint32_t id) { data.title.push_back(id); });
     indexed.titleCount = static_cast<uint32_t>(data.title.size());
     indexed.titleWords = data.blocks.Room(data.title.size());
     std::copy(data.title.begin(), data.title.end(), indexed.titleWords);
-    if (stored) {
-        indexed.storedAt = data.stretch.size();
-        indexed.storedSize = static_cast<uint32_t>(text.size());
-        data.stretch += text;
+    if (stored)
         std::string().swap(indexed.text.Text);
-        data.stretchPages.push_back(data.pages.size());
-    }
     data.pages.emplace_back(order, std::move(indexed));
     if (data.runUsed >= kRunWords)
         data.CloseRun();
@@ -691,10 +732,10 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
     std::vector<size_t> open;
     for (size_t p = 0; p < parts.size(); ++p) {
         const PartialIndex::Data& part = *parts[p].data_;
-        if (part.runOpen || !part.stretchPages.empty())
+        if (part.runOpen || !part.stretchPages.empty() || !part.stretchRuns.empty())
             open.push_back(p);
-        if (part.store != nullptr && store_ != nullptr && part.store != store_)
-            throw std::logic_error("the parts merged together store their texts in one store");
+        if (part.store != nullptr && (!pages_.empty() || (store_ != nullptr && part.store != store_)))
+            throw std::logic_error("stored parts are merged into an index without pages, from one store");
         if (part.store != nullptr)
             store_ = part.store;
     }
@@ -755,6 +796,7 @@ void SearchIndex::Merge(std::vector<PartialIndex>& parts, unsigned threads, cons
         blocks_.TakeFrom(part.data_->blocks);
     parts.clear();
 
+    LayOutPageData();
     CollectPieces(threads);
     byFolded_.resize(words_.size());
     for (uint32_t id = 0; id < words_.size(); ++id)
@@ -804,16 +846,11 @@ void SearchIndex::CollectPieces(unsigned threads)
     }
     pieceStart_[wordCount] = total;
     pieces_ = std::make_unique_for_overwrite<PieceRecord[]>(total);
-    // The image holds the runs' places one run after the other.
-    std::vector<uint64_t> placesAt(runs_.size() + 1, 0);
-    for (size_t r = 0; r < runs_.size(); ++r)
-        placesAt[r + 1] = placesAt[r] + runs_[r].placeBytes;
-    if (placesAt.back() > UINT32_MAX)
-        throw std::length_error("the index is too large for its image");
     ParallelFor(threads, stretches, [&](size_t s) {
         for (size_t r = firstRun(s); r < firstRun(s + 1); ++r) {
             const Run& run = runs_[r];
-            auto places = static_cast<uint32_t>(placesAt[r]);
+            // Laid out within 32 bits.
+            auto places = static_cast<uint32_t>(run.placesAt);
             for (uint32_t w = 0; w < run.wordCount; ++w) {
                 const uint32_t bytes = run.words[3 * w + 2];
                 pieces_[at[s][run.words[3 * w]]++] = PieceRecord{places, run.words[3 * w + 1], run.base, bytes};

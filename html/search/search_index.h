@@ -71,20 +71,21 @@ public:
     virtual std::pair<std::span<const std::byte>, std::shared_ptr<const void>> Map() = 0;
 };
 
-// Where the workers of one build put the texts of the pages they read: into the file the image will be
-// written into, many pages at a time, as they go, so that the texts wait neither in memory nor for the
-// merge. The stretches of pages lie one after the other in the order they came.
-class TextStore {
+// Where the workers of one build put what they make of the pages they read that the merge leaves as it
+// is (the pages' texts, where their words start, the places of their words): into the file the image
+// will be written into, many pages at a time, as they go, so that it waits neither in memory nor for
+// the merge. The stretches lie one after the other in the order they came.
+class PageStore {
 public:
-    explicit TextStore(ImageFile& file) : file_(file) {}
-    TextStore(const TextStore&) = delete;
-    TextStore& operator=(const TextStore&) = delete;
+    explicit PageStore(ImageFile& file) : file_(file) {}
+    PageStore(const PageStore&) = delete;
+    PageStore& operator=(const PageStore&) = delete;
 
 private:
     friend class PartialIndex;
     friend class SearchIndex;
-    // Writes a stretch of texts: where it lies among the texts, or -1 when the file failed, this time or
-    // before.
+    // Writes a stretch: where it lies in the store (on an 8-byte boundary), or -1 when the file failed,
+    // this time or before.
     int64_t Write(std::string_view stretch);
 
     ImageFile& file_;
@@ -124,15 +125,15 @@ public:
     PartialIndex(PartialIndex&&) noexcept;
     PartialIndex& operator=(PartialIndex&&) noexcept;
 
-    // Puts the texts of the pages added from now on into the store (those it cannot take are kept in
-    // memory), until the part is merged; all parts merged together that store texts use one store.
-    void StoreTextsIn(TextStore& store);
+    // Puts what is made of the pages added from now on into the store (what it cannot take is kept in
+    // memory), until the part is merged into an index that holds no pages yet; all parts merged
+    // together that store their pages use one store.
+    void StoreIn(PageStore& store);
     // Adds a page; order says where it goes among the pages of all the parts merged together (each
     // order once, given in any order). Pages given in rising order one after the other (order, order
     // + 1, ...) cost less memory and make later queries quicker.
     void Add(uint32_t order, PageText page);
-    // Lays out the places of the pages added last and stores their texts, which the merge would
-    // otherwise do: a worker with no more pages calls it while the others still read theirs. Pages may
+    // Lays out the places of the pages added last and stores them, which the merge would otherwise do: a worker with no more pages calls it while the others still read theirs. Pages may
     // still be added after.
     void Seal();
     size_t PageCount() const;
@@ -157,7 +158,7 @@ public:
     // Adds the pages of the parts, after the pages already held and in the order they were given, and
     // makes the index ready for queries, on up to `threads` threads. Uses the parts up. Its image is
     // stamped with `stamp`, and written into `file` when one is given (into memory when that fails):
-    // the file of the parts' text store, when they have one, or the texts are read back from it.
+    // the file of the parts' store, when they have one, or what they stored is read back from it.
     void Merge(std::vector<PartialIndex>& parts, unsigned threads, const IndexStamp& stamp = {},
                ImageFile* file = nullptr);
     // Lets go of what a later Add or Merge would need: the index answers from its image alone.
@@ -193,15 +194,20 @@ private:
         std::string folded;     // without case
         std::string bare;       // without case and accents
     };
-    static constexpr uint64_t kNotStored = UINT64_MAX;
+    // The pages' texts, their marks and the runs' places lie together in the image, those in the store
+    // first as they lie there: each is known by where it lies among them, or is not laid out yet.
+    static constexpr uint64_t kNotLaidOut = UINT64_MAX;
     struct IndexedPage {
-        PageText text;  // its Text empty while it is stored
-        uint64_t storedAt = kNotStored;  // where the text lies among those of the text store
-        uint32_t storedSize = 0;
+        PageText text;  // its Text empty while the text is in the store
+        uint64_t textAt = kNotLaidOut;
+        uint64_t marksAt = kNotLaidOut;  // on a 4-byte boundary
+        uint32_t textSize = 0;
         uint32_t firstToken = 0;  // the number of its first word among the words of all pages
         uint32_t tokenCount = 0;
         uint32_t titleCount = 0;
-        uint32_t* marks = nullptr;   // the start of its words 0, 8, 16 ... in the text, in blocks_
+        // The start of its words 0, 8, 16 ... in the text, in blocks_ or the image; null while they
+        // are in the store.
+        const uint32_t* marks = nullptr;
         uint32_t* titleWords = nullptr;  // the word id of each word of its title, in blocks_
     };
     // Numbers in blocks that never move, so that what a worker wrote stays where it is and the merge
@@ -231,9 +237,10 @@ private:
         uint32_t placeBytes = 0;     // the size of places
         // Each distinct word's id, count of places and the bytes they take, in blocks_.
         uint32_t* words = nullptr;
-        // The places of words[0], then of words[1], ..., each word's as the gaps between them, in
-        // blocks_ (see PutGap).
-        uint8_t* places = nullptr;
+        // The places of words[0], then of words[1], ..., each word's as the gaps between them (see
+        // PutGap), in blocks_ or the image; null while they are in the store.
+        const uint8_t* places = nullptr;
+        uint64_t placesAt = kNotLaidOut;
     };
     struct Term {
         std::vector<std::string> words;  // folded as the options say
@@ -294,6 +301,8 @@ private:
     void Touch(const void* at, size_t size) const;
     // Writes the image of what was built, into the file or into memory, and reads it.
     void Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* file);
+    // Gives the texts, marks and places held in memory their places after those in the store.
+    void LayOutPageData();
     // Takes the tables from an image written by Freeze or read from outside; raises DamagedIndex.
     void ReadImage(std::span<const std::byte> image, bool trusted);
     // Every this many words of a page, the place in the text where the word starts is kept; the places
@@ -358,8 +367,12 @@ private:
     size_t blocksAt_ = 0;   // where the first block starts
     size_t blocksEnd_ = 0;  // and where the last one ends
     bool checkedAll_ = true;
-    // Where the texts of the pages merged last are, until they are frozen.
-    TextStore* store_ = nullptr;
+    // Where what was made of the pages merged last is, until they are frozen: in the store, and the
+    // rest in memory, laid out after it.
+    PageStore* store_ = nullptr;
+    uint64_t stored_ = 0;
+    std::vector<ImageSegment> held_;
+    uint64_t pageDataSize_ = 0;
 };
 
 // Splits text into its words: (offset, length) pairs.

@@ -734,11 +734,11 @@ private:
     int made_ = 0;
 };
 
-// Texts that workers put into the image's file as they read them, many pages at a time and the parts'
-// stretches in the order they came, answer as texts kept in memory, wherever the file fails: a stretch
-// the file does not take stays in memory, and an image that cannot be made in the file is made in
-// memory from the stored texts read back.
-TEST(IndexImage, TextsStoredInTheFileAnswerAsTextsKeptInMemory)
+// What workers put into the image's file as they read the pages (texts, where words start, places), many
+// pages at a time and the parts' stretches in the order they came, answers as what is kept in memory,
+// wherever the file fails: a stretch the file does not take stays in memory, and an image that cannot
+// be made in the file is made in memory from what was stored, read back.
+TEST(IndexImage, PagesStoredInTheFileAnswerAsPagesKeptInMemory)
 {
     std::vector<PageText> pages;
     for (int n = 0; n < 90; ++n) {
@@ -755,12 +755,12 @@ TEST(IndexImage, TextsStoredInTheFileAnswerAsTextsKeptInMemory)
         }
         pages.push_back(std::move(page));
     }
-    auto partsOf = [&](TextStore* store) {
+    auto partsOf = [&](PageStore* store) {
         // Three workers, each its pages one after the other but the last third read first by another.
         std::vector<PartialIndex> parts(3);
         for (PartialIndex& part : parts)
             if (store != nullptr)
-                part.StoreTextsIn(*store);
+                part.StoreIn(*store);
         for (size_t n = 0; n < pages.size(); ++n)
             parts[n < 30 ? 0 : n < 60 ? 1 : n % 2 + 1].Add(static_cast<uint32_t>(n), pages[n]);
         return parts;
@@ -771,7 +771,7 @@ TEST(IndexImage, TextsStoredInTheFileAnswerAsTextsKeptInMemory)
     const std::vector<std::string> queries = {"needle", "w17 needle", "\"w44 w55\"", "seventh w2", "w2999"};
     // The stretches go in several writes: each part's first when it is full, its last when it is sealed.
     MemoryFile probe(1000);
-    TextStore probeStore(probe);
+    PageStore probeStore(probe);
     for (PartialIndex& part : partsOf(&probeStore))
         part.Seal();
     const int stretches = probe.Writes();
@@ -791,7 +791,7 @@ TEST(IndexImage, TextsStoredInTheFileAnswerAsTextsKeptInMemory)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryFile file(c.writes);
-        TextStore store(file);
+        PageStore store(file);
         std::vector<PartialIndex> parts = partsOf(&store);
         SearchIndex index;
         index.Merge(parts, 2, {}, c.intoFile ? &file : nullptr);
