@@ -1,5 +1,8 @@
 // The search of a whole document, on a document made here: 5,000 pages of about 10 KB of HTML each.
-//   bench_search make DIR      writes DIR/pages/PAGEnnnn.HTM and DIR/doc.vqx (the same pages packed)
+//   bench_search make DIR [SCRIPT]
+//                              writes DIR/pages/PAGEnnnn.HTM and DIR/doc.vqx (the same pages packed), its
+//                              words in ASCII (ascii, the default), in Windows bytes with accented letters
+//                              (accented) or in ideographs and kana in UTF-8 (ideographs)
 //   bench_search query PKG     builds the index of PKG once, then times later queries; then the same
 //                              through the user's cache, opened as the window opens it
 //   bench_search texts PKG DIR writes the text of each page as the index holds it, in UTF-8, to
@@ -18,7 +21,7 @@
 #include <vector>
 
 #include "base/stream.h"
-#include "base/windows1252.h"
+#include "base/utf8.h"
 #include "cache/search_cache.h"
 #include "html/search/document_search.h"
 #include "package/package.h"
@@ -31,18 +34,28 @@ namespace {
 
 constexpr int kPages = 5000;
 
+// The letters the made-up words are written in: ASCII; Windows bytes with accented letters, as a
+// French or German page of the era holds them; or ideographs and kana in UTF-8.
+enum class Script { Ascii, Accented, Ideographs };
+
 // Words of made-up text: a few common ones often, many rare ones seldom, as in a manual.
-std::vector<std::string> Vocabulary()
+std::vector<std::string> Vocabulary(Script script)
 {
     std::vector<std::string> words = {"the", "of", "and", "a", "to", "in", "is", "page", "document", "viewer",
                                       "window", "print", "text", "link", "image", "table", "menu", "key"};
     std::mt19937 random(7);
-    const char* syllables[] = {"ka", "lo", "mi", "ra", "ten", "vo", "su", "pre", "dan", "el", "tor", "qui"};
+    const std::vector<std::vector<const char*>> syllables = {
+        {"ka", "lo", "mi", "ra", "ten", "vo", "su", "pre", "dan", "el", "tor", "qui"},
+        {"ka", "l\xF6", "mi", "r\xE9", "ten", "v\xE0", "su", "pr\xE8", "d\xE4n", "el", "\xE7or", "qui"},
+        {"\xE6\x96\x87", "\xE6\x9B\xB8", "\xE7\x94\xBB", "\xE9\x9D\xA2", "\xE3\x81\xAE", "\xE3\x82\x92",
+         "\xE8\xA1\xA8", "\xE7\xA4\xBA", "\xE3\x83\x9A", "\xE3\x83\xBC", "\xE3\x82\xB8", "\xE5\x8D\xB0"},
+    };
+    const std::vector<const char*>& own = syllables[static_cast<size_t>(script)];
     for (int i = 0; i < 6000; ++i) {
         std::string word;
         const int count = 2 + static_cast<int>(random() % 3);
         for (int s = 0; s < count; ++s)
-            word += syllables[random() % 12];
+            word += own[random() % own.size()];
         words.push_back(word);
     }
     return words;
@@ -85,9 +98,9 @@ std::string MakePage(int n, const std::vector<std::string>& words, std::mt19937&
     return page + "</BODY></HTML>\n";
 }
 
-int Make(const fs::path& dir)
+int Make(const fs::path& dir, Script script)
 {
-    const std::vector<std::string> words = Vocabulary();
+    const std::vector<std::string> words = Vocabulary(script);
     std::mt19937 random(11);
     fs::create_directories(dir / "pages");
     base::FileStream out((dir / "doc.vqx").string(), base::FileMode::Create);
@@ -155,7 +168,7 @@ int Texts(const std::string& path, const fs::path& dir)
     for (size_t i = 0; i < index.PageCount(); ++i) {
         const search::PageView page = index.Page(i);
         std::ofstream(dir / (std::string(page.Member) + ".txt"), std::ios::binary)
-            << base::Windows1252ToUtf8(page.Title) << '\n' << base::Windows1252ToUtf8(page.Text);
+            << base::ToWellFormedUtf8(page.Title) << '\n' << base::ToWellFormedUtf8(page.Text);
     }
     std::printf("wrote the text of %zu pages to %s\n", index.PageCount(), dir.c_str());
     return 0;
@@ -207,12 +220,18 @@ int Query(const std::string& path)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc == 3 && mode == "make")
-        return Make(argv[2]);
+    if ((argc == 3 || argc == 4) && mode == "make") {
+        const std::string script = argc == 4 ? argv[3] : "ascii";
+        if (script == "ascii" || script == "accented" || script == "ideographs")
+            return Make(argv[2], script == "ascii"      ? Script::Ascii
+                                 : script == "accented" ? Script::Accented
+                                                        : Script::Ideographs);
+    }
     if (argc == 3 && mode == "query")
         return Query(argv[2]);
     if (argc == 4 && mode == "texts")
         return Texts(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: bench_search make DIR | bench_search query PKG | bench_search texts PKG DIR\n");
+    std::fprintf(stderr, "usage: bench_search make DIR [ascii|accented|ideographs] | bench_search query PKG | "
+                         "bench_search texts PKG DIR\n");
     return 2;
 }

@@ -43,9 +43,21 @@ std::vector<std::string> FoldedWords(std::string_view text, bool accents)
     return words;
 }
 
-// A query's terms: quoted phrases, and the pieces between blanks and quotes, each as its words.
-std::vector<std::vector<std::string>> Terms(std::string_view query, bool accents)
+// A query's terms: quoted phrases, and the pieces between blanks and quotes, each as its words. The
+// ideographic space is a blank and the full-width quotation mark a quote.
+std::vector<std::vector<std::string>> Terms(std::string_view typed, bool accents)
 {
+    std::string plain;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        const std::string_view rest = typed.substr(i);
+        if (rest.starts_with("\xE3\x80\x80") || rest.starts_with("\xEF\xBC\x82")) {
+            plain += rest[0] == '\xE3' ? ' ' : '"';
+            i += 2;
+        } else {
+            plain += typed[i];
+        }
+    }
+    const std::string_view query = plain;
     std::vector<std::vector<std::string>> terms;
     auto add = [&](std::string_view piece) {
         std::vector<std::string> words = FoldedWords(piece, accents);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/latin1.h"
+#include "base/utf8.h"
 
 namespace vqx::platform {
 
@@ -14,7 +14,7 @@ std::filesystem::path HostPathFromDosName(std::string_view dosName, const std::f
         dosName.remove_prefix(2);
         hadDrive = true;
     }
-    std::string name = base::Latin1ToUtf8(dosName);
+    std::string name = base::ToWellFormedUtf8(dosName);
     for (char& c : name)
         if (c == '\\')
             c = '/';

@@ -20,13 +20,14 @@ namespace vqx::search {
 // How pages are read into their text. An index kept on disk was made by one reading and answers with
 // its text until it is built again: raise this whenever what a reader's text of a page is changes (what
 // the parser keeps or drops, how it reads characters and entities, how titles are taken, how the text is
-// walked), so that every index kept by another reading is built again rather than believed.
-inline constexpr uint64_t kPageTextReading = 2;
+// walked) or how it is split into words and folded, so that every index kept by another reading is
+// built again rather than believed.
+inline constexpr uint64_t kPageTextReading = 3;
 
 struct PageText {
     std::string Member;  // the member name, as the directory has it
     std::string Title;   // the page's TITLE, empty when it has none
-    std::string Text;    // Windows-1252, each block of text ended by CR LF
+    std::string Text;    // engine text (UTF-8, read leniently), each block of text ended by CR LF
 };
 
 // The directory entries that the viewer shows as pages (viewable names that are no pictures), in

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/utf8.h"
 #include "html/search/parallel_for.h"
 #include "html/search/text_fold.h"
 
@@ -72,35 +73,6 @@ size_t WordLength(const char* at)
         if (zeros != 0)
             return length + static_cast<size_t>(std::countr_zero(zeros)) / 8;
     }
-}
-
-// Writes each byte folded as WordFoldTable says. Sixteen bytes at a time where none is past ASCII,
-// which is nearly all of most pages: letters and digits are found by comparing, the others made 0;
-// sixteen with another byte among them go through the table.
-void FoldWords(const unsigned char* from, char* to, size_t size)
-{
-    using Bytes16 = unsigned char __attribute__((vector_size(16)));
-    const unsigned char* fold = WordFoldTable();
-    size_t k = 0;
-    for (; k + 16 <= size; k += 16) {
-        Bytes16 c;
-        std::memcpy(&c, from + k, 16);
-        uint64_t halves[2];
-        std::memcpy(halves, &c, 16);
-        if (((halves[0] | halves[1]) & 0x8080808080808080ull) != 0) {
-            for (size_t j = k; j < k + 16; ++j)
-                to[j] = static_cast<char>(fold[from[j]]);
-            continue;
-        }
-        // Only letters land in a..z with the case bit set; digits are taken as they are.
-        const Bytes16 lower = c | 0x20;
-        const Bytes16 letter = reinterpret_cast<Bytes16>((lower >= 'a') & (lower <= 'z'));
-        const Bytes16 digit = reinterpret_cast<Bytes16>((c >= '0') & (c <= '9'));
-        const Bytes16 out = (lower & letter) | (c & digit);
-        std::memcpy(to + k, &out, 16);
-    }
-    for (; k < size; ++k)
-        to[k] = static_cast<char>(fold[from[k]]);
 }
 
 // Room for numbers that are written before they are read, made without being filled: the memory a
@@ -299,8 +271,9 @@ inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
     return to;
 }
 
-// Appends one line of text: line ends, tabs and runs of blanks become one space, none at either end.
-// Without a branch for each byte: blanks and letters alternate too often to be foreseen.
+// Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
+// one space, none at either end. Without a branch for each byte of ASCII: blanks and letters alternate
+// too often to be foreseen.
 void AppendOneLine(std::string& out, std::string_view text)
 {
     const size_t old = out.size();
@@ -308,10 +281,25 @@ void AppendOneLine(std::string& out, std::string_view text)
     char* const first = out.data() + old;
     char* to = first;
     bool blank = true;  // as if one came before, so that none is written first
-    for (const char c : text) {
-        const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
-        *to = isBlank ? ' ' : c;
-        to += !isBlank || !blank;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            const bool isBlank = static_cast<unsigned char>(c) <= ' ';
+            *to = isBlank ? ' ' : c;
+            to += !isBlank || !blank;
+            blank = isBlank;
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        const bool isBlank = base::NextChar(text, i) == 0xA0;
+        if (isBlank) {
+            *to = ' ';
+            to += !blank;
+        } else {
+            std::memcpy(to, text.data() + start, i - start);
+            to += i - start;
+        }
         blank = isBlank;
     }
     if (to != first && blank)
@@ -320,22 +308,6 @@ void AppendOneLine(std::string& out, std::string_view text)
 }
 
 }  // namespace
-
-std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
-{
-    std::vector<std::pair<uint32_t, uint32_t>> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && !IsWordChar(static_cast<unsigned char>(text[i])))
-            ++i;
-        const size_t start = i;
-        while (i < text.size() && IsWordChar(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i > start)
-            words.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(i - start));
-    }
-    return words;
-}
 
 // ---- the part one worker builds
 
@@ -352,7 +324,8 @@ struct PartialIndex::Data {
     uint32_t lastOrder = 0;
     // The page being added: its text (or title) folded, its marks and its title's words until their
     // counts are known.
-    std::string folded;
+    Scratch<char> folded;
+    Scratch<FoldShift> shifts;
     std::vector<uint32_t> marks;
     std::vector<uint32_t> title;
     // For laying out a run's places by word: for each word of the dictionary, all 0 between runs, the
@@ -386,14 +359,17 @@ struct PartialIndex::Data {
 template <typename F>
 void PartialIndex::Data::Split(std::string_view text, F&& each)
 {
-    // The text folded first, each byte that is no word character made 0: the scan then looks for runs
-    // of non-zero bytes, and a word is compared with the dictionary's as plain bytes.
-    const size_t size = text.size();
-    folded.resize(size + Dictionary::kPadding);
+    // The words' keys first, what parts words made 0: the scan then looks for runs of non-zero bytes,
+    // and a word is compared with the dictionary's as plain bytes. Where the keys and the text part
+    // ways (a character whose key is longer or shorter than its bytes), the shifts say where a word
+    // starts in the text.
     // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
-    char* const to = folded.data();
-    FoldWords(reinterpret_cast<const unsigned char*>(text.data()), to, size);
+    char* const to = folded.Room(3 * text.size() + Dictionary::kPadding);
+    const FoldShift* const shifted = shifts.Room(text.size() + 1);
+    size_t shiftCount = 0;
+    const size_t size = FoldWords(text, to, shifts.Data(), shiftCount);
     std::memset(to + size, 0, Dictionary::kPadding);
+    size_t shift = 0;
     size_t i = 0;
     while (true) {
         while (i < size && to[i] == 0)
@@ -408,7 +384,9 @@ void PartialIndex::Data::Split(std::string_view text, F&& each)
         uint32_t id = words.Find(word, hash);
         if (id == Dictionary::kNone)
             id = words.Insert(word, hash);
-        each(start, id);
+        while (shift < shiftCount && shifted[shift].folded <= start)
+            ++shift;
+        each(shift == 0 ? start : shifted[shift - 1].text + (start - shifted[shift - 1].folded), id);
     }
 }
 
@@ -711,7 +689,7 @@ std::vector<std::vector<uint32_t>> SearchIndex::JoinWords(const std::vector<Part
             const uint32_t id = static_cast<uint32_t>(firstNew[share] + local - held);
             ids.push_back(id);
             words_[id].folded = all.Word(static_cast<uint32_t>(local));
-            words_[id].bare = FoldAccents(words_[id].folded);
+            words_[id].bare = BareKey(words_[id].folded);
         }
         for (size_t p = 0; p < parts.size(); ++p) {
             const Dictionary& own = parts[p].data_->words;
@@ -878,16 +856,10 @@ void SearchIndex::CollectTitlePlaces()
 size_t SearchIndex::TokenStart(const PageRecord& page, uint32_t token) const
 {
     const std::string_view text = TextOf(page);
-    const unsigned char* fold = WordFoldTable();
-    auto isWord = [&](size_t at) { return at < text.size() && fold[static_cast<unsigned char>(text[at])] != 0; };
     // An image read back may hold any number here; one past the text is as far as a word can start.
     size_t at = std::min<size_t>(MarksOf(page)[token / kMarkStep], text.size());
-    for (uint32_t n = token % kMarkStep; n > 0; --n) {
-        while (isWord(at))
-            ++at;
-        while (at < text.size() && !isWord(at))
-            ++at;
-    }
+    for (uint32_t n = token % kMarkStep; n > 0; --n)
+        at = NextWordStart(text, at);
     return at;
 }
 
@@ -906,14 +878,21 @@ size_t SearchIndex::MemoryUsed() const
            pieceStart_.capacity() * sizeof(uint32_t);
 }
 
-std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view query, bool accents) const
+std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view typed, bool accents) const
 {
+    // A query typed on a Chinese or Japanese keyboard parts its words with the ideographic space and
+    // quotes with the full-width quotation mark.
+    std::string asTyped(typed);
+    for (const auto& [wide, ascii] : {std::pair<std::string_view, char>{"\xE3\x80\x80", ' '}, {"\xEF\xBC\x82", '"'}})
+        for (size_t at = 0; (at = asTyped.find(wide, at)) != std::string::npos;)
+            asTyped.replace(at, wide.size(), 1, ascii);
+    const std::string_view query = asTyped;
     std::vector<Term> terms;
     auto addTerm = [&](std::string_view piece) {
         Term term;
         for (auto [start, length] : WordsOf(piece)) {
-            std::string folded = FoldCase(piece.substr(start, length));
-            term.words.push_back(accents ? FoldAccents(folded) : folded);
+            std::string key = FoldedKey(piece.substr(start, length));
+            term.words.push_back(accents ? BareKey(key) : key);
         }
         if (!term.words.empty())
             terms.push_back(std::move(term));
@@ -1049,15 +1028,15 @@ std::vector<int> SearchIndex::TitleCounts(const Matches& term) const
 
 void SearchIndex::AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const
 {
+    // Characters, not bytes, so that a snippet of Greek or Chinese says as much as one of English.
     const size_t kBefore = 40;
     const size_t kAfter = 80;
+    size_t from = start;
+    for (size_t n = 0; n < kBefore && from > 0; ++n)
+        from = base::PreviousCharStart(text, from);
     // Whole words at both ends.
-    size_t from = start > kBefore ? start - kBefore : 0;
-    while (from > 0 && IsWordChar(static_cast<unsigned char>(text[from - 1])))
-        --from;
-    size_t to = std::min(text.size(), start + length + kAfter);
-    while (to < text.size() && IsWordChar(static_cast<unsigned char>(text[to])))
-        ++to;
+    from = StartOfWordBefore(text, from);
+    const size_t to = WordEnd(text, start + length + base::PrefixOfChars(text.substr(start + length), kAfter));
     snippet.reserve(to - from + 6);
     if (from > 0)
         snippet += "...";
@@ -1207,13 +1186,12 @@ std::vector<SearchResult> SearchIndex::Search(std::string_view query, const Sear
             const size_t words = terms[c.firstTerm].words.size();
             const uint32_t last = std::min<uint32_t>(c.first + static_cast<uint32_t>(words) - 1, page.tokenCount - 1);
             size_t end = last == c.first ? start : TokenStart(page, last);
-            while (end < text.size() && IsWordChar(static_cast<unsigned char>(text[end])))
-                ++end;
+            end = WordEnd(text, end);
             result.FirstMatchPos = static_cast<int32_t>(start);
             result.FirstMatch = text.substr(start, end - start);
             AppendSnippet(result.Snippet, text, start, end - start);
         } else {
-            AppendOneLine(result.Snippet, text.substr(0, 120));
+            AppendOneLine(result.Snippet, base::FirstChars(text, 120));
         }
     }
     return results;

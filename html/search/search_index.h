@@ -17,10 +17,12 @@
 
 // A word index over the text of every page of a document, and the queries a reader asks of it.
 //
-// Words are runs of letters and digits (Windows-1252 letters included), compared without case. A query
-// is words, which must all be on a page (or any of them), and quoted phrases, whose words must follow
-// each other; a query word matches every page word it begins ("print" finds "printer"), a phrase word
-// only itself, except the phrase's last word, which may begin a longer one.
+// Words are runs of letters, marks and digits of every script, each ideograph and kana a word of its own,
+// compared without case and full-width forms (text_fold.h). A query is words, which must all be on a
+// page (or any of them), and quoted phrases, whose words must follow each other; a query word matches
+// every page word it begins ("print" finds "printer"), a phrase word only itself, except the phrase's
+// last word, which may begin a longer one. Words typed without a space between them are a phrase, so
+// that a query of ideographs finds them side by side.
 //
 // Memory: the text of each page once (for snippets), one to three bytes for each word of a page in its
 // word's list of places (one for the words most pages use) and 4 for every 8th word (where it starts in
@@ -191,8 +193,8 @@ private:
         uint32_t token;  // the word's number within its page
     };
     struct Word {
-        std::string folded;     // without case
-        std::string bare;       // without case and accents
+        std::string folded;     // its key (FoldedKey): without case
+        std::string bare;       // its key without case and accents (BareKey)
     };
     // The pages' texts, their marks and the runs' places lie together in the image, those in the store
     // first as they lie there: each is known by where it lies among them, or is not laid out yet.
@@ -324,7 +326,7 @@ private:
         std::vector<std::vector<uint8_t>> matches;
     };
 
-    std::vector<Term> ParseQuery(std::string_view query, bool accents) const;
+    std::vector<Term> ParseQuery(std::string_view typed, bool accents) const;
     // The word ids that a folded query word matches: those it begins, or (exact) equals.
     std::vector<uint32_t> MatchingWords(const std::string& word, bool accents, bool exact) const;
     // The places of the words, rising.
@@ -374,8 +376,5 @@ private:
     std::vector<ImageSegment> held_;
     uint64_t pageDataSize_ = 0;
 };
-
-// Splits text into its words: (offset, length) pairs.
-std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text);
 
 }  // namespace vqx::search

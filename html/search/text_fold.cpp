@@ -1,64 +1,200 @@
 #include "html/search/text_fold.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
 #include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "base/unicode_chars.h"
+#include "base/utf8.h"
+#include "base/windows1252.h"
 
 namespace vqx::search {
 
 namespace {
 
+// What the search needs of a character, from the Unicode database.
+struct CharInfo {
+    char32_t folded = 0;
+    // Without its accent: kDropped for a mark that goes, kMany when it decomposes into more than one
+    // character that stays (none below U+0800 does).
+    char32_t bare = 0;
+    CharKind kind = CharKind::Other;
+};
+constexpr char32_t kDropped = 0;
+constexpr char32_t kMany = 0xFFFFFFFF;
+
+bool IsMark(char32_t code) { return (U_GET_GC_MASK(static_cast<UChar32>(code)) & U_GC_M_MASK) != 0; }
+
+// Ideographs and kana. Their script says it, but for the few signs of both scripts (the prolonged sound
+// marks, the half-width voicing marks) that the database files as common to both.
+bool IsSolo(char32_t code)
+{
+    const auto c = static_cast<UChar32>(code);
+    // The numerals written as ideographs (〇) are numbers, not letters, yet written among ideographs.
+    if (u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC))
+        return true;
+    if (code == 0x30FC || code == 0xFF70 || code == 0xFF9E || code == 0xFF9F)
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    return U_SUCCESS(status) && (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA);
+}
+
+CharKind ComputeKind(char32_t code)
+{
+    const bool word = base::IsWordChar(code);
+    if (word && IsMark(code))
+        return CharKind::Mark;
+    if ((word || u_hasBinaryProperty(static_cast<UChar32>(code), UCHAR_IDEOGRAPHIC)) && IsSolo(code))
+        return CharKind::Solo;
+    return word ? CharKind::Word : CharKind::Other;
+}
+
+// Letters with a stroke or bar are no letter with a combining mark in the database, but a reader who
+// leaves out accents leaves these out too.
+char32_t Unstroked(char32_t code)
+{
+    switch (code) {
+    case 0x00F8: return 'o';  // ø
+    case 0x00F0: return 'd';  // ð
+    case 0x0111: return 'd';  // đ
+    case 0x0127: return 'h';  // ħ
+    case 0x0131: return 'i';  // ı
+    case 0x0142: return 'l';  // ł
+    case 0x0167: return 't';  // ŧ
+    default: return code;
+    }
+}
+
+// The marks that go are those that sit on a letter (a combining class of their own); viramas stay, since
+// they join Indic letters into others rather than accent them.
+bool DropsOut(char32_t code)
+{
+    const uint8_t combining = u_getCombiningClass(static_cast<UChar32>(code));
+    return combining != 0 && combining != 9;
+}
+
+// The characters that stay of a folded character without its accents.
+std::u32string BareChars(char32_t code)
+{
+    if (DropsOut(code))
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposed;
+    if (U_FAILURE(status) || !nfd->getDecomposition(static_cast<UChar32>(code), decomposed))
+        return {Unstroked(code)};
+    std::u32string kept;
+    bool dropped = false;
+    for (int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+        const auto part = static_cast<char32_t>(decomposed.char32At(i));
+        if (DropsOut(part))
+            dropped = true;
+        else
+            kept += Unstroked(FoldChar(part));
+    }
+    // A decomposition that drops nothing (a Hangul syllable into its letters, a compatibility ideograph
+    // into its unified form) is no accent: the character stays as it is.
+    return dropped ? kept : std::u32string{Unstroked(code)};
+}
+
+CharInfo ComputeInfo(char32_t code)
+{
+    CharInfo info;
+    info.kind = ComputeKind(code);
+    info.folded = FoldChar(code);
+    const std::u32string bare = BareChars(info.folded);
+    info.bare = bare.empty() ? kDropped : bare.size() == 1 ? bare[0] : kMany;
+    return info;
+}
+
+// Words are compared as keys. A key has one byte for each ASCII letter and digit and for each letter of
+// the Windows character set (its small form's byte, as today's pages hold it), so that a page held in
+// Windows bytes is folded byte by byte where it lies, as it always was; every other character takes
+// three bytes: a lead that no one-byte key uses (the bytes of the Windows capitals, which no folded word
+// holds) and two that are never zero. No character's key begins another's, so a word's key begins
+// another's exactly when the word begins the other.
+constexpr unsigned char kFirstLead = 0xC0;
+constexpr char32_t kLeadSpan = 255 * 255;
+
+// The one-byte key of a folded character; 0 when it takes three.
+unsigned char OneByteKey(char32_t folded)
+{
+    if (folded < 0x80)
+        return static_cast<unsigned char>(folded);
+    if (folded == 0xAA || folded == 0xBA || (folded >= 0xDF && folded <= 0xFF && folded != 0xF7))
+        return static_cast<unsigned char>(folded);
+    switch (folded) {
+    case 0x0192: return 0x83;  // ƒ
+    case 0x0161: return 0x9A;  // š
+    case 0x0153: return 0x9C;  // œ
+    case 0x017E: return 0x9E;  // ž
+    default: return 0;
+    }
+}
+
+// Writes the key of a folded character at `to`; returns its length.
+size_t WriteKey(char* to, char32_t folded)
+{
+    if (const unsigned char one = OneByteKey(folded)) {
+        to[0] = static_cast<char>(one);
+        return 1;
+    }
+    to[0] = static_cast<char>(kFirstLead + folded / kLeadSpan);
+    to[1] = static_cast<char>(1 + folded % kLeadSpan / 255);
+    to[2] = static_cast<char>(1 + folded % 255);
+    return 3;
+}
+
+// The character of the key at i, moving i past it.
+char32_t NextKeyChar(std::string_view key, size_t& i)
+{
+    const auto lead = static_cast<unsigned char>(key[i]);
+    if (lead >= kFirstLead && lead < kFirstLead + 0x110000 / kLeadSpan + 1 && i + 3 <= key.size()) {
+        const auto high = static_cast<unsigned char>(key[i + 1]);
+        const auto low = static_cast<unsigned char>(key[i + 2]);
+        i += 3;
+        return (lead - kFirstLead) * kLeadSpan + (high - 1u) * 255 + (low - 1u);
+    }
+    ++i;
+    return lead < 0x80 ? lead : base::Windows1252ToUnicode(lead);
+}
+
+// The characters below U+0800 (Latin, Greek, Cyrillic, Hebrew, Arabic...), and the characters of the
+// stray Windows bytes, looked up; the others asked of the database as they come.
+// The Windows letters whose key takes three bytes: the modifier circumflex, and the micro sign, which is
+// a Greek mu.
+constexpr unsigned char kLongKeys[2] = {0x88, 0xB5};
+
 struct Tables {
-    std::array<bool, 256> word{};
-    std::array<unsigned char, 256> lower{};
-    std::array<unsigned char, 256> bare{};
-    std::array<unsigned char, 256> wordFold{};
+    // Each byte read as ASCII or as a Windows character: its one-byte key, 0 for what parts words.
+    std::array<char, 256> byteKey{};
+    // Whether the Windows letters that have no one-byte key are those of kLongKeys, as the Unicode
+    // database has them: otherwise all text is read character by character.
+    bool windowsKeys = true;
+    std::array<CharInfo, 0x800> small{};
+    std::array<CharInfo, 256> stray{};
 };
 
 Tables MakeTables()
 {
     Tables t;
-    for (int c = 0; c < 256; ++c) {
-        t.lower[c] = static_cast<unsigned char>(c);
-        t.word[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                    (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    for (char32_t c = 0; c < 0x800; ++c)
+        t.small[c] = ComputeInfo(c);
+    for (int b = 0; b < 256; ++b) {
+        t.stray[b] = b < 0x80 ? t.small[b] : ComputeInfo(base::Windows1252ToUnicode(static_cast<unsigned char>(b)));
+        if (t.stray[b].kind == CharKind::Other)
+            continue;
+        const unsigned char key = OneByteKey(t.stray[b].folded);
+        t.byteKey[b] = static_cast<char>(key);
+        if ((key == 0 || t.stray[b].kind != CharKind::Word) && b != kLongKeys[0] && b != kLongKeys[1])
+            t.windowsKeys = false;
     }
-    for (int c = 'A'; c <= 'Z'; ++c)
-        t.lower[c] = static_cast<unsigned char>(c + 32);
-    for (int c = 0xC0; c <= 0xDE; ++c)
-        if (c != 0xD7)
-            t.lower[c] = static_cast<unsigned char>(c + 32);
-    // The Windows letters: S, OE and Z with caron, Y with diaeresis, and their small forms.
-    const std::array<std::pair<int, int>, 4> windowsPairs{{{0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}}};
-    for (auto [upper, lower] : windowsPairs) {
-        t.lower[upper] = static_cast<unsigned char>(lower);
-        t.word[upper] = t.word[lower] = true;
-    }
-    t.word[0x83] = true;                           // f with hook
-    t.word[0xAA] = t.word[0xB5] = t.word[0xBA] = true;  // ordinal indicators, micro sign
-
-    for (int c = 0; c < 256; ++c)
-        t.bare[c] = t.lower[c];
-    auto bare = [&t](int from, int to, char letter) {
-        for (int c = from; c <= to; ++c)
-            t.bare[c] = static_cast<unsigned char>(letter);
-    };
-    bare(0xE0, 0xE5, 'a');
-    bare(0xE7, 0xE7, 'c');
-    bare(0xE8, 0xEB, 'e');
-    bare(0xEC, 0xEF, 'i');
-    bare(0xF0, 0xF0, 'd');
-    bare(0xF1, 0xF1, 'n');
-    bare(0xF2, 0xF6, 'o');
-    bare(0xF8, 0xF8, 'o');
-    bare(0xF9, 0xFC, 'u');
-    bare(0xFD, 0xFD, 'y');
-    bare(0xFF, 0xFF, 'y');
-    bare(0x9A, 0x9A, 's');
-    bare(0x9E, 0x9E, 'z');
-    // Capitals fold through their small forms.
-    for (int c = 0; c < 256; ++c)
-        t.bare[c] = t.bare[t.lower[c]];
-    for (int c = 0; c < 256; ++c)
-        t.wordFold[c] = t.word[c] ? t.lower[c] : 0;
     return t;
 }
 
@@ -68,27 +204,322 @@ const Tables& TheTables()
     return tables;
 }
 
+CharInfo InfoOf(char32_t code) { return code < 0x800 ? TheTables().small[code] : ComputeInfo(code); }
+
+// The character at i (i < text.size()), read as engine text, and what it is.
+struct TextChar {
+    size_t length;
+    CharKind kind;
+};
+
+TextChar CharOf(std::string_view text, size_t i)
+{
+    const Tables& t = TheTables();
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80)
+        return {1, t.byteKey[byte] != 0 ? CharKind::Word : CharKind::Other};
+    const base::Utf8Char c = base::CharAt(text, i);
+    return {c.length, c.length == 1 ? t.stray[byte].kind : InfoOf(c.code).kind};
+}
+
+// Reading forward, what the word being read has been so far: whether a character goes on with it.
+enum class WordState { None, Word, Solo };
+
+bool GoesOn(WordState state, CharKind kind)
+{
+    return (kind == CharKind::Mark && state != WordState::None) || (kind == CharKind::Word && state == WordState::Word);
+}
+
+WordState After(WordState state, CharKind kind)
+{
+    switch (kind) {
+    case CharKind::Other: return WordState::None;
+    case CharKind::Mark: return state == WordState::None ? WordState::Word : state;
+    case CharKind::Word: return WordState::Word;
+    case CharKind::Solo: return WordState::Solo;
+    }
+    return WordState::None;
+}
+
+// The kind of the character that a run of marks ending before `at` hangs on (Other when the run starts
+// the text or follows what parts words), and where that character starts.
+std::pair<CharKind, size_t> BaseOfMarks(std::string_view text, size_t at)
+{
+    while (at > 0) {
+        const size_t before = base::PreviousCharStart(text, at);
+        const CharKind kind = CharOf(text, before).kind;
+        if (kind != CharKind::Mark)
+            return {kind, kind == CharKind::Other ? at : before};
+        at = before;
+    }
+    return {CharKind::Other, 0};
+}
+
+void AppendBare(std::string& out, char32_t code)
+{
+    const char32_t bare = InfoOf(code).bare;
+    if (bare == kMany) {
+        for (const char32_t part : BareChars(code))
+            base::AppendUtf8(out, part);
+    } else if (bare != kDropped) {
+        base::AppendUtf8(out, bare);
+    }
+}
+
 }  // namespace
 
-bool IsWordChar(unsigned char c) { return TheTables().word[c]; }
-unsigned char FoldCase(unsigned char c) { return TheTables().lower[c]; }
-unsigned char FoldAccent(unsigned char c) { return TheTables().bare[c]; }
-const unsigned char* WordFoldTable() { return TheTables().wordFold.data(); }
+CharKind KindOf(char32_t code) { return InfoOf(code).kind; }
+
+char32_t FoldChar(char32_t code)
+{
+    if (code >= 0xFF01 && code <= 0xFF5E)
+        code -= 0xFEE0;
+    // The capital I with a dot is Turkish and Azeri, whose small form is the i with its dot.
+    if (code == 0x0130)
+        return 'i';
+    return base::FoldCaseChar(code);
+}
 
 std::string FoldCase(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte);
+            ++i;
+            continue;
+        }
+        const base::Utf8Char c = base::CharAt(text, i);
+        base::AppendUtf8(out, c.length == 1 ? TheTables().stray[byte].folded : InfoOf(c.code).folded);
+        i += c.length;
+    }
     return out;
 }
 
-std::string FoldAccents(std::string_view text)
+std::string FoldAccents(std::string_view folded)
 {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(FoldAccent(static_cast<unsigned char>(c)));
+    size_t i = 0;
+    while (i < folded.size() && static_cast<unsigned char>(folded[i]) < 0x80)
+        ++i;
+    if (i == folded.size())
+        return std::string(folded);
+    std::string out(folded.substr(0, i));
+    bool kept = i > 0;
+    while (i < folded.size()) {
+        const size_t before = out.size();
+        AppendBare(out, base::NextChar(folded, i));
+        kept = kept || out.size() > before;
+    }
+    return kept ? out : std::string(folded);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    WordState state = WordState::None;
+    for (size_t i = 0; i < text.size();) {
+        const TextChar c = CharOf(text, i);
+        if (c.kind != CharKind::Other) {
+            if (GoesOn(state, c.kind))
+                words.back().second += static_cast<uint32_t>(c.length);
+            else
+                words.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(c.length));
+        }
+        state = After(state, c.kind);
+        i += c.length;
+    }
+    return words;
+}
+
+size_t WordEnd(std::string_view text, size_t at)
+{
+    if (at >= text.size())
+        return at;
+    const TextChar first = CharOf(text, at);
+    if (first.kind == CharKind::Other)
+        return at;
+    WordState state = After(WordState::None, first.kind);
+    if (first.kind == CharKind::Mark && BaseOfMarks(text, at).first == CharKind::Solo)
+        state = WordState::Solo;
+    for (at += first.length; at < text.size();) {
+        const TextChar c = CharOf(text, at);
+        if (!GoesOn(state, c.kind))
+            break;
+        state = After(state, c.kind);
+        at += c.length;
+    }
+    return at;
+}
+
+size_t StartOfWordBefore(std::string_view text, size_t at)
+{
+    if (at == 0)
+        return at;
+    size_t start = base::PreviousCharStart(text, at);
+    CharKind kind = CharOf(text, start).kind;
+    if (kind == CharKind::Other)
+        return at;
+    if (kind == CharKind::Solo)
+        return start;
+    while (true) {
+        if (kind == CharKind::Mark) {
+            // Marks belong to the word of the character their run follows.
+            const auto [base, baseAt] = BaseOfMarks(text, start);
+            if (base == CharKind::Other || base == CharKind::Solo)
+                return baseAt;
+            start = baseAt;
+        }
+        // An ordinary word character: the word goes back over word characters and their marks.
+        if (start == 0)
+            return start;
+        const size_t before = base::PreviousCharStart(text, start);
+        kind = CharOf(text, before).kind;
+        if (kind == CharKind::Mark) {
+            const auto [base, baseAt] = BaseOfMarks(text, start);
+            if (base == CharKind::Solo)
+                return start;
+            if (base == CharKind::Other)
+                return baseAt;
+            start = baseAt;
+            kind = CharKind::Word;
+            continue;
+        }
+        if (kind != CharKind::Word)
+            return start;
+        start = before;
+    }
+}
+
+size_t NextWordStart(std::string_view text, size_t at)
+{
+    at = WordEnd(text, at);
+    while (at < text.size()) {
+        const TextChar c = CharOf(text, at);
+        if (c.kind != CharKind::Other)
+            break;
+        at += c.length;
+    }
+    return std::min(at, text.size());
+}
+
+size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shiftCount)
+{
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    const Tables& t = TheTables();
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    size_t k = 0;
+    size_t out = 0;
+    size_t count = 0;
+    size_t shift = 0;  // out - k, as last recorded (it wraps when the keys are shorter)
+    // Inlined, so that the counters it changes stay in registers: a store of a char may alias anything
+    // whose address is taken.
+    auto record = [&](size_t textAt) __attribute__((always_inline)) {
+        if (out - textAt != shift) {
+            shift = out - textAt;
+            shifts[count++] = {static_cast<uint32_t>(out), static_cast<uint32_t>(textAt)};
+        }
+    };
+    WordState state = WordState::None;
+    while (k < size) {
+        // Sixteen bytes at a time where none is past ASCII, which is nearly all of most pages: letters
+        // and digits are found by comparing, the others made 0. Sixteen with another byte among them
+        // go byte by byte through the table of one-byte keys, which the Windows letters have, unless a
+        // byte among them may begin a UTF-8 sequence or has a longer key. After an ideograph the next
+        // word character must be parted from it, which the bytes alone do not do.
+        if (k + 16 <= size && state != WordState::Solo) {
+            Bytes16 c;
+            std::memcpy(&c, from + k, 16);
+            uint64_t halves[2];
+            std::memcpy(halves, &c, 16);
+            if (((halves[0] | halves[1]) & 0x8080808080808080ull) == 0) {
+                // Only letters land in a..z with the case bit set; digits are taken as they are.
+                const Bytes16 lower = c | 0x20;
+                const Bytes16 letter = reinterpret_cast<Bytes16>((lower >= 'a') & (lower <= 'z'));
+                const Bytes16 digit = reinterpret_cast<Bytes16>((c >= '0') & (c <= '9'));
+                const Bytes16 folded = (lower & letter) | (c & digit);
+                std::memcpy(to + out, &folded, 16);
+                k += 16;
+                out += 16;
+                state = folded[15] != 0 ? WordState::Word : WordState::None;
+                continue;
+            }
+            // A byte that may begin a sequence is one followed by a continuation byte.
+            Bytes16 n{};
+            if (k + 17 <= size)
+                std::memcpy(&n, from + k + 1, 16);
+            else
+                std::memcpy(&n, from + k + 1, 15);
+            const Bytes16 lead = reinterpret_cast<Bytes16>((c >= 0xC2) & (c <= 0xF4) & ((n & 0xC0) == 0x80));
+            const Bytes16 longer = reinterpret_cast<Bytes16>((c == kLongKeys[0]) | (c == kLongKeys[1]));
+            const Bytes16 either = lead | longer;
+            uint64_t alone[2];
+            std::memcpy(alone, &either, 16);
+            if (t.windowsKeys && (alone[0] | alone[1]) == 0) {
+                for (size_t j = 0; j < 16; ++j)
+                    to[out + j] = t.byteKey[from[k + j]];
+                k += 16;
+                out += 16;
+                state = to[out - 1] != 0 ? WordState::Word : WordState::None;
+                continue;
+            }
+        }
+        const unsigned char byte = from[k];
+        size_t length = 1;
+        CharKind kind;
+        char32_t folded;
+        if (byte < 0x80) {
+            folded = static_cast<unsigned char>(t.byteKey[byte]);
+            kind = folded != 0 ? CharKind::Word : CharKind::Other;
+        } else {
+            // A byte that no continuation byte follows is a Windows character: no need to read on.
+            const bool sequence = k + 1 < size && (from[k + 1] & 0xC0) == 0x80;
+            const base::Utf8Char c = sequence ? base::CharAt(text, k) : base::Utf8Char{0, 1};
+            length = c.length;
+            const CharInfo& info = length == 1 ? t.stray[byte] : InfoOf(c.code);
+            kind = info.kind;
+            folded = info.folded;
+        }
+        if (kind == CharKind::Other) {
+            std::memset(to + out, 0, length);
+            out += length;
+        } else {
+            if (state != WordState::None && !GoesOn(state, kind)) {
+                to[out++] = 0;
+                record(k);
+            }
+            out += WriteKey(to + out, folded);
+        }
+        state = After(state, kind);
+        k += length;
+        record(k);
+    }
+    shiftCount = count;
     return out;
+}
+
+std::string FoldedKey(std::string_view text)
+{
+    std::string key(3 * text.size(), '\0');
+    size_t out = 0;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const base::Utf8Char c = byte < 0x80 ? base::Utf8Char{byte, 1} : base::CharAt(text, i);
+        out += WriteKey(key.data() + out, c.length == 1 ? TheTables().stray[byte].folded : InfoOf(c.code).folded);
+        i += c.length;
+    }
+    key.resize(out);
+    return key;
+}
+
+std::string BareKey(std::string_view key)
+{
+    std::string folded;
+    for (size_t i = 0; i < key.size();)
+        base::AppendUtf8(folded, NextKeyChar(key, i));
+    return FoldedKey(FoldAccents(folded));
 }
 
 }  // namespace vqx::search

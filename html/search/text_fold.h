@@ -1,28 +1,75 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-// How the search compares Windows-1252 text: word characters, letters without case and, on request,
-// without accents. Every fold maps one byte to one byte, so a folded text lines up with its original
-// and a match found in the one is a place in the other.
+// How the search reads text into words and compares them. Words are runs of the letters, marks and
+// digits of every script; Chinese and Japanese, written without spaces, have no runs to go by, so each
+// ideograph and kana is a word of its own, and a query of several is a phrase of them. Words are
+// compared without case and full-width forms (a word typed in full-width letters is the ASCII word)
+// and, on request, without accents.
+//
+// Texts come in as engine text, read leniently (a stray byte is its Windows character); what is folded
+// comes out as well-formed UTF-8, so that a word of a page still held in Windows bytes and the same word
+// typed by the reader fold alike.
 namespace vqx::search {
 
-// Letters (with the Windows letters at 128..159 and the Latin-1 letters) and digits.
-bool IsWordChar(unsigned char c);
+// What a character is to the words.
+enum class CharKind : uint8_t {
+    Other,  // parts words: spaces, punctuation, symbols
+    Word,   // runs on into a word with the word characters around it
+    Mark,   // a combining mark: part of the word of the character before it
+    Solo,   // an ideograph or kana: a word by itself, with the marks that follow it
+};
+CharKind KindOf(char32_t code);
 
-// The lower-case form of a letter; other bytes as they are.
-unsigned char FoldCase(unsigned char c);
+// The character as words are compared: a full-width form as its ASCII character, then without case.
+char32_t FoldChar(char32_t code);
 
-// The lower-case letter without its accent ("É" and "é" as "e"); letters that are no accented form of
-// a Latin letter (æ, ß, þ, œ) stay as they are.
-unsigned char FoldAccent(unsigned char c);
-
-// For each byte, the lower-case form when it is a word character and 0 when it is none: one look-up a
-// byte for the loops that split and fold whole pages.
-const unsigned char* WordFoldTable();
-
+// The text with every character folded (FoldChar), as UTF-8.
 std::string FoldCase(std::string_view text);
-std::string FoldAccents(std::string_view text);
+
+// Folded text without accents: each character decomposed and its combining marks dropped, as "é" is "e",
+// "ά" is "α" and "が" is "か"; the Latin letters with a stroke (ø, đ, ł, ħ, ŧ) and the eth as their
+// letters, the dotless i as i. A word of marks alone keeps them: it has nothing else to be found by.
+std::string FoldAccents(std::string_view folded);
+
+// The words of a text: (offset, length) pairs.
+std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text);
+
+// For a position on a character: past the word that holds the character there (the position itself
+// when it parts words or is the end).
+size_t WordEnd(std::string_view text, size_t at);
+// The start of the word that holds the character before `at` (`at` when it parts words, or at the start).
+size_t StartOfWordBefore(std::string_view text, size_t at);
+// Where the next word starts: past the word that holds the character at `at`, then past what parts
+// words; text.size() when no word follows.
+size_t NextWordStart(std::string_view text, size_t at);
+
+// Words are compared as keys of their folded characters (FoldChar): bytes that keep the order of
+// beginnings (a word's key begins another's exactly when the word begins the other), one byte for each
+// ASCII letter and digit and each Windows letter, so that a page still held in Windows bytes is keyed
+// byte by byte where it lies, and three for any other character.
+std::string FoldedKey(std::string_view word);
+// The key of the word without its accents (FoldAccents), from its key.
+std::string BareKey(std::string_view key);
+
+// Where the keys of FoldWords and the text part ways: from `folded` on, the keys stand for the text's
+// bytes from `text` on, until the next shift.
+struct FoldShift {
+    uint32_t folded;
+    uint32_t text;
+};
+
+// Writes the keys of the text's words into `to`, every character that parts words as zero bytes, and a
+// zero byte between words that meet without one (ideographs), so that the words are the runs of bytes
+// that are no zero. Returns the size written, at most three times the text's: `to` has room for that.
+// Where the keys take other bytes than the text, the places are recorded in `shifts`, which has room for
+// one more than the text's bytes; shiftCount says how many.
+size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shiftCount);
 
 }  // namespace vqx::search

@@ -94,7 +94,8 @@ TEST(HostPath, TurnsDosNamesIntoHostPaths)
         {"c:NAME.TXT", "/program", "/NAME.TXT"},
         {"\\ROOT\\A.TXT", "/program", "/ROOT/A.TXT"},
         {"..\\UP.TXT", "/docs/sub", "/docs/UP.TXT"},
-        {"caf\xE9.txt", "/d", "/d/caf\xC3\xA9.txt"},  // Latin-1 e-acute becomes UTF-8
+        {"caf\xE9.txt", "/d", "/d/caf\xC3\xA9.txt"},  // a stray Latin-1 e-acute becomes UTF-8
+        {"\x93\xCF\x80\x94.txt", "/d", "/d/\u201C\u03C0\u201D.txt"},  // UTF-8 stays, Windows quotes beside it
         {"a\\\\b", "/d", "/d/a/b"},
     };
     for (const Case& c : cases)

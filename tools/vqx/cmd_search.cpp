@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/windows1252.h"
+#include "base/utf8.h"
 #include "cache/search_cache.h"
 #include "html/search/document_search.h"
 #include "package/package.h"
@@ -36,13 +36,15 @@ int RunSearch(const CommandArgs& words)
     OpenPackageFile(*pkg, path);
     RequirePassword(args, pkg->Settings);
 
+    // The words as typed, in UTF-8: the search reads a page's words, whatever bytes the page is held
+    // in, as the characters they stand for.
     std::string query;
     // Appended in two steps: g++ 12 at -O3 misreads the insertion that " " + ... makes as an overlapping
     // copy.
     for (size_t i = 1; i < args.Positional().size(); ++i) {
         if (i > 1)
             query += ' ';
-        query += TypedToLatin1(args.Positional()[i]);
+        query += args.Positional()[i];
     }
 
     // The package already open (and its password given) is the first the index reads; the other
@@ -81,8 +83,8 @@ int RunSearch(const CommandArgs& words)
     int rank = 0;
     for (const search::SearchResult& result : results) {
         std::printf("%d\t%s\t%s\t%d\t%s\n", ++rank, Printable(result.Member).c_str(),
-                    base::Windows1252ToUtf8(result.Title).c_str(), result.MatchCount,
-                    base::Windows1252ToUtf8(result.Snippet).c_str());
+                    base::ToWellFormedUtf8(result.Title).c_str(), result.MatchCount,
+                    base::ToWellFormedUtf8(result.Snippet).c_str());
     }
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "vqx search: cannot write to the standard output\n");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "base/utf8.h"
 #include "html/layout/document.h"
 #include "html/parser/builder.h"
 #include "html/parser/parse_error.h"
@@ -211,15 +212,97 @@ TEST(PageText, HasTheWordsOfCopyWithoutALayout)
     }
 }
 
-TEST(TextFold, FoldsWindowsLettersWithoutCaseAndOptionallyAccents)
+// Each text folded without case and, on request, without accents: Windows bytes come out as the UTF-8
+// of their letters, as today's pages are still held in them.
+TEST(TextFold, FoldsCaseFullWidthFormsAndAccentsInEveryScript)
 {
-    EXPECT_EQ(FoldCase("\xC9T\xC9 \xC9t\xE9 \x8A\x8C\x8E\x9F"), "\xE9t\xE9 \xE9t\xE9 \x9A\x9C\x9E\xFF");
-    EXPECT_EQ(FoldAccents("\xC9T\xC9 \xD1" "and\xFA \xC6r\xF8 \x8A"), "ete nandu \xE6ro s");
-    // Curly quotes, dashes and the euro sign are no letters; the ordinal and micro signs are.
-    for (int c : {0x91, 0x92, 0x93, 0x94, 0x96, 0x97, 0x80, 0xD7, 0xF7, 0x20, 0x2D})
-        EXPECT_FALSE(IsWordChar(static_cast<unsigned char>(c))) << int(c);
-    for (int c : {0x61, 0x5A, 0x37, 0xE9, 0xC9, 0x9A, 0xB5, 0xFF})
-        EXPECT_TRUE(IsWordChar(static_cast<unsigned char>(c))) << int(c);
+    const struct {
+        const char* text;
+        const char* folded;
+        const char* bare;
+    } cases[] = {
+        // Windows bytes: the Latin-1 letters and S, OE, Z with caron, Y with diaeresis. Letters that are no
+        // accented form (æ, ß, þ, œ) keep their shape; ð and ø lose their stroke.
+        {"\xC9T\xC9 \x8A\x8C\x8E\x9F", "\xC3\xA9t\xC3\xA9 \xC5\xA1\xC5\x93\xC5\xBE\xC3\xBF", "ete s\xC5\x93zy"},
+        {"\xD1" "and\xFA \xC6r\xF8 \xDF\xDE\xD0", "\xC3\xB1" "and\xC3\xBA \xC3\xA6r\xC3\xB8 \xC3\x9F\xC3\xBE\xC3\xB0",
+         "nandu \xC3\xA6ro \xC3\x9F\xC3\xBE" "d"},
+        // The same letters written in UTF-8.
+        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", "ete"},
+        // Greek: the final sigma is a sigma; the tonos is an accent.
+        {"\xCE\x86\xCE\xA3\xCE\xA4\xCE\xA5 \xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x82",
+         "\xCE\xAC\xCF\x83\xCF\x84\xCF\x85 \xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x83",
+         "\xCE\xB1\xCF\x83\xCF\x84\xCF\x85 \xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x83"},
+        // Cyrillic: Ё is е with a diaeresis.
+        {"\xD0\x81\xD0\x96\xD0\x98\xD0\x9A", "\xD1\x91\xD0\xB6\xD0\xB8\xD0\xBA", "\xD0\xB5\xD0\xB6\xD0\xB8\xD0\xBA"},
+        // Turkish: İ is i with its dot; the dotless ı is a letter of its own but for accents.
+        {"\xC4\xB0stanbul I\xC5\x9EIK \xC4\xB1\xC5\x9F\xC4\xB1k", "istanbul i\xC5\x9Fik \xC4\xB1\xC5\x9F\xC4\xB1k",
+         "istanbul isik isik"},
+        // Full-width letters and digits are their ASCII; ideographs and kana have no case.
+        {"\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBC\xA3\xEF\xBC\x91 \xE4\xB8\xAD\xE6\x96\x87", "abc1 \xE4\xB8\xAD\xE6\x96\x87",
+         "abc1 \xE4\xB8\xAD \xE6\x96\x87"},
+        // A voiced kana loses its marks with the accents; a Hangul syllable, which decomposes into its
+        // letters without a mark among them, stays whole.
+        {"\xE3\x81\x8C\xE3\x83\x91 \xED\x95\x9C", "\xE3\x81\x8C\xE3\x83\x91 \xED\x95\x9C", "\xE3\x81\x8B \xE3\x83\x8F \xED\x95\x9C"},
+        // Accents written as combining marks go too; a word of marks alone keeps them.
+        {"E\xCC\x81" "cole", "e\xCC\x81" "cole", "ecole"},
+        {"\xCC\x81\xCC\x88", "\xCC\x81\xCC\x88", "\xCC\x81\xCC\x88"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string folded = FoldCase(c.text);
+        EXPECT_EQ(folded, c.folded);
+        // Accents are taken from folded words, one at a time, as the index and the query take them.
+        std::string bare;
+        for (auto [start, length] : WordsOf(folded)) {
+            if (!bare.empty())
+                bare += ' ';
+            bare += FoldAccents(folded.substr(start, length));
+        }
+        EXPECT_EQ(bare, c.bare);
+    }
+}
+
+// The words of each text, and the walks that find a word's ends from inside the text agree with them.
+TEST(TextFold, SplitsWordsOfEveryScriptEachIdeographAndKanaAlone)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"Un caf\xE9, \x93quoted\x94 \x85 na\xEFve \xB5m", {"Un", "caf\xE9", "quoted", "na\xEFve", "\xB5m"}},
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 \xCE\xBA\xCE\xB1\xCE\xB9", {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", "\xCE\xBA\xCE\xB1\xCE\xB9"}},
+        {"\xD0\xA0\xD1\x83\xD1\x81\xD1\x8C, \xD0\xB4\xD0\xB0.", {"\xD0\xA0\xD1\x83\xD1\x81\xD1\x8C", "\xD0\xB4\xD0\xB0"}},
+        {"\xC4\xB0stanbul'da \xC4\xB1l\xC4\xB1k", {"\xC4\xB0stanbul", "da", "\xC4\xB1l\xC4\xB1k"}},
+        {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xEB\xAC\xB8\xEC\x84\x9C", {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", "\xEB\xAC\xB8\xEC\x84\x9C"}},
+        // No spaces: each ideograph and kana, the prolonged sound mark too, is a word.
+        {"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\xE3\x81\xB8\xE3\x80\x82",
+         {"\xE6\x9D\xB1", "\xE4\xBA\xAC", "\xE3\x82\xBF", "\xE3\x83\xAF", "\xE3\x83\xBC", "\xE3\x81\xB8"}},
+        // Latin and full-width letters between ideographs part from them.
+        {"abc\xE7\x89\x88\xEF\xBC\xA1\xEF\xBC\xA2\xE3\x81\xAE" "9", {"abc", "\xE7\x89\x88", "\xEF\xBC\xA1\xEF\xBC\xA2", "\xE3\x81\xAE", "9"}},
+        // A combining mark stays with the letter or kana before it; one after a space is a word.
+        {"e\xCC\x81t\xC3\xA9 \xE3\x81\x8B\xE3\x82\x99\xE3\x81\x8D \xCC\x81x",
+         {"e\xCC\x81t\xC3\xA9", "\xE3\x81\x8B\xE3\x82\x99", "\xE3\x81\x8D", "\xCC\x81x"}},
+        // The no-break space, in either form, parts words; the byte A0 inside "à" does not.
+        {"voil\xC3\xA0\xC2\xA0l\xC3\xA0\xA0y", {"voil\xC3\xA0", "l\xC3\xA0", "y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string_view text = c.text;
+        const auto words = WordsOf(text);
+        std::vector<std::string> found;
+        for (auto [start, length] : words)
+            found.emplace_back(text.substr(start, length));
+        EXPECT_EQ(found, c.words);
+        for (size_t w = 0; w < words.size(); ++w) {
+            const auto [start, length] = words[w];
+            const size_t next = w + 1 < words.size() ? words[w + 1].first : text.size();
+            EXPECT_EQ(WordEnd(text, start), start + length) << w;
+            EXPECT_EQ(StartOfWordBefore(text, start + length), start) << w;
+            EXPECT_EQ(NextWordStart(text, start), next) << w;
+            // From the word's last character, too.
+            EXPECT_EQ(WordEnd(text, base::CharStart(text, start + length - 1)), start + length) << w;
+        }
+    }
 }
 
 TEST(SearchIndex, AllWordsByDefaultAnyOnRequestPhrasesInOrder)
@@ -275,6 +358,121 @@ TEST(SearchIndex, IgnoresCaseAlwaysAndAccentsOnRequest)
         for (const SearchResult& result : results)
             EXPECT_GT(result.TitleMatches, 0);
     }
+}
+
+// Pages given as UTF-8 engine text, as the parser hands out a page it reads as UTF-8: title, text.
+SearchIndex IndexOfTexts(const std::vector<std::pair<std::string, std::string>>& pages)
+{
+    SearchIndex index;
+    for (size_t i = 0; i < pages.size(); ++i)
+        index.Add(PageText{"PAGE" + std::to_string(i + 1) + ".HTM", pages[i].first, pages[i].second});
+    index.Finish();
+    return index;
+}
+
+// Words are found in every script, case and full-width forms aside, with their places in the page's
+// text although the folded words take other bytes than the text; ideographs and kana are found as the
+// phrase of their characters.
+TEST(SearchIndex, FindsWordsOfEveryScriptAndIdeographsSideBySide)
+{
+    SearchIndex index = IndexOfTexts({
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",  // Ελληνικά
+         "\xCE\x97 \xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91 \xCF\x84\xCF\x89\xCE\xBD.\r\nneedle"},  // Η ΣΟΦΊΑ των.
+        {"", "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xD0\xB8 \xD0\x81\xD0\x96\xD0\x98\xD0\x9A. needle"},  // Ёлка и ЁЖИК.
+        {"", "\xC4\xB0STANBUL'da \xC4\xB1l\xC4\xB1k bir g\xC3\xBCn. needle"},  // İSTANBUL'da ılık bir gün.
+        {"", "\xE6\x9D\xB1\xE4\xBA\xAC\xE5\xA4\xA7\xE5\xAD\xA6\xE3\x81\xAF\xE5\xA4\xA7\xE5\xAD\xA6\xE3\x81\xA7\xE3\x81\x99"
+             "\xE3\x80\x82needle"},  // 東京大学は大学です。
+        {"", "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\xE3\x81\xB8\xE3\x80\x82"
+             "\xE4\xBA\xAC\xE9\x83\xBD\xE3\x81\xAE\xE5\xA4\xA7\xE5\xAD\xA6"},  // 東京タワーへ。京都の大学
+        {"", "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3\xE3\x80\x80\xEF\xBD\x8E\xEF\xBD\x85\xEF\xBD\x85\xEF\xBD\x84"
+             "\xEF\xBD\x8C\xEF\xBD\x85"},  // ＡＢＣ　ｎｅｅｄｌｅ
+        {"", "Un caf\xE9 au lait, needle"},  // Windows bytes, as today's pages still are
+    });
+    const struct {
+        const char* query;
+        bool accents;
+        std::vector<std::string> found;
+        const char* firstMatch;  // of the first page found
+    } cases[] = {
+        {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", false, {"PAGE1.HTM"}, "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91"},
+        {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1", false, {}, ""},
+        {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1", true, {"PAGE1.HTM"}, "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91"},
+        {"\xD1\x91\xD0\xB6\xD0\xB8\xD0\xBA", false, {"PAGE2.HTM"}, "\xD0\x81\xD0\x96\xD0\x98\xD0\x9A"},
+        {"\xD0\x95\xD0\x96", true, {"PAGE2.HTM"}, "\xD0\x81\xD0\x96\xD0\x98\xD0\x9A"},
+        {"istanbul", false, {"PAGE3.HTM"}, "\xC4\xB0STANBUL"},
+        {"\xC4\xB1l\xC4\xB1k", false, {"PAGE3.HTM"}, "\xC4\xB1l\xC4\xB1k"},
+        {"ilik", true, {"PAGE3.HTM"}, "\xC4\xB1l\xC4\xB1k"},
+        // Two ideographs are found side by side, wherever they stand: more often first.
+        {"\xE5\xA4\xA7\xE5\xAD\xA6", false, {"PAGE4.HTM", "PAGE5.HTM"}, "\xE5\xA4\xA7\xE5\xAD\xA6"},
+        {"\xE4\xBA\xAC\xE5\xA4\xA7", false, {"PAGE4.HTM"}, "\xE4\xBA\xAC\xE5\xA4\xA7"},
+        {"\xE5\xAD\xA6\xE4\xBA\xAC", false, {}, ""},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC", false, {"PAGE5.HTM"},
+         "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC"},
+        // One ideograph alone; words parted by the ideographic space are found apart.
+        {"\xE9\x83\xBD", false, {"PAGE5.HTM"}, "\xE9\x83\xBD"},
+        {"\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\xE3\x80\x80\xE4\xBA\xAC\xE9\x83\xBD", false, {"PAGE5.HTM"},
+         "\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC"},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC needle", false, {"PAGE4.HTM"}, "\xE6\x9D\xB1\xE4\xBA\xAC"},
+        // Full-width letters are their ASCII, in the page and in the query.
+        {"abc", false, {"PAGE6.HTM"}, "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3"},
+        {"\xEF\xBC\xAE\xEF\xBC\xA5\xEF\xBC\xA5\xEF\xBC\xA4", false,
+         {"PAGE1.HTM", "PAGE2.HTM", "PAGE3.HTM", "PAGE4.HTM", "PAGE6.HTM", "PAGE7.HTM"}, "needle"},
+        // A word typed in UTF-8 finds it in a page still held in Windows bytes.
+        {"caf\xC3\xA9", false, {"PAGE7.HTM"}, "caf\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        SearchOptions options;
+        options.IgnoreAccents = c.accents;
+        const auto results = index.Search(c.query, options);
+        EXPECT_EQ(MembersOf(results), c.found);
+        if (!results.empty()) {
+            EXPECT_EQ(results[0].FirstMatch, c.firstMatch);
+        }
+    }
+    // Every page's match lies where the page's text has it, after the letters that fold into other
+    // bytes before it.
+    for (const SearchResult& result : index.Search("needle")) {
+        SCOPED_TRACE(result.Member);
+        const std::string_view text = index.Page(std::stoul(result.Member.substr(4)) - 1).Text;
+        ASSERT_GE(result.FirstMatchPos, 0);
+        EXPECT_EQ(text.substr(static_cast<size_t>(result.FirstMatchPos), result.FirstMatch.size()), result.FirstMatch);
+        EXPECT_EQ(FoldCase(result.FirstMatch), "needle");
+    }
+    const auto titled = index.Search("\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xB1", Accents());
+    ASSERT_EQ(titled.size(), 1u);
+    EXPECT_EQ(titled[0].TitleMatches, 1);
+}
+
+// Snippets are cut between characters, count characters, and part lines at blanks as ever: the
+// no-break space is one, in UTF-8 and as a Windows byte, and the byte A0 that ends "à" is none.
+TEST(SearchIndex, SnippetsAreCutBetweenCharacters)
+{
+    std::string ideographs;
+    for (int i = 0; i < 200; ++i)
+        ideographs += i == 100 ? "\xE9\x87\x9D" : "\xE4\xB8\x80\xE5\xAD\x97";  // 針 among 一字
+    SearchIndex index = IndexOfTexts({
+        {"", ideographs},
+        {"", "voil\xC3\xA0\xC2\xA0needle l\xC3\xA0"},
+        {"", "a\xA0needle\xA0" "b"},
+        {"\xCE\xA4\xCE\xAF\xCF\x84\xCE\xBB\xCE\xBF\xCF\x82", std::string(200, 'x') + "\xCE\xB1"},
+    });
+    const auto cut = index.Search("\xE9\x87\x9D");
+    ASSERT_EQ(cut.size(), 1u);
+    const std::string& snippet = cut[0].Snippet;
+    EXPECT_EQ(base::ToWellFormedUtf8(snippet), snippet);
+    EXPECT_EQ(snippet.substr(0, 3), "...");
+    EXPECT_EQ(snippet.substr(snippet.size() - 3), "...");
+    // 40 characters before the match and 80 after, each end out to the end of a word: here one more.
+    EXPECT_EQ(base::CountChars(snippet), 3 + 41 + 1 + 81 + 3);
+    EXPECT_NE(snippet.find("\xE9\x87\x9D"), std::string::npos);
+
+    EXPECT_EQ(index.Search("needle")[0].Snippet, "voil\xC3\xA0 needle l\xC3\xA0");
+    EXPECT_EQ(index.Search("needle")[1].Snippet, "a needle b");
+    // A page found by its title alone shows its first 120 characters.
+    const auto titled = index.Search("\xCF\x84\xCE\xAF\xCF\x84\xCE\xBB\xCE\xBF\xCF\x82");
+    ASSERT_EQ(titled.size(), 1u);
+    EXPECT_EQ(titled[0].Snippet, std::string(120, 'x'));
 }
 
 TEST(SearchIndex, RanksTitlesFirstThenMoreAndCloserMatches)
