@@ -25,14 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Silence : public platform::SoundOutput {
-public:
-    platform::Status Open(const fs::path&) override { return platform::Status::Success(); }
-    platform::Status PlayFromStart() override { return platform::Status::Success(); }
-    void Close() override {}
-    bool IsOpen() const override { return false; }
-};
-
 constexpr char kTitle[] = "Ελληνικά, русский, 日本語";
 constexpr char kFirst[] = "Latin text, Ελληνικά γράμματα, русские буквы и 日本語の文字と中文字符。";
 constexpr char kSecond[] = "Pijamalı hasta yağız şoföre çabucak güvendi.";
@@ -93,7 +85,7 @@ protected:
     fs::path document_ = scratch_ / "doc.vqx";
     platform::testing::RecordingShell shell_;
     platform::testing::RecordingNotifier notifier_;
-    Silence sound_;
+    platform::testing::SilentSoundOutput sound_;
     platform::testing::FixedScreen screen_{{}, {1280, 1024}};
     std::unique_ptr<MainWindow> window_;
 };
