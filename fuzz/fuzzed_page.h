@@ -118,13 +118,16 @@ struct FuzzedPage {
         height = document->Layout(canvas, 0, kWidth, maxWidth, curs);
     }
 
-    // The page drawn whole on the screen, its animations a few steps on, then what the mouse asks at
-    // points down the page; then the page once more as a reader scrolls it: a band around each row of
-    // points, the row near its top and near its bottom, draws only the lines it meets, and the mouse
-    // must find there what it found once the whole page was drawn (the process aborts otherwise).
+    // The page drawn whole on the screen, which places its controls.
+    void Draw() { document->Draw(canvas, platform::Rect{0, 0, kWidth, height + 1}, 8000, 0, 0); }
+
+    // The page drawn whole, its animations a few steps on, then what the mouse asks at points down the
+    // page; then the page once more as a reader scrolls it: a band around each row of points, the row
+    // near its top and near its bottom, draws only the lines it meets, and the mouse must find there
+    // what it found once the whole page was drawn (the process aborts otherwise).
     void DrawAndPoint()
     {
-        document->Draw(canvas, platform::Rect{0, 0, kWidth, height + 1}, 8000, 0, 0);
+        Draw();
         // The animations drawn take a few steps, each on its own where they stand apart.
         for (int tick = 0; tick < 4; ++tick) {
             time.Advance(html::Document::kTimerInterval);

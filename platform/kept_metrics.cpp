@@ -30,10 +30,11 @@ bool SameMetrics(const TextMetrics& a, const TextMetrics& b)
            a.externalLeading == b.externalLeading && a.overhang == b.overhang;
 }
 
-// A sum of advances in 1/64 pixel as whole pixels, rounded half up as the toolkit rounds it.
-int Rounded(int64_t total)
+// A sum of advances in 1/64 pixel as whole pixels, rounded half up as the toolkit rounds it, with the
+// overhang.
+int Rounded(int64_t total, int overhang)
 {
-    const int64_t pixels = (total + 32) >> 6;
+    const int64_t pixels = ((total + 32) >> 6) + overhang;
     return static_cast<int>(std::clamp<int64_t>(pixels, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
@@ -51,7 +52,7 @@ std::optional<int> SumExtent(std::string_view text, int overhang, AdvanceOf adva
             return std::nullopt;
         total += *advance;
     }
-    return Rounded(total) + overhang;
+    return Rounded(total, overhang);
 }
 
 // The bytes of the most leading characters of text whose summed extent is at most width.
@@ -66,7 +67,7 @@ std::optional<size_t> SumFit(std::string_view text, int width, int overhang, Adv
         if (!advance)
             return std::nullopt;
         total += *advance;
-        if (Rounded(total) + overhang > width)
+        if (Rounded(total, overhang) > width)
             return start;
     }
     return text.size();
@@ -84,8 +85,10 @@ std::optional<int32_t> KnownAdvance(const KeptFont& font, char32_t code)
 // the user's folders are, which language is preferred and which libraries are loaded.
 bool SteersFonts(std::string_view name)
 {
-    static constexpr std::string_view kPrefixes[] = {"QT_", "FC_", "FONTCONFIG", "XDG_", "LC_"};
-    static constexpr std::string_view kNames[] = {"HOME", "LANG", "LANGUAGE", "LD_LIBRARY_PATH", "LD_PRELOAD"};
+    static constexpr std::string_view kPrefixes[] = {"QT_", "FC_", "FONTCONFIG", "LC_"};
+    static constexpr std::string_view kNames[] = {"HOME",           "LANG",          "LANGUAGE",       "LD_LIBRARY_PATH",
+                                                  "LD_PRELOAD",     "XDG_CACHE_HOME", "XDG_CONFIG_DIRS", "XDG_CONFIG_HOME",
+                                                  "XDG_DATA_DIRS",  "XDG_DATA_HOME"};
     for (std::string_view prefix : kPrefixes)
         if (name.starts_with(prefix))
             return true;
@@ -98,12 +101,13 @@ void AddText(base::Fnv& hash, std::string_view text)
     hash.Add(text.data(), text.size());
 }
 
-// A file's identity and state: a file replaced, grown, rewritten or touched reads differently.
+// A file's identity and state: a file replaced, grown, rewritten or touched reads differently. Its
+// permissions are not part of what it holds.
 void AddState(base::Fnv& hash, const struct stat& st)
 {
     hash.AddValue(static_cast<uint64_t>(st.st_dev));
     hash.AddValue(static_cast<uint64_t>(st.st_ino));
-    hash.AddValue(static_cast<uint64_t>(st.st_mode));
+    hash.AddValue(static_cast<uint64_t>(st.st_mode & S_IFMT));
     hash.AddValue(static_cast<int64_t>(st.st_size));
     hash.AddValue(static_cast<int64_t>(st.st_mtim.tv_sec));
     hash.AddValue(static_cast<int64_t>(st.st_mtim.tv_nsec));
@@ -119,9 +123,14 @@ void AddFile(base::Fnv& hash, const std::string& path)
         hash.AddValue(uint8_t{0});
 }
 
-// The names in a folder with the state of each, sorted, and below them the folders it holds down to
-// depth levels (a link to a folder is followed as fontconfig follows it; the depth ends a loop).
-void AddListing(base::Fnv& hash, const std::string& folder, int depth)
+// What a listing of a folder takes in: the state of every entry, or of its folders only. fontconfig
+// itself knows a font folder changed by the folder's time, which every file added, removed or renamed
+// in it moves; the fonts a page was measured with are watched one by one (KeptMetrics::Files).
+enum class Entries { All, Folders };
+
+// The names in a folder, sorted, with their states, and below them the folders it holds down to depth
+// levels (a link to a folder is followed as fontconfig follows it; the depth ends a loop).
+void AddListing(base::Fnv& hash, const std::string& folder, int depth, Entries states = Entries::All)
 {
     AddText(hash, folder);
     DIR* dir = opendir(folder.c_str());
@@ -134,7 +143,8 @@ void AddListing(base::Fnv& hash, const std::string& folder, int depth)
         if (entry->d_name[0] == '.' && (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
             continue;
         struct stat st {};
-        if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)
+        // A plain file of a font folder is named, not looked at.
+        if ((states == Entries::All || entry->d_type != DT_REG) && fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)
             st = {};
         entries.emplace_back(entry->d_name, st);
     }
@@ -142,12 +152,13 @@ void AddListing(base::Fnv& hash, const std::string& folder, int depth)
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, st] : entries) {
         AddText(hash, name);
-        AddState(hash, st);
+        if (states == Entries::All || S_ISDIR(st.st_mode))
+            AddState(hash, st);
     }
     if (depth > 0)
         for (const auto& [name, st] : entries)
             if (S_ISDIR(st.st_mode))
-                AddListing(hash, folder + "/" + name, depth - 1);
+                AddListing(hash, folder + "/" + name, depth - 1, states);
 }
 
 std::string Variable(const char* name, const std::string& otherwise)
@@ -167,7 +178,8 @@ constexpr uint32_t kVersion = 2;
 constexpr uint8_t kAdditive = 1, kHasMetrics = 2;
 constexpr uint8_t kRead = 1, kHasAlpha = 2;
 // Larger than the most a file within the bounds can take.
-constexpr uint64_t kMaxFileBytes = 64 + KeptMetrics::kMaxFiles * (2 + 4096) +
+constexpr size_t kMaxPath = 4096;
+constexpr uint64_t kMaxFileBytes = 64 + KeptMetrics::kMaxFiles * (2 + kMaxPath) +
                                    KeptMetrics::kMaxFonts * (2 + KeptMetrics::kMaxKey + 1 + 24 + 4) +
                                    KeptMetrics::kMaxAdvances * 8 + KeptMetrics::kMaxPictures * 26 + 8;
 
@@ -378,7 +390,7 @@ std::optional<KeptMetrics> KeptMetrics::FromImage(std::span<const uint8_t> bytes
     KeptMetrics facts;
     facts.Files.resize(count);
     for (std::string& path : facts.Files)
-        if (!in.Text(path, 4096))
+        if (!in.Text(path, kMaxPath))
             return std::nullopt;
     if (!in.Take(count, 4) || count > kMaxFonts)
         return std::nullopt;
@@ -429,7 +441,13 @@ std::filesystem::path KeptMetrics::DefaultFile()
     return folder.empty() ? folder : folder / "page-metrics";
 }
 
-KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, std::string_view version)
+KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, const Measurer& by)
+{
+    uint64_t stamp = 0;
+    return Read(file, by, stamp);
+}
+
+KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, const Measurer& by, uint64_t& stamp)
 {
     if (file.empty())
         return {};
@@ -443,24 +461,27 @@ KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, std::string_vie
         if (bytes.size() > kMaxFileBytes)
             return {};
     }
-    uint64_t stamp = 0;
     std::optional<KeptMetrics> facts = FromImage(bytes, stamp);
-    if (!facts || FontSetupStamp(version, facts->Files) != stamp)
+    if (!facts || FontSetupStamp(by, facts->Files) != stamp)
         return {};
     return std::move(*facts);
 }
 
-bool KeptMetrics::Write(const std::filesystem::path& file, std::string_view version) const
+bool KeptMetrics::Write(const std::filesystem::path& file, const Measurer& by) const
+{
+    return WriteImage(file, Image(FontSetupStamp(by, Files)));
+}
+
+bool KeptMetrics::WriteImage(const std::filesystem::path& file, const std::vector<uint8_t>& image)
 {
     if (file.empty())
         return false;
-    const std::vector<uint8_t> out = Image(FontSetupStamp(version, Files));
     base::CacheWriting writing(file.parent_path());
     if (writing.Descriptor() < 0)
         return false;
     size_t written = 0;
-    while (written < out.size()) {
-        const ssize_t n = write(writing.Descriptor(), out.data() + written, out.size() - written);
+    while (written < image.size()) {
+        const ssize_t n = write(writing.Descriptor(), image.data() + written, image.size() - written);
         if (n <= 0)
             return false;
         written += static_cast<size_t>(n);
@@ -468,11 +489,12 @@ bool KeptMetrics::Write(const std::filesystem::path& file, std::string_view vers
     return writing.Commit(file);
 }
 
-bool KeptMetrics::Keep(const std::filesystem::path& file, std::string_view version, const KeptMetrics& measured)
+bool KeptMetrics::Keep(const std::filesystem::path& file, const Measurer& by, const KeptMetrics& measured)
 {
     if (file.empty() || measured.Empty())
         return false;
-    KeptMetrics kept = Read(file, version);
+    uint64_t stamp = 0;
+    KeptMetrics kept = Read(file, by, stamp);
     const bool believed = !kept.Empty();
     // Every file any of the facts were measured with stays under the stamp, so that a font an earlier
     // page used is still watched; past the bound the kept facts give way to the new ones.
@@ -489,20 +511,23 @@ bool KeptMetrics::Keep(const std::filesystem::path& file, std::string_view versi
     const bool changed = kept.Merge(measured);
     const std::vector<std::string> watched(files.begin(), files.end());
     // A run that measured nothing new leaves the file as it is: most runs of a page already kept.
-    if (!renewed && !changed && watched == kept.Files)
+    const bool sameFiles = !renewed && watched == kept.Files;
+    if (sameFiles && !changed)
         return true;
     kept.Files = watched;
     if (kept.Files.size() > kMaxFiles)
         return false;
-    return kept.Write(file, version);
+    // The stamp taken when the file was read still holds for the same files.
+    return sameFiles ? WriteImage(file, kept.Image(stamp)) : kept.Write(file, by);
 }
 
 // ---------------------------------------------------------------- the stamp
 
-uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>& files)
+uint64_t FontSetupStamp(const Measurer& by, const std::vector<std::string>& files)
 {
     base::Fnv hash;
-    AddText(hash, version);
+    AddText(hash, by.version);
+    AddFile(hash, by.program);
 
     std::vector<std::string_view> variables;
     for (char** at = environ; at && *at; ++at) {
@@ -532,7 +557,7 @@ uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>
     // Its caches, which it rewrites when it finds the fonts changed.
     AddListing(hash, "/var/cache/fontconfig", 0);
     AddListing(hash, cache + "/fontconfig", 0);
-    // The folders fonts are installed in, whole.
+    // The folders fonts are installed in, every folder in them.
     std::set<std::string> folders = {"/usr/share/fonts", "/usr/local/share/fonts", home + "/.fonts", dataHome + "/fonts"};
     const std::string dataDirs = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
     for (size_t from = 0; from < dataDirs.size();) {
@@ -542,7 +567,7 @@ uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>
         from = to + 1;
     }
     for (const std::string& folder : folders)
-        AddListing(hash, folder, 8);
+        AddListing(hash, folder, 8, Entries::Folders);
     for (const std::string& file : files)
         AddFile(hash, file);
     return hash.Value();
@@ -566,7 +591,7 @@ std::vector<std::string> MappedFiles()
         bool wanted = name.ends_with(".so") || name.find(".so.") != std::string::npos;
         for (std::string_view ending : kFontEndings)
             wanted = wanted || name.ends_with(ending);
-        if (wanted && !path.starts_with("/dev/") && !path.starts_with("/proc/"))
+        if (wanted && path.size() <= kMaxPath && !path.starts_with("/dev/") && !path.starts_with("/proc/"))
             files.insert(path);
     }
     std::error_code error;
@@ -597,11 +622,27 @@ const KeptFont& KeptMetricsCanvas::Selected()
 {
     if (!font_) {
         const int ppi = LogicalResolution() > 0 ? LogicalResolution() : Device().pixelsPerInchY;
-        font_ = facts_.Find(KeptMetrics::FontKey(Font(), ppi));
+        const KeptFont* found = facts_.Find(KeptMetrics::FontKey(Font(), ppi));
+        if (!found || !found->additive || !found->hasMetrics)
+            Miss("a font not measured");
+        auto [table, made] = tables_.try_emplace(found);
+        if (made) {
+            table->second.fill(-1);
+            for (auto at = found->advances.begin(); at != found->advances.end() && at->first < 256; ++at)
+                table->second[at->first] = at->second;
+        }
+        table_ = &table->second;
+        font_ = found;
     }
-    if (!font_ || !font_->additive || !font_->hasMetrics)
-        Miss("a font not measured");
     return *font_;
+}
+
+std::optional<int32_t> KeptMetricsCanvas::Advance(const KeptFont& font, char32_t code) const
+{
+    if (code >= 256)
+        return KnownAdvance(font, code);
+    const int32_t advance = (*table_)[code];
+    return advance >= 0 ? std::optional<int32_t>(advance) : std::nullopt;
 }
 
 TextMetrics KeptMetricsCanvas::Metrics() { return Selected().metrics; }
@@ -612,7 +653,7 @@ Size KeptMetricsCanvas::TextExtent(std::string_view text)
     if (font.extentHeight < 0)
         Miss("an extent not measured");
     const std::optional<int> width =
-        SumExtent(text, font.metrics.overhang, [&](char32_t code, std::string_view) { return KnownAdvance(font, code); });
+        SumExtent(text, font.metrics.overhang, [&](char32_t code, std::string_view) { return Advance(font, code); });
     if (!width)
         Miss("a character not measured");
     return Size{*width, font.extentHeight};
@@ -622,7 +663,7 @@ size_t KeptMetricsCanvas::FitText(std::string_view text, int width)
 {
     const KeptFont& font = Selected();
     const std::optional<size_t> fit = SumFit(text, width, font.metrics.overhang,
-                                             [&](char32_t code, std::string_view) { return KnownAdvance(font, code); });
+                                             [&](char32_t code, std::string_view) { return Advance(font, code); });
     if (!fit)
         Miss("a character not measured");
     return *fit;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,6 +30,13 @@ namespace vqx::platform {
 class MetricsMiss : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Who measures the facts: the program's version, and the file of the program that measures, so that
+// facts one build measured are not believed by another's.
+struct Measurer {
+    std::string version;
+    std::string program;
 };
 
 // What one font measures as, as far as it was asked.
@@ -91,15 +99,15 @@ public:
     std::vector<std::string> Files;
 
     // The facts in file, believed only when the file is whole, of this format and was written under
-    // stamp (FontSetupStamp of version and the file's own Files); empty otherwise, and then the
-    // next Write replaces it.
-    static KeptMetrics Read(const std::filesystem::path& file, std::string_view version);
+    // the stamp it would be written under now (FontSetupStamp of by and the file's own Files); empty
+    // otherwise, and then the next Write replaces it.
+    static KeptMetrics Read(const std::filesystem::path& file, const Measurer& by);
     // Writes the facts under their stamp, whole or not at all, under a name of its own and renamed
     // into place; false when that failed, which costs only time.
-    bool Write(const std::filesystem::path& file, std::string_view version) const;
+    bool Write(const std::filesystem::path& file, const Measurer& by) const;
     // Merges measured (with the files this process has mapped) into the facts of file and writes them:
     // a file not believed is replaced by what was measured.
-    static bool Keep(const std::filesystem::path& file, std::string_view version, const KeptMetrics& measured);
+    static bool Keep(const std::filesystem::path& file, const Measurer& by, const KeptMetrics& measured);
     // $XDG_CACHE_HOME/vqx/page-metrics, else $HOME/.cache/vqx/page-metrics; empty when neither is set.
     static std::filesystem::path DefaultFile();
 
@@ -108,16 +116,19 @@ public:
     static std::optional<KeptMetrics> FromImage(std::span<const uint8_t> bytes, uint64_t& stamp);
 
 private:
+    static KeptMetrics Read(const std::filesystem::path& file, const Measurer& by, uint64_t& stamp);
+    static bool WriteImage(const std::filesystem::path& file, const std::vector<uint8_t>& image);
+
     size_t advanceCount_ = 0;
     std::map<std::string, KeptFont> fonts_;
     std::map<PictureKey, KeptPicture> pictures_;
 };
 
 // A hash of what decides which font file the toolkit picks for a face and how it measures it: the
-// program's version, the variables that steer the toolkit and fontconfig, fontconfig's configuration
-// files and caches, the listing of the font folders (names, sizes, times) and the state of files (the
-// measuring program's libraries and fonts).
-uint64_t FontSetupStamp(std::string_view version, const std::vector<std::string>& files);
+// program's version and the state of the measuring program's file, the variables that steer the toolkit and fontconfig, fontconfig's configuration
+// files and caches (names, sizes, times), the names in the font folders with the times of every folder
+// in them, and the state of files (the measuring program, its libraries and the fonts it used).
+uint64_t FontSetupStamp(const Measurer& by, const std::vector<std::string>& files);
 
 // The regular files this process has mapped: its program, libraries and the fonts it has open.
 std::vector<std::string> MappedFiles();
@@ -152,9 +163,14 @@ protected:
 private:
     [[noreturn]] void Miss(const char* what);
     const KeptFont& Selected();
+    std::optional<int32_t> Advance(const KeptFont& font, char32_t code) const;
 
     const KeptMetrics& facts_;
     const KeptFont* font_ = nullptr;
+    // The selected font's advances of the first 256 code points (-1 where not kept), made once a font:
+    // line breaking asks for every character of a page many times.
+    std::map<const KeptFont*, std::array<int32_t, 256>> tables_;
+    const std::array<int32_t, 256>* table_ = nullptr;
     bool missed_ = false;
 };
 

@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "html/search/parallel_for.h"
+#include "html/search/snippet.h"
 #include "html/search/text_fold.h"
 
 namespace vqx::search {
@@ -271,40 +272,23 @@ inline uint8_t* PutGap(uint8_t* to, uint32_t gap)
     return to;
 }
 
-// Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
-// one space, none at either end. Without a branch for each byte of ASCII: blanks and letters alternate
-// too often to be foreseen.
-void AppendOneLine(std::string& out, std::string_view text)
+// After a word's places in a run, room for what PutGapOver writes past the last one.
+constexpr uint32_t kGapSlack = 3;
+
+// PutGap without a branch for each byte, which a run's gaps, big and small, would mostly mistake:
+// the gap goes out as four bytes at once, and those past its own are written over by the word's next
+// gap, or fall into the slack after its places.
+inline uint8_t* PutGapOver(uint8_t* to, uint32_t gap)
 {
-    const size_t old = out.size();
-    out.resize(old + text.size());
-    char* const first = out.data() + old;
-    char* to = first;
-    bool blank = true;  // as if one came before, so that none is written first
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (static_cast<unsigned char>(c) < 0x80) {
-            const bool isBlank = static_cast<unsigned char>(c) <= ' ';
-            *to = isBlank ? ' ' : c;
-            to += !isBlank || !blank;
-            blank = isBlank;
-            ++i;
-            continue;
-        }
-        const size_t start = i;
-        const bool isBlank = base::NextChar(text, i) == 0xA0;
-        if (isBlank) {
-            *to = ' ';
-            to += !blank;
-        } else {
-            std::memcpy(to, text.data() + start, i - start);
-            to += i - start;
-        }
-        blank = isBlank;
-    }
-    if (to != first && blank)
-        --to;
-    out.resize(old + static_cast<size_t>(to - first));
+    if (gap >= 1u << 28)
+        return PutGap(to, gap);
+    const uint32_t bytes = GapBytes(gap);
+    uint32_t word = (gap & 0x7Fu) | ((gap << 1) & 0x7F00u) | ((gap << 2) & 0x7F0000u) | ((gap << 3) & 0x7F000000u);
+    word |= 0x808080u >> (8 * (4 - bytes));
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap32(word);
+    std::memcpy(to, &word, sizeof word);
+    return to + bytes;
 }
 
 }  // namespace
@@ -429,7 +413,7 @@ void PartialIndex::Data::CloseRun()
         run.words[3 * k + 2] = tally.bytes;
         tally.bytes = at;
         tally.next = 0;
-        at += run.words[3 * k + 2];
+        at += run.words[3 * k + 2] + kGapSlack;
     }
     run.placeBytes = at;
     uint8_t* places;
@@ -440,10 +424,16 @@ void PartialIndex::Data::CloseRun()
     } else {
         places = reinterpret_cast<uint8_t*>(blocks.Room((at + 3) / 4));
         run.places = places;
+        // The slack a long gap leaves unwritten goes into the image as zeros, not as what the memory held.
+        for (size_t k = 0, end = 0; k < present.size(); ++k) {
+            end += run.words[3 * k + 2];
+            std::memset(places + end, 0, kGapSlack);
+            end += kGapSlack;
+        }
     }
     for (uint32_t t = 0; t < runUsed; ++t) {
         Tally& tally = tallies[tokens[t]];
-        tally.bytes = static_cast<uint32_t>(PutGap(places + tally.bytes, t - tally.next) - places);
+        tally.bytes = static_cast<uint32_t>(PutGapOver(places + tally.bytes, t - tally.next) - places);
         tally.next = t + 1;
     }
     for (const uint32_t id : present)
@@ -832,7 +822,7 @@ void SearchIndex::CollectPieces(unsigned threads)
             for (uint32_t w = 0; w < run.wordCount; ++w) {
                 const uint32_t bytes = run.words[3 * w + 2];
                 pieces_[at[s][run.words[3 * w]]++] = PieceRecord{places, run.words[3 * w + 1], run.base, bytes};
-                places += bytes;
+                places += bytes + kGapSlack;
             }
         }
     });
@@ -1024,25 +1014,6 @@ std::vector<int> SearchIndex::TitleCounts(const Matches& term) const
             counts[page] += match;
         }
     return counts;
-}
-
-void SearchIndex::AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const
-{
-    // Characters, not bytes, so that a snippet of Greek or Chinese says as much as one of English.
-    const size_t kBefore = 40;
-    const size_t kAfter = 80;
-    size_t from = start;
-    for (size_t n = 0; n < kBefore && from > 0; ++n)
-        from = base::PreviousCharStart(text, from);
-    // Whole words at both ends.
-    from = StartOfWordBefore(text, from);
-    const size_t to = WordEnd(text, start + length + base::PrefixOfChars(text.substr(start + length), kAfter));
-    snippet.reserve(to - from + 6);
-    if (from > 0)
-        snippet += "...";
-    AppendOneLine(snippet, text.substr(from, to - from));
-    if (to < text.size())
-        snippet += "...";
 }
 
 std::vector<SearchResult> SearchIndex::Search(std::string_view query, const SearchOptions& options) const

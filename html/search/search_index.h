@@ -236,7 +236,7 @@ private:
         uint32_t base = 0;           // the number of its first word among the words of all pages
         uint32_t wordCount = 0;      // distinct words
         uint32_t placeCount = 0;     // the words of its pages
-        uint32_t placeBytes = 0;     // the size of places
+        uint32_t placeBytes = 0;     // the size of places, a little room after each word's included
         // Each distinct word's id, count of places and the bytes they take, in blocks_.
         uint32_t* words = nullptr;
         // The places of words[0], then of words[1], ..., each word's as the gaps between them (see
@@ -335,8 +335,6 @@ private:
     std::vector<Place> PlacesOf(const Matches& term) const;
     // How often the term is in each page's title.
     std::vector<int> TitleCounts(const Matches& term) const;
-    // The text around the words at start, on one line.
-    void AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const;
 
     friend class PartialIndex;
 

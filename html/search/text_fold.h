@@ -9,7 +9,8 @@
 
 // How the search reads text into words and compares them. Words are runs of the letters, marks and
 // digits of every script; Chinese and Japanese, written without spaces, have no runs to go by, so each
-// ideograph and kana is a word of its own, and a query of several is a phrase of them. Words are
+// ideograph and kana is a word of its own, and a query of several is a phrase of them. So is each letter
+// of Thai and the other scripts of South-East Asia written without spaces, with the marks on it. Words are
 // compared without case and full-width forms (a word typed in full-width letters is the ASCII word)
 // and, on request, without accents.
 //
@@ -23,7 +24,7 @@ enum class CharKind : uint8_t {
     Other,  // parts words: spaces, punctuation, symbols
     Word,   // runs on into a word with the word characters around it
     Mark,   // a combining mark: part of the word of the character before it
-    Solo,   // an ideograph or kana: a word by itself, with the marks that follow it
+    Solo,   // an ideograph, kana or Thai letter: a word by itself, with the marks that follow it
 };
 CharKind KindOf(char32_t code);
 

@@ -232,7 +232,6 @@ bool KeepsItsOwnAdvance(char32_t c)
     case USCRIPT_HIRAGANA:
     case USCRIPT_KATAKANA:
     case USCRIPT_BOPOMOFO:
-    case USCRIPT_YI:
         return U_SUCCESS(error);
     case USCRIPT_HANGUL:
         // Syllables stand alone; the jamo they are made of join.
@@ -247,6 +246,13 @@ bool KeepsItsOwnAdvance(char32_t c)
     default:
         return false;
     }
+}
+
+std::span<const char32_t> OneOfEachScriptKept()
+{
+    // Latin, Greek, Cyrillic, Armenian, Georgian, Han, Hiragana, Katakana, Bopomofo, Hangul.
+    static constexpr char32_t kOne[] = {'a', 0x03B1, 0x0436, 0x0561, 0x10D0, 0x4E2D, 0x3042, 0x30A2, 0x3105, 0xD55C};
+    return kOne;
 }
 
 bool TakesItsNeighboursScript(char32_t c)

@@ -2,6 +2,7 @@
 
 #include <QRawFont>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace vqx::platform::qt {
@@ -36,6 +37,9 @@ private:
 // or order with their neighbours (Arabic, Hebrew, the Indic scripts, Thai...), no jamo that joins into a
 // syllable. The Latin-1 characters are asked apart, by the table of the face's own.
 bool KeepsItsOwnAdvance(char32_t c);
+
+// A letter of each script whose characters KeepsItsOwnAdvance takes.
+std::span<const char32_t> OneOfEachScriptKept();
 
 // Whether a character belongs to no script of its own (punctuation, symbols, spaces): Qt gives it the
 // script of its neighbours, and with that script a face to borrow it from when the chosen one lacks it.

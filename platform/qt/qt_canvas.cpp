@@ -47,16 +47,44 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     int32_t NextAdvance(std::string_view text, size_t& i) const
     {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
+        const int32_t advance = byteAdvances[byte];
+        if (advance >= 0) {
             ++i;
-            return advances[byte];
+            return advance;
         }
-        const char32_t c = base::NextChar(text, i);
-        return c < 256 ? advances[c] : WideAdvance(c);
+        // Two bytes write the accented letters of UTF-8 Latin, and Greek and Cyrillic.
+        if (byte >= 0xC2 && byte <= 0xDF && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            const char32_t c = (char32_t{byte} & 0x1F) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+            i += 2;
+            return c < 256 ? advances[c] : WideAdvance(c);
+        }
+        // Taken by value, so that the caller's position stays in a register.
+        const CharacterAdvance character = AdvanceOfSequence(text, i);
+        i += character.length;
+        return character.advance;
     }
+    // The advance and length of the character at i, where the byte there may begin one of more bytes.
+    struct CharacterAdvance {
+        int32_t advance;
+        size_t length;
+    };
+    CharacterAdvance AdvanceOfSequence(std::string_view text, size_t i) const;
     // The advance of a character beyond Latin-1, measured on its first need.
     int32_t WideAdvance(char32_t c) const;
     int32_t MeasureWide(char32_t c) const;
+    // The face and glyph Qt lays the character at index at of text out with, as one glyph; none
+    // where it takes more or none.
+    struct GlyphOfFace {
+        QRawFont face;
+        quint32 glyph;
+        friend bool operator==(const GlyphOfFace& a, const GlyphOfFace& b)
+        {
+            return a.glyph == b.glyph && a.face.familyName() == b.face.familyName() &&
+                   a.face.styleName() == b.face.styleName();
+        }
+    };
+    std::optional<GlyphOfFace> LaidOutGlyph(const QString& text, qsizetype at) const;
     // The advance of text in this font, as Qt measures it.
     int Width(std::string_view text) const;
     // How many leading bytes of text, whole characters, fit into width; measured() answers when the
@@ -92,6 +120,12 @@ struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
     // Advances in 1/64 pixel, Qt's own unit, of the Latin-1 characters whose advance in a string is
     // always their own; -1 for the others, whose strings Qt measures.
     std::array<int32_t, 256> advances;
+    // The advance of each byte that is always a character of its own: ASCII and the bytes that never
+    // begin a sequence, which a page never decoded holds for its Latin-1 letters; -1 for the others.
+    std::array<int32_t, 256> byteAdvances;
+    // The advance of each byte as the character of its own code, in text that has shown no byte of
+    // 0x80..0xBF so far; -1 for those bytes, and where the table has no advance.
+    std::array<int32_t, 256> byteEntries;
     std::array<quint32, 256> glyphs{};
     QRawFont raw;
     std::shared_ptr<const ShapedGlyphs> shaped;  // the glyphs of raw that shaping can change
@@ -133,6 +167,8 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
     descent = metrics.descent();
     leading = metrics.leading();
     advances.fill(-1);
+    byteAdvances.fill(-1);
+    byteEntries.fill(-1);
 
     QString chars;
     for (int c = 0; c < 256; ++c)
@@ -175,6 +211,23 @@ QtCanvas::FontEntry::FontEntry(const QFont& qfont) : font(qfont), metrics(qfont)
     for (qsizetype i = 0; i < chars.size(); ++i)
         glyphs[chars[i].unicode()] = glyphIndexes[i];
     glyphsKnown = true;
+    for (size_t byte = 0; byte < 256; ++byte) {
+        if (byte < 0x80 || (byte >= 0xA0 && (byte < 0xC2 || byte > 0xF4)))
+            byteAdvances[byte] = advances[byte];
+        if ((byte & 0xC0) != 0x80)
+            byteEntries[byte] = advances[byte];
+    }
+}
+
+QtCanvas::FontEntry::CharacterAdvance QtCanvas::FontEntry::AdvanceOfSequence(std::string_view text, size_t i) const
+{
+    // A byte that could lead a sequence but has no continuation byte after it is its own character, as a
+    // Latin-1 letter of a page never decoded is.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0xC2 && byte <= 0xF4 && (i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80))
+        return {advances[byte], 1};
+    const base::Utf8Char c = base::CharAt(text, i);
+    return {c.code < 256 ? advances[c.code] : WideAdvance(c.code), c.length};
 }
 
 std::optional<std::array<int32_t, 256>> QtCanvas::FontEntry::MeasureAdvances(const QString& chars,
@@ -240,19 +293,22 @@ int32_t QtCanvas::FontEntry::MeasureWide(char32_t c) const
         const QList<quint32> indexes = raw.glyphIndexesForString(character);
         glyph = indexes.size() == 1 ? indexes[0] : 0;
     } else {
-        // The desktop's fallback chooses a face by the character's script; one of no script of its own
-        // takes its neighbours', which may choose another face.
-        if (TakesItsNeighboursScript(c))
+        const std::optional<GlyphOfFace> alone = LaidOutGlyph(character, 0);
+        if (!alone)
             return -1;
-        QTextLayout layout(character, font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1)
-            return -1;
-        glyph = runs[0].glyphIndexes()[0];
-        face = ShapedGlyphs::Of(runs[0].rawFont());
+        // The desktop's fallback chooses a face by the character's script. One of no script of its own
+        // (punctuation, symbols) takes the script of its neighbours, which may choose another face: it
+        // is measured alone only where every script whose characters the table holds gives it the same.
+        if (TakesItsNeighboursScript(c)) {
+            for (char32_t neighbour : OneOfEachScriptKept()) {
+                const QString other = QString::fromUcs4(&neighbour, 1);
+                if (LaidOutGlyph(other + character, other.size()) != alone ||
+                    LaidOutGlyph(character + other, 0) != alone)
+                    return -1;
+            }
+        }
+        glyph = alone->glyph;
+        face = ShapedGlyphs::Of(alone->face);
     }
     // Glyph 0 is the face's box for a character it lacks, which no face had.
     if (glyph == 0 || face->Has(glyph))
@@ -262,6 +318,18 @@ int32_t QtCanvas::FontEntry::MeasureWide(char32_t c) const
     if (std::fabs(advance - whole) > 1e-6 || whole < 0 || whole > 1e9)
         return -1;
     return static_cast<int32_t>(whole);
+}
+
+std::optional<QtCanvas::FontEntry::GlyphOfFace> QtCanvas::FontEntry::LaidOutGlyph(const QString& text, qsizetype at) const
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns(static_cast<int>(at), 1);
+    if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1)
+        return std::nullopt;
+    return GlyphOfFace{runs[0].rawFont(), runs[0].glyphIndexes()[0]};
 }
 
 bool QtCanvas::FontEntry::GlyphsDrawAsQtDraws() const
@@ -324,12 +392,36 @@ bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::str
     return true;
 }
 
+// Both read text as bytes that are each the character of their own code until a byte of 0x80..0xBF
+// turns up, and from the character that holds it on character by character. The Latin-1 pages of the
+// era, most of what is measured, hold no such byte: one look-up and one addition a byte, as before there
+// was any other text.
+
 template <typename Measured>
 size_t QtCanvas::FontEntry::Fit(std::string_view text, int width, Measured measured) const
 {
     // Where the table holds every advance, each prefix's extent is its sum, rounded as Width rounds it.
     int64_t total = 0;
-    for (size_t i = 0; i < text.size();) {
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const int32_t entry = byteEntries[static_cast<unsigned char>(text[i])];
+        if (entry < 0)
+            break;
+        total += entry;
+        if (static_cast<int>((total + 32) >> 6) > width) {
+            // The byte is a character of its own unless a continuation byte follows it.
+            if (i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+                return i;
+            total -= entry;
+            break;
+        }
+    }
+    if (i == text.size())
+        return i;
+    const size_t from = base::CharStart(text, i);
+    for (size_t k = from; k < i; ++k)
+        total -= byteEntries[static_cast<unsigned char>(text[k])];
+    for (i = from; i < text.size();) {
         const size_t start = i;
         const int32_t advance = NextAdvance(text, i);
         if (advance < 0)
@@ -344,11 +436,23 @@ size_t QtCanvas::FontEntry::Fit(std::string_view text, int width, Measured measu
 int QtCanvas::FontEntry::Width(std::string_view text) const
 {
     int64_t total = 0;
-    for (size_t i = 0; i < text.size();) {
-        const int32_t advance = NextAdvance(text, i);
-        if (advance < 0)
-            return metrics.horizontalAdvance(ToQString(text));
-        total += advance;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const int32_t entry = byteEntries[static_cast<unsigned char>(text[i])];
+        if (entry < 0)
+            break;
+        total += entry;
+    }
+    if (i < text.size()) {
+        const size_t from = base::CharStart(text, i);
+        for (size_t k = from; k < i; ++k)
+            total -= byteEntries[static_cast<unsigned char>(text[k])];
+        for (i = from; i < text.size();) {
+            const int32_t advance = NextAdvance(text, i);
+            if (advance < 0)
+                return metrics.horizontalAdvance(ToQString(text));
+            total += advance;
+        }
     }
     // Qt rounds its 1/64 total half up.
     return static_cast<int>((total + 32) >> 6);

@@ -55,8 +55,6 @@ const FontDescription kFonts[] = {
 // Plain letters, Latin-1 bytes, UTF-8 sequences, the empty text.
 const std::string_view kTexts[] = {"", "a", "Hello, world", "The quick brown fox jumps.", "caf\xE9 \xFF",
                                    "na\xC3\xAFve \xE2\x82\xAC 5"};
-// The fakes fit bytes, not characters, so a text of UTF-8 sequences is only measured whole.
-bool Fitted(std::string_view text) { return text.find('\xC3') == std::string_view::npos; }
 const int kWidths[] = {-1, 0, 7, 40, 120, 10000};
 
 // Asks real, through a recorder, what a layout asks of every font, text and width.
@@ -68,8 +66,7 @@ void AskEverything(Canvas& canvas)
         for (std::string_view text : kTexts) {
             canvas.TextExtent(text);
             for (int width : kWidths)
-                if (Fitted(text))
-                    canvas.FitText(text, width);
+                canvas.FitText(text, width);
         }
     }
 }
@@ -93,15 +90,12 @@ void ExpectKeptAnswersAsReal()
             // The text asked, and the same characters in an order nobody asked.
             const std::string reversed(asked.rbegin(), asked.rend());
             for (std::string_view text : {asked, std::string_view(reversed)}) {
-                if (text != asked && !Fitted(text))
+                if (text != asked && text.find('\xC3') != std::string_view::npos)
                     continue;  // reversed UTF-8 is other characters
                 SCOPED_TRACE(std::string(text));
                 EXPECT_EQ(kept.TextExtent(text), real.TextExtent(text));
-                for (int width : kWidths) {
-                    if (Fitted(text)) {
-                        EXPECT_EQ(kept.FitText(text, width), real.FitText(text, width)) << width;
-                    }
-                }
+                for (int width : kWidths)
+                    EXPECT_EQ(kept.FitText(text, width), real.FitText(text, width)) << width;
             }
         }
     }
@@ -253,6 +247,8 @@ TEST(KeptMetricsTest, PicturesAreKnownByTheirBytesAndFormatAndReadAtTheirSize)
     }
 }
 
+const Measurer kBy{"1.0", "/proc/self/exe"};
+
 class KeptMetricsFileTest : public ::testing::Test {
 protected:
     KeptMetricsFileTest()
@@ -273,7 +269,7 @@ protected:
     }
     bool Believed() const
     {
-        const KeptMetrics read = KeptMetrics::Read(File(), "1.0");
+        const KeptMetrics read = KeptMetrics::Read(File(), kBy);
         const auto picture = KeptMetrics::KeyOf(ImageFormat::Bmp, BytesOf("BM..."));
         return read.Fonts() == facts_.Fonts() && read.FindPicture(picture) &&
                *read.FindPicture(picture) == *facts_.FindPicture(picture);
@@ -286,60 +282,65 @@ protected:
 
 TEST_F(KeptMetricsFileTest, FactsWrittenAreReadBackUnderTheSameSetup)
 {
-    ASSERT_TRUE(facts_.Write(File(), "1.0"));
+    ASSERT_TRUE(facts_.Write(File(), kBy));
     EXPECT_TRUE(Believed());
-    EXPECT_EQ(KeptMetrics::Read(File(), "1.0").Files, facts_.Files);
+    EXPECT_EQ(KeptMetrics::Read(File(), kBy).Files, facts_.Files);
 }
 
 TEST_F(KeptMetricsFileTest, ARunThatMeasuredNothingNewLeavesTheFileAsItIs)
 {
-    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", facts_));
+    ASSERT_TRUE(KeptMetrics::Keep(File(), kBy, facts_));
     const auto inode = [&] {
         struct stat st {};
         stat(File().c_str(), &st);
         return st.st_ino;
     };
     const ino_t first = inode();
-    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", facts_));
+    ASSERT_TRUE(KeptMetrics::Keep(File(), kBy, facts_));
     EXPECT_EQ(inode(), first);
     KeptMetrics more;
     *more.Entry("another face") = facts_.Fonts().begin()->second;
-    ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", more));
+    ASSERT_TRUE(KeptMetrics::Keep(File(), kBy, more));
     EXPECT_NE(inode(), first);
-    const KeptMetrics read = KeptMetrics::Read(File(), "1.0");
+    const KeptMetrics read = KeptMetrics::Read(File(), kBy);
     EXPECT_TRUE(read.Find("another face"));
     EXPECT_TRUE(read.Find(facts_.Fonts().begin()->first));
 }
 
 TEST_F(KeptMetricsFileTest, AChangedSetupIsNotBelieved)
 {
-    ASSERT_TRUE(facts_.Write(File(), "1.0"));
-    EXPECT_TRUE(KeptMetrics::Read(File(), "1.1").Empty()) << "another version of the program";
+    ASSERT_TRUE(facts_.Write(File(), kBy));
+    EXPECT_TRUE(KeptMetrics::Read(File(), Measurer{"1.1", kBy.program}).Empty()) << "another version of the program";
+    EXPECT_TRUE(KeptMetrics::Read(File(), Measurer{kBy.version, watched_.string()}).Empty()) << "another program";
     {
         test_support::ScopedEnvironment variable("FONTCONFIG_FILE", (scratch_ / "fonts.conf").c_str());
-        EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty()) << "another fontconfig configuration";
+        EXPECT_TRUE(KeptMetrics::Read(File(), kBy).Empty()) << "another fontconfig configuration";
     }
     {
         test_support::ScopedEnvironment variable("QT_FONT_DPI", "120");
-        EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty()) << "a variable of the toolkit";
+        EXPECT_TRUE(KeptMetrics::Read(File(), kBy).Empty()) << "a variable of the toolkit";
     }
     {
         const fs::path fonts = scratch_ / "data";
         test_support::ScopedEnvironment variable("XDG_DATA_HOME", fonts.c_str());
-        ASSERT_TRUE(facts_.Write(File(), "1.0"));
+        scratch_.Write("data/fonts/serif/old.ttf", "a face");
+        ASSERT_TRUE(facts_.Write(File(), kBy));
         EXPECT_TRUE(Believed());
-        scratch_.Write("data/fonts/new.ttf", "a face");
-        EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty()) << "a font installed for the user";
+        scratch_.Write("data/fonts/serif/new.ttf", "a face");
+        EXPECT_TRUE(KeptMetrics::Read(File(), kBy).Empty()) << "a font installed for the user";
+        ASSERT_TRUE(facts_.Write(File(), kBy));
+        fs::rename(fonts / "fonts/serif/new.ttf", fonts / "fonts/serif/newer.ttf");
+        EXPECT_TRUE(KeptMetrics::Read(File(), kBy).Empty()) << "a font renamed";
     }
-    ASSERT_TRUE(facts_.Write(File(), "1.0"));
+    ASSERT_TRUE(facts_.Write(File(), kBy));
     EXPECT_TRUE(Believed());
     scratch_.Write("watched.so", "a library, rebuilt");
-    EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty()) << "a library the measuring program used";
+    EXPECT_TRUE(KeptMetrics::Read(File(), kBy).Empty()) << "a library the measuring program used";
 }
 
 TEST_F(KeptMetricsFileTest, ADamagedOrForeignFileIsNotBelievedAndIsReplaced)
 {
-    ASSERT_TRUE(facts_.Write(File(), "1.0"));
+    ASSERT_TRUE(facts_.Write(File(), kBy));
     const std::string whole = Bytes(File());
     // The version and the length, each changed with the checksum made right again.
     auto resealed = [&](size_t at, char value) {
@@ -371,8 +372,8 @@ TEST_F(KeptMetricsFileTest, ADamagedOrForeignFileIsNotBelievedAndIsReplaced)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch_.Write("cache/page-metrics", c.bytes);
-        EXPECT_TRUE(KeptMetrics::Read(File(), "1.0").Empty());
-        ASSERT_TRUE(KeptMetrics::Keep(File(), "1.0", facts_));
+        EXPECT_TRUE(KeptMetrics::Read(File(), kBy).Empty());
+        ASSERT_TRUE(KeptMetrics::Keep(File(), kBy, facts_));
         EXPECT_TRUE(Believed());
     }
 }
@@ -391,7 +392,7 @@ TEST_F(KeptMetricsFileTest, TwoWritersAtOnceLeaveOneGoodFile)
                 for (int i = 0; i < 20; ++i) {
                     KeptMetrics facts;
                     *facts.Entry("writer" + std::to_string(w) + "-" + std::to_string(i)) = facts_.Fonts().begin()->second;
-                    kept = KeptMetrics::Keep(File(), "1.0", facts) && kept;
+                    kept = KeptMetrics::Keep(File(), kBy, facts) && kept;
                 }
                 _exit(kept ? 0 : 1);
             }
@@ -406,7 +407,7 @@ TEST_F(KeptMetricsFileTest, TwoWritersAtOnceLeaveOneGoodFile)
         // read and measured is in it.
         std::vector<fs::path> files(fs::directory_iterator(File().parent_path()), fs::directory_iterator());
         EXPECT_EQ(files, std::vector<fs::path>{File()});
-        const KeptMetrics read = KeptMetrics::Read(File(), "1.0");
+        const KeptMetrics read = KeptMetrics::Read(File(), kBy);
         EXPECT_TRUE(read.Find("writer0-19") || read.Find("writer1-19"));
     }
 }

@@ -380,7 +380,9 @@ TEST(QtCanvas, FitTextGivesTheLongestPrefixWithinTheWidth)
                                  "\u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430",
                                  "\u4E2D\u6587\u3001\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002",
                                  "\u0627\u0644\u0639\u0631\u0628\u064A\u0629 \u0928\u092E\u0938\u094D\u0924\u0947",
-                                 "e\u0301t\u00E9 \U0001F600 caf\xE9\u00E9", ""};
+                                 "e\u0301t\u00E9 \U0001F600 caf\xE9\u00E9",
+                                 // Bytes of a page never decoded that look like the start of a sequence.
+                                 "\xE3\x80" "A caf\xE9\xA0\xE9t\xE9 wide\xC3", ""};
     for (const char* face : {"Times New Roman", "Courier New"}) {
         canvas.SetFont(FontDescription{face, 12, FontStyle::Bold, kBlack});
         for (const std::string& text : texts) {

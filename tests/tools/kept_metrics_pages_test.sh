@@ -2,15 +2,24 @@
 # vqx text and vqx dump laid out in vqx from the metrics vqx-pages kept give what vqx-pages gives, and
 # whatever the kept metrics cannot answer goes to vqx-pages.
 #
-# A copy of vqx alone in a folder, without vqx-pages beside it, shows which program answered: where it
-# would hand the command on, it says that the page program is missing.
+# Copies of vqx and vqx-pages in a folder of their own show which program answered: vqx believes only
+# what its own vqx-pages kept, and while that copy may not be run, a command vqx hands on fails to
+# start it.
 #   kept_metrics_pages_test.sh VQX VQX_PAGES PAGES_FOLDER TOUR.vqx   (SCRATCH: a folder of the run's own)
 set -u
 vqx=$1 pages=$2 folder=$3 tour=$4
 work=${SCRATCH:?}
 mkdir -p "$work/alone"
 cp "$vqx" "$work/alone/vqx"
+cp "$pages" "$work/alone/vqx-pages"
+chmod -x "$work/alone/vqx-pages"
 alone=$work/alone/vqx
+# The copy of vqx-pages measures and keeps what it measured, as vqx would have it do.
+record() {
+  chmod +x "$work/alone/vqx-pages"
+  "$work/alone/vqx-pages" "$@" >/dev/null 2>&1
+  chmod -x "$work/alone/vqx-pages"
+}
 export XDG_CACHE_HOME=$work/cache
 kept=$XDG_CACHE_HOME/vqx/page-metrics
 failures=0
@@ -23,7 +32,7 @@ answered_by_vqx() {
   local expected=$?
   "$alone" "$@" >"$work/alone.out" 2>"$work/alone.err"
   local got=$?
-  if grep -q 'The page program vqx-pages is missing' "$work/alone.err"; then
+  if grep -q 'Cannot start the page program' "$work/alone.err"; then
     [ -s "$work/alone.out" ] && fail "$*: wrote output and then handed the command on"
     echo handed
   elif [ $got -eq $expected ] && cmp -s "$work/pages.out" "$work/alone.out" && cmp -s "$work/pages.err" "$work/alone.err"; then
@@ -51,8 +60,8 @@ expect handed "nothing kept" text "${list[0]}"
 # Every test page measured at one width, then laid out at another: line breaks elsewhere ask of the
 # same characters in other strings, which the kept advances must answer as Qt does.
 for page in "${list[@]}"; do
-  "$pages" text "$page" --width 800 >/dev/null 2>&1
-  "$pages" dump "$page" --width 800 >/dev/null 2>&1
+  record text "$page" --width 800
+  record dump "$page" --width 800
 done
 [ -s "$kept" ] || fail "vqx-pages kept no metrics"
 for page in "${list[@]}"; do
@@ -64,8 +73,8 @@ done
 # The tour: the same output whichever program answers (its pictures, read by Qt, known by their size).
 answered=0 asked=0
 for member in $("$vqx" list "$tour" | awk '{print $NF}' | grep -i '\.html$'); do
-  "$pages" text "$tour" "$member" >/dev/null 2>&1
-  "$pages" dump "$tour" "$member" >/dev/null 2>&1
+  record text "$tour" "$member"
+  record dump "$tour" "$member"
   for command in text dump; do
     got=$(answered_by_vqx "$command" "$tour" "$member")
     asked=$((asked + 1))
@@ -77,12 +86,12 @@ done
 # Misses of each kind.
 cp "$(dirname "$0")/../../examples/tour/images/map.png" "$work/map.png"
 printf '<p>A map <img src="map.png"> of the tour.</p>\n' >"$work/picture.html"
-"$pages" dump "$work/picture.html" >/dev/null 2>&1
+record dump "$work/picture.html"
 expect answered "a picture whose size was kept" dump "$work/picture.html"
 printf 'other bytes' >>"$work/map.png"
 expect handed "a picture never read" dump "$work/picture.html"
 printf '<p>plain words</p>\n' >"$work/plain.html"
-"$pages" text "$work/plain.html" >/dev/null 2>&1
+record text "$work/plain.html"
 expect answered "a page measured" text "$work/plain.html"
 printf '<p>plain words \xa4</p>\n' >"$work/character.html"
 expect handed "a character never measured" text "$work/character.html"
@@ -92,28 +101,34 @@ expect handed "another font size" dump "$work/plain.html" --font-size 31
 
 # The font setup changed: a variable that steers fontconfig.
 FONTCONFIG_FILE=/etc/fonts/fonts.conf expect handed "another font setup" text "$work/plain.html"
-FONTCONFIG_FILE=/etc/fonts/fonts.conf "$pages" text "$work/plain.html" >/dev/null 2>&1
+FONTCONFIG_FILE=/etc/fonts/fonts.conf record text "$work/plain.html"
 FONTCONFIG_FILE=/etc/fonts/fonts.conf expect answered "measured again under the new setup" text "$work/plain.html"
 expect handed "the old setup, no longer kept" text "$work/plain.html"
 
-# A damaged or foreign file: not believed, and rewritten by the next run of vqx-pages.
+# Facts another vqx-pages kept (another build's) are not believed.
 "$pages" text "$work/plain.html" >/dev/null 2>&1
+expect handed "kept by another vqx-pages" text "$work/plain.html"
+
+# A damaged or foreign file: not believed, and rewritten by the next run of vqx-pages.
+record text "$work/plain.html"
 expect answered "kept again" text "$work/plain.html"
 middle=$(($(stat -c %s "$kept") / 2))
 byte=$(od -An -tu1 -j $middle -N1 "$kept")
 printf "\\$(printf %03o $((byte ^ 1)))" | dd of="$kept" bs=1 seek=$middle conv=notrunc status=none
 expect handed "a byte of the file changed" text "$work/plain.html"
-"$pages" text "$work/plain.html" >/dev/null 2>&1
+record text "$work/plain.html"
 expect answered "the damaged file rewritten" text "$work/plain.html"
 head -c 4000 /dev/urandom >"$kept"
 expect handed "a foreign file" text "$work/plain.html"
 
 # Two writers at once leave one good file.
+chmod +x "$work/alone/vqx-pages"
 for round in 1 2 3; do
-  "$pages" text "$work/plain.html" >/dev/null 2>&1 &
-  "$pages" dump "$work/font.html" >/dev/null 2>&1 &
+  "$work/alone/vqx-pages" text "$work/plain.html" >/dev/null 2>&1 &
+  "$work/alone/vqx-pages" dump "$work/font.html" >/dev/null 2>&1 &
   wait
 done
+chmod -x "$work/alone/vqx-pages"
 [ "$(ls -A "$(dirname "$kept")" | grep -c writing)" -eq 0 ] || fail "a half-written file was left beside the kept one"
 expect answered "after two writers at once" text "$work/plain.html"
 

@@ -50,18 +50,24 @@ const Command* FindCommand(const std::vector<Command>& commands, const std::stri
     return nullptr;
 }
 
-// Replaces this process with the page program, found from this executable's own place: beside it (a
-// build tree), or where an installation puts helper programs. Returns only by raising.
-[[noreturn]] void RunInPageProgram(char** argv)
+// Where the page program is looked for, from this executable's own place: beside it (a build tree), or
+// where an installation puts helper programs.
+std::vector<std::filesystem::path> PageProgramPlaces(std::filesystem::path& self)
 {
     std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         throw base::Exception("Cannot find the page program: this program's own path is unknown (" + ec.message() +
                               ")");
     const std::filesystem::path here = self.parent_path();
-    const std::filesystem::path places[] = {here / kPageProgram,
-                                            (here / VQX_PAGE_PROGRAM_DIR / kPageProgram).lexically_normal()};
+    return {here / kPageProgram, (here / VQX_PAGE_PROGRAM_DIR / kPageProgram).lexically_normal()};
+}
+
+// Replaces this process with the page program. Returns only by raising.
+[[noreturn]] void RunInPageProgram(char** argv)
+{
+    std::filesystem::path self;
+    const std::vector<std::filesystem::path> places = PageProgramPlaces(self);
     int error = ENOENT;
     for (const std::filesystem::path& program : places) {
         std::fflush(nullptr);
@@ -77,6 +83,17 @@ const Command* FindCommand(const std::vector<Command>& commands, const std::stri
 }  // namespace
 
 const char* ProgramVersion() { return VQX_VERSION; }
+
+std::filesystem::path PageProgram()
+{
+    std::filesystem::path self;
+    for (const std::filesystem::path& program : PageProgramPlaces(self)) {
+        std::error_code ec;
+        if (std::filesystem::path found = std::filesystem::canonical(program, ec); !ec)
+            return found;
+    }
+    return {};
+}
 
 int RunCommandLine(const std::vector<Command>& commands, int argc, char** argv)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ inline constexpr int kRunInPageProgram = -1;
 
 // The program's version, as --version prints it.
 const char* ProgramVersion();
+// The page program's file as this program would run it, links resolved; empty when there is none.
+std::filesystem::path PageProgram();
 
 // Every command, in the order --help lists them.
 const std::vector<Command>& Commands();

@@ -42,8 +42,9 @@ int RunKept(const CommandArgs& args)
 {
     try {
         ChooseHeadlessPlatform();
-        const platform::KeptMetrics facts =
-            platform::KeptMetrics::Read(platform::KeptMetrics::DefaultFile(), ProgramVersion());
+        // Facts are believed only from the page program this vqx would hand the command to.
+        const platform::KeptMetrics facts = platform::KeptMetrics::Read(
+            platform::KeptMetrics::DefaultFile(), platform::Measurer{ProgramVersion(), PageProgram().string()});
         if (facts.Empty())
             return kRunInPageProgram;
         KeptMeasuring measuring(facts);

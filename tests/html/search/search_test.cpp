@@ -278,6 +278,9 @@ TEST(TextFold, SplitsWordsOfEveryScriptEachIdeographAndKanaAlone)
         // No spaces: each ideograph and kana, the prolonged sound mark too, is a word.
         {"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\xE3\x81\xB8\xE3\x80\x82",
          {"\xE6\x9D\xB1", "\xE4\xBA\xAC", "\xE3\x82\xBF", "\xE3\x83\xAF", "\xE3\x83\xBC", "\xE3\x81\xB8"}},
+        // Thai, written without spaces too: each letter, with the vowel and tone marks on it.
+        {"ภาษาไทย ง่าย",
+         {"ภ", "า", "ษ", "า", "ไ", "ท", "ย", "ง่", "า", "ย"}},
         // Latin and full-width letters between ideographs part from them.
         {"abc\xE7\x89\x88\xEF\xBC\xA1\xEF\xBC\xA2\xE3\x81\xAE" "9", {"abc", "\xE7\x89\x88", "\xEF\xBC\xA1\xEF\xBC\xA2", "\xE3\x81\xAE", "9"}},
         // A combining mark stays with the letter or kana before it; one after a space is a word.
@@ -388,6 +391,7 @@ TEST(SearchIndex, FindsWordsOfEveryScriptAndIdeographsSideBySide)
         {"", "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3\xE3\x80\x80\xEF\xBD\x8E\xEF\xBD\x85\xEF\xBD\x85\xEF\xBD\x84"
              "\xEF\xBD\x8C\xEF\xBD\x85"},  // ＡＢＣ　ｎｅｅｄｌｅ
         {"", "Un caf\xE9 au lait, needle"},  // Windows bytes, as today's pages still are
+        {"", "เป็นมนุษย์สุดประเสริฐ"},
     });
     const struct {
         const char* query;
@@ -418,6 +422,8 @@ TEST(SearchIndex, FindsWordsOfEveryScriptAndIdeographsSideBySide)
         {"abc", false, {"PAGE6.HTM"}, "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3"},
         {"\xEF\xBC\xAE\xEF\xBC\xA5\xEF\xBC\xA5\xEF\xBC\xA4", false,
          {"PAGE1.HTM", "PAGE2.HTM", "PAGE3.HTM", "PAGE4.HTM", "PAGE6.HTM", "PAGE7.HTM"}, "needle"},
+        // A Thai word inside its sentence, which no space parts.
+        {"มนุษย์", false, {"PAGE8.HTM"}, "มนุษย์"},
         // A word typed in UTF-8 finds it in a page still held in Windows bytes.
         {"caf\xC3\xA9", false, {"PAGE7.HTM"}, "caf\xE9"},
     };
@@ -712,6 +718,17 @@ TEST(SearchIndex, WordsJoinedOnSeveralThreadsAnswerAsOnePass)
 
 class DocumentSearchTest : public package::testing::PackageTest {};
 
+// Opens the package at path for each worker, counting the workers.
+DocumentSearch::PackageOpener CountingOpener(const std::string& path, std::atomic<int>& opened)
+{
+    return [path, &opened] {
+        ++opened;
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    };
+}
+
 TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
 {
     const std::string path = Make("doc.vqx", [](package::PackageWriter& writer) {
@@ -754,12 +771,7 @@ TEST_F(DocumentSearchTest, PagesReadByManyWorkersKeepTheDirectoryOrder)
         }
     });
     std::atomic<int> opened{0};
-    DocumentSearch search([path, &opened] {
-        ++opened;
-        auto package = std::make_unique<package::Package>();
-        package->Open(path, false, {});
-        return package;
-    });
+    DocumentSearch search(CountingOpener(path, opened));
     search.Start();
     search.Wait();
     ASSERT_EQ(search.Error(), "");
@@ -795,12 +807,7 @@ TEST_F(DocumentSearchTest, WorkersAreNoMoreThanTheProcessorsTheProcessMayUse)
         }
     ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
     std::atomic<int> opened{0};
-    DocumentSearch search([path, &opened] {
-        ++opened;
-        auto package = std::make_unique<package::Package>();
-        package->Open(path, false, {});
-        return package;
-    });
+    DocumentSearch search(CountingOpener(path, opened));
     search.Start();
     search.Wait();
     sched_setaffinity(0, sizeof all, &all);
