@@ -4,19 +4,28 @@
 #include <string>
 #include <string_view>
 
-// Engine texts are ISO-8859-1 bytes in std::string. Names, URLs, titles and settings are short texts of at
-// most 255 characters; a longer result is cut there.
+#include "base/utf8.h"
+
+// Engine texts are UTF-8 in std::string. Names, URLs, titles and settings are short texts of at most
+// 255 characters; a longer result is cut there, where a character ends.
 namespace vqx::base {
 
 inline constexpr size_t kShortTextMax = 255;
 
 inline std::string ShortText(std::string_view text)
 {
-    return std::string(text.substr(0, kShortTextMax));
+    return std::string(FirstChars(text, kShortTextMax));
+}
+
+// Appends as much of more as keeps text within limit characters.
+inline void AppendCut(std::string& text, std::string_view more, size_t limit)
+{
+    if (const size_t have = CountChars(text); have < limit)
+        text.append(FirstChars(more, limit - have));
 }
 
 // Case folding of the ASCII letters only: the package's lookups and the vocabulary's comparisons never
-// fold the accented letters of Latin-1.
+// fold accented letters.
 inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

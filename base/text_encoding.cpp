@@ -1,5 +1,8 @@
 #include "base/text_encoding.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <unicode/ucnv.h>
@@ -117,21 +120,78 @@ std::string PreferredName(UConverter* converter)
     return AsciiLower(name);
 }
 
-bool IsAscii(std::string_view bytes)
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Where the run of ASCII from p ends, looked at eight bytes at a time: most of a page is markup.
+const char* AsciiEnd(const char* p, const char* end)
 {
-    unsigned char any = 0;
-    for (char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & kHighBits)
+            break;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p;
+}
+
+bool IsAscii(std::string_view bytes) { return AsciiEnd(bytes.data(), bytes.data() + bytes.size()) == bytes.data() + bytes.size(); }
+
+// Windows' set as UTF-8 by the engine's own reading of each byte, kept as the bytes of its UTF-8: the
+// runs of ASCII between are copied as they stand.
+std::string Windows1252AsUtf8(std::string_view bytes)
+{
+    struct Encoded {
+        char bytes[3];
+        size_t length;
+    };
+    static const std::array<Encoded, 128> kHigh = [] {
+        std::array<Encoded, 128> table{};
+        for (size_t i = 0; i < table.size(); ++i) {
+            std::string utf8;
+            AppendUtf8(utf8, Windows1252ToUnicode(static_cast<unsigned char>(128 + i)));
+            table[i].length = utf8.size();
+            std::memcpy(table[i].bytes, utf8.data(), utf8.size());
+        }
+        return table;
+    }();
+    // No byte of the set takes more than three in UTF-8. Accents come every few letters in many
+    // languages, so ASCII goes eight bytes at a time only where eight are ASCII, and otherwise one by one.
+    std::string out(3 * bytes.size(), '\0');
+    char* to = out.data();
+    const char* end = bytes.data() + bytes.size();
+    for (const char* p = bytes.data(); p < end;) {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (!(word & kHighBits)) {
+                std::memcpy(to, &word, sizeof word);
+                to += sizeof word;
+                p += sizeof word;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(*p++);
+        if (byte < 0x80) {
+            *to++ = static_cast<char>(byte);
+        } else {
+            const Encoded& high = kHigh[byte - 128];
+            std::memcpy(to, high.bytes, sizeof high.bytes);
+            to += high.length;
+        }
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
+    return out;
 }
 
 bool IsWellFormedUtf8(std::string_view bytes)
 {
+    const char* end = bytes.data() + bytes.size();
     for (size_t i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
+        i = static_cast<size_t>(AsciiEnd(bytes.data() + i, end) - bytes.data());
+        if (i == bytes.size())
+            break;
         const Utf8Char c = CharAt(bytes, i);
         if (c.length == 1)
             return false;
@@ -176,15 +236,15 @@ std::optional<std::string> EncodingOfLabel(std::string_view label)
 
 std::string DecodeToUtf8(std::string_view bytes, std::string_view encoding)
 {
-    if (DecodesToItself(bytes, encoding))
-        return std::string(bytes);
     // The engine has always read this set by its own table (the same characters as the converter's),
     // and most pages are in it: one step a byte rather than a converter's two.
     if (encoding == kWindows1252)
-        return Windows1252ToUtf8(bytes);
+        return Windows1252AsUtf8(bytes);
+    if (encoding == kUtf8 && IsWellFormedUtf8(bytes))
+        return std::string(bytes);
     const Converter converter = Open(std::string(encoding));
     if (!converter)
-        return Windows1252ToUtf8(bytes);
+        return Windows1252AsUtf8(bytes);
     const std::u16string wide = ToUtf16(converter.get(), bytes);
     std::string utf8(3 * wide.size(), '\0');
     int32_t length = 0;

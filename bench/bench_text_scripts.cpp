@@ -100,18 +100,24 @@ Words Of(const char* const (&words)[N], bool spaced)
     return Words(words, N, spaced);
 }
 
+// A page in UTF-8 says so, as a page without a word of its set is read in Windows'.
+std::string DeclaredUtf8(std::string page)
+{
+    return page.insert(page.find("<title>"), "<meta charset=utf-8>");
+}
+
 std::optional<std::string> PageNamed(const std::string& name)
 {
     if (name == "latin-utf8")
-        return MakePage(Of(kLatin, true));
+        return DeclaredUtf8(MakePage(Of(kLatin, true)));
     if (name == "latin-1252")
         return vqx::base::Utf8ToWindows1252Exactly(MakePage(Of(kLatin, true)));
     if (name == "greek")
-        return MakePage(Of(kGreek, true));
+        return DeclaredUtf8(MakePage(Of(kGreek, true)));
     if (name == "cyrillic")
-        return MakePage(Of(kCyrillic, true));
+        return DeclaredUtf8(MakePage(Of(kCyrillic, true)));
     if (name == "chinese")
-        return MakePage(Of(kChinese, false));
+        return DeclaredUtf8(MakePage(Of(kChinese, false)));
     return std::nullopt;
 }
 

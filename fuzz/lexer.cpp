@@ -1,13 +1,18 @@
 // Runs the lexer over any bytes to the end symbol, the way the document builder drives it: preformatted
 // text, text-area and script bodies in their modes, include directives answered, links rewritten. The
-// attributes it collects go through the colour reader and image maps as layout would use them.
+// attributes it collects go through the colour reader and image maps as layout would use them. A first
+// byte of 128 or more puts a byte-order mark or a META of one of the sets a page may declare before the
+// page, so that every decoder is fed; whatever the bytes, every text the lexer gives is well-formed UTF-8
+// within its limit of characters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "base/stream.h"
 #include "base/string_list.h"
+#include "base/utf8.h"
 #include "html/parser/lexer.h"
 #include "html/resources/colors.h"
 #include "html/resources/image_map.h"
@@ -31,9 +36,19 @@ private:
     size_t step_ = 0;
 };
 
+// Engine text that is no well-formed UTF-8, or longer than its limit, was cut inside a character or
+// not cut at all.
+void CheckText(const std::string& text, size_t maxChars)
+{
+    if (base::ToWellFormedUtf8(text) != text || base::CountChars(text) > maxChars)
+        std::abort();
+}
+
 void UseAttributes(Lexer& lexer, ImageMap& map)
 {
+    CheckText(lexer.TokenText(), Lexer::kMaxTextRun);
     for (auto& attribute : lexer.TagAttributes()) {
+        CheckText(attribute->Text, Lexer::kMaxValue);
         std::string text = attribute->Text;
         ColorRef color = 0;
         ParseColor(text, color);
@@ -80,6 +95,7 @@ void Run(Lexer& lexer, size_t budget, size_t pageSize)
             do {
                 step();
                 lexer.NextTextAreaSymbol();
+                CheckText(lexer.TokenText(), Lexer::kMaxTagName + 1);
             } while (lexer.CurSym() != symTextareaEnd && lexer.CurSym() != symEof);
             while (lexer.CurChar() != '>' && lexer.CurChar() != Lexer::kEndMarker)
                 lexer.NextChar();
@@ -90,6 +106,7 @@ void Run(Lexer& lexer, size_t budget, size_t pageSize)
             do {
                 step();
                 lexer.NextScriptSymbol();
+                CheckText(lexer.TokenText(), SIZE_MAX);  // blanks before an end tag's ">" are not counted
             } while (lexer.CurSym() != symScriptEnd && lexer.CurSym() != symEof);
             lexer.ScriptMode = false;
             break;
@@ -104,6 +121,19 @@ void Run(Lexer& lexer, size_t budget, size_t pageSize)
     }
 }
 
+// What a page may say of its set, chosen by a first byte of 128 or more.
+constexpr const char* kDeclarations[] = {
+    "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF",
+    "<meta charset=utf-8>", "<meta charset=utf-16>", "<meta charset=iso-8859-1>",
+    "<meta http-equiv=Content-Type content='text/html; charset=windows-1250'>",
+    "<meta charset=windows-1251>", "<meta charset=windows-1253>", "<meta charset=windows-1255>",
+    "<meta charset=windows-1256>", "<meta charset=windows-1258>", "<meta charset=iso-8859-2>",
+    "<meta charset=iso-8859-5>", "<meta charset=iso-8859-7>", "<meta charset=iso-8859-8>",
+    "<meta charset=iso-8859-11>", "<meta charset=iso-8859-15>", "<meta charset=koi8-r>",
+    "<meta charset=shift_jis>", "<meta charset=euc-jp>", "<meta charset=gb2312>", "<meta charset=gbk>",
+    "<meta charset=big5>", "<meta charset=euc-kr>", "<meta charset=iso-2022-jp>",
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -111,7 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const uint8_t kind = data[0] % 4;
-    const std::string page(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string page(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (const size_t declaration = data[0] / 4; declaration >= 32 && declaration - 32 < std::size(kDeclarations))
+        page.insert(0, kDeclarations[declaration - 32]);
     static const std::string kIncluded = "<b>in&amp;cluded</b><!--#include file=\"again\"--><a href=\"x\">";
 
     Lexer lexer;
@@ -153,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Each include adds at most the fixed text and the directive's own parameters, which come from
     // the page; the budget leaves room for every directive the page can hold.
-    const size_t budget = 4 * (size + 16) * (1 + kIncluded.size());
+    const size_t budget = 4 * (page.size() + 16) * (1 + kIncluded.size());
     try {
         Run(lexer, budget, page.size());
     } catch (const ParseError&) {

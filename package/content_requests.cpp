@@ -1,9 +1,12 @@
 #include "package/content_requests.h"
 
 #include <array>
+#include <optional>
 
 #include "base/dos_name.h"
 #include "base/short_text.h"
+#include "base/utf8.h"
+#include "base/windows1252.h"
 
 namespace vqx::package {
 
@@ -22,6 +25,27 @@ std::string FolderOf(std::string_view name)
 {
     size_t end = name.find_last_of("\\:");
     return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
+}
+
+// The member a name of engine text asks for: the package's names are bytes of Windows' set. A byte
+// that begins no character (from a percent escape, say) is that byte already. A character the set
+// lacks names no member, and the name is then asked for as it stands, to be found by none.
+std::string MemberBytes(std::string_view name)
+{
+    std::string bytes;
+    bytes.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const size_t start = i;
+        const char32_t c = base::NextChar(name, i);
+        if (i - start == 1) {
+            bytes += name[start];
+        } else if (const std::optional<unsigned char> byte = base::UnicodeToWindows1252(c)) {
+            bytes += static_cast<char>(*byte);
+        } else {
+            return std::string(name);
+        }
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -52,18 +76,20 @@ base::MemoryStream& ContentRequests::PageRequest(const std::string& src)
     requestStream_.Clear();
     if (IsImageName(src)) {
         // "asis:" keeps the name from being rewritten, so the image is asked for exactly as the page was.
-        const std::string page = "<body bgcolor=\"#FFFFFF\"><center><img SRC=\"asis:" + src.substr(0, 255) +
-                                 "\"></center></body>";
+        // The page says it is UTF-8, as the name is.
+        const std::string page = "\xEF\xBB\xBF<body bgcolor=\"#FFFFFF\"><center><img SRC=\"asis:" +
+                                 base::ShortText(base::ToWellFormedUtf8(src)) + "\"></center></body>";
         requestStream_.Write(page.data(), page.size());
         requestStream_.Seek(0, base::SeekOrigin::Beginning);
         lastPageName_ = src;
         lastPageFound_ = true;
         return requestStream_;
     }
-    std::string name = src;
+    std::string name = MemberBytes(src);
     lastPageFound_ = package_.ResolveMemberName(name);
     lastPageName_ = name;
-    pageFolder_ = FolderOf(name);
+    // Engine text, as the links it goes before are.
+    pageFolder_ = base::Windows1252ToUtf8(FolderOf(name));
     package_.ExpandMember(name, requestStream_);
     requestStream_.Seek(0, base::SeekOrigin::Beginning);
     return requestStream_;
@@ -72,7 +98,7 @@ base::MemoryStream& ContentRequests::PageRequest(const std::string& src)
 base::MemoryStream& ContentRequests::ImageRequest(const std::string& src)
 {
     requestStream_.Clear();
-    std::string name = src;
+    std::string name = MemberBytes(src);
     package_.ResolveMemberName(name);
     package_.ExpandMember(name, requestStream_);
     requestStream_.Seek(0, base::SeekOrigin::Beginning);

@@ -26,6 +26,7 @@ public:
     ContentRequests(const ContentRequests&) = delete;
     ContentRequests& operator=(const ContentRequests&) = delete;
 
+    // Names are engine text (UTF-8), turned into the bytes of the package's member names here.
     // A page: its member expanded (empty when there is none), or for an image name a white page with the
     // picture centred. A page's folder becomes the folder that later links are made relative to.
     base::MemoryStream& PageRequest(const std::string& src);
@@ -35,7 +36,8 @@ public:
     std::string RewriteLink(const std::string& value) const;
 
     const std::string& PageFolder() const { return pageFolder_; }
-    // The resolved (or last tried) name of the last page request, and whether it was a member.
+    // The resolved (or last tried) member name of the last page request, in the package's bytes, and
+    // whether it was a member.
     const std::string& LastPageName() const { return lastPageName_; }
     bool LastPageFound() const { return lastPageFound_; }
     base::MemoryStream& RequestStream() { return requestStream_; }

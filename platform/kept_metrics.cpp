@@ -30,10 +30,11 @@ bool SameMetrics(const TextMetrics& a, const TextMetrics& b)
            a.externalLeading == b.externalLeading && a.overhang == b.overhang;
 }
 
-// A sum of advances in 1/64 pixel as whole pixels, rounded half up as the toolkit rounds it.
-int Rounded(int64_t total)
+// A sum of advances in 1/64 pixel as whole pixels, rounded half up as the toolkit rounds it, with the
+// overhang.
+int Rounded(int64_t total, int overhang)
 {
-    const int64_t pixels = (total + 32) >> 6;
+    const int64_t pixels = ((total + 32) >> 6) + overhang;
     return static_cast<int>(std::clamp<int64_t>(pixels, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
@@ -51,7 +52,7 @@ std::optional<int> SumExtent(std::string_view text, int overhang, AdvanceOf adva
             return std::nullopt;
         total += *advance;
     }
-    return Rounded(total) + overhang;
+    return Rounded(total, overhang);
 }
 
 // The bytes of the most leading characters of text whose summed extent is at most width.
@@ -66,7 +67,7 @@ std::optional<size_t> SumFit(std::string_view text, int width, int overhang, Adv
         if (!advance)
             return std::nullopt;
         total += *advance;
-        if (Rounded(total) + overhang > width)
+        if (Rounded(total, overhang) > width)
             return start;
     }
     return text.size();
@@ -177,7 +178,8 @@ constexpr uint32_t kVersion = 2;
 constexpr uint8_t kAdditive = 1, kHasMetrics = 2;
 constexpr uint8_t kRead = 1, kHasAlpha = 2;
 // Larger than the most a file within the bounds can take.
-constexpr uint64_t kMaxFileBytes = 64 + KeptMetrics::kMaxFiles * (2 + 4096) +
+constexpr size_t kMaxPath = 4096;
+constexpr uint64_t kMaxFileBytes = 64 + KeptMetrics::kMaxFiles * (2 + kMaxPath) +
                                    KeptMetrics::kMaxFonts * (2 + KeptMetrics::kMaxKey + 1 + 24 + 4) +
                                    KeptMetrics::kMaxAdvances * 8 + KeptMetrics::kMaxPictures * 26 + 8;
 
@@ -388,7 +390,7 @@ std::optional<KeptMetrics> KeptMetrics::FromImage(std::span<const uint8_t> bytes
     KeptMetrics facts;
     facts.Files.resize(count);
     for (std::string& path : facts.Files)
-        if (!in.Text(path, 4096))
+        if (!in.Text(path, kMaxPath))
             return std::nullopt;
     if (!in.Take(count, 4) || count > kMaxFonts)
         return std::nullopt;
@@ -441,6 +443,12 @@ std::filesystem::path KeptMetrics::DefaultFile()
 
 KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, const Measurer& by)
 {
+    uint64_t stamp = 0;
+    return Read(file, by, stamp);
+}
+
+KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, const Measurer& by, uint64_t& stamp)
+{
     if (file.empty())
         return {};
     std::ifstream in(file, std::ios::binary);
@@ -453,7 +461,6 @@ KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, const Measurer&
         if (bytes.size() > kMaxFileBytes)
             return {};
     }
-    uint64_t stamp = 0;
     std::optional<KeptMetrics> facts = FromImage(bytes, stamp);
     if (!facts || FontSetupStamp(by, facts->Files) != stamp)
         return {};
@@ -462,15 +469,19 @@ KeptMetrics KeptMetrics::Read(const std::filesystem::path& file, const Measurer&
 
 bool KeptMetrics::Write(const std::filesystem::path& file, const Measurer& by) const
 {
+    return WriteImage(file, Image(FontSetupStamp(by, Files)));
+}
+
+bool KeptMetrics::WriteImage(const std::filesystem::path& file, const std::vector<uint8_t>& image)
+{
     if (file.empty())
         return false;
-    const std::vector<uint8_t> out = Image(FontSetupStamp(by, Files));
     base::CacheWriting writing(file.parent_path());
     if (writing.Descriptor() < 0)
         return false;
     size_t written = 0;
-    while (written < out.size()) {
-        const ssize_t n = write(writing.Descriptor(), out.data() + written, out.size() - written);
+    while (written < image.size()) {
+        const ssize_t n = write(writing.Descriptor(), image.data() + written, image.size() - written);
         if (n <= 0)
             return false;
         written += static_cast<size_t>(n);
@@ -482,7 +493,8 @@ bool KeptMetrics::Keep(const std::filesystem::path& file, const Measurer& by, co
 {
     if (file.empty() || measured.Empty())
         return false;
-    KeptMetrics kept = Read(file, by);
+    uint64_t stamp = 0;
+    KeptMetrics kept = Read(file, by, stamp);
     const bool believed = !kept.Empty();
     // Every file any of the facts were measured with stays under the stamp, so that a font an earlier
     // page used is still watched; past the bound the kept facts give way to the new ones.
@@ -499,12 +511,14 @@ bool KeptMetrics::Keep(const std::filesystem::path& file, const Measurer& by, co
     const bool changed = kept.Merge(measured);
     const std::vector<std::string> watched(files.begin(), files.end());
     // A run that measured nothing new leaves the file as it is: most runs of a page already kept.
-    if (!renewed && !changed && watched == kept.Files)
+    const bool sameFiles = !renewed && watched == kept.Files;
+    if (sameFiles && !changed)
         return true;
     kept.Files = watched;
     if (kept.Files.size() > kMaxFiles)
         return false;
-    return kept.Write(file, by);
+    // The stamp taken when the file was read still holds for the same files.
+    return sameFiles ? WriteImage(file, kept.Image(stamp)) : kept.Write(file, by);
 }
 
 // ---------------------------------------------------------------- the stamp
@@ -577,7 +591,7 @@ std::vector<std::string> MappedFiles()
         bool wanted = name.ends_with(".so") || name.find(".so.") != std::string::npos;
         for (std::string_view ending : kFontEndings)
             wanted = wanted || name.ends_with(ending);
-        if (wanted && !path.starts_with("/dev/") && !path.starts_with("/proc/"))
+        if (wanted && path.size() <= kMaxPath && !path.starts_with("/dev/") && !path.starts_with("/proc/"))
             files.insert(path);
     }
     std::error_code error;

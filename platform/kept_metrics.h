@@ -116,6 +116,9 @@ public:
     static std::optional<KeptMetrics> FromImage(std::span<const uint8_t> bytes, uint64_t& stamp);
 
 private:
+    static KeptMetrics Read(const std::filesystem::path& file, const Measurer& by, uint64_t& stamp);
+    static bool WriteImage(const std::filesystem::path& file, const std::vector<uint8_t>& image);
+
     size_t advanceCount_ = 0;
     std::map<std::string, KeptFont> fonts_;
     std::map<PictureKey, KeptPicture> pictures_;

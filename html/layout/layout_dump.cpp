@@ -1,6 +1,8 @@
 #include "html/layout/layout_dump.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "html/layout/block_elements.h"
 #include "html/layout/table.h"
@@ -10,8 +12,68 @@ namespace vqx::html {
 
 namespace {
 
+// A document's places are bytes of its UTF-8 text; the dump gives them in characters, as a reader counts
+// them and as they were when every character was a byte. The text sections in the order of their places,
+// each with the bytes before it that continue a character, turn the one into the other.
+class CharacterPlaces {
+public:
+    explicit CharacterPlaces(const Cell& cell)
+    {
+        Collect(cell);
+        // Stable: an empty section and the one after it can start at the same place.
+        std::stable_sort(texts_.begin(), texts_.end(), [](const Text& a, const Text& b) { return a.first < b.first; });
+        int64_t before = 0;
+        for (Text& text : texts_) {
+            text.before = before;
+            before += Continuations(text.text);
+        }
+    }
+
+    int64_t Of(int32_t pos) const
+    {
+        auto after = std::upper_bound(texts_.begin(), texts_.end(), pos,
+                                      [](int32_t p, const Text& text) { return p < text.first; });
+        if (after == texts_.begin())
+            return pos;
+        const Text& text = *(after - 1);
+        const size_t within = std::min(static_cast<size_t>(pos - text.first), text.text.size());
+        return pos - text.before - Continuations(text.text.substr(0, within));
+    }
+
+private:
+    struct Text {
+        int32_t first;
+        std::string_view text;
+        int64_t before = 0;
+    };
+
+    static int64_t Continuations(std::string_view text)
+    {
+        return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; });
+    }
+
+    void Collect(const Cell& cell)
+    {
+        for (const auto& section : cell) {
+            if (const auto* table = dynamic_cast<const Table*>(section.get())) {
+                Collect(*table->Caption->Content);
+                for (size_t r = 0; r < table->Rows.Count(); ++r)
+                    for (size_t k = 0; k < table->Rows[r].Count(); ++k)
+                        if (!table->Rows[r][k].IsPlaceholder())
+                            Collect(*table->Rows[r][k].Content);
+            } else if (const auto* text = dynamic_cast<const TextSection*>(section.get())) {
+                texts_.push_back({text->FirstPos, text->Text});
+            }
+        }
+    }
+
+    std::vector<Text> texts_;
+};
+
 class Dumper {
 public:
+    explicit Dumper(const Cell& document) : places_(document) {}
+
     std::string out;
 
     void CellBox(const Cell& cell, int depth)
@@ -27,7 +89,11 @@ public:
 
 private:
     static std::string N(int64_t value) { return std::to_string(value); }
-    static std::string Positions(int32_t first, int32_t count) { return " pos=" + N(first) + "+" + N(count); }
+    std::string Positions(int32_t first, int32_t count) const
+    {
+        const int64_t start = places_.Of(first);
+        return " pos=" + N(start) + "+" + N(places_.Of(first + count) - start);
+    }
     static std::string Hex(platform::Color color)
     {
         static const char digits[] = "0123456789abcdef";
@@ -39,6 +105,8 @@ private:
         return text;
     }
     void Begin(int depth) { out.append(static_cast<size_t>(depth) * 2, ' '); }
+
+    CharacterPlaces places_;
 
     static const char* KindOf(const Section& section)
     {
@@ -162,7 +230,7 @@ private:
 
 std::string DumpLayout(const Cell& cell)
 {
-    Dumper dumper;
+    Dumper dumper(cell);
     dumper.CellBox(cell, 0);
     return dumper.out;
 }

@@ -530,10 +530,38 @@ void DocumentBuilder::ParseDivision(int level, const SymbolSet& terms)
         Next();
 }
 
+namespace {
+
+// A line of preformatted text on its way to its section, handed over in pieces of a little over
+// kMaxPiece characters, whatever it came from (characters, entities, a "<" that opens no tag), so that
+// the section's character limit applies to a line of entities too. A piece ends only where a
+// character does.
+struct PreformattedPiece {
+    static constexpr size_t kMaxPiece = 200;
+
+    // Whether the piece is to be handed over before more joins it.
+    bool FullBefore(std::string_view more) const { return chars > kMaxPiece && !more.empty() && StartsCharacter(more[0]); }
+    void Append(std::string_view more)
+    {
+        text += more;
+        for (char c : more)
+            chars += StartsCharacter(c) ? 1 : 0;
+    }
+    void Clear()
+    {
+        text.clear();
+        chars = 0;
+    }
+
+    std::string text;
+    size_t chars = 0;
+};
+
+}  // namespace
+
 void DocumentBuilder::ParsePre(int level)
 {
     constexpr char kLineEnd = 13;
-    constexpr size_t kMaxPiece = 200;
 
     FlushSection();
     // At the stack limit the top font itself becomes the fixed-pitch one; the pop at the end then
@@ -542,18 +570,16 @@ void DocumentBuilder::ParsePre(int level)
     MakeTopFontFixedPitch();
 
     CurrentSection = NewPreformattedLine(level);
-    std::string line;
+    PreformattedPiece line;
     lexer_.PreMode = true;
     auto appendLine = [&] {
-        CurrentSection->AddText(line);
-        line.clear();
+        CurrentSection->AddText(line.text);
+        line.Clear();
     };
-    // Text reaches the section in short pieces, whatever it came from (characters, entities, a "<"
-    // that opens no tag), so that the section's character limit applies to a line of entities too.
     auto append = [&](std::string_view text) {
-        line += text;
-        if (line.size() > kMaxPiece)
+        if (line.FullBefore(text))
             appendLine();
+        line.Append(text);
     };
     auto newLine = [&] {
         appendLine();
@@ -620,7 +646,6 @@ void DocumentBuilder::ParsePre(int level)
 void DocumentBuilder::ParsePlainText()
 {
     constexpr char kLineEnd = 13;
-    constexpr size_t kMaxPiece = 200;
 
     FlushSection();
     PushFont();
@@ -628,26 +653,27 @@ void DocumentBuilder::ParsePlainText()
     CurrentSection = NewPreformattedLine(0);
     lexer_.PreMode = true;
 
-    std::string line;
+    PreformattedPiece line;
     for (;;) {
-        char c = lexer_.CurChar();
+        const char c = lexer_.CurChar();
         if (static_cast<uint8_t>(c) == Lexer::kEndMarker)
             break;
         if (c == kLineEnd) {
-            CurrentSection->AddText(line);
-            line.clear();
+            CurrentSection->AddText(line.text);
+            line.Clear();
             FlushSection();
             CurrentSection = NewPreformattedLine(0);
         } else {
-            line += c;
-            if (line.size() > kMaxPiece) {
-                CurrentSection->AddText(line);
-                line.clear();
+            const std::string_view more(&c, 1);
+            if (line.FullBefore(more)) {
+                CurrentSection->AddText(line.text);
+                line.Clear();
             }
+            line.Append(more);
         }
         lexer_.NextChar();
     }
-    CurrentSection->AddText(line);
+    CurrentSection->AddText(line.text);
     FlushSection();
     lexer_.PreMode = false;
     PopFont();

@@ -11,14 +11,9 @@ namespace vqx::html {
 
 namespace {
 
+// In characters.
 constexpr size_t kMaxOptionText = 80;
 constexpr size_t kMaxTextAreaLine = 255;
-
-void AppendCut(std::string& to, const std::string& text, size_t limit)
-{
-    if (to.size() < limit)
-        to.append(text, 0, limit - to.size());
-}
 
 }  // namespace
 
@@ -64,7 +59,7 @@ void DocumentBuilder::ParseSelect(ListBoxControl& control)
     while (Sym() != symSelectEnd && Sym() != symEof) {
         if (Sym() == symText) {
             if (inOption)
-                AppendCut(optionText, lexer_.TokenText(), kMaxOptionText);
+                base::AppendCut(optionText, lexer_.TokenText(), kMaxOptionText);
         } else if (Sym() == symOption || Sym() == symOptionEnd) {
             // An option without text adds nothing; its VALUE stays for the next option without one.
             if (addOption()) {
@@ -76,7 +71,7 @@ void DocumentBuilder::ParseSelect(ListBoxControl& control)
             if (Sym() == symOption) {
                 selected = Attributes().Find(symSelected) != nullptr;
                 if (const Attribute* value = Attributes().Find(symValue))
-                    optionValue = value->Text.substr(0, kMaxOptionText);
+                    optionValue = base::FirstChars(value->Text, kMaxOptionText);
             }
         }
         Next();
@@ -95,7 +90,7 @@ void DocumentBuilder::ParseTextArea(TextAreaControl& control)
             control.AddInitialLine(line);
             line.clear();
         } else {
-            AppendCut(line, lexer_.TokenText(), kMaxTextAreaLine);
+            base::AppendCut(line, lexer_.TokenText(), kMaxTextAreaLine);
         }
         lexer_.NextTextAreaSymbol();
     }

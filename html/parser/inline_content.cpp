@@ -211,7 +211,7 @@ bool DocumentBuilder::ParseFont(Symbol sym, bool preMode)
             if (ParseColor(a.Text, color))
                 hasColor = true;
         } else if (sym == symFont && a.Symbol == symFace && !a.Text.empty()) {
-            std::string_view text = std::string_view(a.Text).substr(0, kMaxFaceLength);
+            std::string_view text = base::FirstChars(a.Text, kMaxFaceLength);
             text = text.substr(0, text.find(','));
             face = std::string(base::TrimSpaces(text));
             hasFace = !face.empty();

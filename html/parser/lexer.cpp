@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -12,6 +13,8 @@
 
 #include "base/exception.h"
 #include "base/short_text.h"
+#include "base/text_encoding.h"
+#include "base/utf8.h"
 #include "base/windows1252.h"
 #include "html/parser/page_charset.h"
 #include "html/resources/decimal.h"
@@ -28,18 +31,20 @@ bool IsLetter(uint8_t upper) { return upper >= 'A' && upper <= 'Z'; }
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-// The character a numeric reference stands for: a tab is a space; a line feed and the codes 32..255
-// are their bytes, as pages of the era meant them; a character beyond Latin-1 that the Windows
-// character set holds is its byte there. Nothing for any other code, which stays as written.
-std::optional<char> ReferencedCharacter(int code)
+// The character a numeric reference stands for: a tab is a space; the codes 128..159 are Windows'
+// characters there, as pages of the era meant them (&#150; a dash); a line feed and every other code
+// of a character is that character. NUL, a surrogate and a code past the last character stand for
+// no character and show as U+FFFD. Nothing for the other control codes, which stay as written.
+std::optional<char32_t> ReferencedCharacter(int32_t code)
 {
     if (code == 9)
-        return ' ';
-    if (code == 10 || (code >= 32 && code <= 255))
-        return static_cast<char>(code);
-    if (code > 255)
-        if (std::optional<unsigned char> byte = base::UnicodeToWindows1252(static_cast<char32_t>(code)))
-            return static_cast<char>(*byte);
+        return U' ';
+    if (code >= 128 && code <= 159)
+        return base::Windows1252ToUnicode(static_cast<unsigned char>(code));
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return U'\uFFFD';
+    if (code == 10 || code >= 32)
+        return static_cast<char32_t>(code);
     return std::nullopt;
 }
 
@@ -119,6 +124,34 @@ void AppendCapped(std::string& text, std::string_view more, size_t cap)
         text.append(more.substr(0, cap - text.size()));
 }
 
+// An attribute's value keeps kMaxValue characters: its bytes are taken up to as many as that many
+// characters can need, and cut where the last character ends once the value is read.
+constexpr size_t kMaxValueBytes = 4 * Lexer::kMaxValue;
+
+void CutValue(std::string& text)
+{
+    if (text.size() > Lexer::kMaxValue)
+        text.resize(base::PrefixOfChars(text, Lexer::kMaxValue));
+}
+
+// The characters that begin in bytes. Every byte of text passes here, so eight are looked at a time: a
+// byte that continues a character is 10xxxxxx, its top bit set and the one below it clear.
+size_t CharacterStarts(const uint8_t* first, const uint8_t* last)
+{
+    const size_t count = static_cast<size_t>(last - first);
+    size_t continuations = 0;
+    for (; last - first >= 8; first += 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, first, sizeof bytes);
+        // One bit a byte, summed by a multiplication that adds the eight bytes into the top one.
+        const uint64_t marked = (bytes & ~(bytes << 1) & 0x8080808080808080ull) >> 7;
+        continuations += static_cast<size_t>((marked * 0x0101010101010101ull) >> 56);
+    }
+    for (; first < last; ++first)
+        continuations += StartsCharacter(*first) ? 0 : 1;
+    return count - continuations;
+}
+
 }  // namespace
 
 // --- Sources ---
@@ -129,74 +162,55 @@ void Lexer::StartSource(LexerSource kind)
     savedSourceKind_ = kind;
     pos_ = end_ = nullptr;
     bufferBase_ = lineStart_ = markupOffset_ = 0;
+    columnTo_ = lineContinuations_ = 0;
     bufferStart_ = nullptr;
     line_ = 1;
     tagLine_ = tagColumn_ = 0;
     hasPushedBack_ = false;
-    file_.reset();
-    stream_ = nullptr;
+    ascii_ = savedAscii_ = false;
     lines_ = nullptr;
     nextLine_ = 0;
 }
 
 namespace {
 
-// count bytes from the stream's position, fewer at its end.
-std::string ReadBytes(base::Stream& stream, size_t count)
+// The stream from its start to its end.
+std::string ReadWhole(base::Stream& stream)
 {
+    stream.SetPosition(0);
     std::string bytes;
-    if (count == SIZE_MAX)
-        bytes.reserve(static_cast<size_t>(std::max<int64_t>(stream.Size() - stream.Position(), 0)));
+    bytes.reserve(static_cast<size_t>(std::max<int64_t>(stream.Size(), 0)));
     char chunk[4096];
-    while (bytes.size() < count) {
-        const size_t n = stream.Read(chunk, std::min(sizeof chunk, count - bytes.size()));
-        if (n == 0)
-            break;
+    // A stream may hand out fewer bytes than asked before its end; only a read that gives nothing
+    // means the end.
+    while (const size_t n = stream.Read(chunk, sizeof chunk))
         bytes.append(chunk, n);
-    }
     return bytes;
-}
-
-// A page that declares UTF-8 is read whole from the stream, decoded; any other leaves the stream at 0.
-bool DecodeDeclaredStream(base::Stream& stream, std::string& decoded)
-{
-    stream.SetPosition(0);
-    const bool utf8 = DeclaresUtf8(ReadBytes(stream, kCharsetDeclarationReach));
-    stream.SetPosition(0);
-    if (utf8)
-        decoded = DecodeUtf8Page(ReadBytes(stream, SIZE_MAX));
-    return utf8;
 }
 
 }  // namespace
 
-void Lexer::ReadDecoded()
+void Lexer::ReadPage(std::string_view page)
 {
-    pos_ = bufferStart_ = reinterpret_cast<const uint8_t*>(decoded_.data());
-    end_ = pos_ + decoded_.size();
+    const PageTextView view = PageText(page, decoded_);
+    const std::string_view text = view.Text;
+    ascii_ = savedAscii_ = view.Ascii;
+    pos_ = bufferStart_ = reinterpret_cast<const uint8_t*>(text.data());
+    end_ = pos_ + text.size();
 }
 
 void Lexer::SetFileSource(const std::string& path)
 {
-    auto file = std::make_unique<base::FileStream>(path, base::FileMode::OpenRead);
+    base::FileStream file(path, base::FileMode::OpenRead);
     StartSource(skFile);
-    if (DecodeDeclaredStream(*file, decoded_))
-        ReadDecoded();  // the file is used up
-    else
-        file_ = std::move(file);
+    pageBytes_ = ReadWhole(file);
+    ReadPage(pageBytes_);
 }
 
 void Lexer::SetBufferSource(const char* first, const char* last)
 {
     StartSource(skBuffer);
-    const std::string_view page(first, static_cast<size_t>(last - first));
-    if (DeclaresUtf8(page.substr(0, kCharsetDeclarationReach))) {
-        decoded_ = DecodeUtf8Page(page);
-        ReadDecoded();
-        return;
-    }
-    pos_ = bufferStart_ = reinterpret_cast<const uint8_t*>(first);
-    end_ = reinterpret_cast<const uint8_t*>(last);
+    ReadPage(std::string_view(first, static_cast<size_t>(last - first)));
 }
 
 void Lexer::SetStringsSource(const base::StringList<>& lines)
@@ -206,21 +220,27 @@ void Lexer::SetStringsSource(const base::StringList<>& lines)
     std::string head;
     for (size_t i = 0; i < lines.Count() && head.size() < kCharsetDeclarationReach; ++i)
         head.append(lines[i]).push_back(static_cast<char>(kCr));
-    if (DeclaresUtf8(head.substr(0, kCharsetDeclarationReach))) {
-        decodedLines_.Clear();
-        for (size_t i = 0; i < lines.Count(); ++i)
-            decodedLines_.Add(DecodeUtf8Page(lines[i]));
-        lines_ = &decodedLines_;
+    const PageEncoding encoding = EncodingOfPage(head);
+    bool asWritten = true;
+    for (size_t i = 0; i < lines.Count() && asWritten; ++i)
+        asWritten = base::DecodesToItself(lines[i], encoding.Encoding);
+    if (asWritten && encoding.MarkLength == 0) {
+        ascii_ = savedAscii_ = encoding.Encoding == base::kWindows1252;
+        return;
     }
+    // Line ends are ASCII in every set a page can declare in its head, so each line decodes alone.
+    decodedLines_.Clear();
+    for (size_t i = 0; i < lines.Count(); ++i)
+        decodedLines_.Add(base::DecodeToUtf8(std::string_view(lines[i]).substr(i == 0 ? encoding.MarkLength : 0),
+                                             encoding.Encoding));
+    lines_ = &decodedLines_;
 }
 
 void Lexer::SetStreamSource(base::Stream& stream)
 {
     StartSource(skStream);
-    if (DecodeDeclaredStream(stream, decoded_))
-        ReadDecoded();  // the stream is used up
-    else
-        stream_ = &stream;
+    pageBytes_ = ReadWhole(stream);
+    ReadPage(pageBytes_);
 }
 
 // Called when the current buffer is used up: fills the next one from the source, or gives the end marker.
@@ -232,15 +252,9 @@ uint8_t Lexer::RefillSourceChar()
     }
     switch (sourceKind_) {
     case skBuffer:
+    case skFile:
+    case skStream:
         return kEndMarker;
-    case skFile: {
-        size_t got = file_ ? file_->Read(chunk_.data(), kFileBufferSize) : 0;
-        if (got == 0)
-            return kEndMarker;
-        pos_ = bufferStart_ = chunk_.data();
-        end_ = pos_ + got;
-        return *pos_++;
-    }
     case skStrings: {
         if (!lines_ || nextLine_ >= lines_->Count())
             return kEndMarker;
@@ -251,26 +265,9 @@ uint8_t Lexer::RefillSourceChar()
         end_ = pos_ + lineBuffer_.size();
         return *pos_++;
     }
-    case skStream: {
-        if (!stream_)
-            return kEndMarker;
-        // A stream may hand out fewer bytes than asked before its end; only a read that gives
-        // nothing means the end.
-        size_t got = 0;
-        while (got < kStreamChunk) {
-            size_t n = stream_->Read(chunk_.data() + got, kStreamChunk - got);
-            if (n == 0)
-                break;
-            got += n;
-        }
-        if (got < kStreamChunk)
-            chunk_[got++] = kEndMarker;
-        pos_ = bufferStart_ = chunk_.data();
-        end_ = pos_ + got;
-        return *pos_++;
-    }
     case skInclude:
         sourceKind_ = savedSourceKind_;
+        ascii_ = savedAscii_;
         pos_ = savedPos_;
         end_ = savedEnd_;
         bufferBase_ = savedBufferBase_;
@@ -307,7 +304,25 @@ void Lexer::MarkTag()
     const size_t offset = now + 1 >= markupOffset_ && now <= markupOffset_ + 1 && markupOffset_ > lineStart_
                               ? markupOffset_
                               : now;
-    tagColumn_ = static_cast<int32_t>(offset - lineStart_);
+    tagColumn_ = static_cast<int32_t>(offset - lineStart_ - LineContinuationsBefore(offset));
+}
+
+size_t Lexer::LineContinuationsBefore(size_t offset)
+{
+    if (ascii_)
+        return 0;
+    if (columnTo_ < lineStart_ || columnTo_ > offset) {
+        columnTo_ = lineStart_;
+        lineContinuations_ = 0;
+    }
+    // Only the current buffer is at hand; a line that began in an earlier one counts from its start.
+    const size_t bufferEnd = bufferBase_ + static_cast<size_t>(end_ - bufferStart_);
+    if (const size_t from = std::max(columnTo_, bufferBase_), to = std::min(offset, bufferEnd); from < to) {
+        const uint8_t* first = bufferStart_ + (from - bufferBase_);
+        lineContinuations_ += (to - from) - CharacterStarts(first, first + (to - from));
+    }
+    columnTo_ = offset;
+    return lineContinuations_;
 }
 
 void Lexer::RaiseOpenComment()
@@ -416,13 +431,15 @@ void Lexer::ProcessInclude()
     OnInclude(command, std::move(params), buffer);
     if (buffer.empty())
         return;
-    includeText_ = std::move(buffer);
+    // Engine text: a stray byte is the Windows character it always stood for.
+    includeText_ = base::DecodesToItself(buffer, base::kUtf8) ? std::move(buffer) : base::ToWellFormedUtf8(buffer);
     savedSourceKind_ = sourceKind_;
     savedPos_ = pos_;
     savedEnd_ = end_;
     savedBufferBase_ = bufferBase_;
     savedBufferStart_ = bufferStart_;
     sourceKind_ = skInclude;
+    ascii_ = false;
     pos_ = reinterpret_cast<const uint8_t*>(includeText_.data());
     end_ = pos_ + includeText_.size();
 }
@@ -571,7 +588,7 @@ void Lexer::TakeFromBuffer(std::string& text, Plain plain)
     const uint8_t* p = pos_;
     while (p < end_ && plain(*p))
         ++p;
-    AppendCapped(text, std::string_view(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_)), kMaxValue);
+    AppendCapped(text, std::string_view(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_)), kMaxValueBytes);
     pos_ = p;
 }
 
@@ -641,9 +658,9 @@ void Lexer::ReadQuotedValue(Symbol tag, ReadAttr& attr)
             NextChar();
         } else if (curUpper_ == '&') {
             ReadEntity();
-            AppendCapped(attr.text, tokenText_, kMaxValue);
+            AppendCapped(attr.text, tokenText_, kMaxValueBytes);
         } else {
-            if (attr.text.size() < kMaxValue)
+            if (attr.text.size() < kMaxValueBytes)
                 attr.text.push_back(static_cast<char>(curChar_));
             // What follows up to the quote, an entity, markup or a control character goes in as it
             // stands: a link's name, most of the time, whole.
@@ -656,6 +673,7 @@ void Lexer::ReadQuotedValue(Symbol tag, ReadAttr& attr)
     curSym_ = savedSym;
     tokenText_.swap(savedText);
 
+    CutValue(attr.text);
     if (const std::string_view trimmed = base::TrimSpaces(attr.text); trimmed.size() != attr.text.size())
         attr.text = std::string(trimmed);
     std::string_view number = attr.text;
@@ -675,14 +693,15 @@ void Lexer::ReadNumberValue(ReadAttr& attr)
         NextChar();
     }
     while (curChar_ != ' ' && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '%' && curChar_ != '>') {
-        if (attr.text.size() < kMaxValue)
+        if (attr.text.size() < kMaxValueBytes)
             attr.text.push_back(static_cast<char>(curUpper_));
         NextChar();
     }
     SkipBlanks();
+    CutValue(attr.text);
     attr.value = ReadDecimal(attr.text).value_or(0);
     if (curChar_ == '%') {
-        if (attr.text.size() < kMaxValue)
+        if (base::CountChars(attr.text) < kMaxValue)
             attr.text.push_back('%');
         NextChar();
     }
@@ -692,11 +711,12 @@ void Lexer::ReadNumberValue(ReadAttr& attr)
 void Lexer::ReadBareValue(ReadAttr& attr)
 {
     while (curChar_ != ' ' && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '>') {
-        if (attr.text.size() < kMaxValue)
+        if (attr.text.size() < kMaxValueBytes)
             attr.text.push_back(static_cast<char>(curChar_));
         TakeFromBuffer(attr.text, [](uint8_t c) { return c > ' ' && c != '>' && c != '<'; });
         NextChar();
     }
+    CutValue(attr.text);
 }
 
 // Starts on "&". Always gives symText: the character named, or the reference as written when it names
@@ -720,11 +740,13 @@ void Lexer::ReadEntity()
             const uint8_t upper = Upper(c);
             return hex && upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
         };
-        char digits[6];
+        // Room for the last character's code, 1114111 or 10FFFF.
+        char digits[7];
+        const size_t maxDigits = hex ? 6 : 7;
         size_t count = 0;
-        int code = 0;
+        int32_t code = 0;
         while (digitValue(curChar_) >= 0) {
-            if (count == sizeof digits) {  // a seventh digit: no reference; it stays current
+            if (count == maxDigits) {  // a digit too many: no reference; it stays current
                 tokenText_.append(digits, count);
                 return;
             }
@@ -736,8 +758,9 @@ void Lexer::ReadEntity()
         if (semicolon)
             NextChar();
         if (count > 0) {
-            if (std::optional<char> c = ReferencedCharacter(code)) {
-                tokenText_.assign(1, *c);
+            if (std::optional<char32_t> c = ReferencedCharacter(code)) {
+                tokenText_.clear();
+                base::AppendUtf8(tokenText_, *c);
                 return;
             }
         }
@@ -747,7 +770,7 @@ void Lexer::ReadEntity()
         return;
     }
 
-    char name[7];
+    char name[kLongestEntityName + 1];
     size_t count = 0;
     while (IsDigit(curUpper_) || IsLetter(curUpper_)) {
         name[count++] = static_cast<char>(curChar_);
@@ -760,9 +783,9 @@ void Lexer::ReadEntity()
     const bool semicolon = curChar_ == ';';
     if (semicolon)
         NextChar();
-    const int code = FindEntity(std::string_view(name, count));
-    if (code >= 0) {
-        tokenText_.assign(1, static_cast<char>(code));
+    if (const int code = FindEntity(std::string_view(name, count), semicolon); code >= 0) {
+        tokenText_.clear();
+        base::AppendUtf8(tokenText_, static_cast<char32_t>(code));
         return;
     }
     tokenText_.assign(1, '&').append(name, count);
@@ -774,22 +797,29 @@ void Lexer::ReadEntity()
 // and line ends becomes one space.
 bool Lexer::ReadText()
 {
-    while (tokenText_.size() < kMaxTextRun) {
+    size_t chars = 0;
+    for (;;) {
         const uint8_t c = curChar_;
+        if (chars >= kMaxTextRun && StartsCharacter(c))
+            break;
         if ((c < 32 && c != kCr) || c == '&' || c == '<')
             break;
         if (!PreMode && (c == ' ' || c == kCr)) {
             tokenText_.push_back(' ');
+            ++chars;
             SkipBlanks();
         } else {
             tokenText_.push_back(static_cast<char>(c));
+            chars += StartsCharacter(c) ? 1 : 0;
             // The characters of the buffer that would each go in the same way, and that GetChar would
             // leave as they are, go in at once; so does a single blank between two of them, which
-            // collapses to itself.
+            // collapses to itself. No more bytes than characters are wanted are looked at: the run is
+            // cut where a character ends all the same, the loop taking the rest of it.
             if (!hasPushedBack_) {
-                const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), kMaxTextRun - tokenText_.size());
+                const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), kMaxTextRun - chars);
                 const uint8_t* p = PlainRunEnd(pos_, stop, PreMode);
                 tokenText_.append(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_));
+                chars += ascii_ ? static_cast<size_t>(p - pos_) : CharacterStarts(pos_, p);
                 pos_ = p;
             }
             AdvancePlain();
@@ -820,8 +850,9 @@ void Lexer::NextTextAreaSymbol()
         // its ">", is the builder's to skip.
         tokenText_.assign(1, '<');
         NextChar();
-        while (curChar_ != ' ' && curChar_ != kCr && curChar_ != '>' && curChar_ != kEndMarker &&
-               tokenText_.size() < kMaxTagName) {
+        for (size_t chars = 1; curChar_ != ' ' && curChar_ != kCr && curChar_ != '>' && curChar_ != kEndMarker &&
+                               (chars < kMaxTagName || !StartsCharacter(curChar_));) {
+            chars += StartsCharacter(curChar_) ? 1 : 0;
             tokenText_.push_back(static_cast<char>(curChar_));
             NextChar();
         }
@@ -832,8 +863,9 @@ void Lexer::NextTextAreaSymbol()
         ReadEntity();
         return;
     }
-    while (tokenText_.size() < kMaxTextRun && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '&' &&
-           curChar_ != '<') {
+    for (size_t chars = 0; (chars < kMaxTextRun || !StartsCharacter(curChar_)) && curChar_ != kCr &&
+                           curChar_ != kEndMarker && curChar_ != '&' && curChar_ != '<';) {
+        chars += StartsCharacter(curChar_) ? 1 : 0;
         tokenText_.push_back(static_cast<char>(curChar_));
         NextChar();
     }
@@ -876,7 +908,9 @@ void Lexer::NextScriptSymbol()
         curSym_ = scriptEnd ? symScriptEnd : symUnknownTag;
         return;
     }
-    while (tokenText_.size() < kMaxTextRun && curChar_ != kCr && curChar_ != kEndMarker && curChar_ != '<') {
+    for (size_t chars = 0; (chars < kMaxTextRun || !StartsCharacter(curChar_)) && curChar_ != kCr &&
+                           curChar_ != kEndMarker && curChar_ != '<';) {
+        chars += StartsCharacter(curChar_) ? 1 : 0;
         tokenText_.push_back(static_cast<char>(curChar_));
         NextChar();
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/stream.h"
@@ -28,27 +29,32 @@ using IncludeHandler =
 // Rewrites a quoted HREF or SRC value of an A, IMG, FRAME or BGSOUND tag (value in, replacement out).
 using LinkPathHookType = std::function<std::string(const std::string& value)>;
 
+// Whether a byte of UTF-8 text begins a character rather than continuing one: tokens are counted in
+// characters and cut only where one ends.
+inline bool StartsCharacter(uint8_t byte) { return (byte & 0xC0) != 0x80; }
+inline bool StartsCharacter(char byte) { return StartsCharacter(static_cast<uint8_t>(byte)); }
+
 // Turns an HTML source into symbols for the document builder. One lexer belongs to one parse from its
 // start to its end: the builder sets the source and the events, primes it with NextChar and NextSymbol,
-// and reads CurSym, TokenText, HeadingLevel and TagAttributes after each step. Texts are Windows-1252
-// bytes; a page that declares UTF-8 is turned into them when its source is set. The source is not
-// owned and must outlive the parse.
+// and reads CurSym, TokenText, HeadingLevel and TagAttributes after each step. Texts are UTF-8: a
+// page's bytes are decoded when its source is set, and the markup, all ASCII, is read byte by byte
+// as before; a character of several bytes passes through as its bytes. The source is not owned and
+// must outlive the parse.
 class Lexer {
 public:
     // Every source gives this character when it has no more; one inside a source ends the document.
     static constexpr uint8_t kEndMarker = 26;
+    // In characters.
     static constexpr size_t kMaxTextRun = 100;
     static constexpr size_t kMaxTagName = 150;
     static constexpr size_t kMaxValue = 255;
-    static constexpr size_t kFileBufferSize = 2000;
-    static constexpr size_t kStreamChunk = 250;
 
     Lexer() = default;
     Lexer(const Lexer&) = delete;
     Lexer& operator=(const Lexer&) = delete;
 
-    // Choosing a source starts reading from its beginning. A file that cannot be opened raises
-    // base::FileOpenError.
+    // Choosing a source starts reading from its beginning; a file or stream is read whole then, to be
+    // decoded. A file that cannot be opened raises base::FileOpenError.
     void SetFileSource(const std::string& path);
     void SetBufferSource(const char* first, const char* last);
     void SetStringsSource(const base::StringList<>& lines);
@@ -132,8 +138,8 @@ private:
     void CheckMarkup();
     void AdvancePlain();
     void StartSource(LexerSource kind);
-    // Reads decoded_, a page that declared UTF-8 in the engine's character set, as the source's bytes.
-    void ReadDecoded();
+    // Reads page, a whole page's bytes that outlive the parse, as engine text.
+    void ReadPage(std::string_view page);
     // Characters of the current source taken so far, less one given back.
     size_t SourceOffset() const
     {
@@ -141,6 +147,9 @@ private:
     }
     // Takes the current "<" as the start of a tag or comment.
     void MarkTag();
+    // The bytes of the current line before offset (a position of the current source) that continue a
+    // character; tags of one line are met in order, so each byte is looked at once.
+    size_t LineContinuationsBefore(size_t offset);
     void PushBack(uint8_t c)
     {
         pushedBack_ = c;
@@ -211,14 +220,19 @@ private:
     int32_t line_ = 1;
     int32_t tagLine_ = 0;
     int32_t tagColumn_ = 0;
-    std::unique_ptr<base::FileStream> file_;
-    base::Stream* stream_ = nullptr;
+    // The text of the source (and of the one an include returns to) is ASCII alone: its characters are its
+    // bytes, and none need counting.
+    bool ascii_ = false;
+    bool savedAscii_ = false;
+    // Columns count characters: the bytes that continue one, from the line's start up to columnTo_.
+    size_t columnTo_ = 0;
+    size_t lineContinuations_ = 0;
     const base::StringList<>* lines_ = nullptr;
     size_t nextLine_ = 0;
     std::string lineBuffer_;
+    std::string pageBytes_;  // a file's or stream's
     std::string decoded_;
     base::StringList<> decodedLines_;
-    std::array<uint8_t, kFileBufferSize> chunk_{};
     std::string includeText_;
 };
 

@@ -6,18 +6,31 @@
 
 namespace vqx::html {
 
-// The engine reads pages as bytes of the Windows character set. A page that declares UTF-8 is turned
-// into that set before it is read; every page's bytes pass here and nowhere else, so a reader of
-// other character sets replaces this alone.
+// Every page's bytes become engine text (UTF-8) here, whatever their source: a page says what its
+// bytes are by a byte-order mark, or by a META tag near its start; one that says nothing is in
+// Windows' set, as every page of the era was.
 
 // How far into a page its declaration is looked for.
 inline constexpr size_t kCharsetDeclarationReach = 1024;
 
-// Whether head, the first bytes of a page, holds a META tag that declares UTF-8: a CONTENT of
-// "text/html; charset=utf-8" or a CHARSET of its own, in any case, with or without quotes.
-bool DeclaresUtf8(std::string_view head);
+struct PageEncoding {
+    std::string Encoding;   // as base::EncodingOfLabel names it
+    size_t MarkLength = 0;  // the bytes of the byte-order mark that gave it, which are no text
+};
 
-// A page that declares UTF-8, in the engine's character set: "?" for each character the set lacks.
-std::string DecodeUtf8Page(std::string_view page);
+// The encoding of a page from its first bytes (its first kCharsetDeclarationReach bytes or more): a
+// byte-order mark of UTF-8 or UTF-16, else the first META whose CHARSET, or whose CONTENT with an
+// HTTP-EQUIV of Content-Type, names a set the engine reads; else Windows-1252. A META cannot declare
+// UTF-16, whose markup would not have been readable as ASCII: it means UTF-8, as browsers take it.
+PageEncoding EncodingOfPage(std::string_view head);
+
+// The page as engine text: a view of the page itself, past its mark, when its bytes are that text
+// already; otherwise of decoded, which holds the text. Ascii tells a page of ASCII alone, which is
+// most pages, whose characters are their bytes.
+struct PageTextView {
+    std::string_view Text;
+    bool Ascii = false;
+};
+PageTextView PageText(std::string_view page, std::string& decoded);
 
 }  // namespace vqx::html

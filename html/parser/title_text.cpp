@@ -1,6 +1,5 @@
 #include "html/parser/title_text.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "base/short_text.h"
@@ -16,7 +15,7 @@ std::string ReadTitleText(Lexer& lexer)
         // Blanks before the title would take room from it.
         if (title.empty())
             text.remove_prefix(static_cast<size_t>(base::TrimSpaces(text).data() - text.data()));
-        title.append(text.substr(0, base::kShortTextMax - std::min(title.size(), base::kShortTextMax)));
+        base::AppendCut(title, text, base::kShortTextMax);
         lexer.NextSymbol();
     }
     return std::string(base::TrimSpaces(title));

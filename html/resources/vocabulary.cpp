@@ -163,7 +163,7 @@ static_assert(TagNamesFit());
 
 // The first four entities stand for the characters that markup itself uses; the other 96 name the
 // codes 160 to 255 in order.
-constexpr std::array<std::string_view, 100> kEntityNames{
+constexpr std::array<std::string_view, 100> kLatin1EntityNames{
     "amp",    "lt",     "gt",     "quot",   "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",
     "brvbar", "sect",   "uml",    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",
     "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",
@@ -176,27 +176,82 @@ constexpr std::array<std::string_view, 100> kEntityNames{
     "ouml",   "divide", "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
 };
 
-constexpr std::array<EntityEntry, 100> MakeEntities()
+// The characters Windows' set adds to Latin-1 at 128..159, which pages wrote so once editors offered
+// curly quotes and dashes, and wrote without ";" as they did the Latin-1 names.
+constexpr EntityEntry kWindowsEntities[] = {
+    {"OElig", 0x152, true}, {"oelig", 0x153, true}, {"Scaron", 0x160, true}, {"scaron", 0x161, true},
+    {"Yuml", 0x178, true}, {"circ", 0x2C6, true}, {"tilde", 0x2DC, true}, {"ndash", 0x2013, true},
+    {"mdash", 0x2014, true}, {"lsquo", 0x2018, true}, {"rsquo", 0x2019, true}, {"sbquo", 0x201A, true},
+    {"ldquo", 0x201C, true}, {"rdquo", 0x201D, true}, {"bdquo", 0x201E, true}, {"dagger", 0x2020, true},
+    {"Dagger", 0x2021, true}, {"permil", 0x2030, true}, {"lsaquo", 0x2039, true}, {"rsaquo", 0x203A, true},
+    {"euro", 0x20AC, true}, {"fnof", 0x192, true}, {"bull", 0x2022, true}, {"hellip", 0x2026, true},
+    {"trade", 0x2122, true},
+};
+
+// The rest of HTML 4's names: spaces and marks of typography, Greek, arrows, mathematics and other
+// symbols.
+constexpr EntityEntry kOtherEntities[] = {
+    {"ensp", 0x2002}, {"emsp", 0x2003}, {"thinsp", 0x2009}, {"zwnj", 0x200C}, {"zwj", 0x200D},
+    {"lrm", 0x200E}, {"rlm", 0x200F},
+
+    {"Alpha", 0x391}, {"Beta", 0x392}, {"Gamma", 0x393}, {"Delta", 0x394}, {"Epsilon", 0x395},
+    {"Zeta", 0x396}, {"Eta", 0x397}, {"Theta", 0x398}, {"Iota", 0x399}, {"Kappa", 0x39A},
+    {"Lambda", 0x39B}, {"Mu", 0x39C}, {"Nu", 0x39D}, {"Xi", 0x39E}, {"Omicron", 0x39F},
+    {"Pi", 0x3A0}, {"Rho", 0x3A1}, {"Sigma", 0x3A3}, {"Tau", 0x3A4}, {"Upsilon", 0x3A5},
+    {"Phi", 0x3A6}, {"Chi", 0x3A7}, {"Psi", 0x3A8}, {"Omega", 0x3A9},
+    {"alpha", 0x3B1}, {"beta", 0x3B2}, {"gamma", 0x3B3}, {"delta", 0x3B4}, {"epsilon", 0x3B5},
+    {"zeta", 0x3B6}, {"eta", 0x3B7}, {"theta", 0x3B8}, {"iota", 0x3B9}, {"kappa", 0x3BA},
+    {"lambda", 0x3BB}, {"mu", 0x3BC}, {"nu", 0x3BD}, {"xi", 0x3BE}, {"omicron", 0x3BF},
+    {"pi", 0x3C0}, {"rho", 0x3C1}, {"sigmaf", 0x3C2}, {"sigma", 0x3C3}, {"tau", 0x3C4},
+    {"upsilon", 0x3C5}, {"phi", 0x3C6}, {"chi", 0x3C7}, {"psi", 0x3C8}, {"omega", 0x3C9},
+    {"thetasym", 0x3D1}, {"upsih", 0x3D2}, {"piv", 0x3D6},
+
+    {"prime", 0x2032}, {"Prime", 0x2033}, {"oline", 0x203E}, {"frasl", 0x2044}, {"weierp", 0x2118},
+    {"image", 0x2111}, {"real", 0x211C}, {"alefsym", 0x2135},
+    {"larr", 0x2190}, {"uarr", 0x2191}, {"rarr", 0x2192}, {"darr", 0x2193}, {"harr", 0x2194},
+    {"crarr", 0x21B5}, {"lArr", 0x21D0}, {"uArr", 0x21D1}, {"rArr", 0x21D2}, {"dArr", 0x21D3},
+    {"hArr", 0x21D4},
+    {"forall", 0x2200}, {"part", 0x2202}, {"exist", 0x2203}, {"empty", 0x2205}, {"nabla", 0x2207},
+    {"isin", 0x2208}, {"notin", 0x2209}, {"ni", 0x220B}, {"prod", 0x220F}, {"sum", 0x2211},
+    {"minus", 0x2212}, {"lowast", 0x2217}, {"radic", 0x221A}, {"prop", 0x221D}, {"infin", 0x221E},
+    {"ang", 0x2220}, {"and", 0x2227}, {"or", 0x2228}, {"cap", 0x2229}, {"cup", 0x222A},
+    {"int", 0x222B}, {"there4", 0x2234}, {"sim", 0x223C}, {"cong", 0x2245}, {"asymp", 0x2248},
+    {"ne", 0x2260}, {"equiv", 0x2261}, {"le", 0x2264}, {"ge", 0x2265}, {"sub", 0x2282},
+    {"sup", 0x2283}, {"nsub", 0x2284}, {"sube", 0x2286}, {"supe", 0x2287}, {"oplus", 0x2295},
+    {"otimes", 0x2297}, {"perp", 0x22A5}, {"sdot", 0x22C5},
+    {"lceil", 0x2308}, {"rceil", 0x2309}, {"lfloor", 0x230A}, {"rfloor", 0x230B}, {"lang", 0x2329},
+    {"rang", 0x232A}, {"loz", 0x25CA}, {"spades", 0x2660}, {"clubs", 0x2663}, {"hearts", 0x2665},
+    {"diams", 0x2666},
+};
+
+constexpr size_t kEntityCount = kLatin1EntityNames.size() + std::size(kWindowsEntities) + std::size(kOtherEntities);
+
+constexpr std::array<EntityEntry, kEntityCount> MakeEntities()
 {
-    std::array<EntityEntry, 100> entities{};
-    constexpr uint8_t kMarkupCodes[4] = {'&', '<', '>', '"'};
-    for (size_t i = 0; i < entities.size(); ++i)
-        entities[i] = {kEntityNames[i], i < 4 ? kMarkupCodes[i] : static_cast<uint8_t>(i + 156)};
+    std::array<EntityEntry, kEntityCount> entities{};
+    constexpr char32_t kMarkupCodes[4] = {'&', '<', '>', '"'};
+    size_t at = 0;
+    for (size_t i = 0; i < kLatin1EntityNames.size(); ++i)
+        entities[at++] = {kLatin1EntityNames[i], i < 4 ? kMarkupCodes[i] : static_cast<char32_t>(i + 156), true};
+    for (const EntityEntry& entity : kWindowsEntities)
+        entities[at++] = entity;
+    for (const EntityEntry& entity : kOtherEntities)
+        entities[at++] = entity;
     return entities;
 }
 
-constexpr std::array<EntityEntry, 100> kEntities = MakeEntities();
+constexpr std::array<EntityEntry, kEntityCount> kEntities = MakeEntities();
 static_assert(kEntities[4].Code == 160 && kEntities[99].Code == 255);
+static_assert(kEntityCount == 252, "every name HTML 4 gives a character");
 
-// The characters beyond Latin-1 that the Windows character set holds at 128..159, by their names: pages
-// wrote them so once editors offered curly quotes and dashes, and the engine draws and copies the bytes.
-constexpr std::array<EntityEntry, 25> kWindowsEntities{{
-    {"euro", 0x80},   {"sbquo", 0x82},  {"fnof", 0x83},  {"bdquo", 0x84},  {"hellip", 0x85},
-    {"dagger", 0x86}, {"Dagger", 0x87}, {"circ", 0x88},  {"permil", 0x89}, {"Scaron", 0x8A},
-    {"lsaquo", 0x8B}, {"OElig", 0x8C},  {"lsquo", 0x91}, {"rsquo", 0x92},  {"ldquo", 0x93},
-    {"rdquo", 0x94},  {"bull", 0x95},   {"ndash", 0x96}, {"mdash", 0x97},  {"tilde", 0x98},
-    {"trade", 0x99},  {"scaron", 0x9A}, {"rsaquo", 0x9B}, {"oelig", 0x9C}, {"Yuml", 0x9F},
-}};
+constexpr bool EntityNamesFit()
+{
+    for (const EntityEntry& entity : kEntities)
+        if (entity.Name.size() > kLongestEntityName)
+            return false;
+    return true;
+}
+static_assert(EntityNamesFit());
 
 // Each table's names by a hash of the name, computed by the compiler: a lexer looks up the name of
 // every tag and attribute it reads, and one or two probes cost less than a search through sorted names.
@@ -229,8 +284,7 @@ constexpr std::array<uint8_t, Slots> NameSlots(const std::array<Entry, N>& table
 
 constexpr auto kTagSlots = NameSlots<256>(kTags);
 constexpr auto kAttributeSlots = NameSlots<256>(kAttributes);
-constexpr auto kEntitySlots = NameSlots<256>(kEntities);
-constexpr auto kWindowsEntitySlots = NameSlots<64>(kWindowsEntities);
+constexpr auto kEntitySlots = NameSlots<512>(kEntities);
 
 template <typename Entry, size_t N, size_t Slots>
 const Entry* FindByName(const std::array<Entry, N>& table, const std::array<uint8_t, Slots>& slots,
@@ -289,12 +343,10 @@ Symbol FindAttribute(std::string_view upperName)
     return entry ? entry->AttributeSymbol : symOtherAttribute;
 }
 
-int FindEntity(std::string_view name)
+int FindEntity(std::string_view name, bool semicolon)
 {
     const EntityEntry* entry = FindByName(kEntities, kEntitySlots, name);
-    if (!entry)
-        entry = FindByName(kWindowsEntities, kWindowsEntitySlots, name);
-    return entry ? entry->Code : -1;
+    return entry && (semicolon || entry->Bare) ? static_cast<int>(entry->Code) : -1;
 }
 
 bool CollectsAttributes(Symbol symbol)

@@ -25,7 +25,10 @@ struct AttributeEntry {
 
 struct EntityEntry {
     std::string_view Name;  // compared with exact case
-    uint8_t Code;           // Windows-1252 (ISO-8859-1 for the entity table's own entries)
+    char32_t Code;
+    // Found without its ";" too, as pages of the era wrote these names ("&copy 1999"). The names that
+    // came later need theirs: "&Alpha=" in a link's query stays as written.
+    bool Bare = false;
 };
 
 // The tables in their own order (the tag table's first 48 entries have end symbols).
@@ -39,9 +42,11 @@ const TagEntry* FindTag(std::string_view upperName);
 inline constexpr size_t kLongestTagName = 10;
 // symOtherAttribute when the name is not in the table.
 Symbol FindAttribute(std::string_view upperName);
-// The character code of a named entity (exact case), or -1: the entity table's names, and the names of
-// the characters the Windows character set adds to Latin-1 (ndash, rsquo, euro, ...).
-int FindEntity(std::string_view name);
+// The character a named entity stands for (exact case), or -1: the 252 names of HTML 4, of which only
+// the bare ones without a semicolon after them.
+int FindEntity(std::string_view name, bool semicolon = true);
+// No entity has a longer name, so a longer name needs no look-up.
+inline constexpr size_t kLongestEntityName = 8;
 
 // Only these start tags refill the lexer's attribute list; every other tag's attributes are read and
 // dropped, and the list keeps the previous tag's attributes.

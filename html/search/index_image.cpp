@@ -239,6 +239,9 @@ int64_t PageStore::Write(std::string_view stretch)
 {
     if (failed_.load(std::memory_order_relaxed))
         return -1;
+    // Pages without text or words: nothing to write, and nothing of theirs is read.
+    if (stretch.empty())
+        return 0;
     // Each stretch starts on a boundary the marks in it keep.
     const uint64_t at = size_.fetch_add(AlignUp(stretch.size(), 8));
     // The pages' data is the first table: it starts at the header room's end, whatever the others hold.
@@ -425,7 +428,7 @@ void SearchIndex::Freeze(unsigned threads, const IndexStamp& stamp, ImageFile* f
     std::span<const std::byte> image;
     std::shared_ptr<const void> owner;
     // What is in the store begins the first table: in the store's file it is where it belongs already;
-    // anywhere else they are read back from it.
+    // anywhere else it is read back from it.
     const bool inPlace = stored_ > 0 && file == &store_->file_;
     std::unique_ptr<std::byte[]> readBack;
     auto readStored = [&] {

@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "html/search/parallel_for.h"
+#include "html/search/snippet.h"
 #include "html/search/text_fold.h"
 
 namespace vqx::search {
@@ -288,42 +289,6 @@ inline uint8_t* PutGapOver(uint8_t* to, uint32_t gap)
         word = __builtin_bswap32(word);
     std::memcpy(to, &word, sizeof word);
     return to + bytes;
-}
-
-// Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
-// one space, none at either end. Without a branch for each byte of ASCII: blanks and letters alternate
-// too often to be foreseen.
-void AppendOneLine(std::string& out, std::string_view text)
-{
-    const size_t old = out.size();
-    out.resize(old + text.size());
-    char* const first = out.data() + old;
-    char* to = first;
-    bool blank = true;  // as if one came before, so that none is written first
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (static_cast<unsigned char>(c) < 0x80) {
-            const bool isBlank = static_cast<unsigned char>(c) <= ' ';
-            *to = isBlank ? ' ' : c;
-            to += !isBlank || !blank;
-            blank = isBlank;
-            ++i;
-            continue;
-        }
-        const size_t start = i;
-        const bool isBlank = base::NextChar(text, i) == 0xA0;
-        if (isBlank) {
-            *to = ' ';
-            to += !blank;
-        } else {
-            std::memcpy(to, text.data() + start, i - start);
-            to += i - start;
-        }
-        blank = isBlank;
-    }
-    if (to != first && blank)
-        --to;
-    out.resize(old + static_cast<size_t>(to - first));
 }
 
 }  // namespace
@@ -1049,25 +1014,6 @@ std::vector<int> SearchIndex::TitleCounts(const Matches& term) const
             counts[page] += match;
         }
     return counts;
-}
-
-void SearchIndex::AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const
-{
-    // Characters, not bytes, so that a snippet of Greek or Chinese says as much as one of English.
-    const size_t kBefore = 40;
-    const size_t kAfter = 80;
-    size_t from = start;
-    for (size_t n = 0; n < kBefore && from > 0; ++n)
-        from = base::PreviousCharStart(text, from);
-    // Whole words at both ends.
-    from = StartOfWordBefore(text, from);
-    const size_t to = WordEnd(text, start + length + base::PrefixOfChars(text.substr(start + length), kAfter));
-    snippet.reserve(to - from + 6);
-    if (from > 0)
-        snippet += "...";
-    AppendOneLine(snippet, text.substr(from, to - from));
-    if (to < text.size())
-        snippet += "...";
 }
 
 std::vector<SearchResult> SearchIndex::Search(std::string_view query, const SearchOptions& options) const

@@ -335,8 +335,6 @@ private:
     std::vector<Place> PlacesOf(const Matches& term) const;
     // How often the term is in each page's title.
     std::vector<int> TitleCounts(const Matches& term) const;
-    // The text around the words at start, on one line.
-    void AppendSnippet(std::string& snippet, std::string_view text, size_t start, size_t length) const;
 
     friend class PartialIndex;
 

@@ -216,12 +216,30 @@ struct TextChar {
     CharKind kind;
 };
 
-TextChar CharOf(std::string_view text, size_t i)
+// Whether the byte at i is a character by itself: ASCII, or a Windows character, as every byte is that
+// can begin no sequence or that no continuation byte follows.
+inline bool ByteAlone(std::string_view text, size_t i)
 {
-    const Tables& t = TheTables();
+    // Without a branch: ASCII, Windows letters and sequences alternate too often to be foreseen.
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80)
-        return {1, t.byteKey[byte] != 0 ? CharKind::Word : CharKind::Other};
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    return !((static_cast<unsigned>(byte - 0xC2) <= 0xF4 - 0xC2) & ((next & 0xC0) == 0x80));
+}
+
+// Whether the byte at i is a character of the kind by itself (an ASCII or Windows character).
+inline bool ByteIs(const Tables& t, std::string_view text, size_t i, CharKind kind)
+{
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (t.stray[byte].kind != kind)
+        return false;
+    return byte < 0xC2 || ByteAlone(text, i);
+}
+
+inline TextChar CharOf(const Tables& t, std::string_view text, size_t i)
+{
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (ByteAlone(text, i))
+        return {1, t.stray[byte].kind};
     const base::Utf8Char c = base::CharAt(text, i);
     return {c.length, c.length == 1 ? t.stray[byte].kind : InfoOf(c.code).kind};
 }
@@ -249,9 +267,10 @@ WordState After(WordState state, CharKind kind)
 // the text or follows what parts words), and where that character starts.
 std::pair<CharKind, size_t> BaseOfMarks(std::string_view text, size_t at)
 {
+    const Tables& t = TheTables();
     while (at > 0) {
         const size_t before = base::PreviousCharStart(text, at);
-        const CharKind kind = CharOf(text, before).kind;
+        const CharKind kind = CharOf(t, text, before).kind;
         if (kind != CharKind::Mark)
             return {kind, kind == CharKind::Other ? at : before};
         at = before;
@@ -321,10 +340,11 @@ std::string FoldAccents(std::string_view folded)
 
 std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
 {
+    const Tables& t = TheTables();
     std::vector<std::pair<uint32_t, uint32_t>> words;
     WordState state = WordState::None;
     for (size_t i = 0; i < text.size();) {
-        const TextChar c = CharOf(text, i);
+        const TextChar c = CharOf(t, text, i);
         if (c.kind != CharKind::Other) {
             if (GoesOn(state, c.kind))
                 words.back().second += static_cast<uint32_t>(c.length);
@@ -339,16 +359,23 @@ std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
 
 size_t WordEnd(std::string_view text, size_t at)
 {
+    const Tables& t = TheTables();
     if (at >= text.size())
         return at;
-    const TextChar first = CharOf(text, at);
+    const TextChar first = CharOf(t, text, at);
     if (first.kind == CharKind::Other)
         return at;
     WordState state = After(WordState::None, first.kind);
     if (first.kind == CharKind::Mark && BaseOfMarks(text, at).first == CharKind::Solo)
         state = WordState::Solo;
     for (at += first.length; at < text.size();) {
-        const TextChar c = CharOf(text, at);
+        // Most words are ASCII letters and digits, or Windows letters.
+        if (state == WordState::Word)
+            while (at < text.size() && ByteIs(t, text, at, CharKind::Word))
+                ++at;
+        if (at == text.size())
+            break;
+        const TextChar c = CharOf(t, text, at);
         if (!GoesOn(state, c.kind))
             break;
         state = After(state, c.kind);
@@ -359,15 +386,21 @@ size_t WordEnd(std::string_view text, size_t at)
 
 size_t StartOfWordBefore(std::string_view text, size_t at)
 {
+    const Tables& t = TheTables();
     if (at == 0)
         return at;
     size_t start = base::PreviousCharStart(text, at);
-    CharKind kind = CharOf(text, start).kind;
+    CharKind kind = CharOf(t, text, start).kind;
     if (kind == CharKind::Other)
         return at;
     if (kind == CharKind::Solo)
         return start;
     while (true) {
+        // Most words are ASCII letters and digits, or Windows letters. A byte that is no continuation
+        // byte before a character stands alone: a sequence it began would hold that character.
+        while (kind == CharKind::Word && start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) != 0x80 &&
+               t.stray[static_cast<unsigned char>(text[start - 1])].kind == CharKind::Word)
+            --start;
         if (kind == CharKind::Mark) {
             // Marks belong to the word of the character their run follows.
             const auto [base, baseAt] = BaseOfMarks(text, start);
@@ -379,7 +412,7 @@ size_t StartOfWordBefore(std::string_view text, size_t at)
         if (start == 0)
             return start;
         const size_t before = base::PreviousCharStart(text, start);
-        kind = CharOf(text, before).kind;
+        kind = CharOf(t, text, before).kind;
         if (kind == CharKind::Mark) {
             const auto [base, baseAt] = BaseOfMarks(text, start);
             if (base == CharKind::Solo)
@@ -398,9 +431,14 @@ size_t StartOfWordBefore(std::string_view text, size_t at)
 
 size_t NextWordStart(std::string_view text, size_t at)
 {
+    const Tables& t = TheTables();
     at = WordEnd(text, at);
     while (at < text.size()) {
-        const TextChar c = CharOf(text, at);
+        if (ByteIs(t, text, at, CharKind::Other)) {
+            ++at;
+            continue;
+        }
+        const TextChar c = CharOf(t, text, at);
         if (c.kind != CharKind::Other)
             break;
         at += c.length;

@@ -140,7 +140,11 @@ TEST(TextEncodingTest, TheEngineReadsWindows1252AsTheConverterDoes)
         converted += one;
     }
     EXPECT_EQ(DecodeToUtf8(every, kWindows1252), converted);
-    EXPECT_EQ(DecodeToUtf8(every, kWindows1252), Windows1252ToUtf8(every));
+    // Runs of ASCII of every length between the other bytes, which the reading copies as they stand.
+    std::string mixed;
+    for (int byte = 255; byte >= 0; --byte)
+        mixed += std::string(static_cast<size_t>(byte % 11), 'a') + static_cast<char>(byte);
+    EXPECT_EQ(DecodeToUtf8(mixed, kWindows1252), Windows1252ToUtf8(mixed));
 }
 
 TEST(TextEncodingTest, OnlyTextThatReadsAsItselfIsLeftWhereItIs)

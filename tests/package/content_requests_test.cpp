@@ -13,7 +13,8 @@ protected:
     {
         PackageTest::SetUp();
         const std::string path = Make("doc.vqx", [](PackageWriter& w) {
-            for (const char* name : {"INDEX.HTML", "SUB\\PAGE.HTM", "SUB\\PIC.GIF", "PHOTO.JPG", "OTHER.HTM"})
+            for (const char* name : {"INDEX.HTML", "SUB\\PAGE.HTM", "SUB\\PIC.GIF", "PHOTO.JPG", "OTHER.HTM",
+                                     "CAF\xC9\\R\xC9SUM\xC9.HTM", "CAF\xC9\\\x80.GIF"})
                 w.AddMember(name, std::string("content of ") + name);
         });
         package_.Open(path, false, {});
@@ -52,11 +53,30 @@ TEST_F(ContentRequestsTest, AnImageAsAPageIsAWrapperAndItsPictureIsAskedForAsReq
     ContentRequests requests(package_);
     requests.PageRequest("SUB\\PAGE.HTM");
     EXPECT_EQ(requests.PageRequest("PHOTO.JPG").Text(),
-              "<body bgcolor=\"#FFFFFF\"><center><img SRC=\"asis:PHOTO.JPG\"></center></body>");
+              "\xEF\xBB\xBF<body bgcolor=\"#FFFFFF\"><center><img SRC=\"asis:PHOTO.JPG\"></center></body>");
     EXPECT_EQ(requests.PageFolder(), "SUB\\");
     EXPECT_EQ(requests.RewriteLink("asis:PHOTO.JPG"), "PHOTO.JPG");
     EXPECT_EQ(requests.ImageRequest("PHOTO.JPG").Text(), "content of PHOTO.JPG");
     EXPECT_EQ(requests.PageFolder(), "SUB\\");
+}
+
+// Links are engine text, UTF-8; the package names its members in bytes of Windows' set.
+TEST_F(ContentRequestsTest, LinksInUtf8FindTheMembersNamedInWindowsSet)
+{
+    ContentRequests requests(package_);
+    EXPECT_EQ(requests.PageRequest("CAF\u00C9\\R\u00C9SUM\u00C9.HTM").Text(), "content of CAF\xC9\\R\xC9SUM\xC9.HTM");
+    EXPECT_TRUE(requests.LastPageFound());
+    EXPECT_EQ(requests.PageFolder(), "CAF\u00C9\\");
+    const std::string euro = requests.RewriteLink("\u20AC.GIF");
+    EXPECT_EQ(euro, "CAF\u00C9\\\u20AC.GIF");
+    EXPECT_EQ(requests.ImageRequest(euro).Text(), "content of CAF\xC9\\\x80.GIF");
+    // A percent escape gives the member's own byte.
+    EXPECT_EQ(requests.ImageRequest(requests.RewriteLink("%80.GIF")).Text(), "content of CAF\xC9\\\x80.GIF");
+    // The set has no byte for this character, so no member is named by it.
+    EXPECT_EQ(requests.PageRequest("\u4E2D.HTM").Size(), 0);
+    EXPECT_FALSE(requests.LastPageFound());
+    // An image shown as a page asks for itself by its name in engine text.
+    EXPECT_NE(requests.PageRequest("\u20AC.GIF").Text().find("asis:\u20AC.GIF"), std::string::npos);
 }
 
 TEST(ContentNames, ImageAndViewableNamesGoByTheirExtension)

@@ -169,6 +169,20 @@ TEST_F(VqxTool, PageCommandsStayQuietWithoutADesktopSession)
     EXPECT_EQ(r.err, "");
 }
 
+// A word in a script the page's face has no tables for is drawn from the face the desktop's fallback
+// finds, without a word from the toolkit about the first face.
+TEST_F(VqxTool, PageCommandsSayNothingOfAFaceThatLacksAScript)
+{
+    WriteFile("page.html", "<meta charset=utf-8><p>\u0939\u093F\u0928\u094D\u0926\u0940 \u092A\u093E\u0920\u0964");
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"text", "page.html"},
+                                                    {"render", "page.html", "-o", "page.png"},
+                                                    {"print", "page.html", "-o", "page.pdf"}}) {
+        const Result r = Run(command);
+        EXPECT_EQ(r.code, 0) << command[0];
+        EXPECT_EQ(r.err, "") << command[0];
+    }
+}
+
 TEST_F(VqxTool, PackWithAnotherKeyAndBadSettings)
 {
     WriteFile("src/index.htm", "home");

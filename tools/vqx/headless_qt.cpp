@@ -11,17 +11,20 @@ namespace vqx::tool {
 // ---------------------------------------------------------------- HeadlessApplication
 namespace {
 
-QtMessageHandler startupHandler = nullptr;
+QtMessageHandler previousHandler = nullptr;
 
-// Qt looks for the desktop session's runtime folder while it starts and warns where a shell has none
-// (cron, su, a container). Drawing headless needs no such folder, and what the tool writes on stderr
-// should be its own messages.
-void WithoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+// What the tool writes on stderr should be its own messages, and Qt warns of two things the tool can
+// do nothing about: while it starts, that the desktop session's runtime folder is missing where a shell
+// has none (cron, su, a container), which drawing headless never needs; and, as it measures text, that
+// the page's face has no tables for shaping a script (Devanagari in Liberation Serif), whose characters
+// the desktop's fallback then shapes in a face that has them.
+void WithoutQtNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg && message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+    if (type == QtWarningMsg && (message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+                                 message.contains(QLatin1String("OpenType support missing for"))))
         return;
-    if (startupHandler)
-        startupHandler(type, context, message);
+    if (previousHandler)
+        previousHandler(type, context, message);
     else
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
@@ -40,9 +43,8 @@ HeadlessApplication::HeadlessApplication() : state_(std::make_unique<State>())
     ChooseHeadlessPlatform();
     // A caller that runs the command in-process may have its application already.
     if (!QGuiApplication::instance()) {
-        startupHandler = qInstallMessageHandler(WithoutRuntimeFolderWarning);
+        previousHandler = qInstallMessageHandler(WithoutQtNotices);
         state_->app = std::make_unique<QGuiApplication>(state_->argc, state_->argv);
-        qInstallMessageHandler(startupHandler);
     }
 }
 

@@ -853,5 +853,25 @@ TEST(TableDump, ShowsTheTableItsRowsAndCellsWithTheirBoxes)
               "            line \"a\" x=0 y=29 h=18\n");
 }
 
+// Places are bytes of UTF-8 inside the engine; the dump counts characters, so a page whose letters take
+// two or three bytes each dumps the places a page of as many ASCII letters does.
+TEST(TableDump, CountsPlacesInCharacters)
+{
+    const auto places = [](const char* first, const char* second) {
+        TablePage page;
+        Table& table = page.NewTable({{symBorder, "1"}});
+        page.CellIn(page.Row(table), first);
+        page.CellIn(page.Row(table), second);
+        page.Layout(300);
+        const std::string dump = DumpLayout(page.doc);
+        std::string out;
+        for (size_t at = dump.find(" pos="); at != std::string::npos; at = dump.find(" pos=", at + 1))
+            out += dump.substr(at, dump.find_first_of(" \n", at + 1) - at);
+        return out;
+    };
+    EXPECT_EQ(places("\u00E9t\u00E9", "\u4E2D"), places("ete", "z"));
+    EXPECT_EQ(places("\u00E9t\u00E9", "\u4E2D"), " pos=0+4 pos=0+4 pos=0+3 pos=0+3 pos=3+1 pos=3+1");
+}
+
 }  // namespace
 }  // namespace vqx::html

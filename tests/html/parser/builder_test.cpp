@@ -25,6 +25,14 @@ namespace {
 
 using platform::FontStyle;
 
+std::string Repeated(std::string_view text, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
 std::string RunLabel(const FontRun& run)
 {
     std::string s = "[" + std::to_string(run.Font().NominalSize);
@@ -333,10 +341,12 @@ TEST_F(BuilderTest, TitlesLeaveOutTheBlanksAroundThem)
         {"<title>  Home  </title>", "Home"},
         {"<title>\r\n\tA &amp; B\r\n</title>", "A & B"},
         {"<title> two  words </title>", "two words"},  // blanks inside are one space, as in any text
-        {"<title>&nbsp;kept&nbsp;</title>", "\xA0kept\xA0"},  // a no-break space is no blank
+        {"<title>&nbsp;kept&nbsp;</title>", "\u00A0kept\u00A0"},  // a no-break space is no blank
         {"<title>   \r\n </title>", ""},
         // Blanks before the title take none of its 255 characters.
         {"<title>" + std::string(300, ' ') + longTitle + "b</title>", longTitle},
+        // 255 characters, not bytes: these are two bytes each.
+        {"<title>" + std::string(300, '\xE9') + "</title>", Repeated("\u00E9", 255)},
     };
     for (const auto& [html, title] : cases) {
         Build(html + "body");

@@ -8,11 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "base/short_text.h"
 #include "base/stream.h"
 #include "base/string_list.h"
+#include "base/windows1252.h"
 #include "html/parser/lexer.h"
 #include "html/parser/page_charset.h"
 #include "html/resources/vocabulary.h"
+#include "tests/support/encoded_text.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace vqx;
@@ -68,6 +71,14 @@ std::string Dump(const std::string& source, bool preMode = false)
     lexer.PreMode = preMode;
     lexer.SetBufferSource(source.data(), source.data() + source.size());
     return DumpSymbols(lexer);
+}
+
+std::string Repeated(std::string_view text, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += text;
+    return out;
 }
 
 struct LexCase {
@@ -151,35 +162,44 @@ TEST(LexerTest, EntitiesAndNumericReferences)
     RunCases({
         {"named with ;", "&amp;&lt;&gt;&quot;", "\"&\" \"<\" \">\" \"\"\""},
         {"amp without ;", "&amp x", "\"&\" \" x\""},
-        {"a named entity before a blank keeps the blank", "&copy 1999", "\"\xA9\" \" 1999\""},
-        {"exact case", "&Auml;&auml;&AUML;", "\"\xC4\" \"\xE4\" \"&AUML;\""},
+        {"a named entity before a blank keeps the blank", "&copy 1999", "\"\u00A9\" \" 1999\""},
+        {"exact case", "&Auml;&auml;&AUML;", "\"\u00C4\" \"\u00E4\" \"&AUML;\""},
         {"unknown name", "&foo;bar", "\"&foo;\" \"bar\""},
         {"no name", "& b&;", "\"&\" \" b\" \"&;\""},
-        {"seven characters are no entity", "&abcdefgh;", "\"&abcdefg\" \"h;\""},
-        {"six are compared", "&frac12;", "\"\xBD\""},
-        {"digits belong to names", "&sup2;", "\"\xB2\""},
+        {"nine characters are no entity", "&abcdefghij;", "\"&abcdefghi\" \"j;\""},
+        {"eight are compared", "&thetasym;&abcdefgh;", "\"\u03D1\" \"&abcdefgh;\""},
+        {"digits belong to names", "&sup2;&frac12;", "\"\u00B2\" \"\u00BD\""},
         {"decimal", "&#65;&#65", "\"A\" \"A\""},
         {"tab becomes a space", "&#9;", "\" \""},
         {"line feed is kept", "&#10;", "\"\n\""},
-        {"codes outside 32..255 stay literal", "&#0;&#300;&#31", "\"&#0;\" \"&#300;\" \"&#31\""},
-        {"leading zeros", "&#000065;", "\"A\""},
-        {"a seventh digit stops the reference", "&#1234567;", "\"&#123456\" \"7;\""},
+        {"control codes stay literal", "&#31;&#1", "\"&#31;\" \"&#1\""},
+        {"codes of no character", "&#0;&#xD800;&#57343;&#x110000;&#1114112;",
+         "\"\uFFFD\" \"\uFFFD\" \"\uFFFD\" \"\uFFFD\" \"\uFFFD\""},
+        {"the first and last characters past Latin-1", "&#256;&#1114111;&#x10FFFF;",
+         "\"\u0100\" \"\U0010FFFF\" \"\U0010FFFF\""},
+        {"leading zeros", "&#0000065;", "\"A\""},
+        {"an eighth digit stops the reference", "&#12345678;", "\"&#1234567\" \"8;\""},
         {"no digits", "&#;&#x;&#xg", "\"&#;\" \"&#x;\" \"&#x\" \"g\""},
-        {"hexadecimal, x in either case", "&#x41;&#X6a;&#xE9", "\"A\" \"j\" \"\xE9\""},
+        {"hexadecimal, x in either case", "&#x41;&#X6a;&#xE9", "\"A\" \"j\" \"\u00E9\""},
         {"a seventh hexadecimal digit stops the reference", "&#x1234567;", "\"&#x123456\" \"7;\""},
-        // The characters the Windows character set adds to Latin-1 become its bytes, by name or number.
-        {"Windows characters by name",
+        {"the characters Windows' set adds to Latin-1, by name",
          "&ndash;&mdash;&lsquo;&rsquo;&sbquo;&ldquo;&rdquo;&bdquo;&dagger;&Dagger;&bull;&hellip;&permil;"
          "&lsaquo;&rsaquo;&euro;&trade;&OElig;&oelig;&Scaron;&scaron;&Yuml;&fnof;&circ;&tilde;",
-         "\"\x96\" \"\x97\" \"\x91\" \"\x92\" \"\x82\" \"\x93\" \"\x94\" \"\x84\" \"\x86\" \"\x87\" "
-         "\"\x95\" \"\x85\" \"\x89\" \"\x8B\" \"\x9B\" \"\x80\" \"\x99\" \"\x8C\" \"\x9C\" \"\x8A\" "
-         "\"\x9A\" \"\x9F\" \"\x83\" \"\x88\" \"\x98\""},
-        {"Windows characters by number", "&#8211;&#x2019;&#X201C;&#8364;&#x153;&#150;",
-         "\"\x96\" \"\x92\" \"\x93\" \"\x80\" \"\x9C\" \"\x96\""},
-        {"characters the Windows set lacks stay as written", "&#8800;&#x2260;&hearts;&NDASH;",
-         "\"&#8800;\" \"&#x2260;\" \"&hearts;\" \"&NDASH;\""},
+         "\"\u2013\" \"\u2014\" \"\u2018\" \"\u2019\" \"\u201A\" \"\u201C\" \"\u201D\" \"\u201E\" "
+         "\"\u2020\" \"\u2021\" \"\u2022\" \"\u2026\" \"\u2030\" \"\u2039\" \"\u203A\" \"\u20AC\" "
+         "\"\u2122\" \"\u0152\" \"\u0153\" \"\u0160\" \"\u0161\" \"\u0178\" \"\u0192\" \"\u02C6\" \"\u02DC\""},
+        // 128..159 are Windows' characters there, as the pages that wrote them meant.
+        {"by number, 150 among them", "&#8211;&#x2019;&#X201C;&#8364;&#x153;&#150;&#128;&#129;",
+         "\"\u2013\" \"\u2019\" \"\u201C\" \"\u20AC\" \"\u0153\" \"\u2013\" \"\u20AC\" \"\u0081\""},
+        {"characters of every script, by number and by name",
+         "&#8800;&#x2260;&hearts;&alpha;&Omega;&rArr;&#x4E2D;&#128512;&NDASH;",
+         "\"\u2260\" \"\u2260\" \"\u2665\" \"\u03B1\" \"\u03A9\" \"\u21D2\" \"\u4E2D\" \"\U0001F600\" \"&NDASH;\""},
         {"entity at the end", "&amp", "\"&\""},
-        {"Latin-1 bytes are text", "caf\xE9", "\"caf\xE9\""},
+        // A query in a link's text or value keeps its names; the names pages of the era knew stand bare.
+        {"later names need their semicolon", "a?x=1&Alpha=2&sum=3&copy 1&trade 2&Alpha;",
+         "\"a?x=1\" \"&Alpha\" \"=2\" \"&sum\" \"=3\" \"\u00A9\" \" 1\" \"\u2122\" \" 2\" \"\u0391\""},
+        {"and keep a link whole", "<a href=\"q?id=1&image=2&amp;b=3\">", "A[Href \"q?id=1&image=2&b=3\" 0]"},
+        {"a page in Windows' set is read in it", "caf\xE9 \x93q\x94", "\"caf\u00E9 \u201Cq\u201D\""},
     });
 }
 
@@ -194,7 +214,12 @@ TEST(LexerTest, TextRunsAndCharacters)
          "\"" + std::string(100, 'x') + "\" \"" + std::string(100, 'x') + "\" \"" + std::string(50, 'x') + "\""},
         {"a blank may end a full run", std::string(99, 'x') + "   y",
          "\"" + std::string(99, 'x') + " \" \"y\""},
-        {"a run stops before & and <", "ab&lt;cd<i>e\x7f\xff", "\"ab\" \"<\" \"cd\" I \"e\x7f\xff\""},
+        {"a run stops before & and <", "ab&lt;cd<i>e\x7f\xff", "\"ab\" \"<\" \"cd\" I \"e\x7f\u00FF\""},
+        // 100 characters of two bytes each, then 50.
+        {"runs are counted in characters", std::string(150, '\xE9'),
+         "\"" + Repeated("\u00E9", 100) + "\" \"" + Repeated("\u00E9", 50) + "\""},
+        {"in characters of every length", "<meta charset=utf-8>" + Repeated("\u4E2D", 99) + "\U0001F600\u00E9",
+         "Meta[OtherAttribute \"utf-8\" 0] \"" + Repeated("\u4E2D", 99) + "\U0001F600\" \"\u00E9\""},
         {"a full run ends at a word's middle", std::string(98, 'x') + " yz",
          "\"" + std::string(98, 'x') + " y\" \"z\""},
     });
@@ -221,7 +246,7 @@ TEST(LexerTest, WhatEndsARunEndsItAtAnyPlace)
         {"blanks and line ends", false, "  \r\n\t ",
          [](const std::string& b, const std::string& a) { return "\"" + b + " " + a + "\""; }},
         {"bytes above 126", false, "\x7f\x80\xff",
-         [](const std::string& b, const std::string& a) { return "\"" + b + "\x7f\x80\xff" + a + "\""; }},
+         [](const std::string& b, const std::string& a) { return "\"" + b + "\x7f\u20AC\u00FF" + a + "\""; }},
         {"a control character", false, "\x1f",
          [](const std::string& b, const std::string& a) { return "\"" + b + "\" OtherChar(31) \"" + a + "\""; }},
         {"an entity", false, "&amp;",
@@ -590,6 +615,48 @@ base::StringList<> SplitLines(const std::string& text)
     return lines;
 }
 
+// Runs check on a lexer set to each kind of source of the page but an include, named by the second
+// argument.
+template <typename Check>
+void ForEachSource(const std::string& page, Check check)
+{
+    {
+        Lexer lexer;
+        lexer.SetBufferSource(page.data(), page.data() + page.size());
+        check(lexer, "buffer");
+    }
+    {
+        FragmentingStream stream(page);
+        Lexer lexer;
+        lexer.SetStreamSource(stream);
+        check(lexer, "stream");
+    }
+    {
+        const base::StringList<> lines = SplitLines(page);
+        Lexer lexer;
+        lexer.SetStringsSource(lines);
+        check(lexer, "strings");
+    }
+    {
+        const vqx::test_support::ScratchFolder scratch;
+        const std::filesystem::path path = scratch.Write("page.htm", page);
+        Lexer lexer;
+        lexer.SetFileSource(path.string());
+        check(lexer, "file");
+    }
+}
+
+// The texts of a page's symbols run together, as the builder puts them on the page.
+std::string TextOf(Lexer& lexer)
+{
+    std::string text;
+    lexer.NextChar();
+    for (lexer.NextSymbol(); lexer.CurSym() != symEof; lexer.NextSymbol())
+        if (lexer.CurSym() == symText)
+            text += lexer.TokenText();
+    return base::TrimSpaces(text) == text ? text : std::string(base::TrimSpaces(text));
+}
+
 TEST(LexerTest, AllFiveSourcesGiveTheSameSymbols)
 {
     const std::string page = SamplePage();
@@ -635,48 +702,112 @@ TEST(LexerTest, AllFiveSourcesGiveTheSameSymbols)
     }
 }
 
-// A page that declares UTF-8 in its first kilobyte is read in the Windows set, whatever its source;
-// any other page is read as its bytes.
-TEST(LexerTest, APageThatDeclaresUtf8IsReadInTheWindowsSet)
+// A page is read in the set its byte-order mark or a META in its first kilobyte names, else in Windows'
+// set, whatever its source. The pages are written at test time by ICU's encoder.
+TEST(LexerTest, APageIsReadInTheSetItDeclares)
 {
-    const std::string text = "caf\xC3\xA9 \xE2\x80\x93 \xE2\x82\xAC \xE2\x89\xA0";
-    const std::string decoded = "caf\xE9 \x96 \x80 ?", asBytes = text;
+    const std::string cyrillic = "\u041F\u0440\u0438\u0432\u0435\u0442", japanese = "\u65E5\u672C\u8A9E\u30C6\u30AD";
+    const std::string chinese = "\u7E41\u9AD4\u4E2D\u6587", mixed = "caf\u00E9 \u2013 \u20AC \u2260 \u03B1";
     const std::string far(kCharsetDeclarationReach, ' ');
-    const std::pair<std::string, std::string> cases[] = {
-        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", decoded},
-        {"<HEAD><META HTTP-EQUIV=Content-Type CONTENT='text/html; CHARSET=UTF-8'></HEAD>", decoded},
-        {"<meta charset=utf-8>", decoded},
-        {"<meta charset = \"utf8\" >", decoded},
-        {"<meta charset=iso-8859-1>", asBytes},
-        {"<p>charset=utf-8</p>", asBytes},  // only a META declares
-        {"", asBytes},
-        {"<!--" + far + "--><meta charset=utf-8>", asBytes},  // too far in
+    const struct {
+        std::string head;
+        const char* writtenIn;
+        std::string text;
+        bool declared;  // otherwise the bytes are read in Windows' set
+    } cases[] = {
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", "utf-8", mixed, true},
+        {"<HEAD><META HTTP-EQUIV=Content-Type CONTENT='text/html; CHARSET=UTF-8'></HEAD>", "utf-8", mixed, true},
+        {"<meta charset=utf-8>", "utf-8", mixed, true},
+        {"<meta charset = \"utf8\" >", "utf-8", mixed, true},
+        {"<meta charset=koi8-r>", "koi8-r", cyrillic, true},
+        {"<meta http-equiv=content-type content=\"text/html;charset='shift_jis'\">", "shift_jis", japanese, true},
+        {"<meta charset=big5>", "big5", chinese, true},
+        // Latin-1 as browsers read it: Windows' set, whose characters at 128..159 it lacks.
+        {"<meta charset=iso-8859-1>", "windows-1252", "caf\u00E9 \u201Cq\u201D \u20AC", true},
+        {"<p title=\"charset=utf-8\">", "utf-8", mixed, false},  // only a META declares
+        {"<meta name=description content=\"charset=koi8-r\">", "koi8-r", cyrillic, false},
+        {"", "utf-8", mixed, false},
+        {"<!--" + far + "--><meta charset=utf-8>", "utf-8", mixed, false},  // too far in
+        {"<!-- <meta charset=koi8-r> --><meta charset=utf-8>", "utf-8", mixed, true},
+        {"<meta charset=no-such-set><meta charset=koi8-r>", "koi8-r", cyrillic, true},
+        // Markup readable as ASCII is no UTF-16: a page that says so means UTF-8.
+        {"<meta charset=utf-16>", "utf-8", mixed, true},
+        // A byte-order mark outweighs a META.
+        {"\xEF\xBB\xBF<meta charset=koi8-r>", "utf-8", mixed, true},
     };
-    for (const auto& [head, expected] : cases) {
-        const std::string page = head + "\r\n" + text;
-        // expected when the symbols hold it; otherwise all of them, to show what came instead.
-        auto textOf = [&](Lexer& lexer) {
-            const std::string dump = DumpSymbols(lexer);
-            return dump.find(expected) != std::string::npos ? expected : dump;
-        };
-        Lexer fromBuffer;
-        fromBuffer.SetBufferSource(page.data(), page.data() + page.size());
-        EXPECT_EQ(textOf(fromBuffer), expected) << head << ", buffer";
-        FragmentingStream stream(page);
-        Lexer fromStream;
-        fromStream.SetStreamSource(stream);
-        EXPECT_EQ(textOf(fromStream), expected) << head << ", stream";
-        base::StringList<> lines = SplitLines(page);
-        Lexer fromLines;
-        fromLines.SetStringsSource(lines);
-        EXPECT_EQ(textOf(fromLines), expected) << head << ", strings";
-        const std::filesystem::path path = std::filesystem::path(VQX_BINARY_DIR) / "lexer_test_utf8.htm";
-        std::ofstream(path, std::ios::binary) << page;
-        Lexer fromFile;
-        fromFile.SetFileSource(path.string());
-        EXPECT_EQ(textOf(fromFile), expected) << head << ", file";
-        std::filesystem::remove(path);
+    for (const auto& c : cases) {
+        const std::optional<std::string> bytes = test_support::EncodedText(c.text, c.writtenIn);
+        ASSERT_TRUE(bytes) << c.writtenIn;
+        const std::string expected = c.declared ? c.text : base::Windows1252ToUtf8(*bytes);
+        const std::string page = c.head + "\r\n<p>" + *bytes;
+        ForEachSource(page, [&](Lexer& lexer, const char* source) {
+            EXPECT_EQ(TextOf(lexer), expected) << c.head << ", " << source;
+        });
     }
+    // UTF-16 by its byte-order mark alone, the markup in it as well.
+    for (const char* writtenIn : {"utf-16le", "utf-16be"}) {
+        const std::optional<std::string> bytes =
+            test_support::EncodedText("\uFEFF<meta charset=koi8-r><p>" + mixed + "<b>" + cyrillic + "</b>", writtenIn);
+        ASSERT_TRUE(bytes) << writtenIn;
+        ForEachSource(*bytes, [&](Lexer& lexer, const char* source) {
+            if (std::string_view(source) != "strings") {  // a list of lines is no UTF-16
+                EXPECT_EQ(TextOf(lexer), mixed + cyrillic) << writtenIn << ", " << source;
+            }
+        });
+    }
+}
+
+// The declaration is looked for as browsers look before they know a page's set: in tags, not in what
+// a comment or another tag's value holds, and only where it is whole.
+TEST(LexerTest, TheDeclarationIsFoundWhereBrowsersFindIt)
+{
+    const std::string far(kCharsetDeclarationReach - 20, ' ');
+    const struct {
+        std::string head;
+        std::string encoding;
+        size_t markLength;
+    } cases[] = {
+        {"\xEF\xBB\xBF<meta charset=koi8-r>", "utf-8", 3},
+        {"\xFF\xFE<\0", "utf-16le", 2},
+        {"\xFE\xFF\0<", "utf-16be", 2},
+        {"<META CHARSET=KOI8-R>", "koi8-r", 0},
+        {"<meta/charset='gbk'/>", "gbk", 0},
+        {"<meta charset=\"koi8-r\" charset=big5>", "koi8-r", 0},  // the first of a name counts
+        {"<meta charset=big5><meta charset=koi8-r>", "big5", 0},
+        {"<meta content='text/html; charset=koi8-r' http-equiv=' Content-Type '>", "koi8-r", 0},
+        {"<meta http-equiv=refresh content='0; charset=koi8-r'>", "windows-1252", 0},
+        {"<meta content='text/html; charset = \"koi8-r\"' http-equiv=content-type>", "koi8-r", 0},
+        {"<p title='<meta charset=koi8-r>'>", "windows-1252", 0},
+        {"<!-- <meta charset=koi8-r> -->", "windows-1252", 0},
+        {"<meta charset=\"koi8-r", "windows-1252", 0},  // a quoted label the page never closes
+        {far + "<meta charset=\"koi8-r\">", "windows-1252", 0},  // it would end past the reach
+        {"<metal charset=koi8-r>", "windows-1252", 0},
+        {"<meta charset=ebcdic-cp-us><meta charset=utf-8>", "utf-8", 0},
+    };
+    for (const auto& c : cases) {
+        const PageEncoding encoding = EncodingOfPage(c.head);
+        EXPECT_EQ(encoding.Encoding, c.encoding) << c.head;
+        EXPECT_EQ(encoding.MarkLength, c.markLength) << c.head;
+    }
+}
+
+// Bytes the declared set cannot read become U+FFFD and the text after them stays, in every source.
+TEST(LexerTest, BytesThatAreNoCharacterBecomeReplacementCharacters)
+{
+    const std::string r = "\uFFFD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"<meta charset=utf-8>a\xFF" "b\xE2\x82 c\xC0\xAF" "d", "a" + r + "b" + r + " c" + r + r + "d"},
+        // The converter's own substitute for these is U+001A, which would end the page.
+        {"<meta charset=shift_jis>a\xA0" "b\x85\x40" "c", "a" + r + "b" + r + "c"},
+        {"<meta charset=euc-jp>a\x8E", "a" + r},
+        {"\xFF\xFE" + std::string("a\0\0\xD8" "b\0c", 7), "a" + r + "b" + r},
+    };
+    for (const auto& [page, expected] : cases)
+        ForEachSource(page, [&](Lexer& lexer, const char* source) {
+            if (std::string_view(source) != "strings" || page[0] == '<') {
+                EXPECT_EQ(TextOf(lexer), expected) << page << ", " << source;
+            }
+        });
 }
 
 TEST(LexerTest, SourcesEndAtTheEndMarker)
@@ -736,6 +867,15 @@ TEST(LexerTest, TagsKnowTheLineAndColumnTheyStartAt)
         Lexer lexer;
         lexer.SetStringsSource(lines);
         EXPECT_EQ(positions(lexer), expected) << "strings";
+    }
+
+    // Columns count characters, in a page of Windows' set as in one of UTF-8.
+    for (const auto& [text, expected] : {std::pair<std::string, std::string>{"caf\xE9 <b>x</b>\n\x93<i>", "B 1:6, BEnd 1:10, I 2:2"},
+                                         {"<meta charset=utf-8>\n\u4E2D\u6587 <b>\U0001F600</b>\n\u00E9<i>",
+                                          "Meta 1:1, B 2:4, BEnd 2:8, I 3:2"}}) {
+        Lexer lexer;
+        lexer.SetBufferSource(text.data(), text.data() + text.size());
+        EXPECT_EQ(positions(lexer), expected) << text;
     }
 
     // A comment that never closes is pointed at by its own start.

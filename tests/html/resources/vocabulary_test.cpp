@@ -24,7 +24,7 @@ TEST(VocabularyTest, EveryTableNameIsFoundWithItsSymbol)
     ASSERT_EQ(AttributeTable().size(), 58u);
     for (const AttributeEntry& attribute : AttributeTable())
         EXPECT_EQ(FindAttribute(attribute.Name), attribute.AttributeSymbol) << attribute.Name;
-    ASSERT_EQ(EntityTable().size(), 100u);
+    ASSERT_EQ(EntityTable().size(), 252u);
     for (const EntityEntry& entity : EntityTable())
         EXPECT_EQ(FindEntity(entity.Name), entity.Code) << entity.Name;
 
@@ -32,7 +32,7 @@ TEST(VocabularyTest, EveryTableNameIsFoundWithItsSymbol)
         EXPECT_EQ(FindTag(miss), nullptr) << miss;
     for (const char* miss : {"", "HTTPEQUIV", "href", "CLASS", "ZZ"})
         EXPECT_EQ(FindAttribute(miss), symOtherAttribute) << miss;
-    for (const char* miss : {"", "AUML", "Amp", "nbs", "zzzz"})
+    for (const char* miss : {"", "AUML", "Amp", "nbs", "zzzz", "apos", "thetasy", "Thetasym"})
         EXPECT_EQ(FindEntity(miss), -1) << miss;
 }
 
@@ -52,6 +52,17 @@ TEST(VocabularyTest, TagsEntitiesAndSymbolsAsTheEngineUsesThem)
     EXPECT_EQ(FindEntity("Auml"), 196);
     EXPECT_EQ(FindEntity("auml"), 228);
     EXPECT_EQ(FindEntity("yuml"), 255);
+    EXPECT_EQ(FindEntity("Yuml"), 0x178);
+    EXPECT_EQ(FindEntity("euro"), 0x20AC);
+    EXPECT_EQ(FindEntity("thetasym"), 0x3D1);
+    EXPECT_EQ(FindEntity("Prime"), 0x2033);
+    EXPECT_EQ(FindEntity("prime"), 0x2032);
+    EXPECT_EQ(FindEntity("diams"), 0x2666);
+    // Without a semicolon only the names pages wrote so: Latin-1's and those of Windows' own characters.
+    EXPECT_EQ(FindEntity("copy", false), 169);
+    EXPECT_EQ(FindEntity("euro", false), 0x20AC);
+    EXPECT_EQ(FindEntity("Alpha", false), -1);
+    EXPECT_EQ(FindEntity("sum", false), -1);
 
     EXPECT_TRUE(CollectsAttributes(symP));
     EXPECT_TRUE(CollectsAttributes(symMeta));

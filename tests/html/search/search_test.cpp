@@ -718,6 +718,17 @@ TEST(SearchIndex, WordsJoinedOnSeveralThreadsAnswerAsOnePass)
 
 class DocumentSearchTest : public package::testing::PackageTest {};
 
+// Opens the package at path for each worker, counting the workers.
+DocumentSearch::PackageOpener CountingOpener(const std::string& path, std::atomic<int>& opened)
+{
+    return [path, &opened] {
+        ++opened;
+        auto package = std::make_unique<package::Package>();
+        package->Open(path, false, {});
+        return package;
+    };
+}
+
 TEST_F(DocumentSearchTest, BuildsOnAWorkerFromPagesOnlyAndSkipsDamagedOnes)
 {
     const std::string path = Make("doc.vqx", [](package::PackageWriter& writer) {
@@ -760,12 +771,7 @@ TEST_F(DocumentSearchTest, PagesReadByManyWorkersKeepTheDirectoryOrder)
         }
     });
     std::atomic<int> opened{0};
-    DocumentSearch search([path, &opened] {
-        ++opened;
-        auto package = std::make_unique<package::Package>();
-        package->Open(path, false, {});
-        return package;
-    });
+    DocumentSearch search(CountingOpener(path, opened));
     search.Start();
     search.Wait();
     ASSERT_EQ(search.Error(), "");
@@ -801,12 +807,7 @@ TEST_F(DocumentSearchTest, WorkersAreNoMoreThanTheProcessorsTheProcessMayUse)
         }
     ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
     std::atomic<int> opened{0};
-    DocumentSearch search([path, &opened] {
-        ++opened;
-        auto package = std::make_unique<package::Package>();
-        package->Open(path, false, {});
-        return package;
-    });
+    DocumentSearch search(CountingOpener(path, opened));
     search.Start();
     search.Wait();
     sched_setaffinity(0, sizeof all, &all);

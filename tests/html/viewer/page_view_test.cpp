@@ -629,13 +629,13 @@ TEST(PageViewSelection, DoubleClickSelectsOneWordOfWordCharacters)
         std::string selected;
     };
     for (const Case& c : {Case{"alpha beta", 0, "alpha"}, Case{"alpha beta", 7, "beta"},
-                          Case{"caf\xe9s here", 3, "caf\xe9s"}, Case{"one\xd7two", 1, "one"},
-                          Case{"six\xf7ten", 5, "ten"}, Case{"alpha beta", 5, ""},
+                          Case{"caf\u00e9s here", 3, "caf\u00e9s"}, Case{"one\u00d7two", 1, "one"},
+                          Case{"six\u00f7ten", 5, "ten"}, Case{"alpha beta", 5, ""},
                           // Letters of every script, each of its bytes; a byte offset into the text.
                           Case{"άλφα βήτα", 4, "άλφα"}, Case{"один два", 11, "два"},
                           Case{"中文字。再見", 3, "中文字"}, Case{"中文字。再見", 9, ""}}) {
         Viewer viewer;
-        viewer.Load("<p>" + c.text + " end");
+        viewer.Load("<meta charset=utf-8><p>" + c.text + " end");
         const platform::Point p = viewer.PointOf(c.text, c.offset);
         viewer.view.DoubleClick(Viewer::At(p.x, p.y));
         EXPECT_EQ(viewer.view.SelText(), c.selected) << c.text << " at " << c.offset;
@@ -649,10 +649,11 @@ TEST(PageViewSelection, FindSelectsTheMatchedCharactersWhateverTheirBytes)
         bool matchCase;
         std::string selected;
     };
-    for (const Case& c : {Case{"<p>ΟΔΟΣ και οδος ναι", "οδος", true, "οδος"}, Case{"<p>ΟΔΟΣ και οδος", "οδος", false, "ΟΔΟΣ"},
+    for (const Case& c : {Case{"<meta charset=utf-8><p>ΟΔΟΣ και οδος ναι", "οδος", true, "οδος"},
+                          Case{"<meta charset=utf-8><p>ΟΔΟΣ και οδος", "οδος", false, "ΟΔΟΣ"},
                           // The Kelvin sign folds to k, and é stands in the page as its Windows byte.
-                          Case{"<p>at 5 \u212A now", "5 k", false, "5 \u212A"},
-                          Case{"<p>caf\xe9 au lait", "café au", true, "caf\xe9 au"}}) {
+                          Case{"<meta charset=utf-8><p>at 5 \u212A now", "5 k", false, "5 \u212A"},
+                          Case{"<p>caf\xe9 au lait", "café au", true, "café au"}}) {
         Viewer viewer;
         viewer.Load(c.page);
         ASSERT_TRUE(viewer.view.Find(c.pattern, c.matchCase)) << c.pattern;
