@@ -188,7 +188,10 @@ void DocumentBuilder::ParseTable(int level)
                 Next();
                 break;
             case symText: {
-                // Text between the cells belongs to no cell; it is shown before the table.
+                // Text between the cells belongs to no cell; it is shown before the table. What a cell
+                // holds stays in it (a stray end tag, such as a caption's, ends a cell's content without
+                // ending the cell), since its images and controls know the cell they were made in.
+                FlushSection();
                 Cell* keep = CurrentCell;
                 CurrentCell = outerCell;
                 ParseBody(0, kTableCellSet);

@@ -110,6 +110,10 @@ const TableCase kCases[] = {
      "TABLE\n TR\n  TD v1\n   TL [12]out\n   TABLE\n    TR\n     TD v1\n      TL [12]in\n   TL [12]tail\n  TD v1\n   TL [12]x\n"},
     {"ATableInAListItemKeepsTheItemsMarkerLine", "<ul><li><table align=left><tr><td>a</table></ul>",
      "TL [12] \nTABLE float\n TR\n  TD v1\n   TL [12]a\n"},
+    // A caption's end tag in a cell ends the cell's content but not the cell: what the cell holds stays
+    // in it, and the text after it stands before the table.
+    {"AStrayCaptionEndLeavesTheCellsContentInTheCell", "<table><td>a<img src=x.gif></caption>b</table>",
+     "TL [12]b\nTABLE\n TR\n  TD v1\n   TL [12]a\x04\n"},
     {"SpansAreTakenFromTheCell", "<table><tr><td colspan=2 rowspan=3>a</table>",
      "TABLE\n TR\n  TD 2x3 v1\n   TL [12]a\n"},
 };
