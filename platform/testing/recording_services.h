@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
+#include "platform/sound_output.h"
 
 namespace vqx::platform::testing {
 
@@ -44,6 +45,22 @@ public:
 
 private:
     Status Answer(Request request);
+};
+
+// A sound device that plays nothing, open from Open to Close.
+class SilentSoundOutput : public SoundOutput {
+public:
+    Status Open(const std::filesystem::path&) override
+    {
+        open_ = true;
+        return Status::Success();
+    }
+    Status PlayFromStart() override { return Status::Success(); }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+
+private:
+    bool open_ = false;
 };
 
 // Message boxes that are never shown, only remembered.

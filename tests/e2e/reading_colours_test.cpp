@@ -26,15 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Quiet: the page plays no sound.
-class NoSound : public platform::SoundOutput {
-public:
-    platform::Status Open(const fs::path&) override { return platform::Status::Success(); }
-    platform::Status PlayFromStart() override { return platform::Status::Success(); }
-    void Close() override {}
-    bool IsOpen() const override { return false; }
-};
-
 class ReadingColoursWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,7 +68,7 @@ protected:
     test_support::ScopedEnvironment config_{"XDG_CONFIG_HOME", (scratch_ / "config").c_str()};
     platform::testing::RecordingShell shell_;
     platform::testing::RecordingNotifier notifier_;
-    NoSound sound_;
+    platform::testing::SilentSoundOutput sound_;
     platform::testing::FixedScreen screen_{{}, {1280, 1024}};
     std::unique_ptr<MainWindow> window_;
 };

@@ -50,21 +50,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SilentSound : public platform::SoundOutput {
-public:
-    platform::Status Open(const fs::path&) override
-    {
-        open_ = true;
-        return platform::Status::Success();
-    }
-    platform::Status PlayFromStart() override { return platform::Status::Success(); }
-    void Close() override { open_ = false; }
-    bool IsOpen() const override { return open_; }
-
-private:
-    bool open_ = false;
-};
-
 // A small animation: three 16 x 16 frames a twentieth of a second each, without end.
 std::string Animation()
 {
@@ -393,7 +378,7 @@ protected:
     LaunchEnvironment environment_;
     platform::testing::RecordingShell shell_;
     platform::testing::RecordingNotifier notifier_;
-    SilentSound sound_;
+    platform::testing::SilentSoundOutput sound_;
     platform::testing::FixedScreen screen_{{}, {1280, 1024}};
     std::unique_ptr<MainWindow> window_;
     uint32_t seed_ = 20270103u;
