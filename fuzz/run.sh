@@ -2,7 +2,8 @@
 # Runs every libFuzzer target of a fuzz build for the given number of seconds, each on a working copy of
 # its seed corpus (new findings stay out of the committed corpus unless somebody adds them on purpose).
 set -euo pipefail
-build=${1:-build/fuzz}
+# Each target runs from inside its working copy, so the build is named from the root.
+build=$(cd "${1:-build/fuzz}" && pwd)
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
