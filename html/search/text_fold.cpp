@@ -5,6 +5,7 @@
 #include <unicode/uscript.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -112,6 +113,11 @@ CharInfo ComputeInfo(char32_t code)
     CharInfo info;
     info.kind = ComputeKind(code);
     info.folded = FoldChar(code);
+    // What parts words is never a word's: it keeps its accents, if it has any.
+    if (info.kind == CharKind::Other) {
+        info.bare = info.folded;
+        return info;
+    }
     const std::u32string bare = BareChars(info.folded);
     info.bare = bare.empty() ? kDropped : bare.size() == 1 ? bare[0] : kMany;
     return info;
@@ -208,7 +214,36 @@ const Tables& TheTables()
     return tables;
 }
 
-CharInfo InfoOf(char32_t code) { return code < 0x800 ? TheTables().small[code] : ComputeInfo(code); }
+// The rest of the characters of the Basic Multilingual Plane (ideographs, kana, Hangul, the scripts of
+// India and South-East Asia, full-width forms) in blocks of 256, each made the first time one of its
+// characters is read, by whichever thread reads it first; a block is never freed.
+struct InfoBlock {
+    std::array<CharInfo, 256> info;
+};
+std::array<std::atomic<const InfoBlock*>, 256> infoBlocks{};
+
+const InfoBlock& BlockOf(char32_t code)
+{
+    std::atomic<const InfoBlock*>& slot = infoBlocks[code >> 8];
+    const InfoBlock* block = slot.load(std::memory_order_acquire);
+    if (block != nullptr)
+        return *block;
+    auto made = std::make_unique<InfoBlock>();
+    for (char32_t low = 0; low < 256; ++low)
+        made->info[low] = ComputeInfo((code & ~char32_t{0xFF}) | low);
+    if (slot.compare_exchange_strong(block, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *block;  // another thread made it first
+}
+
+CharInfo InfoOf(char32_t code)
+{
+    if (code < 0x800)
+        return TheTables().small[code];
+    if (code < 0x10000)
+        return BlockOf(code).info[code & 0xFF];
+    return ComputeInfo(code);
+}
 
 // The character at i (i < text.size()), read as engine text, and what it is.
 struct TextChar {
