@@ -39,6 +39,7 @@ TextSection::TextSection(BuilderState& builder, int16_t level, const DocFont& fo
                          uint8_t justify)
 {
     builder.CurrentScriptKind = Script::Normal;
+    ForTextOnly = builder.TextOnly;
     if (!builder.TextOnly)
         StartRun(builder, font, link);
     ListLevel = level;
@@ -61,6 +62,7 @@ TextSection::TextSection(const TextSection& source, html::Document& newDocument)
     Justify = source.Justify;
     ClearMode = source.ClearMode;
     BreaksWithoutSpaces = source.BreaksWithoutSpaces;
+    ForTextOnly = source.ForTextOnly;
 }
 
 TextSection::~TextSection() = default;
@@ -143,7 +145,7 @@ void TextSection::AppendText(std::string_view s)
         Text.reserve(std::max({Text.size() + s.size(), 2 * Text.capacity(), size_t{64}}));
     Text.append(s);
     CharCount = static_cast<int32_t>(Text.size());
-    if (!BreaksWithoutSpaces && LineBreaks::NeedTheRules(s))
+    if (!BreaksWithoutSpaces && !ForTextOnly && LineBreaks::NeedTheRules(s))
         BreaksWithoutSpaces = true;
 }
 
