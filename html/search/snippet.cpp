@@ -48,16 +48,20 @@ void AppendOneLine(std::string& out, std::string_view text)
     char* const first = out.data() + old;
     char* to = first;
     bool blank = true;  // as if one came before, so that none is written first
-    if (!HasContinuationBytes(text)) {
-        // Every byte a character, ASCII or Windows, the byte A0 the no-break space: without a branch for
-        // each byte, since blanks and letters alternate too often to be foreseen.
-        for (const char c : text) {
-            const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
-            *to = isBlank ? ' ' : c;
-            to += !isBlank || !blank;
-            blank = isBlank;
-        }
-    } else {
+    // Every byte a character, ASCII or Windows, the byte A0 the no-break space: without a branch for each
+    // byte, since blanks and letters alternate too often to be foreseen. Should a byte continue a UTF-8
+    // sequence, the line is made again character by character.
+    bool sequences = false;
+    for (const char c : text) {
+        const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
+        sequences |= (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        *to = isBlank ? ' ' : c;
+        to += !isBlank || !blank;
+        blank = isBlank;
+    }
+    if (sequences) {
+        to = first;
+        blank = true;
         for (size_t i = 0; i < text.size();) {
             const char c = text[i];
             const size_t length = CharLength(text, i);

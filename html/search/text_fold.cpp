@@ -189,6 +189,7 @@ struct Tables {
     bool windowsKeys = true;
     std::array<CharInfo, 0x800> small{};
     std::array<CharInfo, 256> stray{};
+    std::array<CharKind, 256> byteKind{};  // of stray, close together for the walks over words
 };
 
 Tables MakeTables()
@@ -198,6 +199,7 @@ Tables MakeTables()
         t.small[c] = ComputeInfo(c);
     for (int b = 0; b < 256; ++b) {
         t.stray[b] = b < 0x80 ? t.small[b] : ComputeInfo(base::Windows1252ToUnicode(static_cast<unsigned char>(b)));
+        t.byteKind[b] = t.stray[b].kind;
         if (t.stray[b].kind == CharKind::Other)
             continue;
         const unsigned char key = OneByteKey(t.stray[b].folded);
@@ -265,7 +267,7 @@ inline bool ByteAlone(std::string_view text, size_t i)
 inline bool ByteIs(const Tables& t, std::string_view text, size_t i, CharKind kind)
 {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (t.stray[byte].kind != kind)
+    if (t.byteKind[byte] != kind)
         return false;
     return byte < 0xC2 || ByteAlone(text, i);
 }
@@ -274,7 +276,7 @@ inline TextChar CharOf(const Tables& t, std::string_view text, size_t i)
 {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (ByteAlone(text, i))
-        return {1, t.stray[byte].kind};
+        return {1, t.byteKind[byte]};
     const base::Utf8Char c = base::CharAt(text, i);
     return {c.length, c.length == 1 ? t.stray[byte].kind : InfoOf(c.code).kind};
 }
@@ -392,9 +394,10 @@ std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
     return words;
 }
 
-size_t WordEnd(std::string_view text, size_t at)
+namespace {
+
+size_t WordEndWith(const Tables& t, std::string_view text, size_t at)
 {
-    const Tables& t = TheTables();
     if (at >= text.size())
         return at;
     const TextChar first = CharOf(t, text, at);
@@ -419,13 +422,20 @@ size_t WordEnd(std::string_view text, size_t at)
     return at;
 }
 
+}  // namespace
+
+size_t WordEnd(std::string_view text, size_t at) { return WordEndWith(TheTables(), text, at); }
+
 size_t StartOfWordBefore(std::string_view text, size_t at)
 {
     const Tables& t = TheTables();
     if (at == 0)
         return at;
-    size_t start = base::PreviousCharStart(text, at);
-    CharKind kind = CharOf(t, text, start).kind;
+    // A byte that is no continuation byte before a character stands alone: a sequence it began would
+    // hold that character.
+    const auto last = static_cast<unsigned char>(text[at - 1]);
+    size_t start = (last & 0xC0) != 0x80 ? at - 1 : base::PreviousCharStart(text, at);
+    CharKind kind = start == at - 1 ? t.byteKind[last] : CharOf(t, text, start).kind;
     if (kind == CharKind::Other)
         return at;
     if (kind == CharKind::Solo)
@@ -434,7 +444,7 @@ size_t StartOfWordBefore(std::string_view text, size_t at)
         // Most words are ASCII letters and digits, or Windows letters. A byte that is no continuation
         // byte before a character stands alone: a sequence it began would hold that character.
         while (kind == CharKind::Word && start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) != 0x80 &&
-               t.stray[static_cast<unsigned char>(text[start - 1])].kind == CharKind::Word)
+               t.byteKind[static_cast<unsigned char>(text[start - 1])] == CharKind::Word)
             --start;
         if (kind == CharKind::Mark) {
             // Marks belong to the word of the character their run follows.
@@ -464,19 +474,21 @@ size_t StartOfWordBefore(std::string_view text, size_t at)
     }
 }
 
-size_t NextWordStart(std::string_view text, size_t at)
+size_t NextWordStart(std::string_view text, size_t at, size_t count)
 {
     const Tables& t = TheTables();
-    at = WordEnd(text, at);
-    while (at < text.size()) {
-        if (ByteIs(t, text, at, CharKind::Other)) {
-            ++at;
-            continue;
+    for (; count > 0; --count) {
+        at = WordEndWith(t, text, at);
+        while (at < text.size()) {
+            if (ByteIs(t, text, at, CharKind::Other)) {
+                ++at;
+                continue;
+            }
+            const TextChar c = CharOf(t, text, at);
+            if (c.kind != CharKind::Other)
+                break;
+            at += c.length;
         }
-        const TextChar c = CharOf(t, text, at);
-        if (c.kind != CharKind::Other)
-            break;
-        at += c.length;
     }
     return std::min(at, text.size());
 }
