@@ -7,6 +7,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
 #include "base/short_text.h"
@@ -200,6 +201,24 @@ bool IsWellFormedUtf8(std::string_view bytes)
     return true;
 }
 
+// Windows' Vietnamese set holds few letters with their tones; its pages write the others as a letter and
+// a combining mark. Composed again, the text holds them as a reader types them and as a page in UTF-8
+// does, so that find and the search take the word typed.
+std::u16string Composed(std::u16string text)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
+    if (U_FAILURE(error))
+        return text;
+    std::u16string composed(text.size(), u'\0');
+    const int32_t length = unorm2_normalize(nfc, text.data(), static_cast<int32_t>(text.size()), composed.data(),
+                                            static_cast<int32_t>(composed.size()), &error);
+    if (U_FAILURE(error))
+        return text;
+    composed.resize(static_cast<size_t>(length));
+    return composed;
+}
+
 }  // namespace
 
 std::optional<std::string> EncodingOfLabel(std::string_view label)
@@ -245,7 +264,9 @@ std::string DecodeToUtf8(std::string_view bytes, std::string_view encoding)
     const Converter converter = Open(std::string(encoding));
     if (!converter)
         return Windows1252AsUtf8(bytes);
-    const std::u16string wide = ToUtf16(converter.get(), bytes);
+    std::u16string wide = ToUtf16(converter.get(), bytes);
+    if (encoding == "windows-1258")
+        wide = Composed(std::move(wide));
     std::string utf8(3 * wide.size(), '\0');
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;

@@ -7,6 +7,8 @@
 #   vqx text with nothing kept yet (the cache emptied before every run: vqx hands the page to vqx-pages,
 #   which measures with Qt and keeps what it measured) against w3m -dump
 #   vqx-pages text (Qt measuring, with its font advances kept), what vqx text costs when it hands over
+#   vqx text of the page with one character more at its end, which the kept metrics do not know (the
+#   kept file put back before every run): vqx lays the page out, misses, and hands it to vqx-pages
 #   1,000 such pages, one process each, vqx text against w3m -dump
 # Targets: vqx text at most 1.0x w3m, vqx render at most 1.5x.
 # usage: compare_pages.sh [BUILD [OUT_DIR]]   pages and results go to OUT_DIR (default
@@ -78,6 +80,10 @@ row "vqx text, nothing kept / w3m -dump" \
   "$(paired --prepare "rm -rf $out/cache" -- "$vqx text $page" "w3m -dump $page")"
 "$vqx" text "$page" >/dev/null
 row "vqx-pages text / w3m -dump" "$(paired -- "${vqx}-pages text $page" "w3m -dump $page")"
+cp "$XDG_CACHE_HOME/vqx/page-metrics" "$out/kept-metrics"
+sed 's|</body>|<p>One sign more: \xa4</p></body>|' "$page" >"$out/missed.html"
+row "vqx text, missed at the end / w3m -dump" "$(paired --prepare "cp $out/kept-metrics $XDG_CACHE_HOME/vqx/page-metrics" \
+  -- "$vqx text $out/missed.html" "w3m -dump $out/missed.html")"
 
 echo "== 1,000 pages, one process each: vqx text / w3m -dump (3 pairs)"
 row "1,000 x vqx text / 1,000 x w3m -dump" "$(python3 "$here/paired.py" --runs 3 -- \

@@ -85,8 +85,8 @@ base::MemoryStream& ContentRequests::PageRequest(const std::string& src)
         lastPageFound_ = true;
         return requestStream_;
     }
-    std::string name = MemberBytes(src);
-    lastPageFound_ = package_.ResolveMemberName(name);
+    std::string name;
+    lastPageFound_ = Resolve(src, name);
     lastPageName_ = name;
     // Engine text, as the links it goes before are.
     pageFolder_ = base::Windows1252ToUtf8(FolderOf(name));
@@ -98,11 +98,26 @@ base::MemoryStream& ContentRequests::PageRequest(const std::string& src)
 base::MemoryStream& ContentRequests::ImageRequest(const std::string& src)
 {
     requestStream_.Clear();
-    std::string name = MemberBytes(src);
-    package_.ResolveMemberName(name);
+    std::string name;
+    Resolve(src, name);
     package_.ExpandMember(name, requestStream_);
     requestStream_.Seek(0, base::SeekOrigin::Beginning);
     return requestStream_;
+}
+
+bool ContentRequests::Resolve(const std::string& src, std::string& name)
+{
+    name = MemberBytes(src);
+    if (package_.ResolveMemberName(name))
+        return true;
+    if (name == src)
+        return false;
+    // A name that was never decoded (a settings text, say) whose bytes happen to read as UTF-8.
+    std::string asWritten = src;
+    if (!package_.ResolveMemberName(asWritten))
+        return false;
+    name = std::move(asWritten);
+    return true;
 }
 
 std::string ContentRequests::RewriteLink(const std::string& value) const

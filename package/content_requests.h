@@ -43,6 +43,10 @@ public:
     base::MemoryStream& RequestStream() { return requestStream_; }
 
 private:
+    // The member src names, by the package's bytes for its characters or else by its own bytes: name
+    // is the member's name, or the last one tried when there is none.
+    bool Resolve(const std::string& src, std::string& name);
+
     Package& package_;
     base::MemoryStream requestStream_;
     std::string pageFolder_;

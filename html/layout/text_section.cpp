@@ -39,6 +39,7 @@ TextSection::TextSection(BuilderState& builder, int16_t level, const DocFont& fo
                          uint8_t justify)
 {
     builder.CurrentScriptKind = Script::Normal;
+    ForTextOnly = builder.TextOnly;
     if (!builder.TextOnly)
         StartRun(builder, font, link);
     ListLevel = level;
@@ -61,6 +62,7 @@ TextSection::TextSection(const TextSection& source, html::Document& newDocument)
     Justify = source.Justify;
     ClearMode = source.ClearMode;
     BreaksWithoutSpaces = source.BreaksWithoutSpaces;
+    ForTextOnly = source.ForTextOnly;
 }
 
 TextSection::~TextSection() = default;
@@ -143,7 +145,7 @@ void TextSection::AppendText(std::string_view s)
         Text.reserve(std::max({Text.size() + s.size(), 2 * Text.capacity(), size_t{64}}));
     Text.append(s);
     CharCount = static_cast<int32_t>(Text.size());
-    if (!BreaksWithoutSpaces && LineBreaks::NeedTheRules(s))
+    if (!BreaksWithoutSpaces && !ForTextOnly && LineBreaks::NeedTheRules(s))
         BreaksWithoutSpaces = true;
 }
 
@@ -381,14 +383,15 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
             // Most stretches fit whole, and then one measure serves for the fit and for the width.
             int room = width - xx;
             stretchWidth = Extent(canvas, i, stretch) - overhang;
-            if (stretchWidth <= room)
+            if (stretchWidth <= room) {
                 step = stretch;
-            else
-                step = static_cast<int32_t>(canvas.FitText(
-                    std::string_view(Text).substr(static_cast<size_t>(i),
-                                                  base::PreviousCharStart(Text, static_cast<size_t>(i + stretch)) -
-                                                      static_cast<size_t>(i)),
-                    room + overhang));
+            } else {
+                // The stretch less its last character, read as the canvas reads the stretch.
+                const std::string_view piece =
+                    std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stretch));
+                step = static_cast<int32_t>(
+                    canvas.FitText(piece.substr(0, base::PreviousCharStart(piece, piece.size())), room + overhang));
+            }
         }
         if (r + step >= max)
             return max;

@@ -118,6 +118,8 @@ public:
     // Japanese, Thai...), whose lines break where the Unicode rules allow: only such a section asks
     // for the places.
     uint8_t BreaksWithoutSpaces : 1 = false;
+    // Built for its text alone (the document search): never laid out, so it does not look for that.
+    uint8_t ForTextOnly : 1 = false;
 
     // --- building
     // The builder's extra styles and script kind reach every run made while the builder hands over

@@ -793,6 +793,28 @@ TEST_F(MainWindowTest, FindThroughTheDialogThatStaysOpenAndCopyTheSelection)
     EXPECT_FALSE(QApplication::clipboard()->text().contains('\r')) << "lines end as the desktop ends them";
 }
 
+// A page of the era in Windows characters meets a reader who types and reads the desktop's characters:
+// the caption shows them, text typed into Find matches them (without case, the Windows quotes as the
+// characters they stand for), a message names what was typed as it was typed, and a copy gives them.
+TEST_F(MainWindowTest, FindAndCopySpeakTheDesktopsCharactersOnAPageOfWindowsCharacters)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", {{"index.html", "<title>Caf\xE9</title><p>Le caf\xE9 na\xEF" "f "
+                                                                "dit \x93oui\x94 pour 5 \x80.</p>"}}));
+    EXPECT_EQ(Caption(), "Caf\u00E9");
+    w.mnuFind->trigger();
+    for (const char* typed : {"CAF\u00C9 NA\u00CFF", "\u201Coui\u201D pour 5 \u20AC"}) {
+        SCOPED_TRACE(typed);
+        w.dlgFind->SetFindText(QString::fromUtf8(typed));
+        w.dlgFind->findNext->click();
+        EXPECT_TRUE(Messages().empty()) << Messages().front();
+        w.mnuCopyText->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text().toLower(), QString::fromUtf8(typed).toLower());
+    }
+    w.dlgFind->SetFindText(QString::fromUtf8("\u03A9\u03BC\u03AD\u03B3\u03B1"));
+    w.dlgFind->findNext->click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"'\u03A9\u03BC\u03AD\u03B3\u03B1' not found"});
+}
+
 TEST_F(MainWindowTest, PageTitlesAreShownWithoutTheBlanksAroundThem)
 {
     MainWindow& w = Open(MakePackage("doc.vqx", {

@@ -14,7 +14,7 @@ protected:
         PackageTest::SetUp();
         const std::string path = Make("doc.vqx", [](PackageWriter& w) {
             for (const char* name : {"INDEX.HTML", "SUB\\PAGE.HTM", "SUB\\PIC.GIF", "PHOTO.JPG", "OTHER.HTM",
-                                     "CAF\xC9\\R\xC9SUM\xC9.HTM", "CAF\xC9\\\x80.GIF"})
+                                     "CAF\xC9\\R\xC9SUM\xC9.HTM", "CAF\xC9\\\x80.GIF", "\xC3\xA9T\xC3\xA9.HTM"})
                 w.AddMember(name, std::string("content of ") + name);
         });
         package_.Open(path, false, {});
@@ -75,6 +75,9 @@ TEST_F(ContentRequestsTest, LinksInUtf8FindTheMembersNamedInWindowsSet)
     // The set has no byte for this character, so no member is named by it.
     EXPECT_EQ(requests.PageRequest("\u4E2D.HTM").Size(), 0);
     EXPECT_FALSE(requests.LastPageFound());
+    // A name whose Windows bytes read as UTF-8 (here "Ã©TÃ©") is found by those bytes when it was never
+    // decoded.
+    EXPECT_EQ(requests.PageRequest("\xC3\xA9T\xC3\xA9.HTM").Text(), "content of \xC3\xA9T\xC3\xA9.HTM");
     // An image shown as a page asks for itself by its name in engine text.
     EXPECT_NE(requests.PageRequest("\u20AC.GIF").Text().find("asis:\u20AC.GIF"), std::string::npos);
 }

@@ -495,6 +495,7 @@ TEST(QtCanvas, TextOfEveryScriptIsMeasuredAndDrawnFromAFaceThatHasIt)
         const char* script;
         std::string text;
         bool chosenFaceHasIt;
+        const char* face = "Times New Roman";
     };
     const Case cases[] = {
         {"Greek", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", true},
@@ -509,10 +510,14 @@ TEST(QtCanvas, TextOfEveryScriptIsMeasuredAndDrawnFromAFaceThatHasIt)
         {"mixed", "Latin \u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u041C\u0438\u0440 \u4E2D\u6587 \u0627\u0644\u0639\u0631\u0628\u064A\u0629", false},
         // The line runs left to right whatever its first word: the Arabic run is turned, not the line.
         {"Arabic first", "\u0645\u0631\u062D\u0628\u0627 Latin \u05E9\u05DC\u05D5\u05DD words", false},
+        // A face of one script only: even Greek and Latin letters come from elsewhere.
+        {"Greek in a face without it", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC \u0928\u092E", false,
+         "Noto Sans Devanagari"},
+        {"Latin and Chinese in a face without them", "Latin \u4E2D\u6587", false, "Noto Sans Devanagari"},
     };
-    const FontDescription fontDescription{"Times New Roman", 16, {}, kBlack};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
+        const FontDescription fontDescription{c.face, 16, {}, kBlack};
         ImageCanvas ours(600, 40);
         auto& canvas = dynamic_cast<QtCanvas&>(ours.GetCanvas());
         canvas.SetFont(fontDescription);

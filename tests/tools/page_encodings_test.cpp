@@ -83,9 +83,8 @@ const Written kPages[] = {
     {"cp1257.html", "CP1257", "windows-1257", Declared::MetaCharset,
      "Įlinkdama fechtuotojo špaga sublykčiojusi pragręžė apvalų arbūzą", "ARBŪZĄ"},
     // The character set has few letters with their tone marks: the others are written as a letter and a
-    // combining mark, and come back so.
-    {"cp1258.html", "CP1258", "windows-1258", Declared::MetaCharset, "Tôi ăn cơm và cá. Tiê\u0301ng Viê\u0323t",
-     "CƠM"},
+    // combining mark, and come back composed, as they were typed.
+    {"cp1258.html", "CP1258", "windows-1258", Declared::MetaCharset, "Tôi ăn cơm và cá. Tiếng Việt", "VIỆT"},
     {"latin1.html", "ISO-8859-1", "iso-8859-1", Declared::HttpEquiv, "Æble, ørred og blåbær på Ærø", "BLÅBÆR"},
     {"latin2.html", "ISO-8859-2", "iso-8859-2", Declared::MetaCharset, "Zażółć gęślą jaźń", "GĘŚLĄ"},
     {"latin3.html", "ISO-8859-3", "iso-8859-3", Declared::MetaCharset, "Il-ħajja f'Malta: ċirasa, ġobon u żejt",

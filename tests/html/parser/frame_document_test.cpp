@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+#include "tests/support/encoded_text.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vqx::html {
@@ -30,6 +32,27 @@ std::string TextOf(const std::vector<Attribute>& attributes, Symbol symbol)
 }
 
 std::string Data(const std::string& name) { return std::string(VQX_SOURCE_DIR) + "/tests/data/html/" + name; }
+
+// A frame document is decoded as any page is: by its byte-order mark or META, and only then told
+// from a page of content; its title and frames' names come out as UTF-8.
+TEST(FrameDocument, IsReadInTheSetItDeclares)
+{
+    const std::string cyrillic = "\u041A\u043D\u0438\u0433\u0430";
+    const std::optional<std::string> koi8 = test_support::EncodedText(
+        "<meta charset=koi8-r><title>" + cyrillic + "</title><frameset cols=*><frame src='" + cyrillic + ".htm'>",
+        "koi8-r");
+    const std::optional<std::string> utf16 = test_support::EncodedText(
+        "\uFEFF<title>" + cyrillic + "</title><frameset cols=*><frame src='" + cyrillic + ".htm'>", "utf-16le");
+    ASSERT_TRUE(koi8 && utf16);
+    for (const std::string& page : {*koi8, *utf16}) {
+        EXPECT_TRUE(IsFrames(page));
+        const FrameDocument doc = Read(page);
+        EXPECT_EQ(doc.Title, cyrillic);
+        ASSERT_EQ(doc.TopSets.size(), 1u);
+        ASSERT_EQ(doc.TopSets[0].Children.size(), 1u);
+        EXPECT_EQ(TextOf(doc.TopSets[0].Children[0].Attributes, symSrc), cyrillic + ".htm");
+    }
+}
 
 TEST(FrameDocument, GivesTheHeadAndTheTreeOfSetsAndFrames)
 {
