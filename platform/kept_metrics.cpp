@@ -15,6 +15,7 @@
 
 #include "base/cache_file.h"
 #include "base/fnv.h"
+#include "base/unicode_chars.h"
 #include "base/utf8.h"
 #include "platform/user_folders.h"
 
@@ -745,7 +746,9 @@ std::optional<int32_t> MetricsRecorder::Advance(KeptFont& font, char32_t code, s
 {
     if (std::optional<int32_t> known = KnownAdvance(font, code))
         return known;
-    if (!font.additive)
+    // A character whose room depends on its neighbours has no advance of its own to keep: a text that
+    // holds one is left to the real canvas, however the texts asked so far came out.
+    if (!font.additive || base::ShapesWithNeighbours(code))
         return std::nullopt;
     // The character's advance in 1/64 pixel: 64 of them in a row measure it whole, whether the canvas
     // adds whole pixels or sixty-fourths, which a single character's extent would have rounded.

@@ -140,6 +140,7 @@ TEST(KeptMetricsTest, EveryQuestionTheFactsCannotAnswerIsAMissThatStaysKnown)
     MetricsRecorder recorder(real, facts);
     recorder.SetFont(kFonts[0]);
     recorder.TextExtent("abc");
+    recorder.TextExtent("ab\xCC\x81");  // asked, and still not kept
     const Bitmap picture(2, 2);
     const struct {
         const char* what;
@@ -148,6 +149,7 @@ TEST(KeptMetricsTest, EveryQuestionTheFactsCannotAnswerIsAMissThatStaysKnown)
         {"a font never measured", [](KeptMetricsCanvas& c) { c.SetFont(kFonts[1]); c.Metrics(); }},
         {"the same font at another resolution", [](KeptMetricsCanvas& c) { c.SetLogicalResolution(600); c.Metrics(); }},
         {"a character never measured", [](KeptMetricsCanvas& c) { c.TextExtent("abcd"); }},
+        {"a mark, whose room depends on its letter", [](KeptMetricsCanvas& c) { c.TextExtent("ab\xCC\x81"); }},
         {"a fit over a character never measured", [](KeptMetricsCanvas& c) { c.FitText("abz", 1000); }},
         {"text drawn", [](KeptMetricsCanvas& c) { c.TextOut({0, 0}, "abc"); }},
         {"a rectangle filled", [](KeptMetricsCanvas& c) { c.FillRect({0, 0, 4, 4}); }},
