@@ -186,8 +186,8 @@ TEST(KeptMetricsTest, RunsThatDisagreeAboutAFontLeaveItToTheRealCanvas)
     EXPECT_TRUE(kept.Find(key)->additive);
     for (char32_t c : {U'a', U'b', U'c'})
         EXPECT_TRUE(kept.Find(key)->advances.contains(c));
-    *other.Entry(key) = *kept.Find(key);
-    other.Entry(key)->advances['b'] += 64;
+    other.Entry(key) = *kept.Find(key);
+    other.Entry(key).advances['b'] += 64;
     kept.Merge(other);
     EXPECT_FALSE(kept.Find(key)->additive);
     EXPECT_TRUE(kept.Find(key)->advances.empty());
@@ -197,7 +197,7 @@ TEST(KeptMetricsTest, MergingHoldsTheBounds)
 {
     KeptMetrics kept, many;
     for (size_t i = 0; i < KeptMetrics::kMaxFonts + 20; ++i) {
-        KeptFont& font = *many.Entry("face" + std::to_string(i));
+        KeptFont& font = many.Entry("face" + std::to_string(i));
         font.hasMetrics = true;
         for (char32_t c = 0; c < 200; ++c)
             font.advances[c] = 64;
@@ -301,7 +301,7 @@ TEST_F(KeptMetricsFileTest, ARunThatMeasuredNothingNewLeavesTheFileAsItIs)
     ASSERT_TRUE(KeptMetrics::Keep(File(), kBy, facts_));
     EXPECT_EQ(inode(), first);
     KeptMetrics more;
-    *more.Entry("another face") = facts_.Fonts().begin()->second;
+    more.Entry("another face") = facts_.Fonts().begin()->second;
     ASSERT_TRUE(KeptMetrics::Keep(File(), kBy, more));
     EXPECT_NE(inode(), first);
     const KeptMetrics read = KeptMetrics::Read(File(), kBy);
@@ -393,7 +393,7 @@ TEST_F(KeptMetricsFileTest, TwoWritersAtOnceLeaveOneGoodFile)
                 bool kept = true;
                 for (int i = 0; i < 20; ++i) {
                     KeptMetrics facts;
-                    *facts.Entry("writer" + std::to_string(w) + "-" + std::to_string(i)) = facts_.Fonts().begin()->second;
+                    facts.Entry("writer" + std::to_string(w) + "-" + std::to_string(i)) = facts_.Fonts().begin()->second;
                     kept = KeptMetrics::Keep(File(), kBy, facts) && kept;
                 }
                 _exit(kept ? 0 : 1);
