@@ -23,4 +23,10 @@ bool IsWordChar(char32_t code)
     return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
 }
 
+bool IsCombiningMark(char32_t code)
+{
+    // The first marks of Unicode begin at U+0300.
+    return code >= 0x300 && (U_GET_GC_MASK(static_cast<UChar32>(code)) & U_GC_M_MASK) != 0;
+}
+
 }  // namespace vqx::base
