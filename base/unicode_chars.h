@@ -16,4 +16,9 @@ bool IsWordChar(char32_t code);
 // mark of Thai or Devanagari): shown on that character, never on its own.
 bool IsCombiningMark(char32_t code);
 
+// Whether the room a character takes in a text may depend on the characters around it: marks, format
+// and control characters, letters of the scripts that join or form clusters (Arabic, the Indic
+// scripts, Thai, conjoining Hangul jamo), emoji modifiers and the halves of a flag.
+bool ShapesWithNeighbours(char32_t code);
+
 }  // namespace vqx::base
