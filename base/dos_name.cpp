@@ -18,7 +18,7 @@ static int HexValue(char c)
 void PercentDecode(std::string& text)
 {
     if (text.size() > kShortTextMax)
-        text.resize(kShortTextMax);
+        text = ShortText(text);
     // Each round shortens the text by two characters, so this ends.
     for (;;) {
         size_t percent = text.find('%');

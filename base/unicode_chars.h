@@ -11,4 +11,9 @@ char32_t FoldCaseChar(char32_t code);
 // Letters, marks and digits of every script make words; spaces and punctuation part them.
 bool IsWordChar(char32_t code);
 
+// Whether the room a character takes in a text may depend on the characters around it: marks, format
+// and control characters, letters of the scripts that join or form clusters (Arabic, the Indic
+// scripts, Thai, conjoining Hangul jamo), emoji modifiers and the halves of a flag.
+bool ShapesWithNeighbours(char32_t code);
+
 }  // namespace vqx::base

@@ -36,7 +36,7 @@ enum class Pictures {
     All,
     // Those whose canvas stays within kSmallCanvasPixels; a larger claim is a picture that cannot be
     // obtained. A claim near the limit costs a fresh canvas of up to 64 MB and its composing on every
-    // run, ten times a page's own work; page_limits fuzzes those.
+    // run, fifty times what a small page takes; page_limits fuzzes those.
     Small,
 };
 

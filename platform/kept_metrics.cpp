@@ -15,6 +15,7 @@
 
 #include "base/cache_file.h"
 #include "base/fnv.h"
+#include "base/unicode_chars.h"
 #include "base/utf8.h"
 #include "platform/user_folders.h"
 
@@ -264,7 +265,7 @@ const KeptFont* KeptMetrics::Find(const std::string& key) const
     return found == fonts_.end() ? nullptr : &found->second;
 }
 
-KeptFont* KeptMetrics::Entry(const std::string& key) { return &fonts_[key]; }
+KeptFont& KeptMetrics::Entry(const std::string& key) { return fonts_[key]; }
 
 bool KeptMetrics::Merge(const KeptMetrics& measured)
 {
@@ -717,35 +718,36 @@ MetricsRecorder::MetricsRecorder(Canvas& real, KeptMetrics& into) : real_(real),
 void MetricsRecorder::SetFont(const FontDescription& font)
 {
     real_.SetFont(font);
-    fontLooked_ = false;
+    font_ = nullptr;
 }
 
 void MetricsRecorder::SetLogicalResolution(int ppi)
 {
     real_.SetLogicalResolution(ppi);
-    fontLooked_ = false;
+    font_ = nullptr;
 }
 
-KeptFont* MetricsRecorder::Selected()
+KeptFont& MetricsRecorder::Selected()
 {
-    if (!fontLooked_) {
-        fontLooked_ = true;
+    if (!font_) {
         const int ppi = real_.LogicalResolution() > 0 ? real_.LogicalResolution() : real_.Device().pixelsPerInchY;
-        font_ = into_.Entry(KeptMetrics::FontKey(real_.Font(), ppi));
-        if (font_ && !font_->hasMetrics) {
+        font_ = &into_.Entry(KeptMetrics::FontKey(real_.Font(), ppi));
+        if (!font_->hasMetrics) {
             font_->metrics = real_.Metrics();
             font_->hasMetrics = true;
             CheckPairs(*font_);
         }
     }
-    return font_;
+    return *font_;
 }
 
 std::optional<int32_t> MetricsRecorder::Advance(KeptFont& font, char32_t code, std::string_view bytes)
 {
     if (std::optional<int32_t> known = KnownAdvance(font, code))
         return known;
-    if (!font.additive)
+    // A character whose room depends on its neighbours has no advance of its own to keep: a text that
+    // holds one is left to the real canvas, however the texts asked so far came out.
+    if (!font.additive || base::ShapesWithNeighbours(code))
         return std::nullopt;
     // The character's advance in 1/64 pixel: 64 of them in a row measure it whole, whether the canvas
     // adds whole pixels or sixty-fourths, which a single character's extent would have rounded.
@@ -775,36 +777,36 @@ void MetricsRecorder::CheckPairs(KeptFont& font)
 TextMetrics MetricsRecorder::Metrics()
 {
     const TextMetrics metrics = real_.Metrics();
-    if (KeptFont* font = Selected(); font && !SameMetrics(font->metrics, metrics))
-        font->additive = false;
+    if (KeptFont& font = Selected(); !SameMetrics(font.metrics, metrics))
+        font.additive = false;
     return metrics;
 }
 
 Size MetricsRecorder::TextExtent(std::string_view text)
 {
     const Size extent = real_.TextExtent(text);
-    KeptFont* font = Selected();
-    if (!font || !font->additive)
+    KeptFont& font = Selected();
+    if (!font.additive)
         return extent;
-    if (font->extentHeight < 0)
-        font->extentHeight = extent.height;
-    const std::optional<int> sum = SumExtent(text, font->metrics.overhang,
-                                             [&](char32_t code, std::string_view bytes) { return Advance(*font, code, bytes); });
-    if (font->extentHeight != extent.height || (sum && *sum != extent.width))
-        font->additive = false;
+    if (font.extentHeight < 0)
+        font.extentHeight = extent.height;
+    const std::optional<int> sum = SumExtent(text, font.metrics.overhang,
+                                             [&](char32_t code, std::string_view bytes) { return Advance(font, code, bytes); });
+    if (font.extentHeight != extent.height || (sum && *sum != extent.width))
+        font.additive = false;
     return extent;
 }
 
 size_t MetricsRecorder::FitText(std::string_view text, int width)
 {
     const size_t fit = real_.FitText(text, width);
-    KeptFont* font = Selected();
-    if (!font || !font->additive)
+    KeptFont& font = Selected();
+    if (!font.additive)
         return fit;
-    const std::optional<size_t> sum = SumFit(text, width, font->metrics.overhang,
-                                             [&](char32_t code, std::string_view bytes) { return Advance(*font, code, bytes); });
+    const std::optional<size_t> sum = SumFit(text, width, font.metrics.overhang,
+                                             [&](char32_t code, std::string_view bytes) { return Advance(font, code, bytes); });
     if (sum && *sum != fit)
-        font->additive = false;
+        font.additive = false;
     return fit;
 }
 

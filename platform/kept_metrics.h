@@ -17,15 +17,15 @@
 #include "platform/stateful_canvas.h"
 
 // Laying a page out asks the canvas only a few kinds of question: a font's metrics, the extent of a
-// text, how much of a text fits; and of its pictures, only their sizes. Where a font's text measures as the sum of its characters' advances,
-// the answers of one run are the answers of the next, so a short command can lay its page out from
-// what an earlier run measured, without starting the toolkit that measures fonts. These are the facts
-// kept, the canvas that answers from them, the canvas that gathers them from a real one, and the stamp
-// of the font setup they hold under.
+// text, how much of a text fits; and of its pictures, only their sizes. Where a font's text measures as
+// the sum of its characters' advances, the answers of one run are the answers of the next, so a short
+// command can lay its page out from what an earlier run measured, without starting the toolkit that
+// measures fonts. These are the facts kept, the canvas and picture readers that answer from them, the
+// ones that gather them from the real ones, and the stamp of the font setup they hold under.
 namespace vqx::platform {
 
-// A question the kept facts cannot answer (a font, a character or a font never measured, a font whose
-// text is not the sum of its characters, anything drawn). The canvas also remembers that it missed,
+// A question the kept facts cannot answer (a font or a character never measured, a font whose text is
+// not the sum of its characters, anything drawn). The canvas also remembers that it missed,
 // since the engine lets some faults pass where a page could still be shown.
 class MetricsMiss : public std::runtime_error {
 public:
@@ -83,7 +83,7 @@ public:
     const KeptFont* Find(const std::string& key) const;
     // The entry of key, made empty when there is none. What one run measures is bounded by its page;
     // the bounds hold when facts are merged into kept ones.
-    KeptFont* Entry(const std::string& key);
+    KeptFont& Entry(const std::string& key);
     const std::map<std::string, KeptFont>& Fonts() const { return fonts_; }
     bool Empty() const { return fonts_.empty() && pictures_.empty(); }
     const KeptPicture* FindPicture(const PictureKey& key) const;
@@ -125,9 +125,10 @@ private:
 };
 
 // A hash of what decides which font file the toolkit picks for a face and how it measures it: the
-// program's version and the state of the measuring program's file, the variables that steer the toolkit and fontconfig, fontconfig's configuration
-// files and caches (names, sizes, times), the names in the font folders with the times of every folder
-// in them, and the state of files (the measuring program, its libraries and the fonts it used).
+// program's version and the measuring program's file, the variables that steer the toolkit and
+// fontconfig, fontconfig's configuration files and caches (names, sizes, times), the names in the font
+// folders with the times of every folder in them, and the state of files (the measuring program's
+// libraries and the fonts it used).
 uint64_t FontSetupStamp(const Measurer& by, const std::vector<std::string>& files);
 
 // The regular files this process has mapped: its program, libraries and the fonts it has open.
@@ -202,9 +203,10 @@ private:
 };
 
 // A canvas that passes every call to another and writes down what it answers about fonts: their
-// metrics, the advance of each character met (the extent of the character alone, taken as often as
-// makes a whole number of 1/64 pixels) and whether every extent and fit asked agrees with those
-// advances added up. A font that disagrees once is kept as one only the real canvas answers for.
+// metrics, the advance of each character met (the extent of 64 of it in a row, which is its advance
+// in 1/64 pixel) and whether every extent and fit asked agrees with those advances added up. A font
+// that disagrees once is kept as one only the real canvas answers for; a character whose room depends
+// on its neighbours is not kept at all.
 class MetricsRecorder final : public Canvas {
 public:
     // real and into must outlive the recorder.
@@ -248,18 +250,18 @@ public:
     DeviceCaps Device() const override { return real_.Device(); }
 
 private:
-    // The entry of the selected font, its metrics known; null when it is not kept.
-    KeptFont* Selected();
-    // The advance of the character at text[at..at+length), measured when it is new; none when the font
-    // stopped being additive.
+    // The entry of the selected font, its metrics known.
+    KeptFont& Selected();
+    // The advance of the character code, written as bytes, measured when it is new; none when the font
+    // stopped being additive or the character is one never kept.
     std::optional<int32_t> Advance(KeptFont& font, char32_t code, std::string_view bytes);
+    // Measures the pair samples against the sums when a font is first met.
     void CheckPairs(KeptFont& font);
 
     Canvas& real_;
     KeptMetrics& into_;
-    std::string key_;
+    // The selected font's entry; null until a question about it is asked.
     KeptFont* font_ = nullptr;
-    bool fontLooked_ = false;
 };
 
 }  // namespace vqx::platform

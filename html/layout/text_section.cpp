@@ -383,14 +383,15 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
             // Most stretches fit whole, and then one measure serves for the fit and for the width.
             int room = width - xx;
             stretchWidth = Extent(canvas, i, stretch) - overhang;
-            if (stretchWidth <= room)
+            if (stretchWidth <= room) {
                 step = stretch;
-            else
-                step = static_cast<int32_t>(canvas.FitText(
-                    std::string_view(Text).substr(static_cast<size_t>(i),
-                                                  base::PreviousCharStart(Text, static_cast<size_t>(i + stretch)) -
-                                                      static_cast<size_t>(i)),
-                    room + overhang));
+            } else {
+                // The stretch less its last character, read as the canvas reads the stretch.
+                const std::string_view piece =
+                    std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stretch));
+                step = static_cast<int32_t>(
+                    canvas.FitText(piece.substr(0, base::PreviousCharStart(piece, piece.size())), room + overhang));
+            }
         }
         if (r + step >= max)
             return max;

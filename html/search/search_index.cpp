@@ -848,9 +848,7 @@ size_t SearchIndex::TokenStart(const PageRecord& page, uint32_t token) const
     const std::string_view text = TextOf(page);
     // An image read back may hold any number here; one past the text is as far as a word can start.
     size_t at = std::min<size_t>(MarksOf(page)[token / kMarkStep], text.size());
-    for (uint32_t n = token % kMarkStep; n > 0; --n)
-        at = NextWordStart(text, at);
-    return at;
+    return NextWordStart(text, at, token % kMarkStep);
 }
 
 size_t SearchIndex::MemoryUsed() const

@@ -33,10 +33,24 @@ bool HasContinuationBytes(std::string_view bytes)
 // Windows characters, which no continuation byte follows.
 inline size_t CharLength(std::string_view text, size_t i)
 {
-    if (static_cast<unsigned char>(text[i]) < 0x80 || i + 1 == text.size() ||
-        (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0xC2 || i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
         return 1;
+    if (byte <= 0xDF)
+        return 2;  // a lead of two bytes and a continuation byte are always a character
     return base::CharAt(text, i).length;
+}
+
+// The start of the character before `at`, which starts one.
+inline size_t PreviousStart(std::string_view text, size_t at)
+{
+    // A byte that is no continuation byte starts a character: an ASCII one, or a Windows one (a
+    // sequence it began would hold `at`). One before it that leads two bytes makes them a character.
+    if ((static_cast<unsigned char>(text[at - 1]) & 0xC0) != 0x80)
+        return at - 1;
+    if (at >= 2 && static_cast<unsigned char>(text[at - 2]) >= 0xC2 && static_cast<unsigned char>(text[at - 2]) <= 0xDF)
+        return at - 2;
+    return base::PreviousCharStart(text, at);
 }
 
 }  // namespace
@@ -48,21 +62,26 @@ void AppendOneLine(std::string& out, std::string_view text)
     char* const first = out.data() + old;
     char* to = first;
     bool blank = true;  // as if one came before, so that none is written first
-    if (!HasContinuationBytes(text)) {
-        // Every byte a character, ASCII or Windows, the byte A0 the no-break space: without a branch for
-        // each byte, since blanks and letters alternate too often to be foreseen.
-        for (const char c : text) {
-            const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
-            *to = isBlank ? ' ' : c;
-            to += !isBlank || !blank;
-            blank = isBlank;
-        }
-    } else {
+    // Every byte a character, ASCII or Windows, the byte A0 the no-break space: without a branch for each
+    // byte, since blanks and letters alternate too often to be foreseen. Should a byte continue a UTF-8
+    // sequence, the line is made again character by character.
+    bool sequences = false;
+    for (const char c : text) {
+        const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
+        sequences |= (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        *to = isBlank ? ' ' : c;
+        to += !isBlank || !blank;
+        blank = isBlank;
+    }
+    if (sequences) {
+        to = first;
+        blank = true;
         for (size_t i = 0; i < text.size();) {
             const char c = text[i];
             const size_t length = CharLength(text, i);
+            // The no-break space in UTF-8 is C2 A0.
             const bool isBlank = length == 1 ? static_cast<unsigned char>(c) <= ' ' || c == '\xA0'
-                                             : base::CharAt(text, i).code == 0xA0;
+                                             : length == 2 && c == '\xC2' && text[i + 1] == '\xA0';
             if (isBlank) {
                 *to = ' ';
                 to += !blank;
@@ -90,9 +109,7 @@ void AppendSnippet(std::string& snippet, std::string_view text, size_t start, si
     if (HasContinuationBytes(text.substr(from, before))) {
         from = start;
         for (size_t n = 0; n < kBefore && from > 0; ++n)
-            // A byte that is no continuation byte starts a character: an ASCII one, or a Windows one (a
-            // sequence it began would hold `from`, which starts a character).
-            from = (static_cast<unsigned char>(text[from - 1]) & 0xC0) != 0x80 ? from - 1 : base::PreviousCharStart(text, from);
+            from = PreviousStart(text, from);
     }
     size_t to = start + length;
     // The last of them may begin a sequence of up to four bytes.

@@ -175,35 +175,42 @@ char32_t NextKeyChar(std::string_view key, size_t& i)
     return lead < 0x80 ? lead : base::Windows1252ToUnicode(lead);
 }
 
+// A character's key as the folding of a whole text writes it: for what parts words, as many zero bytes
+// as the character takes in the text.
+struct WrittenKey {
+    char bytes[3] = {};
+    uint8_t length = 1;
+};
+
 // The characters below U+0800 (Latin, Greek, Cyrillic, Hebrew, Arabic...), and the characters of the
 // stray Windows bytes, looked up; the others asked of the database as they come.
-// The Windows letters whose key takes three bytes: the modifier circumflex, and the micro sign, which is
-// a Greek mu.
-constexpr unsigned char kLongKeys[2] = {0x88, 0xB5};
-
 struct Tables {
-    // Each byte read as ASCII or as a Windows character: its one-byte key, 0 for what parts words.
-    std::array<char, 256> byteKey{};
-    // Whether the Windows letters that have no one-byte key are those of kLongKeys, as the Unicode
-    // database has them: otherwise all text is read character by character.
-    bool windowsKeys = true;
     std::array<CharInfo, 0x800> small{};
     std::array<CharInfo, 256> stray{};
+    std::array<CharKind, 256> byteKind{};  // of stray, close together for the walks over words
+    // The keys of the characters below U+0800 as UTF-8 writes them (two bytes), then of each byte read
+    // alone (ASCII, or a stray Windows byte).
+    std::array<WrittenKey, 0x800 + 256> keys{};
 };
+
+WrittenKey WrittenKeyOf(const CharInfo& info, uint8_t textLength)
+{
+    WrittenKey key;
+    key.length = info.kind == CharKind::Other ? textLength : static_cast<uint8_t>(WriteKey(key.bytes, info.folded));
+    return key;
+}
 
 Tables MakeTables()
 {
     Tables t;
-    for (char32_t c = 0; c < 0x800; ++c)
+    for (char32_t c = 0; c < 0x800; ++c) {
         t.small[c] = ComputeInfo(c);
+        t.keys[c] = WrittenKeyOf(t.small[c], 2);
+    }
     for (int b = 0; b < 256; ++b) {
         t.stray[b] = b < 0x80 ? t.small[b] : ComputeInfo(base::Windows1252ToUnicode(static_cast<unsigned char>(b)));
-        if (t.stray[b].kind == CharKind::Other)
-            continue;
-        const unsigned char key = OneByteKey(t.stray[b].folded);
-        t.byteKey[b] = static_cast<char>(key);
-        if ((key == 0 || t.stray[b].kind != CharKind::Word) && b != kLongKeys[0] && b != kLongKeys[1])
-            t.windowsKeys = false;
+        t.byteKind[b] = t.stray[b].kind;
+        t.keys[0x800 + b] = WrittenKeyOf(t.stray[b], 1);
     }
     return t;
 }
@@ -265,7 +272,7 @@ inline bool ByteAlone(std::string_view text, size_t i)
 inline bool ByteIs(const Tables& t, std::string_view text, size_t i, CharKind kind)
 {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (t.stray[byte].kind != kind)
+    if (t.byteKind[byte] != kind)
         return false;
     return byte < 0xC2 || ByteAlone(text, i);
 }
@@ -274,7 +281,10 @@ inline TextChar CharOf(const Tables& t, std::string_view text, size_t i)
 {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (ByteAlone(text, i))
-        return {1, t.stray[byte].kind};
+        return {1, t.byteKind[byte]};
+    // Two bytes (Latin, Greek, Cyrillic...): from the table.
+    if (byte <= 0xDF)
+        return {2, t.small[(byte & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)].kind};
     const base::Utf8Char c = base::CharAt(text, i);
     return {c.length, c.length == 1 ? t.stray[byte].kind : InfoOf(c.code).kind};
 }
@@ -392,9 +402,10 @@ std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
     return words;
 }
 
-size_t WordEnd(std::string_view text, size_t at)
+namespace {
+
+size_t WordEndWith(const Tables& t, std::string_view text, size_t at)
 {
-    const Tables& t = TheTables();
     if (at >= text.size())
         return at;
     const TextChar first = CharOf(t, text, at);
@@ -419,13 +430,20 @@ size_t WordEnd(std::string_view text, size_t at)
     return at;
 }
 
+}  // namespace
+
+size_t WordEnd(std::string_view text, size_t at) { return WordEndWith(TheTables(), text, at); }
+
 size_t StartOfWordBefore(std::string_view text, size_t at)
 {
     const Tables& t = TheTables();
     if (at == 0)
         return at;
-    size_t start = base::PreviousCharStart(text, at);
-    CharKind kind = CharOf(t, text, start).kind;
+    // A byte that is no continuation byte before a character stands alone: a sequence it began would
+    // hold that character.
+    const auto last = static_cast<unsigned char>(text[at - 1]);
+    size_t start = (last & 0xC0) != 0x80 ? at - 1 : base::PreviousCharStart(text, at);
+    CharKind kind = start == at - 1 ? t.byteKind[last] : CharOf(t, text, start).kind;
     if (kind == CharKind::Other)
         return at;
     if (kind == CharKind::Solo)
@@ -434,7 +452,7 @@ size_t StartOfWordBefore(std::string_view text, size_t at)
         // Most words are ASCII letters and digits, or Windows letters. A byte that is no continuation
         // byte before a character stands alone: a sequence it began would hold that character.
         while (kind == CharKind::Word && start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) != 0x80 &&
-               t.stray[static_cast<unsigned char>(text[start - 1])].kind == CharKind::Word)
+               t.byteKind[static_cast<unsigned char>(text[start - 1])] == CharKind::Word)
             --start;
         if (kind == CharKind::Mark) {
             // Marks belong to the word of the character their run follows.
@@ -464,19 +482,21 @@ size_t StartOfWordBefore(std::string_view text, size_t at)
     }
 }
 
-size_t NextWordStart(std::string_view text, size_t at)
+size_t NextWordStart(std::string_view text, size_t at, size_t count)
 {
     const Tables& t = TheTables();
-    at = WordEnd(text, at);
-    while (at < text.size()) {
-        if (ByteIs(t, text, at, CharKind::Other)) {
-            ++at;
-            continue;
+    for (; count > 0; --count) {
+        at = WordEndWith(t, text, at);
+        while (at < text.size()) {
+            if (ByteIs(t, text, at, CharKind::Other)) {
+                ++at;
+                continue;
+            }
+            const TextChar c = CharOf(t, text, at);
+            if (c.kind != CharKind::Other)
+                break;
+            at += c.length;
         }
-        const TextChar c = CharOf(t, text, at);
-        if (c.kind != CharKind::Other)
-            break;
-        at += c.length;
     }
     return std::min(at, text.size());
 }
@@ -523,32 +543,40 @@ size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shi
                 state = folded[15] != 0 ? WordState::Word : WordState::None;
                 continue;
             }
-            // A byte that may begin a sequence is one followed by a continuation byte.
-            Bytes16 n{};
-            if (k + 17 <= size)
-                std::memcpy(&n, from + k + 1, 16);
-            else
-                std::memcpy(&n, from + k + 1, 15);
-            const Bytes16 lead = reinterpret_cast<Bytes16>((c >= 0xC2) & (c <= 0xF4) & ((n & 0xC0) == 0x80));
-            const Bytes16 longer = reinterpret_cast<Bytes16>((c == kLongKeys[0]) | (c == kLongKeys[1]));
-            const Bytes16 either = lead | longer;
-            uint64_t alone[2];
-            std::memcpy(alone, &either, 16);
-            if (t.windowsKeys && (alone[0] | alone[1]) == 0) {
-                for (size_t j = 0; j < 16; ++j)
-                    to[out + j] = t.byteKey[from[k + j]];
-                k += 16;
-                out += 16;
-                state = to[out - 1] != 0 ? WordState::Word : WordState::None;
-                continue;
+            // Byte by byte through the tables: ASCII, Windows bytes and the characters of two bytes in
+            // UTF-8 (Latin, Greek, Cyrillic...), none of which is an ideograph, so that no zero byte
+            // need part them. A longer sequence goes the careful way.
+            const size_t end = k + 16;
+            const size_t begun = k;
+            while (k < end) {
+                const unsigned char byte = from[k];
+                const unsigned char next = k + 1 < size ? from[k + 1] : 0;
+                const bool continued = (next & 0xC0) == 0x80;
+                size_t length = 1;
+                size_t at = 0x800u + byte;
+                if (byte >= 0xC2 && byte <= 0xDF && continued) {
+                    at = (byte & 0x1Fu) << 6 | (next & 0x3Fu);
+                    length = 2;
+                } else if (byte >= 0xE0 && byte <= 0xF4 && continued) {
+                    break;
+                }
+                const WrittenKey& key = t.keys[at];
+                std::memcpy(to + out, key.bytes, 3);
+                out += key.length;
+                k += length;
+                record(k);
             }
+            if (k != begun)
+                state = to[out - 1] != 0 ? WordState::Word : WordState::None;
+            if (k >= end)
+                continue;
         }
         const unsigned char byte = from[k];
         size_t length = 1;
         CharKind kind;
         char32_t folded;
         if (byte < 0x80) {
-            folded = static_cast<unsigned char>(t.byteKey[byte]);
+            folded = static_cast<unsigned char>(t.keys[0x800 + byte].bytes[0]);
             kind = folded != 0 ? CharKind::Word : CharKind::Other;
         } else {
             // A byte that no continuation byte follows is a Windows character: no need to read on.

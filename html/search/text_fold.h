@@ -48,8 +48,8 @@ size_t WordEnd(std::string_view text, size_t at);
 // The start of the word that holds the character before `at` (`at` when it parts words, or at the start).
 size_t StartOfWordBefore(std::string_view text, size_t at);
 // Where the next word starts: past the word that holds the character at `at`, then past what parts
-// words; text.size() when no word follows.
-size_t NextWordStart(std::string_view text, size_t at);
+// words; text.size() when no word follows. With a count, the count-th word after.
+size_t NextWordStart(std::string_view text, size_t at, size_t count = 1);
 
 // Words are compared as keys of their folded characters (FoldChar): bytes that keep the order of
 // beginnings (a word's key begins another's exactly when the word begins the other), one byte for each

@@ -608,10 +608,21 @@ size_t QtCanvas::FitText(std::string_view text, int width)
             base::NextChar(text, i);
             ends.push_back(i);
         }
+        // A line holds a few dozen characters of a stretch that may run to thousands: the first prefix
+        // too wide is found by doubling from a short one, so that a line costs what it holds rather than
+        // what follows it, and the longest that fits lies between it and the one before.
+        auto fits = [&](size_t count) { return entry_->Width(text.substr(0, ends[count - 1])) <= width; };
         size_t lo = 0, hi = ends.size();
+        for (size_t count = 16; count < hi; count *= 2) {
+            if (!fits(count)) {
+                hi = count - 1;
+                break;
+            }
+            lo = count;
+        }
         while (lo < hi) {
             const size_t mid = (lo + hi + 1) / 2;
-            if (entry_->Width(text.substr(0, ends[mid - 1])) <= width)
+            if (fits(mid))
                 lo = mid;
             else
                 hi = mid - 1;

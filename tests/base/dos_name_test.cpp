@@ -31,6 +31,13 @@ TEST(PercentDecode, DecodesUntilTheFirstEscapeThatCannotBe)
         PercentDecode(text);
         EXPECT_EQ(text, c.expected) << c.input;
     }
+    // A link is cut at 255 characters, not bytes: a name of 200 accented letters stays whole.
+    std::string accented;
+    for (int i = 0; i < 200; ++i)
+        accented += "\u00E9";
+    std::string text = accented + "%41";
+    PercentDecode(text);
+    EXPECT_EQ(text, accented + "A");
 }
 
 TEST(UrlToDosName, TurnsUrlsIntoBackslashNames)

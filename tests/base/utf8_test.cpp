@@ -110,5 +110,18 @@ TEST(UnicodeCharsTest, FoldsCaseInEveryScriptOneForOneAndKnowsWordCharacters)
         EXPECT_FALSE(IsWordChar(c)) << uint32_t(c);
 }
 
+TEST(UnicodeCharsTest, KnowsTheCharactersWhoseRoomDependsOnTheirNeighbours)
+{
+    // Letters of scripts that set each character in a box of its own, and their punctuation.
+    for (char32_t c : {U'A', U' ', U'~', U'5', U'-', U'\u00A0', U'\u00B2', U'\u00D7', U'\u00E9', U'\u00FF', U'\u2014',
+                       U'\u2019', U'\u20AC', U'\u0416', U'\u03A9', U'\u05D0', U'\u4E2D', U'\u3042', U'\uD55C',
+                       U'\U0001F600'})
+        EXPECT_FALSE(ShapesWithNeighbours(c)) << uint32_t(c);
+    // Marks, format and control characters, joining and clustering scripts, jamo, emoji modifiers, flags.
+    for (char32_t c : {U'\u0301', U'\u05B4', U'\u00AD', U'\u200D', U'\t', U'\u0628', U'\u0710', U'\u0915', U'\u0E01',
+                       U'\u1100', U'\U0001F3FB', U'\U0001F1E6', U'\uFE0F'})
+        EXPECT_TRUE(ShapesWithNeighbours(c)) << uint32_t(c);
+}
+
 }  // namespace
 }  // namespace vqx::base

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -67,6 +70,11 @@ protected:
         return QPoint(page.PanelRect().left + page.MarginWidth() + x + 2 - page.HorizontalPosition(),
                       page.PanelRect().top + static_cast<int>(y - page.Doc().ScrollY) + 6);
     }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(at), View().mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &event);
+    }
     std::string Clipboard() const { return QApplication::clipboard()->text().toStdString(); }
     // Find Next from the top of the page, as a reader types the word into the Find window.
     std::string Find(const char* typed, bool matchCase = false)
@@ -106,6 +114,39 @@ TEST_F(ScriptsWindow, ADoubleClickSelectsAWordOfItsScriptAndCopyTakesIt)
         window_->mnuCopyText->trigger();
         EXPECT_EQ(Clipboard(), word);
     }
+}
+
+// The mouse drawn across words of three scripts selects from the first letter it was pressed on to the
+// character it was let go before.
+TEST_F(ScriptsWindow, ADragAcrossScriptsSelectsTheirCharactersAndCopyTakesThem)
+{
+    const QPoint from = PointOf("Ελληνικά"), to = PointOf("日本語", 3);
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Page().SelText(), "Ελληνικά γράμματα, русские буквы и 日");
+    window_->mnuCopyText->trigger();
+    EXPECT_EQ(Clipboard(), "Ελληνικά γράμματα, русские буквы и 日");
+}
+
+// The printed page carries the characters of every script, each in a face that has it.
+TEST_F(ScriptsWindow, PrintingKeepsTheCharactersOfEveryScript)
+{
+    const fs::path pdf = scratch_ / "page.pdf";
+    window_->ChoosePrinter = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    window_->mnuPrint->trigger();
+    ASSERT_TRUE(fs::exists(pdf));
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const std::string printed = text.readAllStandardOutput().toStdString();
+    for (const char* word : {"Ελληνικά", "γράμματα", "русские", "日本語の文字と中文字符", "Pijamalı", "şoföre"})
+        EXPECT_NE(printed.find(word), std::string::npos) << word << "\n" << printed;
 }
 
 // Letters of another case match in every script that has case; the characters found are the page's.

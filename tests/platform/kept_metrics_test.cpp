@@ -140,6 +140,7 @@ TEST(KeptMetricsTest, EveryQuestionTheFactsCannotAnswerIsAMissThatStaysKnown)
     MetricsRecorder recorder(real, facts);
     recorder.SetFont(kFonts[0]);
     recorder.TextExtent("abc");
+    recorder.TextExtent("ab\xCC\x81");  // asked, and still not kept
     const Bitmap picture(2, 2);
     const struct {
         const char* what;
@@ -148,6 +149,7 @@ TEST(KeptMetricsTest, EveryQuestionTheFactsCannotAnswerIsAMissThatStaysKnown)
         {"a font never measured", [](KeptMetricsCanvas& c) { c.SetFont(kFonts[1]); c.Metrics(); }},
         {"the same font at another resolution", [](KeptMetricsCanvas& c) { c.SetLogicalResolution(600); c.Metrics(); }},
         {"a character never measured", [](KeptMetricsCanvas& c) { c.TextExtent("abcd"); }},
+        {"a mark, whose room depends on its letter", [](KeptMetricsCanvas& c) { c.TextExtent("ab\xCC\x81"); }},
         {"a fit over a character never measured", [](KeptMetricsCanvas& c) { c.FitText("abz", 1000); }},
         {"text drawn", [](KeptMetricsCanvas& c) { c.TextOut({0, 0}, "abc"); }},
         {"a rectangle filled", [](KeptMetricsCanvas& c) { c.FillRect({0, 0, 4, 4}); }},
@@ -184,8 +186,8 @@ TEST(KeptMetricsTest, RunsThatDisagreeAboutAFontLeaveItToTheRealCanvas)
     EXPECT_TRUE(kept.Find(key)->additive);
     for (char32_t c : {U'a', U'b', U'c'})
         EXPECT_TRUE(kept.Find(key)->advances.contains(c));
-    *other.Entry(key) = *kept.Find(key);
-    other.Entry(key)->advances['b'] += 64;
+    other.Entry(key) = *kept.Find(key);
+    other.Entry(key).advances['b'] += 64;
     kept.Merge(other);
     EXPECT_FALSE(kept.Find(key)->additive);
     EXPECT_TRUE(kept.Find(key)->advances.empty());
@@ -195,7 +197,7 @@ TEST(KeptMetricsTest, MergingHoldsTheBounds)
 {
     KeptMetrics kept, many;
     for (size_t i = 0; i < KeptMetrics::kMaxFonts + 20; ++i) {
-        KeptFont& font = *many.Entry("face" + std::to_string(i));
+        KeptFont& font = many.Entry("face" + std::to_string(i));
         font.hasMetrics = true;
         for (char32_t c = 0; c < 200; ++c)
             font.advances[c] = 64;
@@ -299,7 +301,7 @@ TEST_F(KeptMetricsFileTest, ARunThatMeasuredNothingNewLeavesTheFileAsItIs)
     ASSERT_TRUE(KeptMetrics::Keep(File(), kBy, facts_));
     EXPECT_EQ(inode(), first);
     KeptMetrics more;
-    *more.Entry("another face") = facts_.Fonts().begin()->second;
+    more.Entry("another face") = facts_.Fonts().begin()->second;
     ASSERT_TRUE(KeptMetrics::Keep(File(), kBy, more));
     EXPECT_NE(inode(), first);
     const KeptMetrics read = KeptMetrics::Read(File(), kBy);
@@ -391,7 +393,7 @@ TEST_F(KeptMetricsFileTest, TwoWritersAtOnceLeaveOneGoodFile)
                 bool kept = true;
                 for (int i = 0; i < 20; ++i) {
                     KeptMetrics facts;
-                    *facts.Entry("writer" + std::to_string(w) + "-" + std::to_string(i)) = facts_.Fonts().begin()->second;
+                    facts.Entry("writer" + std::to_string(w) + "-" + std::to_string(i)) = facts_.Fonts().begin()->second;
                     kept = KeptMetrics::Keep(File(), kBy, facts) && kept;
                 }
                 _exit(kept ? 0 : 1);

@@ -64,9 +64,16 @@ for page in "${list[@]}"; do
   record dump "$page" --width 800
 done
 [ -s "$kept" ] || fail "vqx-pages kept no metrics"
+# Three pages hold characters whose room depends on their neighbours (C1 controls; joiners and direction
+# marks; a soft hyphen), which are never kept: vqx-pages answers them.
 for page in "${list[@]}"; do
+  name=${page#"$folder"/}
+  case "$name" in
+    lynx-test/c1.html | lynx-test/spaces.html | tidy-legacy-cases/case-433012@1.html) want=handed ;;
+    *) want=answered ;;
+  esac
   for command in text dump; do
-    expect answered "$command of ${page#"$folder"/}, measured at another width" "$command" "$page" --width 333
+    expect $want "$command of $name, measured at another width" "$command" "$page" --width 333
   done
 done
 
@@ -95,6 +102,9 @@ record text "$work/plain.html"
 expect answered "a page measured" text "$work/plain.html"
 printf '<p>plain words \xa4</p>\n' >"$work/character.html"
 expect handed "a character never measured" text "$work/character.html"
+printf '<p>plain wo&shy;rds</p>\n' >"$work/shy.html"
+record text "$work/shy.html"
+expect handed "a soft hyphen, even measured" text "$work/shy.html"
 printf '<p><font face="Courier New" size=7>plain words</font></p>\n' >"$work/font.html"
 expect handed "a font never measured" text "$work/font.html"
 expect handed "another font size" dump "$work/plain.html" --font-size 31

@@ -92,6 +92,31 @@ TEST(TextSectionScripts, LinesBreakAtSpacesOrBetweenCharactersWhereTheScriptAllo
     }
 }
 
+TEST(TextSectionScripts, AFontChangeBetweenTheBytesOfWhatReadsAsOneCharacterStillLaysOut)
+{
+    // Windows bytes on either side of a tag may together make a UTF-8 sequence ("\xC3" then "\xA9"
+    // reads as ©), so a run can start, or even lie, inside a character of the whole text.
+    for (int16_t width = 4; width <= 120; width += 4) {
+        Page page;
+        TextSection& s = page.Text("aa \xC3");
+        DocFont bold;
+        bold.Assign(page.base);
+        bold.SetStyle(bold.Style().With(platform::FontStyle::Bold));
+        s.ChangeFont(page.builder, page.doc, bold);
+        s.AddText("\xA9");
+        s.ChangeFont(page.builder, page.doc, page.base);
+        s.AddText("bbb cc");
+        page.Layout(width);
+        int32_t next = 0;
+        for (const auto& line : s.Lines) {
+            EXPECT_EQ(line.Start, next) << width;
+            EXPECT_GT(line.Count, 0) << width;
+            next = line.Start + line.Count;
+        }
+        EXPECT_EQ(next, s.CharCount) << width;
+    }
+}
+
 TEST(TextSectionScripts, ThaiBreaksBetweenWordsAndNeverBeforeAMark)
 {
     Page page;

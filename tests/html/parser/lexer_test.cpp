@@ -744,6 +744,30 @@ TEST(LexerTest, APageIsReadInTheSetItDeclares)
             EXPECT_EQ(TextOf(lexer), expected) << c.head << ", " << source;
         });
     }
+    // Every set a page may declare, each with a text of its own script.
+    const std::string greek = "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1", hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string arabic = "\u0645\u0631\u062D\u0628\u0627", thai = "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35";
+    const std::pair<const char*, std::string> sets[] = {
+        {"windows-1250", "P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD"}, {"windows-1251", cyrillic},
+        {"windows-1253", greek}, {"windows-1254", "\u00C7a\u011Fr\u0131 \u0131\u015F\u0131k"},
+        {"windows-1255", hebrew}, {"windows-1256", arabic}, {"windows-1257", "\u0104\u017Euolas \u0117jo"},
+        {"windows-1258", "\u0110\u00F4 \u01A0 \u01B0"}, {"iso-8859-2", "Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105"},
+        {"iso-8859-3", "\u0108u \u015Di \u011Dojas"}, {"iso-8859-4", "\u0136\u012Blis \u0157"},
+        {"iso-8859-5", cyrillic}, {"iso-8859-6", arabic}, {"iso-8859-7", greek}, {"iso-8859-8", hebrew},
+        {"iso-8859-9", "\u00C7a\u011Fr\u0131"}, {"iso-8859-10", "S\u00E1mi \u014B"}, {"iso-8859-11", thai},
+        {"iso-8859-13", "\u0104\u017Euolas"}, {"iso-8859-14", "\u0174yn \u0177"}, {"iso-8859-15", "\u20AC \u0153 \u0160"},
+        {"koi8-r", cyrillic}, {"shift_jis", japanese}, {"euc-jp", japanese}, {"gb2312", chinese.substr(6)},
+        {"gbk", chinese.substr(6) + " \u9555"}, {"big5", chinese}, {"utf-8", mixed},
+    };
+    for (const auto& [label, text] : sets) {
+        const std::optional<std::string> bytes = test_support::EncodedText(text, label);
+        ASSERT_TRUE(bytes) << label;
+        const std::string page = std::string("<meta charset=\"") + label + "\"><p>" + *bytes;
+        Lexer lexer;
+        lexer.SetBufferSource(page.data(), page.data() + page.size());
+        EXPECT_EQ(TextOf(lexer), text) << label;
+    }
+
     // UTF-16 by its byte-order mark alone, the markup in it as well.
     for (const char* writtenIn : {"utf-16le", "utf-16be"}) {
         const std::optional<std::string> bytes =
