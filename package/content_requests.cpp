@@ -86,7 +86,7 @@ base::MemoryStream& ContentRequests::PageRequest(const std::string& src)
         return requestStream_;
     }
     std::string name;
-    lastPageFound_ = Resolve(src, name);
+    lastPageFound_ = ResolveMember(package_, src, name);
     lastPageName_ = name;
     // Engine text, as the links it goes before are.
     pageFolder_ = base::Windows1252ToUtf8(FolderOf(name));
@@ -99,22 +99,22 @@ base::MemoryStream& ContentRequests::ImageRequest(const std::string& src)
 {
     requestStream_.Clear();
     std::string name;
-    Resolve(src, name);
+    ResolveMember(package_, src, name);
     package_.ExpandMember(name, requestStream_);
     requestStream_.Seek(0, base::SeekOrigin::Beginning);
     return requestStream_;
 }
 
-bool ContentRequests::Resolve(const std::string& src, std::string& name)
+bool ResolveMember(Package& package, const std::string& src, std::string& name)
 {
     name = MemberBytes(src);
-    if (package_.ResolveMemberName(name))
+    if (package.ResolveMemberName(name))
         return true;
     if (name == src)
         return false;
     // A name that was never decoded (a settings text, say) whose bytes happen to read as UTF-8.
     std::string asWritten = src;
-    if (!package_.ResolveMemberName(asWritten))
+    if (!package.ResolveMemberName(asWritten))
         return false;
     name = std::move(asWritten);
     return true;

@@ -16,6 +16,11 @@ bool IsImageName(std::string_view name);
 // the page it is written in; the extension counts by its first four characters (".HTML" as ".HTM").
 bool IsViewableName(std::string_view name);
 
+// The member that src, a name of engine text (UTF-8), leads to: found by the package's bytes for its
+// characters, or else by its own bytes (a name that was never decoded). name is the member's name, or
+// the last one tried when there is none.
+bool ResolveMember(Package& package, const std::string& src, std::string& name);
+
 // How every page and image of a document is found in its package: the window's and the command-line
 // tool's answers to the viewer's requests, and the rewriting of the quoted link and image names of the
 // page being parsed. One request stream serves every request; a result is valid until the next one.
@@ -43,10 +48,6 @@ public:
     base::MemoryStream& RequestStream() { return requestStream_; }
 
 private:
-    // The member src names, by the package's bytes for its characters or else by its own bytes: name
-    // is the member's name, or the last one tried when there is none.
-    bool Resolve(const std::string& src, std::string& name);
-
     Package& package_;
     base::MemoryStream requestStream_;
     std::string pageFolder_;

@@ -29,30 +29,6 @@ bool HasContinuationBytes(std::string_view bytes)
     return false;
 }
 
-// The length of the character at i, read as engine text: most bytes past ASCII in today's pages are
-// Windows characters, which no continuation byte follows.
-inline size_t CharLength(std::string_view text, size_t i)
-{
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0xC2 || i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
-        return 1;
-    if (byte <= 0xDF)
-        return 2;  // a lead of two bytes and a continuation byte are always a character
-    return base::CharAt(text, i).length;
-}
-
-// The start of the character before `at`, which starts one.
-inline size_t PreviousStart(std::string_view text, size_t at)
-{
-    // A byte that is no continuation byte starts a character: an ASCII one, or a Windows one (a
-    // sequence it began would hold `at`). One before it that leads two bytes makes them a character.
-    if ((static_cast<unsigned char>(text[at - 1]) & 0xC0) != 0x80)
-        return at - 1;
-    if (at >= 2 && static_cast<unsigned char>(text[at - 2]) >= 0xC2 && static_cast<unsigned char>(text[at - 2]) <= 0xDF)
-        return at - 2;
-    return base::PreviousCharStart(text, at);
-}
-
 }  // namespace
 
 void AppendOneLine(std::string& out, std::string_view text)
@@ -62,36 +38,25 @@ void AppendOneLine(std::string& out, std::string_view text)
     char* const first = out.data() + old;
     char* to = first;
     bool blank = true;  // as if one came before, so that none is written first
-    // Every byte a character, ASCII or Windows, the byte A0 the no-break space: without a branch for each
-    // byte, since blanks and letters alternate too often to be foreseen. Should a byte continue a UTF-8
-    // sequence, the line is made again character by character.
-    bool sequences = false;
-    for (const char c : text) {
-        const bool isBlank = static_cast<unsigned char>(c) <= ' ' || c == '\xA0';
-        sequences |= (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        *to = isBlank ? ' ' : c;
+    // Byte by byte, without a branch for most, since blanks and letters alternate too often to be
+    // foreseen: no byte of a UTF-8 sequence is ASCII, and only the no-break space needs a closer look,
+    // C2 A0 in UTF-8, A0 as a Windows byte (which the A0 that ends "à" is not).
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        bool isBlank = c <= ' ';
+        if (c == 0xC2 || c == 0xA0) [[unlikely]] {
+            if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0) {
+                isBlank = true;
+                ++i;
+            } else if (c == 0xA0) {
+                const bool afterLead = i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0xC2 &&
+                                       static_cast<unsigned char>(text[i - 1]) <= 0xDF;
+                isBlank = !afterLead && base::CharStart(text, i) == i;
+            }
+        }
+        *to = isBlank ? ' ' : static_cast<char>(c);
         to += !isBlank || !blank;
         blank = isBlank;
-    }
-    if (sequences) {
-        to = first;
-        blank = true;
-        for (size_t i = 0; i < text.size();) {
-            const char c = text[i];
-            const size_t length = CharLength(text, i);
-            // The no-break space in UTF-8 is C2 A0.
-            const bool isBlank = length == 1 ? static_cast<unsigned char>(c) <= ' ' || c == '\xA0'
-                                             : length == 2 && c == '\xC2' && text[i + 1] == '\xA0';
-            if (isBlank) {
-                *to = ' ';
-                to += !blank;
-            } else {
-                for (size_t n = 0; n < length; ++n)
-                    *to++ = text[i + n];
-            }
-            i += length;
-            blank = isBlank;
-        }
     }
     if (to != first && blank)
         --to;
@@ -106,16 +71,20 @@ void AppendSnippet(std::string& snippet, std::string_view text, size_t start, si
     // Where no byte is a continuation byte, as in ASCII and Windows text, each byte is a character.
     const size_t before = std::min(start, kBefore);
     size_t from = start - before;
+    // Otherwise each character starts at a byte that is none, and a byte that is none starts a
+    // character (a stray continuation byte, which counts for none, only makes the snippet longer).
+    auto starts = [&text](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80; };
     if (HasContinuationBytes(text.substr(from, before))) {
         from = start;
-        for (size_t n = 0; n < kBefore && from > 0; ++n)
-            from = PreviousStart(text, from);
+        for (size_t n = 0; n < kBefore && from > 0;)
+            n += starts(--from);
     }
     size_t to = start + length;
     // The last of them may begin a sequence of up to four bytes.
     if (HasContinuationBytes(text.substr(to, kAfter + 3))) {
-        for (size_t n = 0; n < kAfter && to < text.size(); ++n)
-            to += CharLength(text, to);
+        for (size_t n = 0; to < text.size(); ++to)
+            if (starts(to) && n++ == kAfter)
+                break;
     } else {
         to = std::min(text.size(), to + kAfter);
     }

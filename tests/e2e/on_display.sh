@@ -9,4 +9,4 @@ if ! command -v xvfb-run >/dev/null; then
   exit 77
 fi
 QT_QPA_PLATFORM=xcb ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$tests" --gtest_filter='*.OnScreen*'
+  bash "$(dirname "$0")/virtual_display.sh" 1280x1024x24 "$tests" --gtest_filter='*.OnScreen*'

@@ -21,4 +21,4 @@ if ! "$python" -c 'import pyatspi' 2>/dev/null; then
 fi
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
 unset AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
-exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$python" "$here/screen_reader.py" "$tour"
+exec bash "$here/virtual_display.sh" 1024x768x24 dbus-run-session -- "$python" "$here/screen_reader.py" "$tour"

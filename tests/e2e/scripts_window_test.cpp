@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
@@ -15,6 +17,7 @@
 
 #include "app/find_dialog.h"
 #include "app/main_window.h"
+#include "app/search_panel.h"
 #include "base/stream.h"
 #include "html/viewer/html_pane.h"
 #include "html/viewer/qt/page_view_widget.h"
@@ -147,6 +150,27 @@ TEST_F(ScriptsWindow, PrintingKeepsTheCharactersOfEveryScript)
     const std::string printed = text.readAllStandardOutput().toStdString();
     for (const char* word : {"Ελληνικά", "γράμματα", "русские", "日本語の文字と中文字符", "Pijamalı", "şoföre"})
         EXPECT_NE(printed.find(word), std::string::npos) << word << "\n" << printed;
+}
+
+// Search All Pages takes a word of each script as typed, lists the page by its title as written and
+// shows it with the word found selected.
+TEST_F(ScriptsWindow, SearchAllPagesFindsAWordOfEachScript)
+{
+    SearchPanel& panel = *window_->pnlSearch;
+    panel.mnuSearchAll->trigger();
+    for (const auto& [typed, found] : {std::pair{"ΓΡΆΜΜΑΤΑ", "γράμματα"}, std::pair{"БУКВЫ", "буквы"},
+                                       std::pair{"文字", "文字"}, std::pair{"ŞOFÖRE", "şoföre"}}) {
+        SCOPED_TRACE(typed);
+        panel.edtQuery->setText(QString::fromUtf8(typed));
+        QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+        panel.WaitForIndex();
+        ASSERT_EQ(panel.lstResults->count(), 1);
+        EXPECT_TRUE(panel.lstResults->item(0)->text().startsWith(QString::fromUtf8(kTitle)))
+            << panel.lstResults->item(0)->text().toStdString();
+        QTest::mouseClick(panel.lstResults->viewport(), Qt::LeftButton, {},
+                          panel.lstResults->visualItemRect(panel.lstResults->item(0)).center());
+        EXPECT_EQ(Page().SelText(), found);
+    }
 }
 
 // Letters of another case match in every script that has case; the characters found are the page's.

@@ -50,7 +50,7 @@ if [ -n "${TOUR_SETTINGS:-}" ]; then
   cp "$TOUR_SETTINGS" "$XDG_CONFIG_HOME/vqxview/vqxview.ini"
 fi
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$tour" "$shot" --on-display || exit 1
+bash "$(dirname "$0")/virtual_display.sh" 1024x768x24 bash "$0" "$tour" "$shot" --on-display || exit 1
 
 # A blank screen or window has a handful of colours; the tour's page has text, links and pictures.
 colours=$(convert "$shot" -format '%k' info:)

@@ -507,6 +507,7 @@ TEST(QtCanvas, TextOfEveryScriptIsMeasuredAndDrawnFromAFaceThatHasIt)
         {"Hebrew", "\u05E2\u05D1\u05E8\u05D9\u05EA", false},
         {"Devanagari", "\u0928\u092E\u0938\u094D\u0924\u0947", false},
         {"Thai", "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22", false},
+        {"marks that join the letter before", "cafe\u0301 a\u0308 n\u0303", false},
         {"mixed", "Latin \u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u041C\u0438\u0440 \u4E2D\u6587 \u0627\u0644\u0639\u0631\u0628\u064A\u0629", false},
         // The line runs left to right whatever its first word: the Arabic run is turned, not the line.
         {"Arabic first", "\u0645\u0631\u062D\u0628\u0627 Latin \u05E9\u05DC\u05D5\u05DD words", false},

@@ -908,6 +908,12 @@ TEST_F(VqxTool, CheckFindsEachFaultOnceWhereItsTagStarts)
         {"anchor in a sub-folder's page, linked relative to it",
          {{"index.html", "<a href=\"sub/b.html\">b</a>"}, {"sub/b.html", "<a href=\"../index.html#top\">up</a>"}},
          "sub/b.html:1:1: error: \"#top\" names no anchor of \"index.html\""},
+        {"anchor named in another script", {{"index.html", "<meta charset=utf-8><a href=\"#нет\">x</a>"}},
+         "index.html:1:21: error: \"#нет\" names no anchor of this page"},
+        // The link in UTF-8 finds the member named in Windows' set, as the viewer finds it.
+        {"anchor of a page whose name has an accent",
+         {{"index.html", "<meta charset=utf-8><a href=\"café.html#bas\">b</a>"}, {"café.html", "<a name=haut>h</a>"}},
+         "index.html:1:21: error: \"#bas\" names no anchor of \"café.html\""},
         {"missing picture", {{"index.html", "<p>text <img src=\"gone.gif\">"}},
          "index.html:1:9: error: picture \"gone.gif\" is no member"},
         {"missing background", {{"index.html", "<body background=\"gone.gif\">"}},

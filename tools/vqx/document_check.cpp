@@ -270,8 +270,8 @@ private:
     // The member a name leads to, found as the viewer finds it, and kept as referred to.
     std::optional<std::string> Resolve(const std::string& value)
     {
-        std::string name = value;
-        if (!pkg_.ResolveMemberName(name))
+        std::string name;
+        if (!package::ResolveMember(pkg_, value, name))
             return std::nullopt;
         referred_.insert(base::AsciiUpper(name));
         // Named as the directory has it, whatever case the page wrote.
@@ -618,7 +618,7 @@ std::string FormatFinding(const Finding& finding)
     std::string page = Printable(finding.page);
     std::replace(page.begin(), page.end(), '\\', '/');
     return page + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
-           SeverityName(finding.severity) + ": " + Printable(finding.message);
+           SeverityName(finding.severity) + ": " + TerminalText(finding.message);
 }
 
 std::string SummaryLine(const CheckReport& report)
