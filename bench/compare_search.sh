@@ -2,7 +2,7 @@
 # The search of a whole document against the tools a reader would otherwise use, in the same run:
 #   the first query, whole process: vqx search PKG WORD with no index kept yet (every page read and
 #     indexed, the index written to the cache, the query answered) against grep -ril WORD over the same
-#     pages as files
+#     pages as files; then both held to two processors
 #   a later query, whole process: vqx search with the index kept, against a query on a saved SQLite FTS5
 #     index of the same pages' text (python3's sqlite3, the same matching rules) and against rg -il
 #   w3m -dump of every page piped to grep (the text a reader sees, page by page)
@@ -35,6 +35,14 @@ echo "== first query, whole process, the index written: vqx search against grep 
 python3 "$here/paired.py" --runs "$runs" -- \
   "sh -c 'rm -rf $cache/vqx; exec $vqx search $out/doc.vqx $word --limit 20'" \
   "sh -c 'rm -rf $cache/none; exec grep -ril $word $out/pages'"
+
+# The same on a machine of two processors, as a container or taskset may hold a process to: both sides
+# on the first two this one may use.
+two=$("$python" -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+echo "== first query held to processors $two: vqx search against grep -ril on the same ($runs pairs)"
+python3 "$here/paired.py" --runs "$runs" -- \
+  "taskset -c $two sh -c 'rm -rf $cache/vqx; exec $vqx search $out/doc.vqx $word --limit 20'" \
+  "taskset -c $two sh -c 'rm -rf $cache/none; exec grep -ril $word $out/pages'"
 
 "$vqx" search "$out/doc.vqx" "$word" --limit 20 >/dev/null
 echo "== later query, whole process: vqx search on the kept index against SQLite FTS5 ($runs pairs)"
