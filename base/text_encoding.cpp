@@ -1,5 +1,6 @@
 #include "base/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -144,59 +145,121 @@ bool IsAscii(std::string_view bytes) { return AsciiEnd(bytes.data(), bytes.data(
 std::string Windows1252AsUtf8(std::string_view bytes)
 {
     struct Encoded {
-        char bytes[3];
+        char bytes[4];
         size_t length;
     };
-    static const std::array<Encoded, 128> kHigh = [] {
-        std::array<Encoded, 128> table{};
+    static const std::array<Encoded, 256> kEncoded = [] {
+        std::array<Encoded, 256> table{};
         for (size_t i = 0; i < table.size(); ++i) {
             std::string utf8;
-            AppendUtf8(utf8, Windows1252ToUnicode(static_cast<unsigned char>(128 + i)));
+            AppendUtf8(utf8, Windows1252ToUnicode(static_cast<unsigned char>(i)));
             table[i].length = utf8.size();
             std::memcpy(table[i].bytes, utf8.data(), utf8.size());
         }
         return table;
     }();
-    // No byte of the set takes more than three in UTF-8. Accents come every few letters in many
-    // languages, so ASCII goes eight bytes at a time only where eight are ASCII, and otherwise one by one.
-    std::string out(3 * bytes.size(), '\0');
+    // No byte of the set takes more than three in UTF-8; four are always written, the last one's spare
+    // bytes overwritten by what follows. Accents come every few letters in many languages, so eight
+    // bytes go at once only where all eight are ASCII, and otherwise each by its entry, without a branch
+    // on what it is.
+    std::string out(3 * bytes.size() + 1, '\0');
     char* to = out.data();
-    const char* end = bytes.data() + bytes.size();
-    for (const char* p = bytes.data(); p < end;) {
-        if (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (!(word & kHighBits)) {
-                std::memcpy(to, &word, sizeof word);
-                to += sizeof word;
-                p += sizeof word;
-                continue;
-            }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (!(word & kHighBits)) {
+            std::memcpy(to, &word, sizeof word);
+            to += sizeof word;
+            continue;
         }
-        const auto byte = static_cast<unsigned char>(*p++);
-        if (byte < 0x80) {
-            *to++ = static_cast<char>(byte);
-        } else {
-            const Encoded& high = kHigh[byte - 128];
-            std::memcpy(to, high.bytes, sizeof high.bytes);
-            to += high.length;
+        for (int k = 0; k < 8; ++k) {
+            const Encoded& encoded = kEncoded[p[k]];
+            std::memcpy(to, encoded.bytes, sizeof encoded.bytes);
+            to += encoded.length;
         }
+    }
+    for (; p < end; ++p) {
+        const Encoded& encoded = kEncoded[*p];
+        std::memcpy(to, encoded.bytes, sizeof encoded.bytes);
+        to += encoded.length;
     }
     out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 
+// UTF-8 checked as a machine of states, one step a byte and no branch on what the byte is: text with an
+// accent every few letters would mispredict at each one. The classes of bytes, and the states: what a
+// character begun still needs.
+enum Utf8Class : uint8_t { kAsciiByte, kTail80, kTail90, kTailA0, kNever, kLead2, kLeadE0, kLead3, kLeadED, kLeadF0, kLead4, kLeadF4 };
+enum Utf8State : uint8_t { kWhole, kNeed1, kNeed2, kNeedA0, kNeedUnderA0, kNeed3, kNeed90, kNeedUnder90, kBroken };
+
+constexpr std::array<uint8_t, 256> kUtf8Classes = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int b = 0; b < 256; ++b)
+        classes[static_cast<size_t>(b)] = b < 0x80 ? kAsciiByte : b < 0x90 ? kTail80 : b < 0xA0 ? kTail90 : b < 0xC0 ? kTailA0
+                                          : b < 0xC2 ? kNever : b < 0xE0 ? kLead2 : b == 0xE0 ? kLeadE0 : b == 0xED ? kLeadED
+                                          : b < 0xF0 ? kLead3 : b == 0xF0 ? kLeadF0 : b < 0xF4 ? kLead4 : b == 0xF4 ? kLeadF4
+                                                                                                             : kNever;
+    return classes;
+}();
+
+// The state after a byte of a class: a lead starts what its character needs (the first tail of E0, ED,
+// F0 and F4 narrowed, which rules out longer forms of smaller characters, surrogates and codes past
+// U+10FFFF); a tail fulfils one need; anything else breaks the text for good.
+constexpr std::array<std::array<uint8_t, 12>, 9> kUtf8Steps = [] {
+    std::array<std::array<uint8_t, 12>, 9> steps{};
+    for (auto& row : steps)
+        row.fill(kBroken);
+    steps[kWhole] = {kWhole, kBroken, kBroken, kBroken, kBroken, kNeed1, kNeedA0, kNeed2, kNeedUnderA0, kNeed90, kNeed3, kNeedUnder90};
+    for (uint8_t tail : {kTail80, kTail90, kTailA0}) {
+        steps[kNeed1][tail] = kWhole;
+        steps[kNeed2][tail] = kNeed1;
+        steps[kNeed3][tail] = kNeed2;
+    }
+    steps[kNeedA0][kTailA0] = kNeed1;
+    steps[kNeedUnderA0][kTail80] = steps[kNeedUnderA0][kTail90] = kNeed1;
+    steps[kNeed90][kTail90] = steps[kNeed90][kTailA0] = kNeed2;
+    steps[kNeedUnder90][kTail80] = kNeed2;
+    return steps;
+}();
+
+// Both in one table, so that a step is one look-up: the steps of a text are a chain, each waiting for
+// the one before.
+constexpr std::array<std::array<uint8_t, 256>, 9> kUtf8Next = [] {
+    std::array<std::array<uint8_t, 256>, 9> next{};
+    for (size_t state = 0; state < next.size(); ++state)
+        for (size_t byte = 0; byte < 256; ++byte)
+            next[state][byte] = kUtf8Steps[state][kUtf8Classes[byte]];
+    return next;
+}();
+
 bool IsWellFormedUtf8(std::string_view bytes)
 {
-    const char* end = bytes.data() + bytes.size();
-    for (size_t i = 0; i < bytes.size();) {
-        i = static_cast<size_t>(AsciiEnd(bytes.data() + i, end) - bytes.data());
-        if (i == bytes.size())
-            break;
-        const Utf8Char c = CharAt(bytes, i);
-        if (c.length == 1)
+    // The text is checked in four stretches at once, each cut where a character starts, so that four
+    // chains of steps run side by side; each stretch must end with its last character whole.
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    std::array<size_t, 5> cuts{0, 0, 0, 0, size};
+    for (size_t k = 1; k < 4; ++k) {
+        size_t cut = std::max(cuts[k - 1], size * k / 4);
+        while (cut < size && (text[cut] & 0xC0) == 0x80)
+            ++cut;
+        cuts[k] = cut;
+    }
+    std::array<uint8_t, 4> states{kWhole, kWhole, kWhole, kWhole};
+    size_t shortest = size;
+    for (size_t k = 0; k < 4; ++k)
+        shortest = std::min(shortest, cuts[k + 1] - cuts[k]);
+    for (size_t i = 0; i < shortest; ++i)
+        for (size_t k = 0; k < 4; ++k)
+            states[k] = kUtf8Next[states[k]][text[cuts[k] + i]];
+    for (size_t k = 0; k < 4; ++k) {
+        for (size_t i = cuts[k] + shortest; i < cuts[k + 1]; ++i)
+            states[k] = kUtf8Next[states[k]][text[i]];
+        if (states[k] != kWhole)
             return false;
-        i += c.length;
     }
     return true;
 }

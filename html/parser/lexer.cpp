@@ -797,29 +797,43 @@ void Lexer::ReadEntity()
 // and line ends becomes one space.
 bool Lexer::ReadText()
 {
+    // Characters are counted only once the run holds as many bytes as it may hold characters: short of
+    // that it cannot be full, and most runs between two tags never get there.
     size_t chars = 0;
+    bool counted = false;
+    const auto full = [&] {
+        if (!counted && tokenText_.size() >= kMaxTextRun) {
+            const auto* text = reinterpret_cast<const uint8_t*>(tokenText_.data());
+            chars = ascii_ ? tokenText_.size() : CharacterStarts(text, text + tokenText_.size());
+            counted = true;
+        }
+        return counted && chars >= kMaxTextRun;
+    };
     for (;;) {
         const uint8_t c = curChar_;
-        if (chars >= kMaxTextRun && StartsCharacter(c))
+        if (StartsCharacter(c) && full())
             break;
         if ((c < 32 && c != kCr) || c == '&' || c == '<')
             break;
         if (!PreMode && (c == ' ' || c == kCr)) {
             tokenText_.push_back(' ');
-            ++chars;
+            chars += counted ? 1 : 0;
             SkipBlanks();
         } else {
             tokenText_.push_back(static_cast<char>(c));
-            chars += StartsCharacter(c) ? 1 : 0;
+            chars += counted && StartsCharacter(c) ? 1 : 0;
             // The characters of the buffer that would each go in the same way, and that GetChar would
             // leave as they are, go in at once; so does a single blank between two of them, which
             // collapses to itself. No more bytes than characters are wanted are looked at: the run is
             // cut where a character ends all the same, the loop taking the rest of it.
             if (!hasPushedBack_) {
-                const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), kMaxTextRun - chars);
+                // Uncounted, the run has no more characters than bytes.
+                const size_t room = kMaxTextRun - std::min(kMaxTextRun, counted ? chars : tokenText_.size());
+                const uint8_t* stop = pos_ + std::min(static_cast<size_t>(end_ - pos_), room);
                 const uint8_t* p = PlainRunEnd(pos_, stop, PreMode);
                 tokenText_.append(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_));
-                chars += ascii_ ? static_cast<size_t>(p - pos_) : CharacterStarts(pos_, p);
+                if (counted)
+                    chars += ascii_ ? static_cast<size_t>(p - pos_) : CharacterStarts(pos_, p);
                 pos_ = p;
             }
             AdvancePlain();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/utf8.h"
 #include "base/windows1252.h"
 #include "tests/support/encoded_text.h"
@@ -145,6 +148,26 @@ TEST(TextEncodingTest, TheEngineReadsWindows1252AsTheConverterDoes)
     for (int byte = 255; byte >= 0; --byte)
         mixed += std::string(static_cast<size_t>(byte % 11), 'a') + static_cast<char>(byte);
     EXPECT_EQ(DecodeToUtf8(mixed, kWindows1252), Windows1252ToUtf8(mixed));
+}
+
+// UTF-8 is taken where it stands only when it is well formed, as the engine's reader of characters
+// judges it: every pair of bytes, and every lead of three or four bytes with its first tails at their
+// edges, at every place against the eight bytes looked at together.
+TEST(TextEncodingTest, Utf8IsLeftWhereItIsExactlyWhenItIsWellFormed)
+{
+    std::vector<std::string> sequences;
+    for (int a = 0x80; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+            sequences.push_back({static_cast<char>(a), static_cast<char>(b)});
+    for (int lead = 0xE0; lead < 256; ++lead)
+        for (int tail : {0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0})
+            for (const std::string rest : {"", "\x80", "\xBF", "\x80\x80", "\x80" "a", "\x80\x80\x80"})
+                sequences.push_back(std::string(1, static_cast<char>(lead)) + static_cast<char>(tail) + rest);
+    for (const std::string& sequence : sequences)
+        for (size_t before : {0, 5, 7, 8}) {
+            const std::string text = std::string(before, 'a') + sequence + "bc";
+            EXPECT_EQ(DecodesToItself(text, kUtf8), ToWellFormedUtf8(text) == text) << testing::PrintToString(text);
+        }
 }
 
 TEST(TextEncodingTest, OnlyTextThatReadsAsItselfIsLeftWhereItIs)

@@ -1047,6 +1047,45 @@ TEST_F(MainWindowTest, SearchAllPagesListsTheMatchingPagesAndStepsThroughTheirMa
     EXPECT_TRUE(panel.lblStatus->text().startsWith("No page holds"));
 }
 
+// The search panel takes words typed in the desktop's characters and lists titles and snippets in them,
+// for a page in UTF-8 and for one of the era in Windows characters alike.
+TEST_F(MainWindowTest, SearchAllPagesSpeaksTheDesktopsCharactersForEveryPage)
+{
+    MainWindow& w = Open(MakePackage("doc.vqx", {
+        {"index.html", "<meta charset=utf-8><title>\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC</title>"
+                       "<p>\u039C\u03B9\u03B1 \u03C3\u03B5\u03BB\u03AF\u03B4\u03B1 \u4E2D\u6587 caf\u00E9.</p>"},
+        {"b.html", "<title>Caf\xE9</title><p>Un caf\xE9 \x93noir\x94.</p>"},
+    }));
+    SearchPanel& panel = *w.pnlSearch;
+    panel.mnuSearchAll->trigger();
+    struct Case {
+        const char* typed;
+        std::vector<std::string> titles;
+        const char* snippetHolds;
+    };
+    const Case cases[] = {
+        {"\u03C3\u03B5\u03BB\u03AF\u03B4\u03B1", {"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"}, "\u03C3\u03B5\u03BB\u03AF\u03B4\u03B1 \u4E2D\u6587"},
+        {"caf\u00E9", {"Caf\u00E9", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"}, "caf\u00E9"},
+        {"noir", {"Caf\u00E9"}, "\u201Cnoir\u201D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        panel.edtQuery->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(panel.edtQuery, Qt::Key_Return);
+        panel.WaitForIndex();
+        ASSERT_EQ(panel.lstResults->count(), static_cast<int>(c.titles.size()));
+        std::vector<std::string> titles;
+        for (int i = 0; i < panel.lstResults->count(); ++i) {
+            const QString item = panel.lstResults->item(i)->text();
+            titles.push_back(item.left(item.indexOf(" (")).toStdString());
+        }
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_TRUE(panel.lstResults->item(0)->text().contains(QString::fromUtf8(c.snippetHolds)))
+            << panel.lstResults->item(0)->text().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, TheSearchPanelIsASideAreaThatLeavesThePageItsWidthWhereTheScreenHasRoom)
 {
     struct Case {

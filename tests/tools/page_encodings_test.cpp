@@ -119,6 +119,9 @@ const Written kPages[] = {
     {"big5.html", "BIG5", "big5", Declared::HttpEquiv, "我能吞下玻璃而不傷身體。", "玻璃"},
     // A mark of the order of bytes says more than the page's own words.
     {"bomfirst.html", "UTF-8", "windows-1251", Declared::Bom, "Ο λόγος του σημαδιού", "ΛΌΓΟΣ"},
+    // A set no converter knows, and one whose bytes are not ASCII where the markup is, are the Windows set.
+    {"unknown.html", "CP1252", "x-no-such-set", Declared::MetaCharset, "Voilà déjà l’été", "ÉTÉ"},
+    {"ebcdic.html", "CP1252", "ibm037", Declared::HttpEquiv, "Ça coûte 15 €", "COÛTE"},
     // Bytes that make no character become U+FFFD, where they stood; the rest of the page stays.
     {"badutf8.html", "UTF-8", "utf-8", Declared::MetaCharset, "caf\xEF\xBF\xBD au lait", "LAIT"},
     {"cutsjis.html", "SHIFT_JIS", "shift_jis", Declared::MetaCharset, "途中で切れた日本語", "途中", "\x82"},

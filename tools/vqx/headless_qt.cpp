@@ -72,8 +72,10 @@ QtMeasuring::QtMeasuring() = default;
 
 const PageServices& QtMeasuring::Services()
 {
-    if (!services_)
+    if (!services_) {
+        app_.emplace();
         services_.emplace(&measured_);
+    }
     return *services_;
 }
 

@@ -59,7 +59,8 @@ public:
     void Keep();
 
 private:
-    HeadlessApplication app_;
+    // Started with the services: a command that fails on its words or its document never starts Qt.
+    std::optional<HeadlessApplication> app_;
     platform::KeptMetrics measured_;
     std::optional<HeadlessServices> services_;
 };

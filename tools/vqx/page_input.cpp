@@ -1,7 +1,6 @@
 #include "tools/vqx/page_input.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
