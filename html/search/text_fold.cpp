@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include <emmintrin.h>
+
 #include "base/unicode_chars.h"
 #include "base/utf8.h"
 #include "base/windows1252.h"
@@ -361,6 +363,26 @@ std::vector<std::pair<uint32_t, uint32_t>> WordsOf(std::string_view text)
 
 namespace {
 
+// The bytes of the sixteen at p, of the seventeen there, that belong to a run of ASCII letters and digits
+// and Latin-1 letters in UTF-8 (C3 80 to C3 BF but × and ÷), as bits: word characters all, so that the
+// words of a French or German page are walked sixteen bytes at a time. A letter cut at the sixteenth
+// byte is left out.
+inline unsigned Latin1WordBytes(const char* p)
+{
+    const auto bytes = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    // Signed compares: no byte past ASCII lands in either range.
+    const __m128i lower = _mm_or_si128(c, bytes(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, bytes('a' - 1)), _mm_cmplt_epi8(lower, bytes('z' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, bytes('0' - 1)), _mm_cmplt_epi8(c, bytes('9' + 1)));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(next, bytes(0x97)), _mm_cmpeq_epi8(next, bytes(0xB7)));
+    const __m128i continued = _mm_cmpeq_epi8(_mm_and_si128(next, bytes(0xC0)), bytes(0x80));
+    const __m128i lead = _mm_andnot_si128(sign, _mm_and_si128(_mm_cmpeq_epi8(c, bytes(0xC3)), continued));
+    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead)) & 0x7FFFu;
+    return (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, digit))) | leads | leads << 1) & 0xFFFFu;
+}
+
 size_t WordEndWith(const Tables& t, std::string_view text, size_t at)
 {
     if (at >= text.size())
@@ -372,10 +394,17 @@ size_t WordEndWith(const Tables& t, std::string_view text, size_t at)
     if (first.kind == CharKind::Mark && BaseOfMarks(text, at).first == CharKind::Solo)
         state = WordState::Solo;
     for (at += first.length; at < text.size();) {
-        // Most words are ASCII letters and digits, or Windows letters.
-        if (state == WordState::Word)
+        // Most words are ASCII letters and digits, Latin-1 letters in UTF-8, or Windows letters.
+        if (state == WordState::Word) {
+            while (at + 17 <= text.size()) {
+                const auto run = static_cast<size_t>(__builtin_ctz(~Latin1WordBytes(text.data() + at)));
+                at += run;
+                if (run < 16)
+                    break;
+            }
             while (at < text.size() && ByteIs(t, text, at, CharKind::Word))
                 ++at;
+        }
         if (at == text.size())
             break;
         const TextChar c = CharOf(t, text, at);

@@ -23,6 +23,7 @@
 #include "html/search/document_search.h"
 #include "html/search/page_text.h"
 #include "html/search/search_index.h"
+#include "html/search/snippet.h"
 #include "html/search/text_fold.h"
 #include "package/package.h"
 #include "platform/testing/fixed_metric_canvas.h"
@@ -264,6 +265,22 @@ TEST(TextFold, FoldsCaseFullWidthFormsAndAccentsInEveryScript)
 }
 
 // The words of each text, and the walks that find a word's ends from inside the text agree with them.
+// The walks over words (WordEnd from any character of a word, StartOfWordBefore, NextWordStart) find the
+// words the split finds.
+void ExpectWalksAgreeWithTheSplit(std::string_view text)
+{
+    const auto words = WordsOf(text);
+    for (size_t w = 0; w < words.size(); ++w) {
+        const auto [start, length] = words[w];
+        const size_t end = start + length;
+        const size_t next = w + 1 < words.size() ? words[w + 1].first : text.size();
+        for (size_t at = start; at < end; at += base::CharAt(text, at).length)
+            EXPECT_EQ(WordEnd(text, at), end) << w << " from " << at;
+        EXPECT_EQ(StartOfWordBefore(text, end), start) << w;
+        EXPECT_EQ(NextWordStart(text, start), next) << w;
+    }
+}
+
 TEST(TextFold, SplitsWordsOfEveryScriptEachIdeographAndKanaAlone)
 {
     const struct {
@@ -292,19 +309,36 @@ TEST(TextFold, SplitsWordsOfEveryScriptEachIdeographAndKanaAlone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string_view text = c.text;
-        const auto words = WordsOf(text);
         std::vector<std::string> found;
-        for (auto [start, length] : words)
+        for (auto [start, length] : WordsOf(text))
             found.emplace_back(text.substr(start, length));
         EXPECT_EQ(found, c.words);
-        for (size_t w = 0; w < words.size(); ++w) {
-            const auto [start, length] = words[w];
-            const size_t next = w + 1 < words.size() ? words[w + 1].first : text.size();
-            EXPECT_EQ(WordEnd(text, start), start + length) << w;
-            EXPECT_EQ(StartOfWordBefore(text, start + length), start) << w;
-            EXPECT_EQ(NextWordStart(text, start), next) << w;
-            // From the word's last character, too.
-            EXPECT_EQ(WordEnd(text, base::CharStart(text, start + length - 1)), start + length) << w;
+        ExpectWalksAgreeWithTheSplit(text);
+    }
+}
+
+TEST(TextFold, WalksLongWordsAsTheSplitReadsThemWhereverTheyStand)
+{
+    // Long enough to be walked sixteen bytes at a time, with what must stop such a walk: × and ÷, a
+    // letter of two bytes cut at the sixteenth, a lone lead byte and a stray continuation byte (Windows
+    // characters), marks, other scripts, an ideograph right after Latin letters.
+    const char* const texts[] = {
+        "Ann\xC3\xA9" "e d\xC3\xA9j\xC3\xA0 \xC3\x89T\xC3\x89 na\xC3\xAFvet\xC3\xA9s\xC3\xA9" "ch\xC3\xA9" "es "
+        "\xC3\xBC\xC3\xB6\xC3\xA4\xC3\x9F\xC3\xA6\xC3\xB8\xC3\xA5\xC3\xBF\xC3\x80\xC3\x9E\xC3\x96\xC3\x9C.",
+        "12\xC3\x97" "34 longueur\xC3\xB7" "deux trois\xC3\x97\xC3\xA9t\xC3\xA9quatre\xC3\xB7\xC3\xB7" "cinq",
+        "abc\xC3\xC3\xA9" "def\xC3" "ghijklmnopqrstu caf\xC3\xA9\xA9xyzxyzxyzxyzxyz \x80\x80\xC3\xA9\xC3\xA9\xC3\xA9",
+        "caf\xE9t\xE9ria\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9ok\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+        "e\xCC\x81t\xC3\xA9\xCC\x81" "abcdefghijklmnop\xCC\x81q \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xCC\x81x",
+        "abc\xCE\xB1\xCE\xB2" "defghijklmnopqrstuvwxyz \xD0\xB4\xD0\xB0\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xE6\x9D\xB1\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+        "abc_def-ghi'jkl\xC2\xAB" "def\xC2\xA0ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC3\xA0\xC3\xA0\xC3\xA0",
+    };
+    for (const char* t : texts) {
+        // Each text at every place against the sixteen bytes: after 0 to 16 spaces.
+        for (size_t shift = 0; shift <= 16; ++shift) {
+            const std::string text = std::string(shift, ' ') + t;
+            SCOPED_TRACE(text);
+            ExpectWalksAgreeWithTheSplit(text);
         }
     }
 }
@@ -486,6 +520,68 @@ TEST(SearchIndex, SnippetsAreCutBetweenCharacters)
     const auto titled = index.Search("\xCF\x84\xCE\xAF\xCF\x84\xCE\xBB\xCE\xBF\xCF\x82");
     ASSERT_EQ(titled.size(), 1u);
     EXPECT_EQ(titled[0].Snippet, std::string(120, 'x'));
+}
+
+// The line and the window of a snippet as read a character at a time: blanks (bytes up to the space and
+// the no-break space) a space each, runs of them one, none at either end.
+std::string OneLineByCharacters(std::string_view text)
+{
+    std::string line;
+    bool blank = false;
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const char32_t c = base::NextChar(text, i);
+        if (c <= ' ' || c == 0xA0) {
+            blank = true;
+            continue;
+        }
+        if (blank && !line.empty())
+            line += ' ';
+        blank = false;
+        line += text.substr(at, i - at);
+    }
+    return line;
+}
+
+std::string SnippetByCharacters(std::string_view text, size_t start, size_t length)
+{
+    const auto starts = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80; };
+    size_t from = start;
+    for (size_t n = 0; n < 40 && from > 0;)
+        n += starts(--from);
+    size_t to = start + length;
+    for (size_t n = 0; to < text.size(); ++to)
+        if (starts(to) && n++ == 80)
+            break;
+    from = StartOfWordBefore(text, from);
+    to = WordEnd(text, to);
+    return (from > 0 ? "..." : "") + OneLineByCharacters(text.substr(from, to - from)) +
+           (to < text.size() ? "..." : "");
+}
+
+TEST(Snippet, LinesAndWindowsAreThoseReadCharacterByCharacter)
+{
+    // Paragraphs of letters of one and two bytes, with what a line joins or a window counts differently:
+    // runs of blanks across sixteen bytes, line ends, both no-break spaces, the "à" that ends in A0, other
+    // characters ending in A0, ideographs, a stray continuation byte.
+    const std::string paragraph =
+        "Ann\xC3\xA9" "e d\xC3\xA9j\xC3\xA0 v\xC3\xA0 l\xC3\xA0\xC2\xA0" "pr\xC3\xA8s\r\n\r\n\tl'\xC3\xA9t\xC3\xA9 "
+        "       \xC3\xA0 la fin. na\xC3\xAFve\xA0" "caf\xE9 \xE2\x80\xA0 \xD0\xA0\xD1\x83\xD1\x81\xD1\x8C  "
+        "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF caf\xC3\xA9\xA9 \xC2\xAB" "a\xC2\xBB " +
+        std::string(20, 'x') + " \x01\x02 end\xC3\xA0\xC3\xA0\xC3\xA0\xC3\xA0 \xC3\xA0\xC3\xA0 ";
+    for (size_t shift = 0; shift <= 16; ++shift) {
+        const std::string text = std::string(shift, 'y') + " " + paragraph + paragraph + paragraph;
+        SCOPED_TRACE(shift);
+        std::string line = "kept";
+        AppendOneLine(line, text);
+        EXPECT_EQ(line, "kept" + OneLineByCharacters(text));
+        for (size_t start = 0; start < text.size(); start = NextWordStart(text, start)) {
+            const size_t length = WordEnd(text, start) - start;
+            std::string snippet;
+            AppendSnippet(snippet, text, start, length);
+            ASSERT_EQ(snippet, SnippetByCharacters(text, start, length)) << start;
+        }
+    }
 }
 
 TEST(SearchIndex, RanksTitlesFirstThenMoreAndCloserMatches)
