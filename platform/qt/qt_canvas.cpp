@@ -407,8 +407,7 @@ bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::str
 
 // Both read text as bytes that are each the character of their own code until a byte of 0x80..0xBF
 // turns up, and from the character that holds it on character by character. The Latin-1 pages of the
-// era, most of what is measured, hold no such byte: one look-up and one addition a byte, as before there
-// was any other text.
+// era, most of what is measured, hold no such byte: one look-up and one addition a byte.
 
 template <typename Measured>
 size_t QtCanvas::FontEntry::Fit(std::string_view text, int width, Measured measured) const
