@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/stream.h"
+#include "base/utf8.h"
 #include "package/package_writer.h"
 #include "tests/support/cache_home.h"
 #include "tests/support/run_program.h"
@@ -191,12 +192,14 @@ TEST_P(PageEncodings, TextGivesThePageBackAsWritten)
     EXPECT_EQ(r.out, ReadBack(w));
 }
 
-// The word is found in its page, with the page's title and the word in the line the search gives.
+// The word is found in its page, with the page's title in the line the search gives.
 TEST_P(PageEncodings, SearchFindsAWordOfThePageWithoutCase)
 {
     const Written& w = GetParam();
     const test_support::ProgramResult r = Run({"search", document_.string(), w.searched, "--no-cache"});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
+    // Snippets of every page found are cut between characters.
+    EXPECT_EQ(base::ToWellFormedUtf8(r.out), r.out);
     const std::string member = std::string("\t") + w.member + "\t";
     const size_t line = r.out.find(member);
     ASSERT_NE(line, std::string::npos) << r.out;
