@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Engine texts are bytes in the Windows character set of the pages' era: ISO-8859-1 with curly
-// quotes, dashes, the euro sign and the like at 128..159. They turn into the desktop's characters
-// here, where they leave the engine (drawing, measuring, clipboard, text output), and back through
-// the same table; inside the engine the bytes stay as the page wrote them.
+// The Windows character set of the pages' era: ISO-8859-1 with curly quotes, dashes, the euro sign and
+// the like at 128..159. It is what a page that declares no set is written in, what the package's names
+// and settings are held in, and what a stray byte of engine text (which is UTF-8) stands for.
 namespace vqx::base {
 
 // The character a byte stands for. The five bytes the character set leaves open (129, 141, 143, 144,
