@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Engine texts are bytes in the Windows character set of the pages' era: ISO-8859-1 with curly
-// quotes, dashes, the euro sign and the like at 128..159. They turn into the desktop's characters
-// here, where they leave the engine (drawing, measuring, clipboard, text output), and back through
-// the same table; inside the engine the bytes stay as the page wrote them.
+// The Windows character set of the pages' era: ISO-8859-1 with curly quotes, dashes, the euro sign and
+// the like at 128..159. A page that declares no set is in it, and so are the package's member names and
+// settings texts; engine text, UTF-8, reads a stray byte as the character this table gives it.
 namespace vqx::base {
 
 // The character a byte stands for. The five bytes the character set leaves open (129, 141, 143, 144,
