@@ -42,4 +42,10 @@ bool ShapesWithNeighbours(char32_t code)
     return u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER) || u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR);
 }
 
+bool IsCombiningMark(char32_t code)
+{
+    // The first marks of Unicode begin at U+0300.
+    return code >= 0x300 && (U_GET_GC_MASK(static_cast<UChar32>(code)) & U_GC_M_MASK) != 0;
+}
+
 }  // namespace vqx::base

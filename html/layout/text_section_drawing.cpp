@@ -407,11 +407,22 @@ int32_t TextSection::PositionAt(platform::Canvas& canvas, int16_t x, int32_t y, 
     }
     int room = x - line->DrawX;
     int32_t n = line->Count > 0 ? FitCharacters(canvas, nullptr, line->Start, line->Count, room) : 0;
+    // The caret never stands between a character and the marks shown on it: it goes before them all
+    // or after them all.
+    const int32_t lineEnd = line->Start + line->Count;
+    const auto markAt = [&](int32_t i) {
+        return i < lineEnd && base::IsCombiningMark(base::CharAt(Text, static_cast<size_t>(i)).code);
+    };
+    while (n > 0 && markAt(line->Start + n))
+        n = static_cast<int32_t>(base::PreviousCharStart(Text, static_cast<size_t>(line->Start + n))) - line->Start;
     int width = WidthOf(canvas, line->Start, n, false);
     caretX = static_cast<int16_t>(line->DrawX + width);
     if (n < line->Count) {
         // A click in the right half of a character puts the caret after it.
-        const int32_t length = CharEnd(line->Start + n) - (line->Start + n);
+        int32_t end = CharEnd(line->Start + n);
+        while (markAt(end))
+            end = CharEnd(end);
+        const int32_t length = end - (line->Start + n);
         int next = WidthOf(canvas, line->Start + n, length, false);
         if (width + next / 2 < room) {
             caretX = static_cast<int16_t>(caretX + next);

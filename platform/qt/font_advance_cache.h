@@ -22,7 +22,8 @@ namespace vqx::platform::qt {
 // good file.
 class FontAdvanceCache {
 public:
-    // In 1/64 pixel, -1 where a character's advance depends on its neighbours.
+    // In 1/64 pixel by code point, U+0000 to U+00FF; -1 where a character's advance depends on its
+    // neighbours. Characters beyond are measured in each run.
     using Advances = std::array<int32_t, 256>;
     // Entries beyond this many, or with a longer key, are measured but not kept.
     static constexpr size_t kMaxEntries = 512;

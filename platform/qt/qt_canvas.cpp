@@ -35,8 +35,9 @@ QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()
 // exclusive: Qt strokes rectangles on their edges, one pixel further than their size.
 QRect OutlineRect(const Rect& r) { return QRect(r.left, r.top, r.Width() - 1, r.Height() - 1); }
 
-// Characters that Qt treats specially inside a string (controls, the soft hyphen) are always measured
-// by Qt, and so are the Windows characters at 128..159, which stand for characters beyond the table.
+// Characters that Qt treats specially inside a string (controls, those of 128..159 among them, the soft
+// hyphen) are always measured by Qt. The Windows characters a page's bytes 128..159 stand for lie beyond
+// Latin-1 and are measured as the other characters there are.
 bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
 
 }  // namespace

@@ -108,6 +108,12 @@ TEST(UnicodeCharsTest, FoldsCaseInEveryScriptOneForOneAndKnowsWordCharacters)
         EXPECT_TRUE(IsWordChar(c)) << uint32_t(c);
     for (char32_t c : {U' ', U'.', U'-', char32_t{0xA0}, char32_t{0x2019}, char32_t{0x3001}, char32_t{0x3000}})
         EXPECT_FALSE(IsWordChar(c)) << uint32_t(c);
+    // Combining: an acute written apart, a Thai tone mark, a Devanagari vowel sign; not a spacing accent
+    // or the letters they sit on.
+    for (char32_t c : {char32_t{0x301}, char32_t{0xE48}, char32_t{0x93E}})
+        EXPECT_TRUE(IsCombiningMark(c)) << uint32_t(c);
+    for (char32_t c : {U'e', char32_t{0xB4}, char32_t{0xE01}, char32_t{0x915}})
+        EXPECT_FALSE(IsCombiningMark(c)) << uint32_t(c);
 }
 
 TEST(UnicodeCharsTest, KnowsTheCharactersWhoseRoomDependsOnTheirNeighbours)

@@ -201,6 +201,20 @@ TEST(TextSectionScripts, HitTestingAndPositionsLandOnCharacterBoundaries)
         EXPECT_EQ(page.doc.PositionAt(page.screen, c.x, c.y, caretX, caretY, caretHeight, cell, inText), c.position)
             << c.x << "," << c.y;
     }
+    // A combining mark stays with its letter: "e" and its acute (bytes 1 to 3 of "ae\u0301b", drawn
+    // from 8 to 24) take the caret before or after them both.
+    Page marks;
+    marks.Text("ae\u0301b");
+    marks.Layout(400);
+    marks.Draw(400, 200);
+    for (const Case& c : {Case{13, 5, 1}, Case{17, 5, 4}, Case{23, 5, 4}, Case{27, 5, 4}}) {
+        int16_t caretX = 0, caretHeight = 0;
+        int32_t caretY = 0;
+        Cell* cell = nullptr;
+        bool inText = false;
+        EXPECT_EQ(marks.doc.PositionAt(marks.screen, c.x, c.y, caretX, caretY, caretHeight, cell, inText), c.position)
+            << c.x;
+    }
     int16_t x = 0;
     int32_t y = 0;
     ASSERT_TRUE(page.doc.PointOfPosition(page.screen, 9, x, y));
