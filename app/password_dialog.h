@@ -17,7 +17,7 @@ inline constexpr const char* kInvalidPassword = "Invalid password.  Please try a
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    // expectedPassword is the document's password as ISO-8859-1 text.
+    // expectedPassword is the document's password as the settings hold it, read as engine text.
     explicit PasswordDialog(const std::string& expectedPassword, QWidget* parent = nullptr);
     ~PasswordDialog() override;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// The package names its members in ISO-8859-1 bytes; the host's file names and terminals speak UTF-8.
+// Strict ISO-8859-1 (no Windows characters at 128..159) to and from the terminal's UTF-8.
 namespace vqx::base {
 
 std::string Latin1ToUtf8(std::string_view latin1);

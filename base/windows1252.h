@@ -5,8 +5,8 @@
 #include <string_view>
 
 // The Windows character set of the pages' era: ISO-8859-1 with curly quotes, dashes, the euro sign and
-// the like at 128..159. A page that declares no set is in it, and so are the package's member names and
-// settings texts; engine text, UTF-8, reads a stray byte as the character this table gives it.
+// the like at 128..159. It is what a page that declares no set is written in, what the package's names
+// and settings are held in, and what a stray byte of engine text (which is UTF-8) stands for.
 namespace vqx::base {
 
 // The character a byte stands for. The five bytes the character set leaves open (129, 141, 143, 144,

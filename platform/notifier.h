@@ -8,10 +8,10 @@ namespace vqx::platform {
 class Notifier {
 public:
     virtual ~Notifier() = default;
-    virtual void ShowInformation(const std::string& latin1Text) = 0;
-    virtual void ShowError(const std::string& latin1Text) = 0;
+    virtual void ShowInformation(const std::string& text) = 0;
+    virtual void ShowError(const std::string& text) = 0;
     // The caption of the boxes shown from now on: the program's title, which follows the page shown.
-    virtual void SetTitle(const std::string& latin1Title) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
 };
 
 }  // namespace vqx::platform

@@ -14,7 +14,7 @@ class Printer {
 public:
     virtual ~Printer() = default;
 
-    virtual void SetTitle(const std::string& latin1Title) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
     virtual std::string Title() const = 0;
     virtual Status BeginDocument() = 0;
     virtual void NewPage() = 0;

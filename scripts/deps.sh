@@ -13,8 +13,9 @@ packages=(
   # Unicode: character properties, case folding, line breaks, the pages' character sets
   libicu-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  # fonts that lay pages out as their authors designed them
-  fonts-liberation
+  # fonts that lay pages out as their authors designed them, and the face unknown names fall back to,
+  # whose ligatures the canvas tests measure
+  fonts-liberation fonts-dejavu-core
   # faces for the scripts Liberation lacks (Arabic, Hebrew, Devanagari, Thai, ...; Chinese and Japanese)
   fonts-noto-core fonts-wqy-zenhei
   # tests, benchmarks, fuzzing

@@ -13,7 +13,7 @@ namespace vqx::html {
 namespace {
 
 // A document's places are bytes of its UTF-8 text; the dump gives them in characters, as a reader counts
-// them and as they were when every character was a byte. The text sections in the order of their places,
+// them, whatever bytes a character takes. The text sections in the order of their places,
 // each with the bytes before it that continue a character, turn the one into the other.
 class CharacterPlaces {
 public:

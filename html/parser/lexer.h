@@ -37,8 +37,8 @@ inline bool StartsCharacter(char byte) { return StartsCharacter(static_cast<uint
 // Turns an HTML source into symbols for the document builder. One lexer belongs to one parse from its
 // start to its end: the builder sets the source and the events, primes it with NextChar and NextSymbol,
 // and reads CurSym, TokenText, HeadingLevel and TagAttributes after each step. Texts are UTF-8: a
-// page's bytes are decoded when its source is set, and the markup, all ASCII, is read byte by byte
-// as before; a character of several bytes passes through as its bytes. The source is not owned and
+// page's bytes are decoded when its source is set, and the markup, all ASCII, is read byte by byte;
+// a character of several bytes passes through as its bytes. The source is not owned and
 // must outlive the parse.
 class Lexer {
 public:

@@ -22,7 +22,7 @@ namespace vqx::search {
 // the parser keeps or drops, how it reads characters and entities, how titles are taken, how the text is
 // walked) or how it is split into words and folded, so that every index kept by another reading is
 // built again rather than believed.
-inline constexpr uint64_t kPageTextReading = 5;
+inline constexpr uint64_t kPageTextReading = 6;
 
 struct PageText {
     std::string Member;  // the member name, as the directory has it

@@ -343,10 +343,10 @@ struct PartialIndex::Data {
 template <typename F>
 void PartialIndex::Data::Split(std::string_view text, F&& each)
 {
-    // The words' keys first, what parts words made 0: the scan then looks for runs of non-zero bytes,
-    // and a word is compared with the dictionary's as plain bytes. Where the keys and the text part
-    // ways (a character whose key is longer or shorter than its bytes), the shifts say where a word
-    // starts in the text.
+    // The text folded first, what parts words made 0: the scan then looks for runs of non-zero bytes,
+    // and a word is compared with the dictionary's as plain bytes. Where the folded text and the text
+    // part ways (a character whose folded form is longer or shorter, a Windows byte made UTF-8), the
+    // shifts say where a word starts in the text.
     // Through plain pointers: a store of a char may alias anything, the strings' own fields included.
     char* const to = folded.Room(3 * text.size() + Dictionary::kPadding);
     const FoldShift* const shifted = shifts.Room(text.size() + 1);
@@ -679,7 +679,7 @@ std::vector<std::vector<uint32_t>> SearchIndex::JoinWords(const std::vector<Part
             const uint32_t id = static_cast<uint32_t>(firstNew[share] + local - held);
             ids.push_back(id);
             words_[id].folded = all.Word(static_cast<uint32_t>(local));
-            words_[id].bare = BareKey(words_[id].folded);
+            words_[id].bare = FoldAccents(words_[id].folded);
         }
         for (size_t p = 0; p < parts.size(); ++p) {
             const Dictionary& own = parts[p].data_->words;
@@ -879,8 +879,8 @@ std::vector<SearchIndex::Term> SearchIndex::ParseQuery(std::string_view typed, b
     auto addTerm = [&](std::string_view piece) {
         Term term;
         for (auto [start, length] : WordsOf(piece)) {
-            std::string key = FoldedKey(piece.substr(start, length));
-            term.words.push_back(accents ? BareKey(key) : key);
+            std::string folded = FoldCase(piece.substr(start, length));
+            term.words.push_back(accents ? FoldAccents(folded) : folded);
         }
         if (!term.words.empty())
             terms.push_back(std::move(term));

@@ -193,8 +193,8 @@ private:
         uint32_t token;  // the word's number within its page
     };
     struct Word {
-        std::string folded;     // its key (FoldedKey): without case
-        std::string bare;       // its key without case and accents (BareKey)
+        std::string folded;     // without case (FoldCase)
+        std::string bare;       // without case and accents (FoldAccents)
     };
     // The pages' texts, their marks and the runs' places lie together in the image, those in the store
     // first as they lie there: each is known by where it lies among them, or is not laid out yet.

@@ -3,6 +3,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <array>
 #include <atomic>
@@ -123,60 +124,16 @@ CharInfo ComputeInfo(char32_t code)
     return info;
 }
 
-// Words are compared as keys. A key has one byte for each ASCII letter and digit and for each letter of
-// the Windows character set (its small form's byte, as today's pages hold it), so that a page held in
-// Windows bytes is folded byte by byte where it lies, as it always was; every other character takes
-// three bytes: a lead that no one-byte key uses (the bytes of the Windows capitals, which no folded word
-// holds) and two that are never zero. No character's key begins another's, so a word's key begins
-// another's exactly when the word begins the other.
-constexpr unsigned char kFirstLead = 0xC0;
-constexpr char32_t kLeadSpan = 255 * 255;
-
-// The one-byte key of a folded character; 0 when it takes three.
-unsigned char OneByteKey(char32_t folded)
+// Writes a character as UTF-8 at `to`; returns its length.
+size_t WriteUtf8(char* to, char32_t code)
 {
-    if (folded < 0x80)
-        return static_cast<unsigned char>(folded);
-    if (folded == 0xAA || folded == 0xBA || (folded >= 0xDF && folded <= 0xFF && folded != 0xF7))
-        return static_cast<unsigned char>(folded);
-    switch (folded) {
-    case 0x0192: return 0x83;  // ƒ
-    case 0x0161: return 0x9A;  // š
-    case 0x0153: return 0x9C;  // œ
-    case 0x017E: return 0x9E;  // ž
-    default: return 0;
-    }
+    size_t length = 0;
+    U8_APPEND_UNSAFE(to, length, code);
+    return length;
 }
 
-// Writes the key of a folded character at `to`; returns its length.
-size_t WriteKey(char* to, char32_t folded)
-{
-    if (const unsigned char one = OneByteKey(folded)) {
-        to[0] = static_cast<char>(one);
-        return 1;
-    }
-    to[0] = static_cast<char>(kFirstLead + folded / kLeadSpan);
-    to[1] = static_cast<char>(1 + folded % kLeadSpan / 255);
-    to[2] = static_cast<char>(1 + folded % 255);
-    return 3;
-}
-
-// The character of the key at i, moving i past it.
-char32_t NextKeyChar(std::string_view key, size_t& i)
-{
-    const auto lead = static_cast<unsigned char>(key[i]);
-    if (lead >= kFirstLead && lead < kFirstLead + 0x110000 / kLeadSpan + 1 && i + 3 <= key.size()) {
-        const auto high = static_cast<unsigned char>(key[i + 1]);
-        const auto low = static_cast<unsigned char>(key[i + 2]);
-        i += 3;
-        return (lead - kFirstLead) * kLeadSpan + (high - 1u) * 255 + (low - 1u);
-    }
-    ++i;
-    return lead < 0x80 ? lead : base::Windows1252ToUnicode(lead);
-}
-
-// A character's key as the folding of a whole text writes it: for what parts words, as many zero bytes
-// as the character takes in the text.
+// A character as the folding of a whole text writes it: folded, in UTF-8, or for what parts words as
+// many zero bytes as the character takes in the text.
 struct WrittenKey {
     char bytes[3] = {};
     uint8_t length = 1;
@@ -188,15 +145,15 @@ struct Tables {
     std::array<CharInfo, 0x800> small{};
     std::array<CharInfo, 256> stray{};
     std::array<CharKind, 256> byteKind{};  // of stray, close together for the walks over words
-    // The keys of the characters below U+0800 as UTF-8 writes them (two bytes), then of each byte read
-    // alone (ASCII, or a stray Windows byte).
+    // The characters below U+0800 as UTF-8 writes them (two bytes) folded, then each byte read alone
+    // (ASCII, or a stray Windows byte).
     std::array<WrittenKey, 0x800 + 256> keys{};
 };
 
 WrittenKey WrittenKeyOf(const CharInfo& info, uint8_t textLength)
 {
     WrittenKey key;
-    key.length = info.kind == CharKind::Other ? textLength : static_cast<uint8_t>(WriteKey(key.bytes, info.folded));
+    key.length = info.kind == CharKind::Other ? textLength : static_cast<uint8_t>(WriteUtf8(key.bytes, info.folded));
     return key;
 }
 
@@ -510,7 +467,7 @@ size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shi
     size_t k = 0;
     size_t out = 0;
     size_t count = 0;
-    size_t shift = 0;  // out - k, as last recorded (it wraps when the keys are shorter)
+    size_t shift = 0;  // out - k, as last recorded (it wraps when the folded text is shorter)
     // Inlined, so that the counters it changes stay in registers: a store of a char may alias anything
     // whose address is taken.
     auto record = [&](size_t textAt) __attribute__((always_inline)) {
@@ -522,10 +479,8 @@ size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shi
     WordState state = WordState::None;
     while (k < size) {
         // Sixteen bytes at a time where none is past ASCII, which is nearly all of most pages: letters
-        // and digits are found by comparing, the others made 0. Sixteen with another byte among them
-        // go byte by byte through the table of one-byte keys, which the Windows letters have, unless a
-        // byte among them may begin a UTF-8 sequence or has a longer key. After an ideograph the next
-        // word character must be parted from it, which the bytes alone do not do.
+        // and digits are found by comparing, the others made 0. After an ideograph the next word
+        // character must be parted from it, which the bytes alone do not do.
         if (k + 16 <= size && state != WordState::Solo) {
             Bytes16 c;
             std::memcpy(&c, from + k, 16);
@@ -543,9 +498,42 @@ size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shi
                 state = folded[15] != 0 ? WordState::Word : WordState::None;
                 continue;
             }
+            // ASCII and the Latin-1 letters in UTF-8 (C3 80 to C3 BF: French, German, Spanish, Nordic...),
+            // whose folded forms take their two bytes: the capitals' second byte grows by 0x20, the
+            // multiplication and division signs part words. A letter cut at the end waits for the next
+            // sixteen.
+            if (k > 0 && k + 17 <= size) {
+                Bytes16 before;
+                Bytes16 next;
+                std::memcpy(&before, from + k - 1, 16);
+                std::memcpy(&next, from + k + 1, 16);
+                const Bytes16 high = reinterpret_cast<Bytes16>(c >= 0x80);
+                const Bytes16 continued = reinterpret_cast<Bytes16>((next & 0xC0) == 0x80);
+                const Bytes16 lead = reinterpret_cast<Bytes16>(c == 0xC3) & continued;
+                const Bytes16 second = reinterpret_cast<Bytes16>((before == 0xC3) & ((c & 0xC0) == 0x80));
+                const Bytes16 alone = high & ~(lead | second);
+                uint64_t others[2];
+                std::memcpy(others, &alone, 16);
+                if ((others[0] | others[1]) == 0) {
+                    const Bytes16 lower = c | 0x20;
+                    const Bytes16 letter = reinterpret_cast<Bytes16>((lower >= 'a') & (lower <= 'z'));
+                    const Bytes16 digit = reinterpret_cast<Bytes16>((c >= '0') & (c <= '9'));
+                    const Bytes16 ascii = ((lower & letter) | (c & digit)) & ~high;
+                    const Bytes16 capital = second & reinterpret_cast<Bytes16>(c <= 0x9E);
+                    const Bytes16 sign = (second & reinterpret_cast<Bytes16>((c == 0x97) | (c == 0xB7))) |
+                                         (lead & reinterpret_cast<Bytes16>((next == 0x97) | (next == 0xB7)));
+                    const Bytes16 folded = (ascii | (lead & 0xC3) | (second & (c + (capital & 0x20)))) & ~sign;
+                    std::memcpy(to + out, &folded, 16);
+                    const size_t done = 16 - (lead[15] != 0);
+                    k += done;
+                    out += done;
+                    state = to[out - 1] != 0 ? WordState::Word : WordState::None;
+                    continue;
+                }
+            }
             // Byte by byte through the tables: ASCII, Windows bytes and the characters of two bytes in
-            // UTF-8 (Latin, Greek, Cyrillic...), none of which is an ideograph, so that no zero byte
-            // need part them. A longer sequence goes the careful way.
+            // UTF-8, none of which is an ideograph, so that no zero byte need part them. A longer
+            // sequence goes the careful way.
             const size_t end = k + 16;
             const size_t begun = k;
             while (k < end) {
@@ -595,7 +583,7 @@ size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shi
                 to[out++] = 0;
                 record(k);
             }
-            out += WriteKey(to + out, folded);
+            out += WriteUtf8(to + out, folded);
         }
         state = After(state, kind);
         k += length;
@@ -603,28 +591,6 @@ size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shi
     }
     shiftCount = count;
     return out;
-}
-
-std::string FoldedKey(std::string_view text)
-{
-    std::string key(3 * text.size(), '\0');
-    size_t out = 0;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const base::Utf8Char c = byte < 0x80 ? base::Utf8Char{byte, 1} : base::CharAt(text, i);
-        out += WriteKey(key.data() + out, c.length == 1 ? TheTables().stray[byte].folded : InfoOf(c.code).folded);
-        i += c.length;
-    }
-    key.resize(out);
-    return key;
-}
-
-std::string BareKey(std::string_view key)
-{
-    std::string folded;
-    for (size_t i = 0; i < key.size();)
-        base::AppendUtf8(folded, NextKeyChar(key, i));
-    return FoldedKey(FoldAccents(folded));
 }
 
 }  // namespace vqx::search

@@ -51,26 +51,18 @@ size_t StartOfWordBefore(std::string_view text, size_t at);
 // words; text.size() when no word follows. With a count, the count-th word after.
 size_t NextWordStart(std::string_view text, size_t at, size_t count = 1);
 
-// Words are compared as keys of their folded characters (FoldChar): bytes that keep the order of
-// beginnings (a word's key begins another's exactly when the word begins the other), one byte for each
-// ASCII letter and digit and each Windows letter, so that a page still held in Windows bytes is keyed
-// byte by byte where it lies, and three for any other character.
-std::string FoldedKey(std::string_view word);
-// The key of the word without its accents (FoldAccents), from its key.
-std::string BareKey(std::string_view key);
-
-// Where the keys of FoldWords and the text part ways: from `folded` on, the keys stand for the text's
-// bytes from `text` on, until the next shift.
+// Where the folded words of FoldWords and the text part ways: from `folded` on, the folded bytes stand
+// for the text's from `text` on, until the next shift.
 struct FoldShift {
     uint32_t folded;
     uint32_t text;
 };
 
-// Writes the keys of the text's words into `to`, every character that parts words as zero bytes, and a
-// zero byte between words that meet without one (ideographs), so that the words are the runs of bytes
-// that are no zero. Returns the size written, at most three times the text's: `to` has room for that.
-// Where the keys take other bytes than the text, the places are recorded in `shifts`, which has room for
-// one more than the text's bytes; shiftCount says how many.
+// Writes the text's words folded (FoldChar, in UTF-8) into `to`, every character that parts words as
+// zero bytes, and a zero byte between words that meet without one (ideographs), so that the words are the
+// runs of bytes that are no zero. Returns the size written, at most three times the text's: `to` has room
+// for that. Where the folded words take other bytes than the text, the places are recorded in `shifts`,
+// which has room for one more than the text's bytes; shiftCount says how many.
 size_t FoldWords(std::string_view text, char* to, FoldShift* shifts, size_t& shiftCount);
 
 }  // namespace vqx::search

@@ -18,7 +18,7 @@ struct OutlineItem {
     enum class Kind : uint8_t { Heading, Link, Picture, Control };
     Kind Type = Kind::Heading;
     int Level = 0;     // of a heading, 1 to 6
-    std::string Name;  // a heading's or a link's text, a picture's ALT (Windows-1252)
+    std::string Name;  // a heading's or a link's text, a picture's ALT
     UrlTarget Link;    // of a link, or of an area of a mapped picture
     FormControl* Control = nullptr;
     const InlineImage* Picture = nullptr;

@@ -40,6 +40,18 @@ QRect OutlineRect(const Rect& r) { return QRect(r.left, r.top, r.Width() - 1, r.
 // Latin-1 and are measured as the other characters there are.
 bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
 
+// Text as Qt measures and draws it as a run: a letter and the marks after it composed where one
+// character stands for them (e and U+0301 are é). A face that has é may lack the mark alone, and Qt then
+// takes the mark from another face, which does not place it on the first face's letter.
+QString RunText(std::string_view text)
+{
+    QString run = ToQString(text);
+    for (QChar c : run)
+        if (c.isMark())
+            return run.normalized(QString::NormalizationForm_C);
+    return run;
+}
+
 }  // namespace
 
 struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
@@ -395,8 +407,7 @@ bool QtCanvas::FontEntry::PaintGlyphs(QPainter& painter, QPoint origin, std::str
 
 // Both read text as bytes that are each the character of their own code until a byte of 0x80..0xBF
 // turns up, and from the character that holds it on character by character. The Latin-1 pages of the
-// era, most of what is measured, hold no such byte: one look-up and one addition a byte, as before there
-// was any other text.
+// era, most of what is measured, hold no such byte: one look-up and one addition a byte.
 
 template <typename Measured>
 size_t QtCanvas::FontEntry::Fit(std::string_view text, int width, Measured measured) const
@@ -451,7 +462,7 @@ int QtCanvas::FontEntry::Width(std::string_view text) const
         for (i = from; i < text.size();) {
             const int32_t advance = NextAdvance(text, i);
             if (advance < 0)
-                return metrics.horizontalAdvance(ToQString(text));
+                return metrics.horizontalAdvance(RunText(text));
             total += advance;
         }
     }
@@ -651,7 +662,7 @@ void QtCanvas::DrawText(Point p, std::string_view text)
         // in the ink of the whole string.
         int left = p.x, right = p.x + e.Width(text);
         if (!text.empty()) {
-            const QRect ink = e.metrics.boundingRect(ToQString(text));
+            const QRect ink = e.metrics.boundingRect(RunText(text));
             left = std::min(left, p.x + ink.left());
             right = std::max(right, p.x + ink.right() + 1);
         }
@@ -661,7 +672,7 @@ void QtCanvas::DrawText(Point p, std::string_view text)
     // Glyphs by index only where the painter draws them as it draws text: on pixels, unscaled.
     QPoint origin(p.x, top + e.ascent);
     if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, text))
-        painter_.drawText(origin, ToQString(text));
+        painter_.drawText(origin, RunText(text));
 }
 
 void QtCanvas::TextOut(Point p, std::string_view text) { DrawText(p, text); }

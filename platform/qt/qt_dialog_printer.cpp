@@ -10,6 +10,6 @@ QtDialogPrinter::QtDialogPrinter(QPrinter& printer, SystemColors systemColors)
 {
 }
 
-void QtDialogPrinter::NameDocument(const std::string& latin1Title) { printer_.setDocName(ToQString(latin1Title)); }
+void QtDialogPrinter::NameDocument(const std::string& title) { printer_.setDocName(ToQString(title)); }
 
 }  // namespace vqx::platform::qt

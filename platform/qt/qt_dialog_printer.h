@@ -13,7 +13,7 @@ public:
     explicit QtDialogPrinter(QPrinter& printer, SystemColors systemColors = {});
 
 protected:
-    void NameDocument(const std::string& latin1Title) override;
+    void NameDocument(const std::string& title) override;
     void AbandonDocument() override { printer_.abort(); }
 
 private:

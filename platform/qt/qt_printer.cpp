@@ -45,10 +45,10 @@ void QtPrinter::Finish()
 
 void QtPrinter::EndDocument() { Finish(); }
 
-void QtPrinter::NameDocument(const std::string& latin1Title)
+void QtPrinter::NameDocument(const std::string& title)
 {
     if (auto* pdf = dynamic_cast<QPdfWriter*>(&device_))
-        pdf->setTitle(ToQString(latin1Title));
+        pdf->setTitle(ToQString(title));
 }
 
 void QtPrinter::Abort()

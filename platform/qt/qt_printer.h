@@ -18,7 +18,7 @@ public:
     explicit QtPrinter(QPagedPaintDevice& device, int colorBits = 24, SystemColors systemColors = {});
     ~QtPrinter() override;
 
-    void SetTitle(const std::string& latin1Title) override { title_ = latin1Title; }
+    void SetTitle(const std::string& title) override { title_ = title; }
     std::string Title() const override { return title_; }
     Status BeginDocument() override;
     void NewPage() override;
@@ -35,7 +35,7 @@ public:
 protected:
     // What the device does with the document's title as a job starts, and with a job abandoned. A PDF
     // writer takes the title and cannot take back what it wrote: the caller removes its file.
-    virtual void NameDocument(const std::string& latin1Title);
+    virtual void NameDocument(const std::string& title);
     virtual void AbandonDocument() {}
 
 private:

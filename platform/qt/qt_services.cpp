@@ -63,13 +63,13 @@ QString FromHostPath(const std::filesystem::path& path) { return QString::fromSt
 
 std::unique_ptr<Timer> QtTimerFactory::CreateTimer() { return std::make_unique<QtTimer>(); }
 
-// The engine ends its lines with CR LF, as the clipboard of its first desktop wanted; here a line ends
-// with LF, and the clipboard's text is turned at this boundary as its characters are.
-void QtClipboard::SetText(std::string_view latin1)
+// The engine ends its lines with CR LF and the desktop's clipboard with LF: lines are turned at this
+// boundary, as characters are.
+void QtClipboard::SetText(std::string_view text)
 {
-    QString text = ToQString(latin1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QGuiApplication::clipboard()->setText(text);
+    QString desktopText = ToQString(text);
+    desktopText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QGuiApplication::clipboard()->setText(desktopText);
 }
 
 std::string QtClipboard::Text() const
@@ -121,16 +121,16 @@ std::string& ProgramTitle()
 
 }  // namespace
 
-void QtNotifier::SetTitle(const std::string& latin1Title) { ProgramTitle() = latin1Title; }
+void QtNotifier::SetTitle(const std::string& title) { ProgramTitle() = title; }
 
-void QtNotifier::ShowInformation(const std::string& latin1Text)
+void QtNotifier::ShowInformation(const std::string& text)
 {
-    QMessageBox::information(parent_, ToQString(ProgramTitle()), ToQString(latin1Text));
+    QMessageBox::information(parent_, ToQString(ProgramTitle()), ToQString(text));
 }
 
-void QtNotifier::ShowError(const std::string& latin1Text)
+void QtNotifier::ShowError(const std::string& text)
 {
-    QMessageBox::critical(parent_, ToQString(ProgramTitle()), ToQString(latin1Text));
+    QMessageBox::critical(parent_, ToQString(ProgramTitle()), ToQString(text));
 }
 
 Size QtScreen::Resolution() const

@@ -33,7 +33,7 @@ private:
 
 class QtClipboard : public Clipboard {
 public:
-    void SetText(std::string_view latin1) override;
+    void SetText(std::string_view text) override;
     std::string Text() const override;
 };
 
@@ -52,9 +52,9 @@ public:
 class QtNotifier : public Notifier {
 public:
     explicit QtNotifier(QWidget* parent = nullptr) : parent_(parent) {}
-    void ShowInformation(const std::string& latin1Text) override;
-    void ShowError(const std::string& latin1Text) override;
-    void SetTitle(const std::string& latin1Title) override;
+    void ShowInformation(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void SetTitle(const std::string& title) override;
 
 private:
     QWidget* parent_;

@@ -17,7 +17,7 @@ namespace vqx::platform::testing {
 // A clipboard in memory that remembers every text put on it.
 class RecordingClipboard : public Clipboard {
 public:
-    void SetText(std::string_view latin1) override { history.emplace_back(latin1); }
+    void SetText(std::string_view text) override { history.emplace_back(text); }
     std::string Text() const override { return history.empty() ? std::string() : history.back(); }
 
     std::vector<std::string> history;
@@ -73,12 +73,12 @@ public:
         std::string title;  // the caption the box had
     };
 
-    void ShowInformation(const std::string& latin1Text) override
+    void ShowInformation(const std::string& text) override
     {
-        messages.push_back({Kind::Information, latin1Text, title});
+        messages.push_back({Kind::Information, text, title});
     }
-    void ShowError(const std::string& latin1Text) override { messages.push_back({Kind::Error, latin1Text, title}); }
-    void SetTitle(const std::string& latin1Title) override { title = latin1Title; }
+    void ShowError(const std::string& text) override { messages.push_back({Kind::Error, text, title}); }
+    void SetTitle(const std::string& caption) override { title = caption; }
 
     std::vector<Message> messages;
     std::string title;

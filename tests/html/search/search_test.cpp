@@ -392,6 +392,9 @@ TEST(SearchIndex, FindsWordsOfEveryScriptAndIdeographsSideBySide)
              "\xEF\xBD\x8C\xEF\xBD\x85"},  // ＡＢＣ　ｎｅｅｄｌｅ
         {"", "Un caf\xE9 au lait, needle"},  // Windows bytes, as today's pages still are
         {"", "เป็นมนุษย์สุดประเสริฐ"},
+        // Latin-1 letters in UTF-8, a capital cut by every sixteen bytes somewhere, the signs that part words.
+        {"", "Le d\xC3\xA9j\xC3\xA0-vu d'un \xC3\x89T\xC3\x89 \xC3\x80 PARIS \xC3\x97 3 \xC3\xB7 2, stra\xC3\x9F" "e, "
+             "\xC3\xBF, na\xC3\xAFve CR\xC3\x88ME BR\xC3\x9BL\xC3\x89" "E \xC3\x85NGSTR\xC3\x96M needle"},
     });
     const struct {
         const char* query;
@@ -421,11 +424,14 @@ TEST(SearchIndex, FindsWordsOfEveryScriptAndIdeographsSideBySide)
         // Full-width letters are their ASCII, in the page and in the query.
         {"abc", false, {"PAGE6.HTM"}, "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3"},
         {"\xEF\xBC\xAE\xEF\xBC\xA5\xEF\xBC\xA5\xEF\xBC\xA4", false,
-         {"PAGE1.HTM", "PAGE2.HTM", "PAGE3.HTM", "PAGE4.HTM", "PAGE6.HTM", "PAGE7.HTM"}, "needle"},
+         {"PAGE1.HTM", "PAGE2.HTM", "PAGE3.HTM", "PAGE4.HTM", "PAGE6.HTM", "PAGE7.HTM", "PAGE9.HTM"}, "needle"},
         // A Thai word inside its sentence, which no space parts.
         {"มนุษย์", false, {"PAGE8.HTM"}, "มนุษย์"},
         // A word typed in UTF-8 finds it in a page still held in Windows bytes.
         {"caf\xC3\xA9", false, {"PAGE7.HTM"}, "caf\xE9"},
+        {"\"cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\"", false, {"PAGE9.HTM"}, "CR\xC3\x88ME BR\xC3\x9BL\xC3\x89" "E"},
+        {"\xC3\xA9t\xC3\xA9 \xC3\xA5ngstr\xC3\xB6m stra\xC3\x9F" "e \xC3\xBF", false, {"PAGE9.HTM"}, "\xC3\x89T\xC3\x89"},
+        {"creme brulee angstrom", true, {"PAGE9.HTM"}, "CR\xC3\x88ME"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
