@@ -35,6 +35,16 @@ QString Composed(std::string_view text)
                : desktop;
 }
 
+// How many pixels of two pictures of one size differ in colour.
+int PixelsDiffering(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += (a.pixel(x, y) & 0xFFFFFF) == (b.pixel(x, y) & 0xFFFFFF) ? 0 : 1;
+    return differing;
+}
+
 bool IsDark(Color c) { return c.Red() < 128 && c.Green() < 128 && c.Blue() < 128; }
 
 int DarkPixels(const ImageCanvas& image, const Rect& area)
@@ -454,11 +464,7 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
                     painter.fillRect(QRect(left, 36 - m.ascent(), right - left, m.height()), QColor(255, 0, 0));
                     painter.drawText(QPoint(7, 36), ToQString(text));
                 }
-                int differing = 0;
-                for (int y = 0; y < 40; ++y)
-                    for (int x = 0; x < kWide; ++x)
-                        differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
-                EXPECT_EQ(differing, 0) << text.size() << " characters, " << face << " " << points << "pt style " << int(style.Bits());
+                EXPECT_EQ(PixelsDiffering(ours.Image(), qt), 0) << text.size() << " characters, " << face << " " << points << "pt style " << int(style.Bits());
             }
         }
     }
@@ -487,11 +493,7 @@ TEST(QtCanvas, WindowsCharactersAreMeasuredAndDrawnAsWhatTheyStandFor)
         painter.setPen(Qt::black);
         painter.drawText(QPoint(2, 2 + QFontMetrics(font).ascent()), desktop);
     }
-    int differing = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 400; ++x)
-            differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsDiffering(ours.Image(), qt), 0);
     EXPECT_GT(DarkPixels(ours, {0, 0, 400, 40}), 0);
 }
 
@@ -563,11 +565,7 @@ TEST(QtCanvas, TextOfEveryScriptIsMeasuredAndDrawnFromAFaceThatHasIt)
             painter.setLayoutDirection(Qt::LeftToRight);
             painter.drawText(QPoint(2, 2 + QFontMetrics(font).ascent()), desktop);
         }
-        int differing = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 600; ++x)
-                differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(PixelsDiffering(ours.Image(), qt), 0);
     }
 }
 
@@ -595,11 +593,7 @@ TEST(QtCanvas, LettersWithTheirMarksLookAsTheirComposedCharacters)
             canvas.TextOut({4, 4}, text);
         }
         EXPECT_EQ(decomposed.GetCanvas().TextExtent(c.decomposed), composed.GetCanvas().TextExtent(c.composed));
-        int differing = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 300; ++x)
-                differing += decomposed.PixelAt(x, y) == composed.PixelAt(x, y) ? 0 : 1;
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(PixelsDiffering(decomposed.Image(), composed.Image()), 0);
         EXPECT_GT(DarkPixels(composed, {0, 0, 300, 40}), 20);
     }
     // Q with a circumflex has no character of its own: the mark is still drawn, ink beside the letter's.
