@@ -318,8 +318,8 @@ std::optional<std::string> EncodingOfLabel(std::string_view label)
 
 std::string DecodeToUtf8(std::string_view bytes, std::string_view encoding)
 {
-    // The engine has always read this set by its own table (the same characters as the converter's),
-    // and most pages are in it: one step a byte rather than a converter's two.
+    // This set is read by the engine's own table (the same characters as the converter's), and most
+    // pages are in it: one step a byte rather than a converter's two.
     if (encoding == kWindows1252)
         return Windows1252AsUtf8(bytes);
     if (encoding == kUtf8 && IsWellFormedUtf8(bytes))

@@ -380,17 +380,26 @@ int32_t TextSection::FitCharacters(platform::Canvas& canvas, LayoutState* state,
             textStep = true;
             stretch = StretchEnd(i, pStart + max, run) - i;
             // The most characters of the stretch whose extent, less the overhang, fits the rest of the line.
-            // Most stretches fit whole, and then one measure serves for the fit and for the width.
-            int room = width - xx;
-            stretchWidth = Extent(canvas, i, stretch) - overhang;
-            if (stretchWidth <= room) {
-                step = stretch;
+            const int room = width - xx;
+            const std::string_view piece =
+                std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stretch));
+            // The stretch less its last character, read as the canvas reads the stretch.
+            const std::string_view allButLast = piece.substr(0, base::PreviousCharStart(piece, piece.size()));
+            if (stretch <= kLongStretch) {
+                // Most stretches fit whole, and then one measure serves for the fit and for the width.
+                stretchWidth = Extent(canvas, i, stretch) - overhang;
+                step = stretchWidth <= room ? stretch
+                                            : static_cast<int32_t>(canvas.FitText(allButLast, room + overhang));
             } else {
-                // The stretch less its last character, read as the canvas reads the stretch.
-                const std::string_view piece =
-                    std::string_view(Text).substr(static_cast<size_t>(i), static_cast<size_t>(stretch));
-                step = static_cast<int32_t>(
-                    canvas.FitText(piece.substr(0, base::PreviousCharStart(piece, piece.size())), room + overhang));
+                // A long stretch (the rest of a paragraph in one font) seldom fits: measured whole for every
+                // line, it would make the paragraph cost the square of its length where the canvas shapes
+                // text as a run. Fitted first, it is measured whole only when all but its last character fit.
+                step = static_cast<int32_t>(canvas.FitText(allButLast, room + overhang));
+                if (step == static_cast<int32_t>(allButLast.size())) {
+                    stretchWidth = Extent(canvas, i, stretch) - overhang;
+                    if (stretchWidth <= room)
+                        step = stretch;
+                }
             }
         }
         if (r + step >= max)

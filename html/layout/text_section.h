@@ -93,6 +93,8 @@ public:
     static constexpr int16_t kListIndentStep = 35;
     static constexpr char kImageChar = 4;
     static constexpr char kControlChar = 2;
+    // Bytes of one font's text beyond which line fitting measures only what a line can hold.
+    static constexpr int32_t kLongStretch = 256;
 
     // A section at list level `level` whose text starts in font (with the builder's extra styles) and
     // inside link when one is given; the builder's link targets keep the link.

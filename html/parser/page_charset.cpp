@@ -4,6 +4,7 @@
 
 #include "base/short_text.h"
 #include "base/text_encoding.h"
+#include "base/utf8.h"
 
 namespace vqx::html {
 
@@ -171,6 +172,8 @@ PageEncoding EncodingOfPage(std::string_view head)
     }
     return {std::string(base::kWindows1252), 0};
 }
+
+std::string PageOfEngineText(std::string_view html) { return "\xEF\xBB\xBF" + base::ToWellFormedUtf8(html); }
 
 PageTextView PageText(std::string_view page, std::string& decoded)
 {

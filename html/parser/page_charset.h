@@ -27,6 +27,10 @@ PageEncoding EncodingOfPage(std::string_view head);
 // The page as engine text: a view of the page itself, past its mark, when its bytes are that text
 // already; otherwise of decoded, which holds the text. Ascii tells a page of ASCII alone, which is
 // most pages, whose characters are their bytes.
+// A page the engine makes of its own text (UTF-8), such as an error page naming what could not be
+// loaded: marked as UTF-8, so that it reads back as it was written, a stray byte as its Windows character.
+std::string PageOfEngineText(std::string_view html);
+
 struct PageTextView {
     std::string_view Text;
     bool Ascii = false;

@@ -8,6 +8,7 @@
 #include "base/dos_name.h"
 #include "base/mul_div.h"
 #include "base/short_text.h"
+#include "html/parser/page_charset.h"
 #include "html/viewer/document_names.h"
 #include "html/viewer/frames_view.h"
 #include "platform/host_path.h"
@@ -303,7 +304,7 @@ void Frame::ShowErrorPage(const std::string& name)
     PutAwayNestedSet();
     PageView& view = EnsureViewer();
     // The image name makes the engine draw its built-in error picture.
-    std::string page = "<p><img src=\"qw%&.bmp\" alt=\"Error\"> Can't load " + name;
+    const std::string page = PageOfEngineText("<p><img src=\"qw%&.bmp\" alt=\"Error\"> Can't load " + name);
     try {
         view.LoadHtmlBuffer(page.data(), static_cast<int32_t>(page.size()));
     } catch (const base::Exception&) {

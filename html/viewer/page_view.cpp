@@ -15,6 +15,7 @@
 #include "html/layout/form_control.h"
 #include "html/layout/inline_objects.h"
 #include "html/layout/text_section.h"
+#include "html/parser/page_charset.h"
 #include "html/viewer/document_names.h"
 #include "html/viewer/printing.h"
 #include "html/resources/engine_images.h"
@@ -196,7 +197,7 @@ void PageView::LoadFile(const std::string& name, ShownKind kind)
             head = ParseTextFile(*document_, anchorNames_, file);
             break;
         case ShownKind::Image: {
-            std::string page = "<IMG SRC=\"" + FullHostPath(file) + "\">";
+            const std::string page = PageOfEngineText("<IMG SRC=\"" + FullHostPath(file) + "\">");
             ParseHandlers handlers;
             handlers.OnInclude = BindSender(this, OnInclude);
             head = ParseBuffer(*document_, anchorNames_, page.data(), static_cast<int32_t>(page.size()), handlers);

@@ -40,6 +40,18 @@ QRect OutlineRect(const Rect& r) { return QRect(r.left, r.top, r.Width() - 1, r.
 // Latin-1 and are measured as the other characters there are.
 bool IsPlainLatin1(int c) { return (c >= 32 && c < 127) || (c >= 160 && c != 173); }
 
+// Text as Qt measures and draws it as a run: a letter and the marks after it composed where one
+// character stands for them (e and U+0301 are é). A face that has é may lack the mark alone, and Qt then
+// takes the mark from another face, which does not place it on the first face's letter.
+QString RunText(std::string_view text)
+{
+    QString run = ToQString(text);
+    for (QChar c : run)
+        if (c.isMark())
+            return run.normalized(QString::NormalizationForm_C);
+    return run;
+}
+
 }  // namespace
 
 struct QtCanvas::FontEntry : std::enable_shared_from_this<QtCanvas::FontEntry> {
@@ -450,7 +462,7 @@ int QtCanvas::FontEntry::Width(std::string_view text) const
         for (i = from; i < text.size();) {
             const int32_t advance = NextAdvance(text, i);
             if (advance < 0)
-                return metrics.horizontalAdvance(ToQString(text));
+                return metrics.horizontalAdvance(RunText(text));
             total += advance;
         }
     }
@@ -650,7 +662,7 @@ void QtCanvas::DrawText(Point p, std::string_view text)
         // in the ink of the whole string.
         int left = p.x, right = p.x + e.Width(text);
         if (!text.empty()) {
-            const QRect ink = e.metrics.boundingRect(ToQString(text));
+            const QRect ink = e.metrics.boundingRect(RunText(text));
             left = std::min(left, p.x + ink.left());
             right = std::max(right, p.x + ink.right() + 1);
         }
@@ -660,7 +672,7 @@ void QtCanvas::DrawText(Point p, std::string_view text)
     // Glyphs by index only where the painter draws them as it draws text: on pixels, unscaled.
     QPoint origin(p.x, top + e.ascent);
     if (!glyphRunsMatch_ || !e.DrawGlyphs(painter_, origin, text))
-        painter_.drawText(origin, ToQString(text));
+        painter_.drawText(origin, RunText(text));
 }
 
 void QtCanvas::TextOut(Point p, std::string_view text) { DrawText(p, text); }

@@ -164,6 +164,7 @@ int NextWidth(const FixedMetricCanvas::WidthTable& widths, std::string_view text
 
 Size FixedMetricCanvas::TextExtent(std::string_view text)
 {
+    measuredBytes_ += text.size();
     const WidthTable& widths = Widths();
     int width = 0;
     for (size_t i = 0; i < text.size();)

@@ -61,6 +61,8 @@ public:
     // Off, the canvas measures and keeps its state but records nothing it draws: for callers that only
     // drive the drawing (a fuzzer), which would otherwise spend its time writing the record.
     void SetRecording(bool on) { recording_ = on; }
+    // The bytes of text measured whole so far: what a canvas that shapes text as a run would shape.
+    size_t MeasuredBytes() const { return measuredBytes_; }
 
     TextMetrics Metrics() override;
     Size TextExtent(std::string_view text) override;
@@ -107,6 +109,7 @@ private:
     // A page switches among a few fonts all the time: the tables of the last ones selected are kept.
     std::vector<std::pair<WidthsKey, WidthTable>> widths_;
     bool recording_ = true;
+    size_t measuredBytes_ = 0;
     std::vector<std::shared_ptr<const Bitmap>> sharedPictures_;
 
     std::vector<std::string> operations_;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "base/fnv.h"
-#include "base/latin1.h"
 #include "base/mul_div.h"
 #include "base/owning_list.h"
 #include "base/short_text.h"
@@ -40,15 +39,6 @@ TEST(ShortTextTest, CutsAt255AndFoldsOnlyAscii)
     EXPECT_FALSE(SameTextAscii("\xC9t\xE9", "\xE9t\xE9"));  // Latin-1 É and é are different names
     EXPECT_EQ(AsciiUpper("a\xE9z"), "A\xE9Z");
     EXPECT_EQ(TrimSpaces("  x y\t\n"), "x y");
-}
-
-TEST(Latin1Test, ConvertsToAndFromUtf8)
-{
-    EXPECT_EQ(Latin1ToUtf8("A\x7F"), "A\x7F");
-    EXPECT_EQ(Latin1ToUtf8("\x80\xFF"), "\xC2\x80\xC3\xBF");
-    EXPECT_EQ(Utf8ToLatin1("\xC2\x80\xC3\xBFz"), std::optional<std::string>("\x80\xFFz"));
-    EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC"), std::nullopt);  // the euro sign is not Latin-1
-    EXPECT_EQ(Utf8ToLatin1("\xC3"), std::nullopt);            // cut short
 }
 
 TEST(Windows1252Test, MapsTheWindowsCharactersAndBackThroughOneTable)

@@ -25,6 +25,26 @@ namespace {
 constexpr Color kRed = Color::Rgb(255, 0, 0);
 constexpr Color kBlue = Color::Rgb(0, 0, 255);
 
+// Engine text as the canvas hands it to Qt: where it holds a mark, with letters and the marks after them
+// composed where Unicode has one character for both.
+QString Composed(std::string_view text)
+{
+    const QString desktop = ToQString(text);
+    return std::any_of(desktop.begin(), desktop.end(), [](QChar c) { return c.isMark(); })
+               ? desktop.normalized(QString::NormalizationForm_C)
+               : desktop;
+}
+
+// How many pixels of two pictures of one size differ in colour.
+int PixelsDiffering(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += (a.pixel(x, y) & 0xFFFFFF) == (b.pixel(x, y) & 0xFFFFFF) ? 0 : 1;
+    return differing;
+}
+
 bool IsDark(Color c) { return c.Red() < 128 && c.Green() < 128 && c.Blue() < 128; }
 
 int DarkPixels(const ImageCanvas& image, const Rect& area)
@@ -213,10 +233,10 @@ TEST(QtCanvas, TextExtentsAreWhatQtMeasures)
             text += static_cast<char>(32 + next() % 95);
             QFontMetrics qt(canvas.ToQFont(fontDescription));
             Size extent = canvas.TextExtent(text);
-            if (extent.width != qt.horizontalAdvance(ToQString(text)) && ++mismatches <= 5)
+            if (extent.width != qt.horizontalAdvance(Composed(text)) && ++mismatches <= 5)
                 ADD_FAILURE() << fontDescription.face << " " << fontDescription.size << "pt style " << int(fontDescription.style.Bits()) << " at "
                               << ppi << " ppi: \"" << text << "\" " << extent.width << " against "
-                              << qt.horizontalAdvance(ToQString(text));
+                              << qt.horizontalAdvance(Composed(text));
             EXPECT_EQ(extent.height, qt.ascent() + qt.descent());
         }
         EXPECT_EQ(mismatches, 0);
@@ -249,7 +269,7 @@ TEST(QtCanvas, ExtentsOfTextInEveryScriptAreWhatQtMeasures)
             else
                 text += kScriptCharacters[next() % std::size(kScriptCharacters)];
         }
-        const int qt = QFontMetrics(canvas.ToQFont(fontDescription)).horizontalAdvance(ToQString(text));
+        const int qt = QFontMetrics(canvas.ToQFont(fontDescription)).horizontalAdvance(Composed(text));
         if (canvas.TextExtent(text).width != qt && ++mismatches <= 5)
             ADD_FAILURE() << fontDescription.face << " " << fontDescription.size << "pt style "
                           << int(fontDescription.style.Bits()) << ": \"" << text << "\" " << canvas.TextExtent(text).width
@@ -444,11 +464,7 @@ TEST(QtCanvas, TextLooksAsQtDrawsIt)
                     painter.fillRect(QRect(left, 36 - m.ascent(), right - left, m.height()), QColor(255, 0, 0));
                     painter.drawText(QPoint(7, 36), ToQString(text));
                 }
-                int differing = 0;
-                for (int y = 0; y < 40; ++y)
-                    for (int x = 0; x < kWide; ++x)
-                        differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
-                EXPECT_EQ(differing, 0) << text.size() << " characters, " << face << " " << points << "pt style " << int(style.Bits());
+                EXPECT_EQ(PixelsDiffering(ours.Image(), qt), 0) << text.size() << " characters, " << face << " " << points << "pt style " << int(style.Bits());
             }
         }
     }
@@ -477,11 +493,7 @@ TEST(QtCanvas, WindowsCharactersAreMeasuredAndDrawnAsWhatTheyStandFor)
         painter.setPen(Qt::black);
         painter.drawText(QPoint(2, 2 + QFontMetrics(font).ascent()), desktop);
     }
-    int differing = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 400; ++x)
-            differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsDiffering(ours.Image(), qt), 0);
     EXPECT_GT(DarkPixels(ours, {0, 0, 400, 40}), 0);
 }
 
@@ -507,7 +519,6 @@ TEST(QtCanvas, TextOfEveryScriptIsMeasuredAndDrawnFromAFaceThatHasIt)
         {"Hebrew", "\u05E2\u05D1\u05E8\u05D9\u05EA", false},
         {"Devanagari", "\u0928\u092E\u0938\u094D\u0924\u0947", false},
         {"Thai", "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22", false},
-        {"marks that join the letter before", "cafe\u0301 a\u0308 n\u0303", false},
         {"mixed", "Latin \u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u041C\u0438\u0440 \u4E2D\u6587 \u0627\u0644\u0639\u0631\u0628\u064A\u0629", false},
         // The line runs left to right whatever its first word: the Arabic run is turned, not the line.
         {"Arabic first", "\u0645\u0631\u062D\u0628\u0627 Latin \u05E9\u05DC\u05D5\u05DD words", false},
@@ -554,12 +565,44 @@ TEST(QtCanvas, TextOfEveryScriptIsMeasuredAndDrawnFromAFaceThatHasIt)
             painter.setLayoutDirection(Qt::LeftToRight);
             painter.drawText(QPoint(2, 2 + QFontMetrics(font).ascent()), desktop);
         }
-        int differing = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 600; ++x)
-                differing += ours.PixelAt(x, y) == FromQColor(qt.pixelColor(x, y)) ? 0 : 1;
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(PixelsDiffering(ours.Image(), qt), 0);
     }
+}
+
+// A letter written with the marks that follow it looks and measures as the one character that stands
+// for both, whose glyph the face has; a mark with no such character is still drawn, by Qt's shaping.
+TEST(QtCanvas, LettersWithTheirMarksLookAsTheirComposedCharacters)
+{
+    struct Case {
+        std::string decomposed, composed;
+    };
+    const Case cases[] = {
+        {"cafe\u0301", "caf\u00E9"},
+        {"A\u030Angstr\u00F6m", "\u00C5ngstro\u0308m"},
+        {"n\u0303 o\u0302 \u0438\u0306", "\u00F1 \u00F4 \u0439"},
+    };
+    const FontDescription fontDescription{"Times New Roman", 18, {}, kBlack};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.composed);
+        ImageCanvas decomposed(300, 40), composed(300, 40);
+        for (auto [image, text] : {std::pair{&decomposed, c.decomposed}, std::pair{&composed, c.composed}}) {
+            Canvas& canvas = image->GetCanvas();
+            canvas.SetFont(fontDescription);
+            canvas.SetBackgroundMode(BackgroundMode::Opaque);
+            canvas.SetBackgroundColor(kRed);
+            canvas.TextOut({4, 4}, text);
+        }
+        EXPECT_EQ(decomposed.GetCanvas().TextExtent(c.decomposed), composed.GetCanvas().TextExtent(c.composed));
+        EXPECT_EQ(PixelsDiffering(decomposed.Image(), composed.Image()), 0);
+        EXPECT_GT(DarkPixels(composed, {0, 0, 300, 40}), 20);
+    }
+    // Q with a circumflex has no character of its own: the mark is still drawn, ink beside the letter's.
+    ImageCanvas marked(100, 40), plain(100, 40);
+    for (auto [image, text] : {std::pair{&marked, "Q\u0302"}, std::pair{&plain, "Q"}}) {
+        image->GetCanvas().SetFont(fontDescription);
+        image->GetCanvas().TextOut({4, 4}, text);
+    }
+    EXPECT_GT(DarkPixels(marked, {0, 0, 100, 40}), DarkPixels(plain, {0, 0, 100, 40}) + 3);
 }
 
 // The painter gets the selected font only when text is drawn; text drawn after any sequence of

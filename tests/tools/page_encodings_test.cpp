@@ -8,11 +8,13 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/stream.h"
+#include "base/utf8.h"
 #include "package/package_writer.h"
 #include "tests/support/cache_home.h"
 #include "tests/support/run_program.h"
@@ -128,17 +130,11 @@ const Written kPages[] = {
     {"oddutf16.html", "UTF-16LE", "", Declared::Bom, "Половина знака", "ЗНАКА", "A"},
 };
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
 // The page of one entry, as its author's editor saved it.
 std::string PageBytes(const Written& w)
 {
-    std::string text = w.text;
-    // An invalid byte is written into the page as itself, in place of the U+FFFD the reader gets.
-    const std::string replacement = "\xEF\xBF\xBD";
-    std::string stray;
-    if (const size_t at = text.find(replacement); at != std::string::npos && std::string(w.charset) == "UTF-8") {
-        text.replace(at, replacement.size(), "\x01");
-        stray = "\xFF";
-    }
     std::string head;
     if (w.declared == Declared::MetaCharset)
         head = std::string("<meta charset=\"") + w.label + "\">";
@@ -148,12 +144,13 @@ std::string PageBytes(const Written& w)
         head = std::string("<meta charset=") + w.label + ">";
     // The page's end is left open when bytes follow it, so that they are the last of the text.
     const bool open = *w.tail;
-    const std::string page = "<html><head>" + head + "<title>" + text + "</title></head><body><p>" + text +
+    const std::string page = "<html><head>" + head + "<title>" + w.text + "</title></head><body><p>" + w.text +
                              (open ? "" : "</p></body></html>\n");
     std::string bytes = Encode(page, w.charset);
-    if (!stray.empty()) {
-        for (size_t at; (at = bytes.find('\x01')) != std::string::npos;)
-            bytes.replace(at, 1, stray);
+    // In a UTF-8 page an invalid byte stands where the reader gets U+FFFD.
+    if (std::string_view(w.charset) == "UTF-8") {
+        for (size_t at; (at = bytes.find(kReplacement)) != std::string::npos;)
+            bytes.replace(at, kReplacement.size(), "\xFF");
     }
     if (w.declared == Declared::Bom)
         bytes = Encode("\uFEFF", w.charset) + bytes;
@@ -163,7 +160,7 @@ std::string PageBytes(const Written& w)
 // The text as the reader gets it: an unfinished character at the end is one U+FFFD.
 std::string ReadBack(const Written& w)
 {
-    return std::string(w.text) + (*w.tail ? "\xEF\xBF\xBD" : "") + "\n";
+    return std::string(w.text) + std::string(*w.tail ? kReplacement : "") + "\n";
 }
 
 class PageEncodings : public ::testing::TestWithParam<Written> {
@@ -195,12 +192,14 @@ TEST_P(PageEncodings, TextGivesThePageBackAsWritten)
     EXPECT_EQ(r.out, ReadBack(w));
 }
 
-// The word is found in its page, with the page's title and the word in the line the search gives.
+// The word is found in its page, with the page's title in the line the search gives.
 TEST_P(PageEncodings, SearchFindsAWordOfThePageWithoutCase)
 {
     const Written& w = GetParam();
     const test_support::ProgramResult r = Run({"search", document_.string(), w.searched, "--no-cache"});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
+    // Snippets of every page found are cut between characters.
+    EXPECT_EQ(base::ToWellFormedUtf8(r.out), r.out);
     const std::string member = std::string("\t") + w.member + "\t";
     const size_t line = r.out.find(member);
     ASSERT_NE(line, std::string::npos) << r.out;

@@ -572,6 +572,27 @@ TEST_F(VqxTool, APasswordProtectedDocumentShowsItsContentOnlyWithThePassword)
     EXPECT_EQ(info.out.find("same"), std::string::npos);
 }
 
+// The package's names and settings are in the Windows set, as the viewer reads them: what the set adds
+// to Latin-1 at 128..159 (the euro sign, curly quotes, dashes) is typed, held and shown as those
+// characters, while the five bytes the set leaves open stay escaped.
+TEST_F(VqxTool, NamesAndSettingsAreInTheWindowsSet)
+{
+    WriteFile("src/index.htm", "<p>the protected text</p>");
+    WriteFile("src/\xE2\x80\x9CQ\xE2\x80\x9D.htm", "quoted");
+    WriteFile("src/document.ini", "Password=\xE2\x82\xAC" "5\nAuthorPage=caf\xC3\xA9 \xE2\x80\x93 menu\n");
+    ASSERT_EQ(Run({"pack", "src", "-o", "doc.vqx"}).code, 0);
+    EXPECT_EQ(Run({"cat", "doc.vqx", "index.htm", "--password", "\xE2\x82\xAC" "5"}).out, "<p>the protected text</p>");
+    EXPECT_EQ(Run({"cat", "doc.vqx", "index.htm", "--password", "\xC2\x80" "5"}).code, 1);  // U+0080 is no euro sign
+    EXPECT_EQ(Run({"cat", "doc.vqx", "\xE2\x80\x9CQ\xE2\x80\x9D.htm", "--password", "\xE2\x82\xAC" "5"}).out, "quoted");
+    const Result info = Run({"info", "doc.vqx"});
+    EXPECT_NE(info.out.find("AuthorPage         caf\xC3\xA9 \xE2\x80\x93 menu\n"), std::string::npos) << info.out;
+    EXPECT_NE(Run({"list", "doc.vqx"}).out.find("\xE2\x80\x9CQ\xE2\x80\x9D.htm"),
+              std::string::npos);
+
+    MakePackage("open.vqx", {"OPEN\x9D.TXT"});
+    EXPECT_NE(Run({"list", "open.vqx"}).out.find("OPEN\\x9D.TXT"), std::string::npos);
+}
+
 TEST_F(VqxTool, MemberNamesAreTypedInUtf8AndMayBeAsLongAsTheHostAllows)
 {
     const std::string longName(251, 'L');  // with ".TXT": 255 bytes, the most a host file name holds

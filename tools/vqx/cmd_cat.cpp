@@ -19,7 +19,7 @@ int RunCat(const CommandArgs& words)
     OpenPackageFile(pkg, path);
     RequirePassword(args, pkg.Settings);
 
-    std::string name = TypedToLatin1(args.Positional()[1]);
+    std::string name = TypedToWindows1252(args.Positional()[1]);
     if (!pkg.ResolveMemberName(name)) {
         std::fprintf(stderr, "vqx cat: \"%s\" is no member of %s\n", Printable(args.Positional()[1]).c_str(),
                      path.c_str());

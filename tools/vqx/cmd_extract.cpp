@@ -71,7 +71,7 @@ int RunExtract(const CommandArgs& words)
     std::vector<size_t> entries;
     if (args.Positional().size() > 1) {
         for (size_t i = 1; i < args.Positional().size(); ++i) {
-            std::string name = TypedToLatin1(args.Positional()[i]);
+            std::string name = TypedToWindows1252(args.Positional()[i]);
             if (pkg.ResolveMemberName(name)) {
                 entries.push_back(pkg.FindMember(name));
             } else {

@@ -76,7 +76,7 @@ int RunPrint(const CommandArgs& words)
     const bool all = args.Has("--all");
     std::vector<std::string> pages;
     for (size_t i = 1; i < args.Positional().size(); ++i)
-        pages.push_back(TypedToLatin1(args.Positional()[i]));
+        pages.push_back(TypedToWindows1252(args.Positional()[i]));
     if (all && !pages.empty())
         throw UsageError("--all takes no page names");
 

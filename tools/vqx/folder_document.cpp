@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "base/exception.h"
-#include "base/latin1.h"
 #include "base/short_text.h"
+#include "base/windows1252.h"
 #include "package/member_path.h"
 #include "package/package_writer.h"
 
@@ -119,12 +119,12 @@ std::vector<uint8_t> ReadSource(const FolderFile& source, int64_t& mtime)
 std::string ApplySetting(DocSettings& settings, const DocumentSetting& setting, const std::string& value)
 {
     if (auto text = std::get_if<std::string DocSettings::*>(&setting.field)) {
-        auto latin1 = base::Utf8ToLatin1(value);
-        if (!latin1)
+        auto held = base::Utf8ToWindows1252Exactly(value);
+        if (!held)
             return "has characters that a document setting cannot hold";
-        if (latin1->size() > base::kShortTextMax)
+        if (held->size() > base::kShortTextMax)
             return "is longer than 255 characters";
-        settings.*(*text) = *latin1;
+        settings.*(*text) = *held;
         return {};
     }
     const std::string v = base::AsciiLower(value);

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "base/exception.h"
-#include "base/latin1.h"
 #include "base/utf8.h"
+#include "base/windows1252.h"
 #include "package/member_path.h"
 
 namespace vqx::tool {
@@ -62,8 +62,8 @@ void RequirePassword(const Args& args, const package::DocSettings& settings)
 {
     if (settings.Password.empty())
         return;
-    // The comparison is the viewer's: same length and characters, case-sensitive, in Latin-1.
-    auto matches = [&settings](const std::string& typed) { return TypedToLatin1(typed) == settings.Password; };
+    // The comparison is the viewer's: same length and characters, case-sensitive, in the Windows set.
+    auto matches = [&settings](const std::string& typed) { return TypedToWindows1252(typed) == settings.Password; };
     if (args.Has("--password")) {
         if (!matches(args.Value("--password")))
             throw base::Exception("Invalid password");
@@ -92,22 +92,22 @@ void RequirePermission(const std::string& path, const package::DocSettings& sett
         throw base::Exception("the author of " + path + " does not allow its text to be copied");
 }
 
-std::string TypedToLatin1(const std::string& typed)
+std::string TypedToWindows1252(const std::string& typed)
 {
-    return base::Utf8ToLatin1(typed).value_or(typed);
+    return base::Utf8ToWindows1252Exactly(typed).value_or(typed);
 }
 
-std::string Printable(std::string_view latin1)
+std::string Printable(std::string_view windows1252)
 {
     std::string out;
-    for (char ch : latin1) {
+    for (char ch : windows1252) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0)) {
+        if (c < 32 || c == 127 || base::IsUnassignedWindows1252(c)) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02X", c);
             out += escape;
         } else {
-            out += base::Latin1ToUtf8(std::string_view(&ch, 1));
+            base::AppendUtf8(out, base::Windows1252ToUnicode(c));
         }
     }
     return out;

@@ -28,12 +28,13 @@ void RequirePassword(const Args& args, const package::DocSettings& settings);
 enum class Permission { Print, Copy };
 void RequirePermission(const std::string& path, const package::DocSettings& settings, Permission what);
 
-// A member name or password as the terminal types it (UTF-8), in the package's Latin-1; bytes that are
-// no UTF-8 are taken as they are, as a text already in Latin-1.
-std::string TypedToLatin1(const std::string& typed);
+// A member name or password as the terminal types it (UTF-8), in the package's Windows set, as the
+// viewer reads it; a text the set cannot hold, or bytes that are no UTF-8, are taken as they are.
+std::string TypedToWindows1252(const std::string& typed);
 
-// A Latin-1 text for the terminal: UTF-8, with control characters shown as \xNN.
-std::string Printable(std::string_view latin1);
+// A text of the package (Windows set) for the terminal: UTF-8, with control characters and the five
+// bytes the set leaves open shown as \xNN.
+std::string Printable(std::string_view windows1252);
 
 // A page's own text for the terminal: well-formed UTF-8 (a stray byte as its Windows character), with
 // every control character but the line feed shown as \xNN, the five bytes the Windows character set

@@ -282,7 +282,7 @@ void ShowAnimationsAt(html::Document& document, std::optional<int> frame, std::o
 std::string PageArgument(const Args& args)
 {
     args.ExpectPositional(1, 2);
-    return args.Positional().size() > 1 ? TypedToLatin1(args.Positional()[1]) : std::string();
+    return args.Positional().size() > 1 ? TypedToWindows1252(args.Positional()[1]) : std::string();
 }
 
 void ChooseHeadlessPlatform()

@@ -174,6 +174,26 @@ TEST(TextSectionScripts, TheLimitCountsCharactersAndALineHoldsThemAll)
     EXPECT_EQ(s.Lines[0].Count, s.CharCount);
 }
 
+TEST(TextSectionScripts, ALongParagraphIsMeasuredInProportionToItsLength)
+{
+    // A canvas that shapes text measures every byte it is given; a paragraph whose rest is measured
+    // for each of its lines costs the square of its length.
+    for (const char* word : {"abc ", "\xCE\xB1\xCE\xB2\xCE\xB3 ", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "}) {
+        Page page;
+        std::string paragraph;
+        while (paragraph.size() < 40000)
+            paragraph += word;
+        TextSection& s = page.Text(paragraph);
+        page.Layout(200);
+        ASSERT_GT(s.Lines.Count(), 300u) << word;
+        int32_t covered = 0;
+        for (const TextLine& line : s.Lines)
+            covered += line.Count;
+        EXPECT_EQ(covered, s.CharCount) << word;
+        EXPECT_LT(page.screen.MeasuredBytes(), 8 * paragraph.size()) << word;
+    }
+}
+
 TEST(TextSectionScripts, HitTestingAndPositionsLandOnCharacterBoundaries)
 {
     Page page;

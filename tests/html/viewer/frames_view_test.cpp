@@ -319,6 +319,9 @@ TEST(FramesView, AMissingDocumentShowsTheErrorPage)
     p.pane.LoadPage("/nonexistent/missing.htm");
     ASSERT_NE(p.pane.ActiveView(), nullptr);
     EXPECT_GE(p.View().Doc().FindText(0, "Can't load /nonexistent/missing.htm", true), 0);
+    // The name is engine text, and the error page shows it as written.
+    p.pane.LoadPage("/nonexistent/\u00E9t\u00E9 \u4E2D.htm");
+    EXPECT_GE(p.View().Doc().FindText(0, "Can't load /nonexistent/\u00E9t\u00E9 \u4E2D.htm", true), 0);
 }
 
 TEST(FramesView, SearchSelectAndClearActOnTheActiveView)

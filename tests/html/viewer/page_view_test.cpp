@@ -341,6 +341,9 @@ TEST(PageViewFiles, APageFromAFileFindsItsImagesInItsOwnFolder)
     folder.Write("sub/anim.gif", std::string(gif.begin(), gif.end()));
     const std::string inSub = folder.Write("sub/page.htm", "<p>beside <img src=\"anim.gif\">");
     const std::string above = folder.Write("page.htm", "<p>below <img src=\"sub/anim.gif\">");
+    // A folder whose name is no ASCII: the host's names are UTF-8, as engine text is.
+    folder.Write("\u00E9t\u00E9/anim.gif", std::string(gif.begin(), gif.end()));
+    const std::string accented = folder.Write("\u00E9t\u00E9/page.htm", "<p>beside <img src=\"anim.gif\">");
     ASSERT_FALSE(std::filesystem::exists("anim.gif"));
 
     struct Case {
@@ -348,7 +351,9 @@ TEST(PageViewFiles, APageFromAFileFindsItsImagesInItsOwnFolder)
         ShownKind kind;
     };
     for (const Case& c : {Case{inSub, ShownKind::Html}, Case{above, ShownKind::Html},
-                          Case{(folder.Path() / "sub" / "anim.gif").string(), ShownKind::Image}}) {
+                          Case{(folder.Path() / "sub" / "anim.gif").string(), ShownKind::Image},
+                          Case{accented, ShownKind::Html},
+                          Case{(folder.Path() / "\u00E9t\u00E9" / "anim.gif").string(), ShownKind::Image}}) {
         Viewer viewer;
         if (c.kind == ShownKind::Image)
             viewer.view.LoadPictureFile(c.file);
