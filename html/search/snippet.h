@@ -5,7 +5,7 @@
 #include <string_view>
 
 // What a result shows of its page: the text around the first match, on one line. Engine text, cut
-// between characters; today's pages, still held in Windows bytes, are read a byte at a time.
+// between characters; a stray byte (a Windows character) is a character of its own.
 namespace vqx::search {
 
 // Appends one line of text: line ends, tabs and runs of blanks (the no-break space among them) become
