@@ -28,7 +28,8 @@ PageEncoding EncodingOfPage(std::string_view head);
 // already; otherwise of decoded, which holds the text. Ascii tells a page of ASCII alone, which is
 // most pages, whose characters are their bytes.
 // A page the engine makes of its own text (UTF-8), such as an error page naming what could not be
-// loaded: marked as UTF-8, so that it reads back as it was written, a stray byte as its Windows character.
+// loaded, marked as UTF-8: the parser reads its characters as they are and a stray byte in it as the
+// Windows character it stands for.
 std::string PageOfEngineText(std::string_view html);
 
 struct PageTextView {

@@ -176,8 +176,8 @@ constexpr std::array<std::string_view, 100> kLatin1EntityNames{
     "ouml",   "divide", "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
 };
 
-// The characters Windows' set adds to Latin-1 at 128..159, which pages wrote so once editors offered
-// curly quotes and dashes, and wrote without ";" as they did the Latin-1 names.
+// The characters Windows' set adds to Latin-1 at 128..159 (curly quotes, dashes, the euro sign):
+// recognised without their ";", as the Latin-1 names are.
 constexpr EntityEntry kWindowsEntities[] = {
     {"OElig", 0x152, true}, {"oelig", 0x153, true}, {"Scaron", 0x160, true}, {"scaron", 0x161, true},
     {"Yuml", 0x178, true}, {"circ", 0x2C6, true}, {"tilde", 0x2DC, true}, {"ndash", 0x2013, true},

@@ -114,7 +114,7 @@ private:
 };
 
 // Whatever changes the text that comes out of here (the parser's reading of the page included) raises
-// kPageTextReading, or kept indexes go on answering with the text as it was read before.
+// kPageTextReading: a kept index answers only while the reading it was built with is this one.
 //
 // The text is gathered in `text`, whose room the caller may keep for the next page, and handed out
 // at its size. The page is read where it lies, without a copy; a member expands to at most

@@ -28,7 +28,7 @@ TEST(TextMeasuring, CanvasesMeasureAndFitWholeCharacters)
         {"αβγ", 17, 4, 24},
         {"中文字", 16, 6, 24},
         {"a😀b", 15, 1, 24},
-        // A byte that begins no sequence is one character, as a Windows byte always was.
+        // A byte that begins no sequence is one character: the Windows character it stands for.
         {"caf\xE9s", 33, 4, 40},
         // A sequence cut short is its bytes, one character each.
         {"\xE4\xB8x", 16, 2, 24},
@@ -66,7 +66,7 @@ TEST(TextSectionScripts, LinesBreakAtSpacesOrBetweenCharactersWhereTheScriptAllo
         // Spaced scripts keep the rules of Latin text, two bytes a letter.
         {"Greek at spaces", "αβγδ εζηθ ικλμ", 80, "[αβγδ εζηθ ] x=0 h=18\n[ικλμ] x=0 h=18\n"},
         {"a Cyrillic word wider than the line", "абвгдежзий  кл", 40, "[абвгдежзий  ] x=0 h=18\n[кл] x=0 h=18\n"},
-        // A stray Windows byte is one character, as it always was.
+        // A stray Windows byte is one character.
         {"Windows bytes", "caf\xE9 cr\xE8me br\xFBl\xE9" "e", 90, "[caf\xE9 cr\xE8me ] x=0 h=18\n[br\xFBl\xE9" "e] x=0 h=18\n"},
         // Ideographs and kana break between any two of them.
         {"Chinese", "中文字符测试", 30, "[中文字] x=0 h=18\n[符测试] x=0 h=18\n"},
